@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+
+// One INI file, UTF-8 text. Reads never fail: a missing file or key, or a value that
+// does not parse, gives the caller's default. Every write reaches the file at once
+// (written to a temporary file and renamed, so a crash never leaves half a file).
+class IniFile {
+ public:
+  explicit IniFile(QString path);
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  const QString& Path() const { return path_; }
+  void Reload();
+
+  QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
+  int ReadInteger(const QString& section, const QString& key, int def) const;
+  double ReadFloat(const QString& section, const QString& key, double def) const;
+  bool ReadBool(const QString& section, const QString& key, bool def) const;
+  bool ValueExists(const QString& section, const QString& key) const;
+  QStringList ReadSectionKeys(const QString& section) const;
+  bool SectionExists(const QString& section) const;
+
+  bool WriteString(const QString& section, const QString& key, const QString& value);
+  bool WriteInteger(const QString& section, const QString& key, int value);
+  bool WriteFloat(const QString& section, const QString& key, double value);
+  bool WriteBool(const QString& section, const QString& key, bool value);
+  bool EraseSection(const QString& section);
+
+  // Several writes, one file write: used where a whole section is replaced.
+  void BeginUpdate() { ++batch_; }
+  bool EndUpdate();
+
+ private:
+  bool Flush();
+  QString path_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int batch_ = 0;
+};
+
+// Number text as the program writes it: up to 15 significant digits, no exponent,
+// "." as decimal point whatever the locale.
+QString FormatNumber(double v);

@@ -1,0 +1,74 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <variant>
+
+class QWidget;
+
+// Every message box, question, input dialog and file dialog goes through here, so
+// tests can answer them and see what a user would have seen.
+class Prompt {
+ public:
+  enum class Icon { Info, Warning, Error, Question };
+  virtual ~Prompt() = default;
+
+  virtual void Message(const QString& text, const QString& caption = QStringLiteral("提示"),
+                       Icon icon = Icon::Info) = 0;
+  // Yes/No; true on Yes.
+  virtual bool Question(const QString& text, const QString& caption = QStringLiteral("提示")) = 0;
+  // The trimmed text on OK, empty otherwise.
+  virtual QString InputText(const QString& caption, const QString& prompt, const QString& hint,
+                            bool masked = false) = 0;
+  // Empty when cancelled.
+  virtual QString OpenFile(const QString& title, const QString& filter, const QString& dir = {}) = 0;
+  virtual QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
+                           const QString& defaultSuffix) = 0;
+  virtual QString PickFolder(const QString& title, const QString& dir = {}) = 0;
+};
+
+// The prompt in force; the real dialogs unless a test installed another.
+Prompt& prompt();
+// Installs p (not owned); nullptr restores the real dialogs.
+void SetPrompt(Prompt* p);
+
+// Real dialogs, parented to the active window.
+class WidgetPrompt : public Prompt {
+ public:
+  void Message(const QString& text, const QString& caption, Icon icon) override;
+  bool Question(const QString& text, const QString& caption) override;
+  QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked) override;
+  QString OpenFile(const QString& title, const QString& filter, const QString& dir) override;
+  QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
+                   const QString& defaultSuffix) override;
+  QString PickFolder(const QString& title, const QString& dir) override;
+};
+
+// For tests: records everything shown and answers from queues (defaults when empty:
+// questions No, inputs and file dialogs cancelled).
+class ScriptedPrompt : public Prompt {
+ public:
+  struct Shown {
+    QString kind;  // "message", "question", "input", "open", "save", "folder"
+    QString text;
+    QString caption;
+  };
+  ScriptedPrompt() { SetPrompt(this); }
+  ~ScriptedPrompt() override { SetPrompt(nullptr); }
+
+  std::deque<bool> answers;      // questions
+  std::deque<QString> inputs;    // input texts
+  std::deque<QString> files;     // open, save and folder dialogs
+  std::vector<Shown> shown;
+
+  QStringList Messages() const;
+  int Count(const QString& text) const;
+
+  void Message(const QString& text, const QString& caption, Icon icon) override;
+  bool Question(const QString& text, const QString& caption) override;
+  QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked) override;
+  QString OpenFile(const QString& title, const QString& filter, const QString& dir) override;
+  QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
+                   const QString& defaultSuffix) override;
+  QString PickFolder(const QString& title, const QString& dir) override;
+};

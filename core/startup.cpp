@@ -1,0 +1,54 @@
+#include "core/startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <memory>
+
+#include "core/tf_data.h"
+#include "platform/program_dir.h"
+#include "platform/single_instance.h"
+
+StartupWindows& startupWindows() {
+  static StartupWindows w;
+  return w;
+}
+
+void InstallFontSubstitutions() {
+  const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                           QStringLiteral("Noto Sans SC")};
+  for (const char* name : {"Segoe UI", "微软雅黑", "Microsoft YaHei", "宋体", "SimSun", "黑体", "SimHei",
+                           "Arial", "Tahoma", "MS Sans Serif"})
+    QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
+}
+
+int RunTarvex(QApplication& app) {
+  app.setApplicationName(QStringLiteral("Tarvex"));
+  app.setApplicationDisplayName(QStringLiteral("Tarvex"));
+  InstallFontSubstitutions();
+
+  // A second start ends here, silently, before it opens anything.
+  platform::SingleInstance instance(platform::ProgramBaseName());
+  if (!instance.acquire()) return 0;
+
+  CreateDataModule(QStringLiteral("mysys.dll"), platform::ProgramDir());
+
+  auto& w = startupWindows();
+  std::unique_ptr<QWidget> main;
+  if (w.createMain) {
+    main.reset(w.createMain());
+  } else {
+    auto* label = new QLabel(QStringLiteral("Tarvex"));
+    label->setAlignment(Qt::AlignCenter);
+    label->resize(def_width / 2, def_height / 2);
+    main.reset(label);
+  }
+  mainform = main.get();
+
+  const bool loggedIn = w.showLogin ? w.showLogin() : true;
+  if (!loggedIn) return 0;
+  main->show();
+  const int rc = app.exec();
+  mainform = nullptr;
+  return rc;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+
+class QApplication;
+class QWidget;
+
+// The windows that the start-up creates; later parts of the program register theirs.
+struct StartupWindows {
+  // Creates the main window (its creation handler runs before the login).
+  std::function<QWidget*()> createMain;
+  // Shows the login modally; true when it ended with OK.
+  std::function<bool()> showLogin;
+};
+StartupWindows& startupWindows();
+
+// Maps the Windows font names that settings and templates carry to installed fonts,
+// keeping the stored names unchanged.
+void InstallFontSubstitutions();
+
+// Start-up in its fixed order; returns the process exit code.
+int RunTarvex(QApplication& app);

@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/db.h"
+#include "core/inifile.h"
+#include "core/tsysmain.h"
+
+class QWidget;
+
+// Texts of one account set, cached while the account-set page is loaded.
+struct TZhangtaoConfig {
+  QString fname;
+  QString jzbset;
+  QString mobsr;
+  QString mobzc;
+};
+
+// The data module: the one database connection and the start-up checks.
+class Tf_data {
+ public:
+  Db SQLconn;
+  bool checkOk = false;
+
+  // Opens dbPath (relative names resolve against the current directory) without ever
+  // creating it, runs the integrity check, creates `sysmain`, sets the date formats and
+  // reads "Tarvexset.ini" from settingsDir. Never raises: every database failure ends
+  // in the one message.
+  void DataModuleCreate(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});
+};
+
+// True when "PRAGMA integrity_check;" gives a row that reads exactly "ok".
+bool IntegrityCheckOk(Db& db);
+
+inline constexpr const char* kMsgDbDamaged = "数据库文件损坏，请还原备份文件恢复！";
+
+// Globals of the data module (one each, process-wide).
+extern Tf_data* f_data;
+extern Tsysmain* sysmain;
+extern IniFile* setini;
+extern QWidget* mainform;
+extern QString xmodule;
+extern std::vector<TZhangtaoConfig> zhangtao_list;
+extern int def_width, def_height;
+extern QString fs2z, edit_id, edit_jfid;
+
+// Creates f_data and runs its creation handler; used by the program block and tests.
+Tf_data* CreateDataModule(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});
+// Tears the globals down (tests; the program lets them end with the process).
+void DestroyDataModule();

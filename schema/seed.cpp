@@ -1,0 +1,62 @@
+#include "schema/seed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/helpers.h"
+#include "core/secret_hash.h"
+#include "core/tsysmain.h"
+#include "platform/program_dir.h"
+
+std::string LoadSchemaSql(const QString& path) {
+  QStringList candidates;
+  if (!path.isEmpty()) candidates << path;
+  const QByteArray env = qgetenv("TARVEX_SCHEMA");
+  if (!env.isEmpty()) candidates << QString::fromLocal8Bit(env);
+  candidates << QDir(platform::ProgramDir()).filePath(QStringLiteral("schema.sql"));
+#ifdef TARVEX_SCHEMA_FILE
+  candidates << QString::fromUtf8(TARVEX_SCHEMA_FILE);
+#endif
+  for (const QString& c : candidates) {
+    QFile f(c);
+    if (f.open(QIODevice::ReadOnly)) return f.readAll().toStdString();
+  }
+  return {};
+}
+
+bool SeedDatabase(Db& db, const std::string& schemaSql, const SeedOptions& opt, std::string* error) {
+  try {
+    if (schemaSql.empty()) throw std::runtime_error("the schema script is empty or missing");
+    db.Exec(schemaSql);
+    const QString key = opt.titleKey.isEmpty() ? QString::fromLatin1(tarvex_defaults::kTitleKey) : opt.titleKey;
+    SQLite::Statement st(db.raw(), "UPDATE jy_sys SET s_pwd = :pwd, s_t = :t WHERE s_id = 1");
+    st.bind(":pwd", secret_hash::Hash(opt.password).toStdString());
+    st.bind(":t", EncodeText(opt.title, key).toStdString());
+    st.exec();
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QString& schemaPath, std::string* error) {
+  if (QFileInfo::exists(path)) {
+    if (error) *error = "the file exists already: " + path.toStdString();
+    return false;
+  }
+  const QString tmp = path + QStringLiteral(".seeding");
+  QFile::remove(tmp);
+  bool ok;
+  {
+    Db db;
+    ok = db.OpenOrCreate(tmp.toStdString(), error) && SeedDatabase(db, LoadSchemaSql(schemaPath), opt, error);
+  }
+  if (ok && !QFile::rename(tmp, path)) {
+    ok = false;
+    if (error) *error = "cannot rename the new database into place";
+  }
+  if (!ok) QFile::remove(tmp);
+  return ok;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <string>
+
+#include "core/db.h"
+
+struct SeedOptions {
+  // The first administrator password; stored only as its hash.
+  QString password = QStringLiteral("726");
+  QString title = QStringLiteral("Tarvex 进出库单据管理");
+  QString titleKey;  // empty: the program's default title key
+};
+
+// The schema script shipped beside the seed tool (or in the source tree).
+std::string LoadSchemaSql(const QString& path = {});
+
+// Runs the schema script on an empty database and completes the settings row.
+// Returns false with a message on failure.
+bool SeedDatabase(Db& db, const std::string& schemaSql, const SeedOptions& opt, std::string* error = nullptr);
+
+// Builds a fresh database file at path; refuses to replace an existing file.
+bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QString& schemaPath = {},
+                       std::string* error = nullptr);
