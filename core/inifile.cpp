@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/atomic_file.h"
 
@@ -108,20 +110,26 @@ bool IniFile::Flush() {
 }
 
 QString FormatNumber(double v) {
-  if (!std::isfinite(v)) return QStringLiteral("0");
-  if (v == 0) return QStringLiteral("0");
+  if (!std::isfinite(v) || v == 0) return QStringLiteral("0");
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15g", v);
-  QString s = QString::fromLatin1(buf);
-  if (!s.contains(QLatin1Char('e'))) return s;
-  // Spell out what %g put in exponent form, keeping 15 significant digits.
-  const int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-  const int decimals = std::max(0, 14 - exp10);
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 340), v);
-  s = QString::fromLatin1(buf);
-  if (s.contains(QLatin1Char('.'))) {
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  if (!std::strchr(buf, 'e')) return QString::fromLatin1(buf);
+  // Spell out what %g put in exponent form: 15 significant digits, then zeros.
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  const int exp10 = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  if (exp10 >= 0) {
+    out = digits;
+    if (static_cast<int>(out.size()) <= exp10) out.append(exp10 + 1 - out.size(), '0');
+    else out.insert(static_cast<size_t>(exp10 + 1), ".");
+  } else {
+    out = "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
   }
-  return s;
+  if (v < 0) out.insert(out.begin(), '-');
+  return QString::fromStdString(out);
 }

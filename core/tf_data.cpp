@@ -15,10 +15,10 @@ std::vector<TZhangtaoConfig> zhangtao_list;
 int def_width = 1440, def_height = 854;
 QString fs2z, edit_id, edit_jfid;
 
-bool IntegrityCheckOk(Db& db) {
+bool IntegrityCheckOk(Db& db, const char* checkSql) {
   bool ok = false;
   try {
-    SQLite::Statement q(db.raw(), "PRAGMA integrity_check;");
+    SQLite::Statement q(db.raw(), checkSql);
     while (q.executeStep())
       if (q.getColumn(0).getString() == "ok") ok = true;
   } catch (const std::exception&) {

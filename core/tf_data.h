@@ -30,8 +30,9 @@ class Tf_data {
   void DataModuleCreate(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});
 };
 
-// True when "PRAGMA integrity_check;" gives a row that reads exactly "ok".
-bool IntegrityCheckOk(Db& db);
+// True when the check gives any row that reads exactly "ok" (the statement is a
+// parameter only so tests can stand in for the pragma).
+bool IntegrityCheckOk(Db& db, const char* checkSql = "PRAGMA integrity_check;");
 
 inline constexpr const char* kMsgDbDamaged = "数据库文件损坏，请还原备份文件恢复！";
 

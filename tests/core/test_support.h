@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "core/db.h"
 #include "core/secret_hash.h"
 #include "schema/seed.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace testsupport {
 

@@ -1,0 +1,122 @@
+// The delivered database: tables, view, seed row and its field configuration.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/helpers.h"
+#include "core/secret_hash.h"
+#include "core/test_support.h"
+#include "core/tsysmain.h"
+
+namespace {
+
+std::vector<std::string> Columns(Db& db, const std::string& table) {
+  std::vector<std::string> out;
+  SQLite::Statement q(db.raw(), "PRAGMA table_info(" + table + ")");
+  while (q.executeStep()) out.push_back(q.getColumn(1).getString());
+  return out;
+}
+
+std::vector<std::string> Seq(const std::string& prefix, int from, int to) {
+  std::vector<std::string> v;
+  for (int i = from; i <= to; ++i) v.push_back(prefix + std::to_string(i));
+  return v;
+}
+
+std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+TEST(Schema, EveryTableAndTheViewHaveTheirColumns) {
+  auto db = testsupport::MemoryDb();
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"jy_sys", {"s_id", "s_pwd", "s_wt1", "s_wt2", "s_wt3", "s_da1", "s_da2", "s_da3", "s_setjson", "s_mobck",
+                  "s_mobrk", "s_isbackup", "s_bakurl", "s_t", "s_wtx", "s_jzb", "s_mobsr", "s_mobzc"}},
+      {"jy_spbase", Cat({{"s_id", "s_spname"}, Seq("s_txt", 1, 12), {"s_rkprice", "s_cbprice", "s_ckprice"}})},
+      {"jy_company", Cat({{"f_id", "f_type", "f_com"}, Seq("f_txt", 1, 11)})},
+      {"jy_kuf", Cat({{"f_id", "f_no", "f_number", "f_type", "f_com", "f_date", "f_money"}, Seq("f_txt", 1, 12)})},
+      {"jy_kus", Cat({{"s_id", "s_fno", "s_ftype", "s_spname", "s_number", "s_price", "s_money", "s_cbprice"},
+                      Seq("s_txt", 1, 12)})},
+      {"jy_jzb", Cat({{"f_id", "f_zhangtao", "f_s2z", "f_date", "f_com", "f_no", "f_money"}, Seq("f_txt", 1, 15)})},
+      {"jy_fenlei", {"id", "fname", "ftype", "f_zt", "f_mobsr", "f_mobzc", "f_jzbset", "f_jzbdef"}},
+      {"order_number_rules", {"id", "module_code", "module_name", "prefix", "date_format", "sequence_length",
+                              "sequence_type", "current_sequence", "last_generate_date", "is_enabled"}},
+      {"v_kuall", Cat({{"s_id", "s_fno", "s_ftype", "s_spname", "s_number", "s_price", "s_money", "s_cbprice"},
+                       Seq("s_txt", 1, 12),
+                       {"f_id", "f_no", "f_number", "f_type", "f_com", "f_date", "f_money"},
+                       Seq("f_txt", 1, 12)})},
+  };
+  for (const auto& [table, cols] : expected) EXPECT_EQ(Columns(*db, table), cols) << table;
+}
+
+TEST(Schema, ViewJoinsOnlyMatchingRowsAndLinesKeepInsertionOrder) {
+  auto db = testsupport::MemoryDb();
+  db->Exec(
+      "INSERT INTO jy_kuf (f_no, f_type, f_date) VALUES ('D1', 'ck', '2026-01-02'), ('D2', 'ck', '2026-01-03');"
+      "INSERT INTO jy_kus (s_fno, s_spname) VALUES ('D1', 'c'), ('D1', 'a'), ('D9', 'orphan'), ('D1', 'b');");
+  SQLite::Statement q(db->raw(), "SELECT f_no, s_spname FROM v_kuall ORDER BY s_id");
+  std::vector<std::string> got;
+  while (q.executeStep()) got.push_back(q.getColumn(0).getString() + ":" + q.getColumn(1).getString());
+  EXPECT_EQ(got, (std::vector<std::string>{"D1:c", "D1:a", "D1:b"}));
+
+  SQLite::Statement lines(db->raw(), "SELECT s_spname FROM jy_kus WHERE s_fno = 'D1' ORDER BY s_id");
+  std::string order;
+  while (lines.executeStep()) order += lines.getColumn(0).getString();
+  EXPECT_EQ(order, "cab");
+
+  // The view is flattened: the line lookup of one bill uses the line index.
+  SQLite::Statement plan(db->raw(), "EXPLAIN QUERY PLAN SELECT * FROM v_kuall WHERE s_fno = 'D1'");
+  std::string detail;
+  while (plan.executeStep()) detail += plan.getColumn(3).getString() + "\n";
+  EXPECT_NE(detail.find("ix_kus_fno_id"), std::string::npos) << detail;
+}
+
+TEST(Schema, SeedRowHoldsHashedPasswordTitleAndFieldConfiguration) {
+  auto db = testsupport::MemoryDb();
+  SQLite::Statement q(db->raw(), "SELECT s_pwd, s_t, s_setjson, s_jzb, s_isbackup, s_bakurl FROM jy_sys WHERE s_id = 1");
+  ASSERT_TRUE(q.executeStep());
+  const QString pwd = QString::fromStdString(q.getColumn(0).getString());
+  EXPECT_TRUE(secret_hash::IsHash(pwd));
+  EXPECT_TRUE(secret_hash::Verify(pwd, QStringLiteral("726")));
+  EXPECT_FALSE(secret_hash::Verify(pwd, QStringLiteral("727")));
+  EXPECT_EQ(DecodeText(QString::fromStdString(q.getColumn(1).getString()),
+                       QString::fromLatin1(tarvex_defaults::kTitleKey)),
+            SeedOptions().title);
+  EXPECT_EQ(q.getColumn(4).getInt(), 0);
+  EXPECT_EQ(q.getColumn(5).getString(), "");
+
+  const auto cfg = nlohmann::ordered_json::parse(q.getColumn(2).getString());
+  auto names = [](const nlohmann::ordered_json& arr) {
+    std::vector<std::string> v;
+    for (const auto& e : arr) v.push_back(e.at("name").get<std::string>());
+    return v;
+  };
+  EXPECT_EQ(names(cfg.at("stitles")),
+            Cat({{"s_spname", "s_number", "s_price", "s_money", "s_cbprice"}, Seq("s_txt", 1, 12)}));
+  const auto header = Cat({{"f_number", "f_com", "f_date", "f_money"}, Seq("f_txt", 1, 11)});
+  EXPECT_EQ(names(cfg.at("cktitles")), header);
+  EXPECT_EQ(names(cfg.at("rktitles")), header);
+  const std::vector<std::string> keyOrder = {"title", "name", "visible", "width", "isheji", "oldname"};
+  for (const char* side : {"stitles", "cktitles", "rktitles"}) {
+    for (const auto& e : cfg.at(side)) {
+      std::vector<std::string> keys;
+      for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
+      auto want = keyOrder;
+      if (std::string(side) == "stitles") want.push_back("iskucun");
+      EXPECT_EQ(keys, want) << side;
+      EXPECT_EQ(e.at("title"), e.at("oldname"));
+    }
+  }
+  EXPECT_EQ(cfg["stitles"][0]["title"], "商品名称");
+  EXPECT_EQ(cfg["stitles"][1]["title"], "数量");
+  EXPECT_EQ(cfg["cktitles"][1]["title"], "客户名称");
+  EXPECT_EQ(cfg["stitles"][5]["title"], "字段1");
+
+  const auto jzb = nlohmann::ordered_json::parse(q.getColumn(3).getString());
+  EXPECT_EQ(jzb.at("jzbtitles").size(), 19u);
+}
+
+}  // namespace

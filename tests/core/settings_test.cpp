@@ -1,0 +1,87 @@
+// Start values and the settings INI: defaults, unparsable and absurd values.
+#include <gtest/gtest.h>
+
+#include "core/test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/inifile.h"
+#include "core/tsysmain.h"
+
+namespace {
+
+Tsysmain Load(const QByteArray& iniText) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Tarvexset.ini"));
+  if (!iniText.isNull()) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(iniText);
+  }
+  IniFile ini(path);
+  Tsysmain s;
+  LoadStartSettings(s, ini);
+  return s;
+}
+
+TEST(Settings, DefaultsWithoutIni) {
+  const Tsysmain s = Load(QByteArray());
+  EXPECT_EQ(s.fontsize, 28);
+  EXPECT_DOUBLE_EQ(s.bei, 1.0);
+  EXPECT_EQ(s.xsort, QStringLiteral("asc"));
+  EXPECT_EQ(s.font, QStringLiteral("Segoe UI"));
+  EXPECT_EQ(s.perpage, QStringLiteral("20"));
+  EXPECT_EQ(s.charset, 134);
+  EXPECT_EQ(s.fjzb, QStringLiteral("sys"));
+  EXPECT_FALSE(s.upgrading);
+  EXPECT_FALSE(s.upurl.isEmpty());
+  EXPECT_FALSE(s.setjson.has_value());
+}
+
+TEST(Settings, BadValuesReadAsTheirDefaults) {
+  const struct {
+    const char* ini;
+    int fontsize;
+    double bei;
+  } cases[] = {
+      {"[myset]\nfontsize=abc\nbei=x1\n", 28, 1.0},
+      {"[myset]\nfontsize=0\nbei=0\n", 28, 1.0},
+      {"[myset]\nfontsize=-5\nbei=-1.2\n", 28, 1.0},
+      {"[myset]\nfontsize=100000\nbei=1e300\n", 28, 1.0},
+      {"[myset]\nfontsize=30\nbei=1.2\n", 30, 1.2},
+      {"[myset]\nbei=nan\n", 28, 1.0},
+      {"garbage without sections\n\x01\x02=\n[", 28, 1.0},
+  };
+  for (const auto& c : cases) {
+    const Tsysmain s = Load(QByteArray(c.ini));
+    EXPECT_EQ(s.fontsize, c.fontsize) << c.ini;
+    EXPECT_DOUBLE_EQ(s.bei, c.bei) << c.ini;
+  }
+}
+
+TEST(IniFileTest, WritesReachTheFileAtOnceAndReadBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.ini"));
+  {
+    IniFile ini(path);
+    ini.WriteFloat(QStringLiteral("myset"), QStringLiteral("bei"), 1.2000000000000002);
+    ini.WriteString(QStringLiteral("login"), QStringLiteral("p"), QStringLiteral("中文=值"));
+    ini.WriteBool(QStringLiteral("login"), QStringLiteral("ispwd"), true);
+  }
+  IniFile again(path);
+  EXPECT_EQ(again.ReadString(QStringLiteral("myset"), QStringLiteral("bei")), QStringLiteral("1.2"));
+  EXPECT_EQ(again.ReadString(QStringLiteral("login"), QStringLiteral("p")), QStringLiteral("中文=值"));
+  EXPECT_TRUE(again.ReadBool(QStringLiteral("login"), QStringLiteral("ispwd"), false));
+}
+
+TEST(FormatNumberTest, FifteenDigitsNoExponent) {
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {{0, "0"}, {1.2, "1.2"}, {0.1 + 0.2, "0.3"}, {1e20, "100000000000000000000"},
+               {1.5e-7, "0.00000015"}, {-12.5, "-12.5"}, {123456789012345678.0, "123456789012346000"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.v), QString::fromLatin1(c.text)) << c.v;
+}
+
+}  // namespace
