@@ -1,0 +1,274 @@
+#include "core/login/login_logic.h"
+
+#include <QStringDecoder>
+
+#include "core/helpers.h"
+#include "core/secret_hash.h"
+
+namespace login {
+
+namespace {
+
+const QString kSection = QStringLiteral("login");
+
+QString Text(SQLite::Statement& q, const char* column) {
+  const SQLite::Column c = q.getColumn(column);
+  return c.isNull() ? QString() : QString::fromStdString(c.getString());
+}
+
+// An empty text is a missing object; anything else must parse, and the parser's own
+// message stops the attempt.
+std::optional<ojson> ParseStored(const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return ojson::parse(text.toStdString());
+}
+
+// The switch is written as 0/1 by this program; older files may hold a text.
+bool Flag(SQLite::Statement& q, const char* column) {
+  const SQLite::Column c = q.getColumn(column);
+  if (c.isNull()) return false;
+  if (c.isInteger() || c.isFloat()) return c.getDouble() != 0;
+  const QString s = QString::fromStdString(c.getString()).trimmed();
+  if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+  bool ok = false;
+  const double v = s.toDouble(&ok);
+  return ok && v != 0;
+}
+
+// A password or answer still stored as typed gets its hash once it has been matched.
+// A failure here is not the user's business: the value simply stays for next time.
+void RehashIfTyped(Db& db, const char* column, const QString& stored, const QString& typed) {
+  if (stored.isEmpty() || secret_hash::IsHash(stored)) return;
+  try {
+    SQLite::Statement up(db.raw(), std::string("UPDATE jy_sys SET ") + column + " = :v WHERE s_id = 1");
+    up.bind(":v", secret_hash::Hash(typed).toStdString());
+    up.exec();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+QString ProtectRemembered(const platform::SecretStore& store, const QString& password) {
+  return store.Protect(password.toUtf8());
+}
+
+std::optional<QString> ReadRemembered(const platform::SecretStore& store, const QString& stored) {
+  const QString s = stored.trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  if (auto plain = store.Unprotect(s)) return QString::fromUtf8(*plain);
+  // The older form: Base64 of the password itself. Anything that does not decode to
+  // readable text (e.g. a value protected for another user) is no password.
+  const auto decoded = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok || decoded.decoded.isEmpty())
+    return std::nullopt;
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(decoded.decoded);
+  if (utf8.hasError()) return std::nullopt;
+  for (const QChar ch : text)
+    if (ch.category() == QChar::Other_Control) return std::nullopt;
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+LoginService::LoginService(Db& db, Tsysmain& sys, IniFile& ini, const platform::SecretStore& store)
+    : db_(db), sys_(sys), ini_(ini), store_(store) {}
+
+LoginService::Remembered LoginService::LoadRemembered() const {
+  Remembered r;
+  r.ispwd = ini_.ReadBool(kSection, QStringLiteral("ispwd"), false);
+  if (r.ispwd) r.password = ReadRemembered(store_, ini_.ReadString(kSection, QStringLiteral("p"))).value_or(QString());
+  return r;
+}
+
+LoginService::Branding LoginService::LoadBranding() {
+  Branding b;
+  QString t;
+  SQLite::Statement q(db_.raw(), "SELECT s_wtx, s_t FROM jy_sys WHERE s_id = 1");
+  if (q.executeStep()) {
+    t = Text(q, "s_t");
+    const SQLite::Column wtx = q.getColumn("s_wtx");
+    if (!wtx.isNull() && wtx.getBytes() > 0)
+      b.picture = QByteArray(static_cast<const char*>(wtx.getBlob()), wtx.getBytes());
+  }
+  sys_.title = DecodeText(t, sys_.titlekey);
+  b.title = sys_.title;
+  return b;
+}
+
+Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
+  const QString typed = typedRaw.trimmed();
+  if (typed.isEmpty()) return Outcome::Refuse(kMsgEnterPassword, Focus::Password);
+  if (typed.size() < kMinPasswordLength) return Outcome::Refuse(kMsgTooShort, Focus::Password);
+
+  QString stored;
+  try {
+    SQLite::Statement q(db_.raw(), "SELECT * FROM jy_sys LIMIT 1");
+    if (!q.executeStep()) return Outcome::Refuse(kMsgNoSettingsRow);
+    // The database settings are loaded whatever the password turns out to be.
+    sys_.setjson = ParseStored(Text(q, "s_setjson"));
+    sys_.mobck = ParseStored(Text(q, "s_mobck"));
+    sys_.mobrk = ParseStored(Text(q, "s_mobrk"));
+    sys_.isbackup = Flag(q, "s_isbackup");
+    sys_.bakurl = Text(q, "s_bakurl");
+    stored = Text(q, "s_pwd");
+    if (!secret_hash::Verify(stored, typed)) return Outcome::Refuse(kMsgWrongPassword, Focus::Password);
+  } catch (const std::exception& e) {
+    return Outcome::Error(QString::fromUtf8(e.what()));
+  }
+
+  RehashIfTyped(db_, "s_pwd", stored, typed);
+  sys_.pwd = typed;
+  if (remember) {
+    ini_.WriteBool(kSection, QStringLiteral("ispwd"), true);
+    ini_.WriteString(kSection, QStringLiteral("p"), ProtectRemembered(store_, typed));
+  } else {
+    ini_.WriteBool(kSection, QStringLiteral("ispwd"), false);
+    ini_.WriteString(kSection, QStringLiteral("p"), QString());
+  }
+  return Outcome::Success();
+}
+
+// ---------------------------------------------------------------------------
+PasswordChange::PasswordChange(Db& db, Tsysmain& sys) : db_(db), sys_(sys) {}
+
+Outcome PasswordChange::VerifyOld(const QString& oldRaw) {
+  verified_ = false;
+  const QString old = oldRaw.trimmed();
+  if (old.isEmpty()) return Outcome::Refuse(kMsgEnterOld, Focus::OldPassword);
+  try {
+    QString stored;
+    {
+      SQLite::Statement q(db_.raw(), "SELECT s_pwd FROM jy_sys WHERE s_id = 1");
+      if (!q.executeStep()) return Outcome::Refuse(kMsgSysDataBad);
+      stored = Text(q, "s_pwd");
+    }
+    if (!secret_hash::Verify(stored, old)) return Outcome::Refuse(kMsgOldWrong, Focus::OldPassword);
+    RehashIfTyped(db_, "s_pwd", stored, old);
+
+    SQLite::Statement q(db_.raw(), "SELECT * FROM jy_sys WHERE s_id = 1");
+    questions_ = {};
+    if (q.executeStep()) questions_ = {Text(q, "s_wt1"), Text(q, "s_wt2"), Text(q, "s_wt3")};
+  } catch (const std::exception& e) {
+    return Outcome::Error(QString::fromUtf8(e.what()));
+  }
+  verified_ = true;
+  return Outcome::Success();
+}
+
+Outcome PasswordChange::Store(const Entry& in) {
+  if (!verified_) return Outcome::Refuse(kMsgEnterOld, Focus::OldPassword);
+  const QString p1 = in.pwd1.trimmed(), p2 = in.pwd2.trimmed();
+  std::array<QString, 3> wt, da;
+  for (int i = 0; i < 3; ++i) {
+    wt[i] = in.wt[i].trimmed();
+    da[i] = in.da[i].trimmed();
+  }
+  if (p1.isEmpty()) return Outcome::Refuse(kMsgEnterNew, Focus::NewPassword1);
+  if (p1.size() < kMinPasswordLength) return Outcome::Refuse(kMsgNewTooShort, Focus::NewPassword1);
+  if (p1 != p2) return Outcome::Refuse(kMsgNewDiffer, Focus::NewPassword2);
+  if (wt[0].isEmpty()) return Outcome::Refuse(kMsgNeedQuestion, Focus::Question1);
+
+  const QString failed = QString::fromUtf8(kMsgOperationFailed);
+  try {
+    std::array<QString, 3> storedDa;
+    {
+      SQLite::Statement q(db_.raw(), "SELECT s_da1, s_da2, s_da3 FROM jy_sys WHERE s_id = 1");
+      if (q.executeStep()) storedDa = {Text(q, "s_da1"), Text(q, "s_da2"), Text(q, "s_da3")};
+    }
+    if (da[0].isEmpty() && storedDa[0].isEmpty()) return Outcome::Refuse(kMsgNeedAnswer, Focus::Answer1);
+
+    std::array<QString, 3> bound;
+    for (int i = 0; i < 3; ++i) {
+      if (wt[i].isEmpty())
+        bound[i].clear();
+      else if (!da[i].isEmpty())
+        bound[i] = secret_hash::Hash(da[i]);
+      else if (!storedDa[i].isEmpty() && !secret_hash::IsHash(storedDa[i]))
+        bound[i] = secret_hash::Hash(storedDa[i]);  // a kept answer still stored as typed
+      else
+        bound[i] = storedDa[i];
+    }
+    SQLite::Statement up(db_.raw(),
+                         "UPDATE jy_sys SET \n"
+                         "s_pwd = :pwd,\n"
+                         "s_wt1 = :wt1,\n"
+                         "s_da1 = :da1,\n"
+                         "s_wt2 = :wt2,\n"
+                         "s_da2 = :da2,\n"
+                         "s_wt3 = :wt3,\n"
+                         "s_da3 = :da3\n"
+                         "WHERE s_id = 1");
+    up.bind(":pwd", secret_hash::Hash(p1).toStdString());
+    const char* wtNames[] = {":wt1", ":wt2", ":wt3"};
+    const char* daNames[] = {":da1", ":da2", ":da3"};
+    for (int i = 0; i < 3; ++i) {
+      up.bind(wtNames[i], wt[i].toStdString());
+      up.bind(daNames[i], bound[i].toStdString());
+    }
+    if (up.exec() == 0) throw std::runtime_error("jy_sys has no row 1");
+  } catch (const std::exception& e) {
+    return Outcome::Error(failed + QString::fromUtf8(e.what()));
+  }
+  sys_.pwd = p1;
+  return Outcome::Success(QString::fromUtf8(kMsgChangeOk));
+}
+
+// ---------------------------------------------------------------------------
+PasswordRecovery::PasswordRecovery(Db& db) : db_(db) {}
+
+QStringList PasswordRecovery::LoadSecurityQuestions() {
+  QStringList out;
+  SQLite::Statement q(db_.raw(), "SELECT s_wt1, s_wt2, s_wt3 FROM jy_sys LIMIT 1");
+  if (q.executeStep())
+    for (const char* c : {"s_wt1", "s_wt2", "s_wt3"}) {
+      const QString w = Text(q, c);
+      if (!w.trimmed().isEmpty()) out << w;
+    }
+  return out;
+}
+
+Outcome PasswordRecovery::CheckSecurityAnswer(const QString& selected, const QString& answerRaw) {
+  answered_ = false;
+  if (selected.isEmpty()) return Outcome::Refuse(kMsgPickQuestion, Focus::QuestionList);
+  const QString answer = answerRaw.trimmed();
+  if (answer.isEmpty()) return Outcome::Refuse(kMsgEnterAnswer, Focus::Answer);
+  try {
+    std::array<QString, 3> wt, da;
+    {
+      SQLite::Statement q(db_.raw(), "SELECT s_wt1, s_wt2, s_wt3, s_da1, s_da2, s_da3 FROM jy_sys LIMIT 1");
+      if (!q.executeStep()) return Outcome::Refuse(kMsgNoRow);
+      wt = {Text(q, "s_wt1"), Text(q, "s_wt2"), Text(q, "s_wt3")};
+      da = {Text(q, "s_da1"), Text(q, "s_da2"), Text(q, "s_da3")};
+    }
+    const char* daCols[] = {"s_da1", "s_da2", "s_da3"};
+    for (int i = 0; i < 3; ++i) {
+      // An empty stored answer means the question has none: it never matches.
+      if (wt[i] != selected || da[i].isEmpty() || !secret_hash::Verify(da[i], answer)) continue;
+      RehashIfTyped(db_, daCols[i], da[i], answer);
+      answered_ = true;
+      return Outcome::Success();
+    }
+  } catch (const std::exception& e) {
+    return Outcome::Error(QString::fromUtf8(e.what()));
+  }
+  return Outcome::Refuse(kMsgAnswerWrong, Focus::Answer);
+}
+
+Outcome PasswordRecovery::ResetAdminPassword(const QString& newRaw) {
+  if (!answered_) return Outcome::Refuse(kMsgAnswerWrong, Focus::Answer);
+  const QString p = newRaw.trimmed();
+  if (p.isEmpty()) return Outcome::Refuse(kMsgEnterNew, Focus::Password);
+  if (p.size() < kMinPasswordLength) return Outcome::Refuse(kMsgResetTooShort, Focus::Password);
+  try {
+    SQLite::Statement up(db_.raw(), "UPDATE jy_sys SET s_pwd = ?");
+    up.bind(1, secret_hash::Hash(p).toStdString());
+    up.exec();
+  } catch (const std::exception& e) {
+    return Outcome::Error(QString::fromUtf8(e.what()));
+  }
+  answered_ = false;
+  return Outcome::Success(QString::fromUtf8(kMsgResetOk));
+}
+
+}  // namespace login

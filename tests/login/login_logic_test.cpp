@@ -1,0 +1,392 @@
+// Login, password change and recovery on a delivered database (initial password "726").
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/helpers.h"
+#include "core/login/login_logic.h"
+#include "core/secret_hash.h"
+#include "core/test_support.h"
+
+using namespace login;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct LoginFixture : ::testing::Test {
+  QTemporaryDir dir;
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  Tsysmain sys;
+  IniFile ini{dir.filePath(QStringLiteral("Tarvexset.ini"))};
+  platform::SecretStore store{dir.filePath(QStringLiteral("key/user.key"))};
+
+  void Sql(const std::string& s) { db->Exec(s); }
+  QString Column(const char* col) {
+    SQLite::Statement q(db->raw(), std::string("SELECT ") + col + " FROM jy_sys WHERE s_id = 1");
+    q.executeStep();
+    return q.getColumn(0).isNull() ? QString() : QString::fromStdString(q.getColumn(0).getString());
+  }
+  Outcome Login(const QString& typed, bool remember = false) {
+    LoginService s(*db, sys, ini, store);
+    return s.Attempt(typed, remember);
+  }
+  QByteArray IniBytes() {
+    QFile f(ini.Path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+// ----- login ---------------------------------------------------------------
+
+TEST_F(LoginFixture, AttemptTable) {
+  Sql("UPDATE jy_sys SET s_mobck = '{\"v_module\":\"ck\"}', s_isbackup = 1, s_bakurl = '/srv/bak'");
+  struct Case {
+    const char* typed;
+    const char* message;  // nullptr: logged in
+    bool settingsRead;    // the row reached Tsysmain
+  } cases[] = {
+      {"", kMsgEnterPassword, false},
+      {"   ", kMsgEnterPassword, false},
+      {"72", kMsgTooShort, false},
+      {" 72 ", kMsgTooShort, false},
+      {"727", kMsgWrongPassword, true},
+      {"7260", kMsgWrongPassword, true},
+      {"726", nullptr, true},
+      {"  726\t", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    sys = Tsysmain();
+    sys.bakurl = QStringLiteral("untouched");
+    const Outcome o = Login(U(c.typed));
+    EXPECT_EQ(o.ok, c.message == nullptr);
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.message, c.message ? U(c.message) : QString());
+    if (c.message) {
+      EXPECT_EQ(o.focus, Focus::Password);
+    }
+    EXPECT_EQ(sys.pwd, c.message ? QString() : QStringLiteral("726"));
+    if (c.settingsRead) {
+      EXPECT_EQ(sys.bakurl, QStringLiteral("/srv/bak"));
+      EXPECT_TRUE(sys.isbackup);
+      ASSERT_TRUE(sys.setjson.has_value());
+      EXPECT_TRUE(sys.setjson->contains("stitles"));
+      ASSERT_TRUE(sys.mobck.has_value());
+      EXPECT_EQ((*sys.mobck)["v_module"], "ck");
+      EXPECT_FALSE(sys.mobrk.has_value()) << "an empty template text is an absent object";
+    } else {
+      EXPECT_EQ(sys.bakurl, QStringLiteral("untouched")) << "refused before the database is read";
+      EXPECT_FALSE(sys.setjson.has_value());
+    }
+  }
+  EXPECT_TRUE(secret_hash::IsHash(Column("s_pwd")));
+}
+
+TEST_F(LoginFixture, TypedFormPasswordIsReplacedByItsHashAfterOneLogin) {
+  Sql("UPDATE jy_sys SET s_pwd = 'abc123'");
+  EXPECT_EQ(Login(QStringLiteral("abc124")).message, U(kMsgWrongPassword));
+  EXPECT_EQ(Column("s_pwd"), QStringLiteral("abc123")) << "a failed attempt changes nothing";
+
+  ASSERT_TRUE(Login(QStringLiteral(" abc123 ")).ok);
+  const QString stored = Column("s_pwd");
+  EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+  EXPECT_TRUE(secret_hash::Verify(stored, QStringLiteral("abc123")));
+  EXPECT_TRUE(Login(QStringLiteral("abc123")).ok) << "the hash still logs in";
+  EXPECT_EQ(Column("s_pwd"), stored) << "a hash is not rewritten at every login";
+}
+
+TEST_F(LoginFixture, BrokenRowStopsTheAttempt) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* message;  // nullptr: an error box with the engine's or parser's text
+  } cases[] = {
+      {"no row", "DELETE FROM jy_sys", kMsgNoSettingsRow},
+      {"broken field configuration", "UPDATE jy_sys SET s_setjson = '{\"stitles\": ['", nullptr},
+      {"broken template", "UPDATE jy_sys SET s_mobrk = 'not json'", nullptr},
+      {"missing table", "DROP TABLE jy_sys", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = testsupport::MemoryDb();
+    sys = Tsysmain();
+    Sql(c.sql);
+    const Outcome o = Login(QStringLiteral("726"), true);
+    EXPECT_FALSE(o.ok);
+    EXPECT_FALSE(o.message.isEmpty());
+    if (c.message) {
+      EXPECT_EQ(o.message, U(c.message));
+      EXPECT_FALSE(o.error);
+    } else {
+      EXPECT_TRUE(o.error);
+    }
+    EXPECT_TRUE(sys.pwd.isEmpty());
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("login"), QStringLiteral("ispwd"))) << "nothing is remembered";
+  }
+}
+
+TEST_F(LoginFixture, BrandingComesFromTheSettingsRow) {
+  sys.titlekey = QStringLiteral("Trvx26");
+  const QString title = U("某某商贸 出入库");
+  SQLite::Statement up(db->raw(), "UPDATE jy_sys SET s_t = :t, s_wtx = :w WHERE s_id = 1");
+  up.bind(":t", EncodeText(title, sys.titlekey).toStdString());
+  const QByteArray png("\x89PNG fake", 9);
+  up.bind(":w", png.constData(), static_cast<int>(png.size()));
+  up.exec();
+
+  LoginService s(*db, sys, ini, store);
+  const auto b = s.LoadBranding();
+  EXPECT_EQ(b.title, title);
+  EXPECT_EQ(sys.title, title);
+  EXPECT_EQ(b.picture, png);
+
+  Sql("UPDATE jy_sys SET s_wtx = NULL");
+  EXPECT_TRUE(s.LoadBranding().picture.isEmpty());
+}
+
+// ----- remembered password ---------------------------------------------------
+
+TEST_F(LoginFixture, RememberedPasswordRoundTripNeverStoresThePassword) {
+  const QString pwd = U("密码726");
+  SQLite::Statement up(db->raw(), "UPDATE jy_sys SET s_pwd = :p");
+  up.bind(":p", secret_hash::Hash(pwd).toStdString());
+  up.exec();
+
+  ASSERT_TRUE(Login(pwd, true).ok);
+  const QString p = ini.ReadString(QStringLiteral("login"), QStringLiteral("p"));
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("login"), QStringLiteral("ispwd"), false));
+  EXPECT_FALSE(p.isEmpty());
+  EXPECT_FALSE(IniBytes().contains(pwd.toUtf8()));
+  EXPECT_FALSE(IniBytes().contains(pwd.toUtf8().toBase64()));
+
+  LoginService s(*db, sys, ini, store);
+  auto r = s.LoadRemembered();
+  EXPECT_TRUE(r.ispwd);
+  EXPECT_EQ(r.password, pwd);
+
+  // Another user's key cannot read it, and it is not mistaken for the older form.
+  platform::SecretStore other(dir.filePath(QStringLiteral("other/user.key")));
+  other.Protect("x");  // gives that user a key
+  EXPECT_FALSE(ReadRemembered(other, p).has_value());
+
+  ASSERT_TRUE(Login(pwd, false).ok);
+  r = s.LoadRemembered();
+  EXPECT_FALSE(r.ispwd);
+  EXPECT_TRUE(r.password.isEmpty());
+  EXPECT_TRUE(ini.ValueExists(QStringLiteral("login"), QStringLiteral("p")));
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("login"), QStringLiteral("p")).isEmpty());
+}
+
+TEST_F(LoginFixture, OlderBase64FormIsReadAndReplacedAtTheNextLogin) {
+  ini.WriteString(QStringLiteral("login"), QStringLiteral("ispwd"), QStringLiteral("1"));
+  ini.WriteString(QStringLiteral("login"), QStringLiteral("p"), QString::fromLatin1(QByteArray("726").toBase64()));
+  LoginService s(*db, sys, ini, store);
+  auto r = s.LoadRemembered();
+  EXPECT_TRUE(r.ispwd);
+  EXPECT_EQ(r.password, QStringLiteral("726"));
+
+  ASSERT_TRUE(Login(r.password, true).ok);
+  const QString p = ini.ReadString(QStringLiteral("login"), QStringLiteral("p"));
+  EXPECT_NE(p, QString::fromLatin1(QByteArray("726").toBase64()));
+  EXPECT_TRUE(store.Unprotect(p).has_value()) << "now in the protected form";
+  EXPECT_EQ(s.LoadRemembered().password, QStringLiteral("726"));
+
+  // Values that are neither form fill in nothing, and no error escapes.
+  for (const char* bad : {"%%%not base64%%%", "AAEC", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ReadRemembered(store, U(bad)).has_value());
+  }
+}
+
+// ----- password change -------------------------------------------------------
+
+struct ChangeFixture : LoginFixture {
+  PasswordChange::Entry Entry(const char* p1, const char* p2, const char* wt1 = "q1", const char* da1 = "a1") {
+    PasswordChange::Entry e;
+    e.pwd1 = U(p1);
+    e.pwd2 = U(p2);
+    e.wt = {U(wt1), {}, {}};
+    e.da = {U(da1), {}, {}};
+    return e;
+  }
+};
+
+TEST_F(ChangeFixture, VerifyTheCurrentPassword) {
+  Sql("UPDATE jy_sys SET s_wt1 = 'q1', s_wt3 = 'q3', s_da1 = 'secret'");
+  PasswordChange c(*db, sys);
+  EXPECT_EQ(c.Store(Entry("abc", "abc")).message, U(kMsgEnterOld)) << "nothing is stored before the check";
+
+  struct Case {
+    const char* old;
+    const char* message;
+    Focus focus;
+  } cases[] = {
+      {"", kMsgEnterOld, Focus::OldPassword},
+      {"  ", kMsgEnterOld, Focus::OldPassword},
+      {"72", kMsgOldWrong, Focus::OldPassword},
+      {" 726 ", nullptr, Focus::None},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.old);
+    const Outcome o = c.VerifyOld(U(k.old));
+    EXPECT_EQ(o.ok, k.message == nullptr);
+    EXPECT_EQ(o.message, k.message ? U(k.message) : QString());
+    EXPECT_EQ(o.focus, k.focus);
+  }
+  EXPECT_EQ(c.questions()[0], QStringLiteral("q1"));
+  EXPECT_EQ(c.questions()[1], QString());
+  EXPECT_EQ(c.questions()[2], QStringLiteral("q3"));
+
+  Sql("DELETE FROM jy_sys");
+  EXPECT_EQ(c.VerifyOld(QStringLiteral("726")).message, U(kMsgSysDataBad));
+}
+
+TEST_F(ChangeFixture, StoreMessagesInTheirOrder) {
+  PasswordChange c(*db, sys);
+  ASSERT_TRUE(c.VerifyOld(QStringLiteral("726")).ok);
+  struct Case {
+    PasswordChange::Entry e;
+    const char* message;
+    Focus focus;
+  } cases[] = {
+      // Every later fault is present too: only the first one is reported.
+      {Entry("", "x", "", ""), kMsgEnterNew, Focus::NewPassword1},
+      {Entry("  ", "", "", ""), kMsgEnterNew, Focus::NewPassword1},
+      {Entry("ab", "x", "", ""), kMsgNewTooShort, Focus::NewPassword1},
+      {Entry("abc", "abd", "", ""), kMsgNewDiffer, Focus::NewPassword2},
+      {Entry("abc", " abc ", " ", ""), kMsgNeedQuestion, Focus::Question1},
+      {Entry("abc", "abc", "q1", " "), kMsgNeedAnswer, Focus::Answer1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.message);
+    const Outcome o = c.Store(k.e);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message, U(k.message));
+    EXPECT_EQ(o.focus, k.focus);
+  }
+  EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("726"))) << "no refusal stored anything";
+
+  const Outcome o = c.Store(Entry(" abc ", "abc", " q1 ", " a1 "));
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.message, U(kMsgChangeOk));
+  EXPECT_EQ(sys.pwd, QStringLiteral("abc"));
+  EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("abc")));
+  EXPECT_EQ(Column("s_wt1"), QStringLiteral("q1"));
+  EXPECT_TRUE(secret_hash::IsHash(Column("s_da1")));
+  EXPECT_TRUE(secret_hash::Verify(Column("s_da1"), QStringLiteral("a1")));
+  EXPECT_TRUE(Login(QStringLiteral("abc")).ok);
+}
+
+TEST_F(ChangeFixture, EmptyAnswerKeepsItsStoredHashAndEmptyQuestionClearsIt) {
+  PasswordChange c(*db, sys);
+  ASSERT_TRUE(c.VerifyOld(QStringLiteral("726")).ok);
+  auto e = Entry("abc", "abc", "q1", "a1");
+  e.wt[1] = QStringLiteral("q2");
+  e.da[1] = QStringLiteral("a2");
+  e.wt[2] = QStringLiteral("q3");
+  e.da[2] = QStringLiteral("a3");
+  ASSERT_TRUE(c.Store(e).ok);
+  const QString da1 = Column("s_da1"), da2 = Column("s_da2");
+
+  // Second change: answers 1 and 2 left empty, question 3 removed.
+  PasswordChange c2(*db, sys);
+  ASSERT_TRUE(c2.VerifyOld(QStringLiteral("abc")).ok);
+  EXPECT_EQ(c2.questions()[1], QStringLiteral("q2"));
+  auto e2 = Entry("def", "def", "q1", "");
+  e2.wt[1] = QStringLiteral("q2 changed");
+  e2.wt[2] = QString();
+  e2.da[2] = QStringLiteral("typed but question gone");
+  ASSERT_TRUE(c2.Store(e2).ok);
+  EXPECT_EQ(Column("s_da1"), da1);
+  EXPECT_EQ(Column("s_da2"), da2);
+  EXPECT_EQ(Column("s_wt2"), QStringLiteral("q2 changed"));
+  EXPECT_TRUE(Column("s_wt3").isEmpty());
+  EXPECT_TRUE(Column("s_da3").isEmpty());
+}
+
+TEST_F(ChangeFixture, KeptAnswerStillStoredAsTypedIsHashedOnStore) {
+  Sql("UPDATE jy_sys SET s_wt1 = 'q1', s_da1 = 'old answer'");
+  PasswordChange c(*db, sys);
+  ASSERT_TRUE(c.VerifyOld(QStringLiteral("726")).ok);
+  ASSERT_TRUE(c.Store(Entry("abc", "abc", "q1", "")).ok);
+  EXPECT_TRUE(secret_hash::IsHash(Column("s_da1")));
+  EXPECT_TRUE(secret_hash::Verify(Column("s_da1"), QStringLiteral("old answer")));
+}
+
+TEST_F(ChangeFixture, StoreFailureReportsOperationFailed) {
+  PasswordChange c(*db, sys);
+  ASSERT_TRUE(c.VerifyOld(QStringLiteral("726")).ok);
+  Sql("CREATE TRIGGER no_change BEFORE UPDATE ON jy_sys BEGIN SELECT RAISE(ABORT, 'read only'); END");
+  const Outcome o = c.Store(Entry("abc", "abc"));
+  EXPECT_FALSE(o.ok);
+  EXPECT_TRUE(o.error);
+  EXPECT_TRUE(o.message.startsWith(U(kMsgOperationFailed)));
+  EXPECT_TRUE(o.message.contains(QStringLiteral("read only")));
+  EXPECT_TRUE(sys.pwd.isEmpty());
+}
+
+// ----- recovery ----------------------------------------------------------------
+
+TEST_F(LoginFixture, RecoveryWithOnlyTheSecondQuestionSet) {
+  SQLite::Statement up(db->raw(), "UPDATE jy_sys SET s_wt2 = 'q2', s_da2 = :h");
+  up.bind(":h", secret_hash::Hash(QStringLiteral("a2")).toStdString());
+  up.exec();
+  PasswordRecovery r(*db);
+  EXPECT_EQ(r.LoadSecurityQuestions(), QStringList{QStringLiteral("q2")});
+
+  EXPECT_EQ(r.ResetAdminPassword(QStringLiteral("newpw")).message, U(kMsgAnswerWrong))
+      << "no reset without an answered question";
+
+  struct Step {
+    const char* question;
+    const char* answer;
+    const char* message;  // nullptr: answered
+    Focus focus;
+  } steps[] = {
+      {"", "a2", kMsgPickQuestion, Focus::QuestionList},
+      {"q2", "  ", kMsgEnterAnswer, Focus::Answer},
+      {"q2", "a1", kMsgAnswerWrong, Focus::Answer},
+      {"q1", "a2", kMsgAnswerWrong, Focus::Answer},
+      {"q2", " a2 ", nullptr, Focus::None},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.answer);
+    const Outcome o = r.CheckSecurityAnswer(U(s.question), U(s.answer));
+    EXPECT_EQ(o.ok, s.message == nullptr);
+    EXPECT_EQ(o.message, s.message ? U(s.message) : QString());
+    EXPECT_EQ(o.focus, s.focus);
+  }
+
+  struct Reset {
+    const char* pwd;
+    const char* message;
+  } resets[] = {{"", kMsgEnterNew}, {" ab ", kMsgResetTooShort}, {" newpw ", kMsgResetOk}};
+  for (const auto& s : resets) {
+    SCOPED_TRACE(s.pwd);
+    EXPECT_EQ(r.ResetAdminPassword(U(s.pwd)).message, U(s.message));
+  }
+  EXPECT_EQ(Login(QStringLiteral("726")).message, U(kMsgWrongPassword));
+  EXPECT_TRUE(Login(QStringLiteral("newpw")).ok);
+  EXPECT_EQ(r.ResetAdminPassword(QStringLiteral("again")).message, U(kMsgAnswerWrong)) << "one answer, one reset";
+}
+
+TEST_F(LoginFixture, RecoveryAnswerRules) {
+  // Same question twice: either answer opens. A question without answer never does.
+  Sql("UPDATE jy_sys SET s_wt1 = 'pet', s_da1 = 'cat', s_wt2 = 'pet', s_da2 = 'dog', s_wt3 = 'city', s_da3 = ''");
+  PasswordRecovery r(*db);
+  EXPECT_EQ(r.LoadSecurityQuestions(), (QStringList{QStringLiteral("pet"), QStringLiteral("pet"), QStringLiteral("city")}));
+  EXPECT_TRUE(r.CheckSecurityAnswer(QStringLiteral("pet"), QStringLiteral("dog")).ok);
+  EXPECT_TRUE(secret_hash::IsHash(Column("s_da2"))) << "a typed-form answer is hashed once matched";
+  EXPECT_EQ(Column("s_da1"), QStringLiteral("cat")) << "only the matched answer is rewritten";
+  EXPECT_TRUE(r.CheckSecurityAnswer(QStringLiteral("pet"), QStringLiteral("cat")).ok);
+  EXPECT_TRUE(r.CheckSecurityAnswer(QStringLiteral("pet"), QStringLiteral("dog")).ok) << "the hash still matches";
+  EXPECT_FALSE(r.CheckSecurityAnswer(QStringLiteral("city"), QStringLiteral("x")).ok);
+
+  Sql("DELETE FROM jy_sys");
+  EXPECT_TRUE(r.LoadSecurityQuestions().isEmpty());
+  EXPECT_EQ(r.CheckSecurityAnswer(QStringLiteral("pet"), QStringLiteral("cat")).message, U(kMsgNoRow));
+}
+
+}  // namespace
