@@ -1,0 +1,393 @@
+#include "TFlatBarcode.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSet>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Wider than any label or page at printer resolution; a longer text gets the
+// placeholder instead of a picture of hundreds of megabytes.
+constexpr int kMaxPictureWidth = 32767;
+constexpr int kMaxReportedErrors = 256;
+
+struct ErrorReports {
+  std::mutex mu;
+  std::function<void(const QString&)> reporter;
+  QSet<QString> reported;
+};
+
+ErrorReports& Reports() {
+  static ErrorReports r;
+  return r;
+}
+
+// The item makes a new barcode for every paint, so "once" has to outlive the
+// instance: a message is passed on the first time it is seen.
+void ReportOnce(const QString& message) {
+  std::function<void(const QString&)> reporter;
+  {
+    ErrorReports& r = Reports();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (r.reported.contains(message)) return;
+    if (r.reported.size() >= kMaxReportedErrors) r.reported.clear();
+    r.reported.insert(message);
+    reporter = r.reporter;
+  }
+  if (!reporter) {
+    qWarning("%s", qUtf8Printable(message));
+    return;
+  }
+  try {
+    reporter(message);
+  } catch (...) {
+    // A failing message box must not take the paint down with it.
+  }
+}
+
+QFont TextFont(const QFont& f) {
+  QFont r = f;
+  // Hard-edged glyphs keep the background colour exact, so a transparent barcode
+  // leaves no fringe around its digits.
+  r.setStyleStrategy(QFont::NoAntialias);
+  return r;
+}
+
+}  // namespace
+
+TFlatBarcode::TFlatBarcode() = default;
+
+void TFlatBarcode::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TFlatBarcode::SetText(const QString& v) {
+  if (v == text_) return;
+  text_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetCodeType(TFlatColeType v) {
+  if (v == codeType_) return;
+  codeType_ = v;
+  Changed();
+}
+
+bool TFlatBarcode::SetCodeTypeOrdinal(long long ordinal) {
+  if (!flatbarcode::IsCodeTypeOrdinal(ordinal)) return false;
+  SetCodeType(TFlatColeType(int(ordinal)));
+  return true;
+}
+
+QString TFlatBarcode::BarCode() const { return QString::fromUtf8(TBCData[int(codeType_)].Name); }
+
+bool TFlatBarcode::SetModul(int v) {
+  if (v < 1 || v > 49) return false;
+  modul_ = v;
+  Changed();
+  return true;
+}
+
+void TFlatBarcode::SetRatio(double v) {
+  if (v == ratio_) return;
+  ratio_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetLineHeight(int v) {
+  if (v == lineHeight_) return;
+  lineHeight_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetLineTop(std::uint8_t v) {
+  if (v == lineTop_) return;
+  lineTop_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetBorderWidth(std::uint8_t v) {
+  if (v == borderWidth_) return;
+  borderWidth_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetColor(const QColor& v) {
+  if (v == color_) return;
+  color_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetLineColor(const QColor& v) {
+  if (v == lineColor_) return;
+  lineColor_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetRotate(TFlatRotation v) {
+  if (v == rotate_) return;
+  rotate_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetAutoSize(bool v) {
+  autoSize_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetChecksum(bool v) {
+  checksum_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetShowText(bool v) {
+  showText_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetTransparent(bool v) {
+  transparent_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetFont(const QFont& v) {
+  font_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetFontColor(const QColor& v) {
+  fontColor_ = v;
+  Changed();
+}
+
+void TFlatBarcode::SetSize(int w, int h) {
+  width_ = std::max(0, w);
+  height_ = std::max(0, h);
+  Changed();
+}
+
+void TFlatBarcode::SetErrorReporter(std::function<void(const QString&)> reporter) {
+  ErrorReports& r = Reports();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.reporter = std::move(reporter);
+}
+
+void TFlatBarcode::ResetReportedErrors() {
+  ErrorReports& r = Reports();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.reported.clear();
+}
+
+QImage TFlatBarcode::Placeholder() const {
+  const int border = borderWidth_;
+  const int bars = std::max(0, lineHeight_);
+  const int w = 2 * border + 60;
+  const int h = std::max(1, lineTop_ + bars);
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(color_);
+  if (bars > 1) {
+    QPainter p(&img);
+    p.setPen(lineColor_);
+    const QRect r(border, lineTop_, w - 2 * border - 1, bars - 1);
+    p.drawRect(r);
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.topRight());
+  }
+  return img;
+}
+
+QImage TFlatBarcode::BuildBarcodeBitmap() {
+  using namespace flatbarcode;
+  const QString filtered = FilterText(codeType_, text_);
+  TBarPattern pattern;
+  QString error;
+  if (!BuildPattern(codeType_, filtered, checksum_, &pattern, &error)) {
+    lastError_ = error;
+    ReportOnce(error);
+    return Placeholder();
+  }
+  lastError_.clear();
+
+  const std::array<int, 4> mods = MakeModules(codeType_, modul_, ratio_);
+  const bool eanUpc = IsEanUpc(codeType_);
+  const QFont font = TextFont(font_);
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const QFontMetrics fm(font, &probe);
+  const int w1 = fm.horizontalAdvance(QLatin1Char('1'));
+  const int t = fm.height();
+
+  const int border = borderWidth_;
+  const int top = lineTop_;
+  const int barsHeight = std::max(0, lineHeight_);
+  const int h0 = top + barsHeight;
+  const int lead = 2 * w1 + border / 2;
+  const int x0 = eanUpc ? lead : border;
+
+  long long barsWidth = 0;
+  for (const TBarElement& e : pattern) barsWidth += mods[std::clamp<int>(e.cls, 1, 4) - 1];
+  const long long xEnd = x0 + barsWidth;
+  const long long width = xEnd + ((showText_ && eanUpc) ? lead : border);
+  if (width > kMaxPictureWidth) {
+    lastError_ = QStringLiteral("TFlatBarcode: picture too large");
+    return Placeholder();
+  }
+  const int W = int(width);
+  const int height = !showText_ ? h0 : eanUpc ? h0 + t / 2 : h0 + t;
+
+  // Areas the bars and the text leave free keep the background colour.
+  QImage img(W, std::max(1, height), QImage::Format_RGB32);
+  img.fill(color_);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    PaintBars(p, pattern, mods, x0, W, fm, font, filtered);
+  }
+  return img;
+}
+
+void TFlatBarcode::PaintBars(QPainter& p, const TBarPattern& pattern, const std::array<int, 4>& mods,
+                             int x0, int W, const QFontMetrics& fm, const QFont& font,
+                             const QString& filtered) const {
+  const bool eanUpc = flatbarcode::IsEanUpc(codeType_);
+  const int t = fm.height();
+  const int top = lineTop_;
+  const int barsHeight = std::max(0, lineHeight_);
+  const int h0 = top + barsHeight;
+  const int lead = eanUpc ? x0 : 0;
+
+  int x = x0;
+  const int shortHeight = h0 * 2 / 5;
+  for (const TBarElement& e : pattern) {
+    const int w = mods[std::clamp<int>(e.cls, 1, 4) - 1];
+    if (e.kind == TBarKind::Bar)
+      p.fillRect(x, top, w, barsHeight, lineColor_);
+    else if (e.kind == TBarKind::ShortBar)
+      p.fillRect(x, h0 - shortHeight, w, shortHeight, lineColor_);
+    x += w;
+  }
+
+  if (!showText_) {
+    p.fillRect(0, h0 - top, W, top, color_);
+    return;
+  }
+
+  p.setFont(font);
+  p.setPen(fontColor_);
+  if (!eanUpc) {
+    const int tw = fm.horizontalAdvance(filtered);
+    const int tx = tw < W ? (W - tw) / 2 : 0;
+    p.drawText(tx, h0 + fm.ascent(), filtered);
+    return;
+  }
+
+  // EAN and UPC: digits in background boxes over the lower end of the bars.
+  const int yt = h0 - t / 2;
+  const int g = 3 * mods[0];
+  auto box = [&](int left, int right, const QString& s) {
+    p.fillRect(left, yt, std::max(0, right - left), t, color_);
+    const int tw = fm.horizontalAdvance(s);
+    p.drawText(left + (right - left - tw) / 2, yt + fm.ascent(), s);
+  };
+  auto leftDigit = [&](const QString& s) {
+    const int tw = fm.horizontalAdvance(s);
+    box(x0 - 2 - tw, x0 - 2, s);
+  };
+  const int half1L = lead + g, half1R = (W - g) / 2;
+  const int half2L = (W + g) / 2, half2R = W - lead - g;
+  switch (codeType_) {
+    case TFlatColeType::EAN13:
+      leftDigit(filtered.mid(0, 1));
+      box(half1L, half1R, filtered.mid(1, 6));
+      box(half2L, half2R, filtered.mid(7, 6));
+      break;
+    case TFlatColeType::EAN8:
+      box(half1L, half1R, filtered.mid(0, 4));
+      box(half2L, half2R, filtered.mid(4, 4));
+      break;
+    case TFlatColeType::UPC_A:
+      leftDigit(filtered.mid(0, 1));
+      box(half1L, half1R, filtered.mid(1, 5));
+      box(half2L, half2R, filtered.mid(6, 5));
+      box(W - lead, W, filtered.mid(11, 1));
+      break;
+    default:  // UPC-E
+      box(lead + g, W - lead - g, filtered.mid(0, 6));
+      break;
+  }
+}
+
+void TFlatBarcode::DrawMap(QImage& bmp) {
+  try {
+    QImage pic = flatbarcode::RotateImage(BuildBarcodeBitmap(), rotate_);
+    if (transparent_) {
+      pic = pic.convertToFormat(QImage::Format_ARGB32);
+      const QRgb bg = color_.rgb() & RGB_MASK;
+      for (int y = 0; y < pic.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(pic.scanLine(y));
+        for (int x = 0; x < pic.width(); ++x)
+          if ((line[x] & RGB_MASK) == bg) line[x] = 0;
+      }
+    }
+    bitmap_ = std::move(pic);
+    if (autoSize_) {
+      width_ = bitmap_.width();
+      height_ = bitmap_.height();
+    }
+    bmp = bitmap_;
+  } catch (...) {
+    // Out of memory or worse: nothing is drawn rather than the paint failing.
+    bitmap_ = QImage();
+    bmp = QImage();
+  }
+}
+
+void TFlatBarcode::Draw(QPainter& painter, const QRectF& target) {
+  QImage pic;
+  DrawMap(pic);
+  if (pic.isNull() || target.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(target, pic);
+  painter.restore();
+}
+
+void TFlatBarcode::Paint(QPainter& painter) {
+  QImage pic;
+  DrawMap(pic);
+  if (pic.isNull() || width_ <= 0 || height_ <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRectF(0, 0, width_, height_), pic);
+  painter.restore();
+}
+
+namespace flatbarcode {
+
+QImage RotateImage(const QImage& src, TFlatRotation r) {
+  if (r == TFlatRotation::raNone || src.isNull()) return src;
+  const QImage in = src.format() == QImage::Format_ARGB32 || src.format() == QImage::Format_RGB32
+                        ? src
+                        : src.convertToFormat(QImage::Format_ARGB32);
+  const int W = in.width(), H = in.height();
+  const bool quarter = r != TFlatRotation::ra180;
+  QImage out(quarter ? H : W, quarter ? W : H, in.format());
+  for (int y = 0; y < H; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    for (int x = 0; x < W; ++x) {
+      int nx = 0, ny = 0;
+      switch (r) {
+        case TFlatRotation::ra090: nx = y; ny = W - 1 - x; break;
+        case TFlatRotation::ra180: nx = W - 1 - x; ny = H - 1 - y; break;
+        default: nx = H - 1 - y; ny = x; break;
+      }
+      reinterpret_cast<QRgb*>(out.scanLine(ny))[nx] = line[x];
+    }
+  }
+  return out;
+}
+
+}  // namespace flatbarcode

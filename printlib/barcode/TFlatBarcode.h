@@ -1,0 +1,152 @@
+#pragma once
+// The barcode picture maker used by the barcode item, the preview and the printer.
+//
+// Drawing a barcode into a rectangle (what the barcode item and the page renderer do):
+//
+//   TFlatBarcode bc;                       // one per paint is fine, it is cheap
+//   bc.SetAutoSize(false);
+//   bc.SetText(item.Caption);              // the resolved text
+//   bc.SetCodeType(t);                     // or SetCodeTypeOrdinal(item.BarType)
+//   bc.SetChecksum(item.BarCheck);
+//   bc.SetModul(item.Modul);               // 1..49, other values are refused
+//   bc.SetRotate(TFlatRotation(angle));    // 0..3, same order as the item's rotation
+//   bc.SetShowText(item.ShowText);
+//   bc.SetFont(itemFont);                  // the human-readable text's font
+//   bc.SetFontColor(itemFontColor);
+//   bc.SetLineColor(item.LineColor);
+//   bc.SetColor(brushColor);
+//   bc.SetTransparent(item.Transparent);
+//   bc.Draw(painter, targetRect);          // stretched into targetRect
+//
+// The picture is built in its own pixels (Modul pixels per narrow element, LineHeight
+// pixels of bar) and then stretched, unsmoothed, over targetRect. The caller's scale
+// (view zoom, printer resolution) therefore only enters through targetRect: compute
+// the rectangle in the painter's device coordinates at that scale and hand it over;
+// nothing else has to be scaled. Draw and DrawMap never throw. A Code 93 text that
+// cannot be encoded draws a framed cross in place of the bars and is reported once
+// per text through the error reporter (see SetErrorReporter), not on every repaint.
+#include "barcode_encode.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QFontMetrics;
+
+class TFlatBarcode {
+ public:
+  TFlatBarcode();
+
+  // Data and symbology.
+  QString Text() const { return text_; }
+  void SetText(const QString& v);
+  TFlatColeType CodeType() const { return codeType_; }
+  void SetCodeType(TFlatColeType v);
+  // Takes an ordinal as templates store it; false (and no change) outside 0..22.
+  bool SetCodeTypeOrdinal(long long ordinal);
+  // The display name of the symbology (TBCData).
+  QString BarCode() const;
+
+  // Widths. Modul accepts 1..49 only (false and no change otherwise).
+  int Modul() const { return modul_; }
+  bool SetModul(int v);
+  double Ratio() const { return ratio_; }
+  void SetRatio(double v);
+
+  // Vertical layout and margins in picture pixels.
+  int LineHeight() const { return lineHeight_; }
+  void SetLineHeight(int v);
+  std::uint8_t LineTop() const { return lineTop_; }
+  void SetLineTop(std::uint8_t v);
+  std::uint8_t BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(std::uint8_t v);
+
+  // Look.
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& v);
+  QColor LineColor() const { return lineColor_; }
+  void SetLineColor(const QColor& v);
+  TFlatRotation Rotate() const { return rotate_; }
+  void SetRotate(TFlatRotation v);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  bool Checksum() const { return checksum_; }
+  void SetChecksum(bool v);
+  bool ShowText() const { return showText_; }
+  void SetShowText(bool v);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  QFont Font() const { return font_; }
+  void SetFont(const QFont& v);
+  // The colour of the human-readable text (a QFont carries none).
+  QColor FontColor() const { return fontColor_; }
+  void SetFontColor(const QColor& v);
+
+  // The control's size (100 x 50 when new); AutoSize makes it the picture's size.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetSize(int w, int h);
+
+  // Called after every change that needs a repaint (a widget wrapper hooks update()).
+  std::function<void()> OnChange;
+
+  // Builds the picture into Bitmap(), applies AutoSize and Transparent, and copies it
+  // into bmp. With Transparent the background colour becomes fully transparent.
+  void DrawMap(QImage& bmp);
+  // DrawMap, then Bitmap() stretched over target.
+  void Draw(QPainter& painter, const QRectF& target);
+  // The control's own paint: the picture stretched over (0, 0, Width, Height).
+  void Paint(QPainter& painter);
+
+  // The last picture drawn.
+  const QImage& Bitmap() const { return bitmap_; }
+  // The filtered text of the last picture and its error ("" when it encoded).
+  QString LastError() const { return lastError_; }
+
+  // Where encoding errors go (the library routes them to its message box); each
+  // distinct message is reported once per process run until ResetReportedErrors().
+  static void SetErrorReporter(std::function<void(const QString&)> reporter);
+  static void ResetReportedErrors();
+
+  // The picture before rotation and transparency, for tests and callers that lay it
+  // out themselves.
+  QImage BuildBarcodeBitmap();
+
+ private:
+  void Changed();
+  QImage Placeholder() const;
+  void PaintBars(QPainter& p, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0, int W,
+                 const QFontMetrics& fm, const QFont& font, const QString& filtered) const;
+
+  QString text_ = QStringLiteral("01234567");
+  TFlatColeType codeType_ = TFlatColeType::EAN13;
+  int modul_ = 1;
+  double ratio_ = 2.0;
+  int lineHeight_ = 35;
+  std::uint8_t lineTop_ = 5;
+  std::uint8_t borderWidth_ = 5;
+  QColor color_ = Qt::white;
+  QColor lineColor_ = Qt::black;
+  TFlatRotation rotate_ = TFlatRotation::raNone;
+  bool autoSize_ = true;
+  bool checksum_ = false;
+  bool showText_ = true;
+  bool transparent_ = false;
+  QFont font_;
+  QColor fontColor_ = Qt::black;
+  int width_ = 100;
+  int height_ = 50;
+  QImage bitmap_;
+  QString lastError_;
+};
+
+namespace flatbarcode {
+// Turns a picture a quarter, half or three quarters: ra090 counter-clockwise,
+// ra270 clockwise; every pixel is kept.
+QImage RotateImage(const QImage& src, TFlatRotation r);
+}  // namespace flatbarcode

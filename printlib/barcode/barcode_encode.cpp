@@ -1,0 +1,599 @@
+#include "barcode_encode.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+const std::array<TBCDataRec, kFlatColeTypeCount> TBCData = {{
+    {"Code InterLeaved 2.5", true},
+    {"Code Industrial 2.5", true},
+    {"Code Matrix 2.5", true},
+    {"Code 39", false},
+    {"Code 39 Extended", false},
+    {"Code 128A", false},
+    {"Code 128B", false},
+    {"Code 128C", true},
+    {"Code 93", false},
+    {"Code 93 Extended", false},
+    {"Code MSI", true},
+    {"Code PostNet", true},
+    {"Codabar", false},
+    {"EAN-8", true},
+    {"EAN-13", true},
+    {"EAN-128A", false},
+    {"EAN-128B", false},
+    {"EAN-128C", true},
+    {"UPC-A", true},
+    {"UPC-EODD", true},
+    {"UPC-EVEN", true},
+    {"UPC-Supp2", true},
+    {"UPC-Supp5", true},
+}};
+
+namespace flatbarcode {
+namespace {
+
+using T = TFlatColeType;
+
+constexpr std::array<const char*, kFlatColeTypeCount> kIdentNames = {
+    "Code25IL", "Code25IT",  "Code25Mx", "Code39",  "Code39Ext", "Code128A", "Code128B", "Code128C",
+    "Code93",   "Code93Ext", "CodeMSI",  "PostNet", "Codabar",   "EAN8",     "EAN13",    "EAN128A",
+    "EAN128B",  "EAN128C",   "UPC_A",    "UPC_EODD", "UPC_EVEN", "UPC_S2",   "UPC_S5"};
+
+// ---- tables of the published symbologies ------------------------------------------
+
+// 2 of 5 family: the five elements of a digit, '1' wide.
+constexpr std::array<std::string_view, 10> k25 = {"00110", "10001", "01001", "11000", "00101",
+                                                  "10100", "01100", "00011", "10010", "01010"};
+
+// Code 39: the nine elements (bar first), '1' wide.
+constexpr std::string_view kC39Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+constexpr std::array<std::string_view, 44> kC39 = {
+    "000110100", "100100001", "001100001", "101100000", "000110001", "100110000", "001110000",
+    "000100101", "100100100", "001100100", "100001001", "001001001", "101001000", "000011001",
+    "100011000", "001011000", "000001101", "100001100", "001001100", "000011100", "100000011",
+    "001000011", "101000010", "000010011", "100010010", "001010010", "000000111", "100000110",
+    "001000110", "000010110", "110000001", "011000001", "111000000", "010010001", "110010000",
+    "011010000", "010000101", "110000100", "011000100", "010101000", "010100010", "010001010",
+    "000101010",
+    "010010100"};  // the start/stop character "*"
+
+// Full ASCII: the one- or two-character sequence of each code 0..127, written with
+// the Code 39 shift letters "$", "%", "/", "+".
+constexpr std::array<std::string_view, 128> kFullAscii = {
+    "%U", "$A", "$B", "$C", "$D", "$E", "$F", "$G", "$H", "$I", "$J", "$K", "$L", "$M", "$N", "$O",
+    "$P", "$Q", "$R", "$S", "$T", "$U", "$V", "$W", "$X", "$Y", "$Z", "%A", "%B", "%C", "%D", "%E",
+    " ",  "/A", "/B", "/C", "/D", "/E", "/F", "/G", "/H", "/I", "/J", "/K", "/L", "-",  ".",  "/O",
+    "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "/Z", "%F", "%G", "%H", "%I", "%J",
+    "%V", "A",  "B",  "C",  "D",  "E",  "F",  "G",  "H",  "I",  "J",  "K",  "L",  "M",  "N",  "O",
+    "P",  "Q",  "R",  "S",  "T",  "U",  "V",  "W",  "X",  "Y",  "Z",  "%K", "%L", "%M", "%N", "%O",
+    "%W", "+A", "+B", "+C", "+D", "+E", "+F", "+G", "+H", "+I", "+J", "+K", "+L", "+M", "+N", "+O",
+    "+P", "+Q", "+R", "+S", "+T", "+U", "+V", "+W", "+X", "+Y", "+Z", "%P", "%Q", "%R", "%S", "%T"};
+
+// Code 93: 43 characters and the four shifts ($) (%) (/) (+), written "[", "]", "{", "}".
+constexpr std::string_view kC93Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%[]{}";
+constexpr std::array<std::string_view, 47> kC93 = {
+    "131112", "111213", "111312", "111411", "121113", "121212", "121311", "111114", "131211",
+    "141111", "211113", "211212", "211311", "221112", "221211", "231111", "112113", "112212",
+    "112311", "122112", "132111", "111123", "111222", "111321", "121122", "131121", "212112",
+    "212211", "211122", "211221", "221121", "222111", "112122", "112221", "122121", "123111",
+    "121131", "311112", "311211", "321111", "112131", "113121", "211131", "121221", "312111",
+    "311121", "122211"};
+constexpr std::string_view kC93StartStop = "111141";
+
+// Code 128: values 0..102, then the starts A, B, C (103..105); the stop apart.
+constexpr std::array<std::string_view, 106> kC128 = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212",
+    "221213", "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221",
+    "223211", "221132", "221231", "213212", "223112", "312131", "311222", "321122", "321221",
+    "312212", "322112", "322211", "212123", "212321", "232121", "111323", "131123", "131321",
+    "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331", "132131",
+    "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131",
+    "311123", "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111",
+    "111224", "111422", "121124", "121421", "141122", "141221", "112214", "112412", "122114",
+    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111", "111242",
+    "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232"};
+constexpr std::string_view kC128Stop = "2331112";
+constexpr int kC128StartA = 103, kC128StartB = 104, kC128StartC = 105, kFnc1 = 102;
+
+// Codabar: seven elements (bar first), '1' wide.
+constexpr std::string_view kCodabarChars = "0123456789-$:/.+ABCD";
+constexpr std::array<std::string_view, 20> kCodabar = {
+    "0000011", "0000110", "0001001", "1100000", "0010010", "1000010", "0100001",
+    "0100100", "0110000", "1001000", "0001100", "0011000", "1000101", "1010001",
+    "1010100", "0010101", "0011010", "0101001", "0001011", "0001110"};
+
+// POSTNET: five bars per digit, '1' a full bar.
+constexpr std::array<std::string_view, 10> kPostNet = {"11000", "00011", "00101", "00110", "01001",
+                                                       "01010", "01100", "10001", "10010", "10100"};
+
+// EAN/UPC: module widths of the odd-parity set (space first); the even set is it
+// reversed, the right-hand set the same widths bar first.
+constexpr std::array<std::string_view, 10> kEanL = {"3211", "2221", "2122", "1411", "1132",
+                                                    "1231", "1114", "1312", "1213", "3112"};
+// EAN-13: parity of digits 2..7 by the first digit ('G' even).
+constexpr std::array<std::string_view, 10> kEan13Parity = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL",
+                                                           "LGLLGG", "LGGLLG", "LGGGLL", "LGLGLG",
+                                                           "LGLGGL", "LGGLGL"};
+// UPC-E with number system 0: parity by the check digit; number system 1 the inverse.
+constexpr std::array<std::string_view, 10> kUpcEParity = {"GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG",
+                                                          "GLGGLL", "GLLGGL", "GLLLGG", "GLGLGL",
+                                                          "GLGLLG", "GLLGLG"};
+constexpr std::array<std::string_view, 4> kAddOn2Parity = {"LL", "LG", "GL", "GG"};
+constexpr std::array<std::string_view, 10> kAddOn5Parity = {"GGLLL", "GLGLL", "GLLGL", "GLLLG",
+                                                            "LGGLL", "LLGGL", "LLLGG", "LGLGL",
+                                                            "LGLLG", "LLGLG"};
+
+// ---- helpers ------------------------------------------------------------------------
+
+QString AsciiUpper(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+  return r;
+}
+
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+QString DigitsOnly(const QString& s) {
+  QString r;
+  for (QChar c : s)
+    if (IsAsciiDigit(c)) r += c;
+  return r;
+}
+
+int Digit(const QString& s, int i) { return s.at(i).unicode() - '0'; }
+
+QString FullAscii(const QString& text, bool code93) {
+  QString r;
+  for (char32_t cp : text.toUcs4()) {
+    if (cp > 127) continue;
+    std::string_view seq = kFullAscii[cp];
+    if (code93) {
+      // Code 93 has "$", "%", "/" and "+" as plain characters and its own shifts.
+      if (cp == '$' || cp == '%' || cp == '/' || cp == '+') {
+        r += QChar(char16_t(cp));
+        continue;
+      }
+      if (seq.size() == 2) {
+        const char shift = seq[0] == '$' ? '[' : seq[0] == '%' ? ']' : seq[0] == '/' ? '{' : '}';
+        r += QLatin1Char(shift);
+        r += QLatin1Char(seq[1]);
+        continue;
+      }
+    }
+    r += QString::fromLatin1(seq.data(), qsizetype(seq.size()));
+  }
+  return r;
+}
+
+// Appends elements alternating bar/space from a width string ('1'..'4').
+void AddWidths(TBarPattern& p, std::string_view widths, bool barFirst) {
+  bool bar = barFirst;
+  for (char w : widths) {
+    p.push_back({bar ? TBarKind::Bar : TBarKind::Space, std::uint8_t(w - '0')});
+    bar = !bar;
+  }
+}
+
+// Appends elements alternating bar/space from a wide mask ('1' wide = class 2).
+void AddWide(TBarPattern& p, std::string_view mask, bool barFirst) {
+  bool bar = barFirst;
+  for (char m : mask) {
+    p.push_back({bar ? TBarKind::Bar : TBarKind::Space, std::uint8_t(m == '1' ? 2 : 1)});
+    bar = !bar;
+  }
+}
+
+void Narrow(TBarPattern& p, TBarKind k) { p.push_back({k, 1}); }
+
+// One EAN/UPC digit in set 'L', 'G' or 'R'.
+void AddEanDigit(TBarPattern& p, int d, char set) {
+  std::string_view w = kEanL[d];
+  if (set == 'G') {
+    const char rev[4] = {w[3], w[2], w[1], w[0]};
+    AddWidths(p, std::string_view(rev, 4), false);
+  } else {
+    AddWidths(p, w, set == 'R');
+  }
+}
+
+void NormalGuard(TBarPattern& p) { AddWidths(p, "111", true); }
+void CentreGuard(TBarPattern& p) { AddWidths(p, "11111", false); }
+
+QString PadAndCheck(T t, const QString& digits) {
+  int n = 0;
+  switch (t) {
+    case T::EAN8: n = 7; break;
+    case T::EAN13: n = 12; break;
+    case T::UPC_A: n = 11; break;
+    case T::UPC_EODD:
+    case T::UPC_EVEN: n = 6; break;
+    case T::UPC_S2: n = 2; break;
+    case T::UPC_S5: n = 5; break;
+    default: return digits;
+  }
+  QString d = digits.size() < n + 1 ? digits.leftJustified(n, QLatin1Char('0')) : digits.left(n);
+  int check = 0;
+  switch (t) {
+    case T::EAN8:
+    case T::EAN13:
+    case T::UPC_A: check = Gs1CheckDigit(d); break;
+    case T::UPC_EODD: check = Gs1CheckDigit(ExpandUpcE(0, d)); break;
+    case T::UPC_EVEN: check = Gs1CheckDigit(ExpandUpcE(1, d)); break;
+    case T::UPC_S2: check = (9 * Digit(d, 0) + 3 * Digit(d, 1)) % 10; break;
+    case T::UPC_S5:
+      check = (3 * (Digit(d, 0) + Digit(d, 2) + Digit(d, 4)) + 9 * (Digit(d, 1) + Digit(d, 3))) % 10;
+      break;
+    default: break;
+  }
+  return d + QChar(char16_t('0' + check));
+}
+
+// ---- encoders --------------------------------------------------------------------
+
+void Enc25Interleaved(TBarPattern& p, const QString& s) {
+  AddWidths(p, "1111", true);
+  for (int i = 0; i + 1 < s.size(); i += 2) {
+    std::string_view a = k25[Digit(s, i)], b = k25[Digit(s, i + 1)];
+    for (int k = 0; k < 5; ++k) {
+      p.push_back({TBarKind::Bar, std::uint8_t(a[k] == '1' ? 2 : 1)});
+      p.push_back({TBarKind::Space, std::uint8_t(b[k] == '1' ? 2 : 1)});
+    }
+  }
+  AddWidths(p, "211", true);
+}
+
+void Enc25Industrial(TBarPattern& p, const QString& s) {
+  AddWidths(p, "212111", true);
+  for (QChar c : s) {
+    for (char m : k25[c.unicode() - '0']) {
+      p.push_back({TBarKind::Bar, std::uint8_t(m == '1' ? 2 : 1)});
+      Narrow(p, TBarKind::Space);
+    }
+  }
+  AddWidths(p, "21112", true);
+}
+
+void Enc25Matrix(TBarPattern& p, const QString& s) {
+  // The frame bar is wider than a wide element.
+  AddWidths(p, "311111", true);
+  for (QChar c : s) {
+    AddWide(p, k25[c.unicode() - '0'], true);
+    Narrow(p, TBarKind::Space);
+  }
+  AddWidths(p, "31111", true);
+}
+
+void Enc39(TBarPattern& p, const QString& s, bool checksum) {
+  std::vector<int> values;
+  for (QChar c : s) {
+    const auto pos = c.unicode() < 128 ? kC39Chars.find(char(c.unicode())) : std::string_view::npos;
+    if (pos == std::string_view::npos) continue;
+    values.push_back(int(pos));
+  }
+  if (checksum) {
+    int sum = 0;
+    for (int v : values) sum += v;
+    values.push_back(sum % 43);
+  }
+  AddWide(p, kC39[43], true);
+  for (int v : values) {
+    Narrow(p, TBarKind::Space);
+    AddWide(p, kC39[v], true);
+  }
+  Narrow(p, TBarKind::Space);
+  AddWide(p, kC39[43], true);
+}
+
+bool Enc93(TBarPattern& p, const QString& s, QString* error) {
+  std::vector<int> values;
+  for (QChar c : s) {
+    const auto pos = c.unicode() < 128 ? kC93Chars.find(char(c.unicode())) : std::string_view::npos;
+    if (pos == std::string_view::npos) {
+      if (error) *error = Code93ErrorText(s);
+      return false;
+    }
+    values.push_back(int(pos));
+  }
+  auto weighted = [&](int maxWeight) {
+    int sum = 0, w = 1;
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+      sum += *it * w;
+      w = w == maxWeight ? 1 : w + 1;
+    }
+    return sum % 47;
+  };
+  values.push_back(weighted(20));
+  values.push_back(weighted(15));
+  AddWidths(p, kC93StartStop, true);
+  for (int v : values) AddWidths(p, kC93[v], true);
+  AddWidths(p, kC93StartStop, true);
+  Narrow(p, TBarKind::Bar);  // termination bar
+  return true;
+}
+
+void Enc128(TBarPattern& p, T t, const QString& s, bool checksum) {
+  const bool gs1 = t == T::EAN128A || t == T::EAN128B || t == T::EAN128C;
+  const bool setC = t == T::Code128C || t == T::EAN128C;
+  const bool setA = t == T::Code128A || t == T::EAN128A;
+  std::vector<int> values;
+  values.push_back(setC ? kC128StartC : setA ? kC128StartA : kC128StartB);
+  if (gs1) values.push_back(kFnc1);
+
+  QString data = s;
+  if (gs1 && checksum) {
+    int sum = 0;
+    for (int i = 0; i < data.size(); ++i) sum += Digit(data, i) * (i % 2 == 0 ? 1 : 3);
+    data += QChar(char16_t('0' + (10 - sum % 10) % 10));
+  }
+  if (setC) {
+    if (data.size() % 2 != 0) data.prepend(QLatin1Char('0'));
+    for (int i = 0; i + 1 < data.size(); i += 2) values.push_back(Digit(data, i) * 10 + Digit(data, i + 1));
+  } else {
+    for (char32_t cp : data.toUcs4()) {
+      int v = 0;  // outside the code set: the space character
+      if (setA) {
+        if (cp < 32) v = int(cp) + 64;
+        else if (cp <= 95) v = int(cp) - 32;
+      } else if (cp >= 32 && cp <= 127) {
+        v = int(cp) - 32;
+      }
+      values.push_back(v);
+    }
+  }
+  long long sum = values[0];
+  for (size_t i = 1; i < values.size(); ++i) sum += (long long)i * values[i];
+  values.push_back(int(sum % 103));
+  for (int v : values) AddWidths(p, kC128[v], true);
+  AddWidths(p, kC128Stop, true);
+}
+
+void EncMsi(TBarPattern& p, const QString& s) {
+  // Modulo 10: every second digit from the right doubled, digit sums added.
+  int sum = 0;
+  for (int i = int(s.size()) - 1, k = 0; i >= 0; --i, ++k) {
+    int d = Digit(s, i);
+    if (k % 2 == 0) {
+      d *= 2;
+      d = d / 10 + d % 10;
+    }
+    sum += d;
+  }
+  const QString all = s + QChar(char16_t('0' + (10 - sum % 10) % 10));
+  AddWidths(p, "21", true);
+  for (QChar c : all) {
+    const int d = c.unicode() - '0';
+    for (int bit = 3; bit >= 0; --bit) AddWidths(p, (d >> bit) & 1 ? "21" : "12", true);
+  }
+  AddWidths(p, "121", true);
+}
+
+void EncPostNet(TBarPattern& p, const QString& s) {
+  Narrow(p, TBarKind::Bar);
+  Narrow(p, TBarKind::Space);
+  for (QChar c : s) {
+    for (char m : kPostNet[c.unicode() - '0']) {
+      Narrow(p, m == '1' ? TBarKind::Bar : TBarKind::ShortBar);
+      Narrow(p, TBarKind::Space);
+    }
+  }
+  Narrow(p, TBarKind::Bar);
+}
+
+void EncCodabar(TBarPattern& p, const QString& s) {
+  auto add = [&](QChar c) { AddWide(p, kCodabar[kCodabarChars.find(char(c.unicode()))], true); };
+  add(QLatin1Char('A'));
+  for (QChar c : s) {
+    if (c.unicode() >= 128 || kCodabarChars.find(char(c.unicode())) == std::string_view::npos) continue;
+    Narrow(p, TBarKind::Space);
+    add(c);
+  }
+  Narrow(p, TBarKind::Space);
+  add(QLatin1Char('B'));
+}
+
+void EncEan(TBarPattern& p, T t, const QString& s) {
+  NormalGuard(p);
+  switch (t) {
+    case T::EAN13: {
+      std::string_view parity = kEan13Parity[Digit(s, 0)];
+      for (int i = 1; i <= 6; ++i) AddEanDigit(p, Digit(s, i), parity[i - 1]);
+      CentreGuard(p);
+      for (int i = 7; i <= 12; ++i) AddEanDigit(p, Digit(s, i), 'R');
+      NormalGuard(p);
+      break;
+    }
+    case T::EAN8:
+    case T::UPC_A: {
+      const int half = t == T::EAN8 ? 4 : 6;
+      for (int i = 0; i < half; ++i) AddEanDigit(p, Digit(s, i), 'L');
+      CentreGuard(p);
+      for (int i = half; i < 2 * half; ++i) AddEanDigit(p, Digit(s, i), 'R');
+      NormalGuard(p);
+      break;
+    }
+    default: {  // UPC-E
+      std::string_view parity = kUpcEParity[Digit(s, 6)];
+      for (int i = 0; i < 6; ++i) {
+        char set = parity[i];
+        if (t == T::UPC_EVEN) set = set == 'G' ? 'L' : 'G';
+        AddEanDigit(p, Digit(s, i), set);
+      }
+      AddWidths(p, "111111", false);
+      break;
+    }
+  }
+}
+
+void EncAddOn(TBarPattern& p, T t, const QString& s) {
+  std::string_view parity = t == T::UPC_S2 ? kAddOn2Parity[(Digit(s, 0) * 10 + Digit(s, 1)) % 4]
+                                           : kAddOn5Parity[Digit(s, 5)];
+  AddWidths(p, "112", true);
+  for (size_t i = 0; i < parity.size(); ++i) {
+    if (i > 0) AddWidths(p, "11", false);
+    AddEanDigit(p, Digit(s, int(i)), parity[i]);
+  }
+}
+
+}  // namespace
+
+bool IsCodeTypeOrdinal(long long ordinal) { return ordinal >= 0 && ordinal < kFlatColeTypeCount; }
+
+QString CodeTypeName(TFlatColeType t) {
+  const int i = int(t);
+  return IsCodeTypeOrdinal(i) ? QString::fromLatin1(kIdentNames[i]) : QString();
+}
+
+bool CodeTypeFromName(const QString& name, TFlatColeType* out) {
+  for (int i = 0; i < kFlatColeTypeCount; ++i) {
+    if (name == QLatin1String(kIdentNames[i])) {
+      if (out) *out = TFlatColeType(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int ClampTemplateModul(long long stored) {
+  return int(std::clamp<long long>(stored, kTemplateModulMin, kTemplateModulMax));
+}
+
+bool IsEanUpc(TFlatColeType t) {
+  return t == T::EAN8 || t == T::EAN13 || t == T::UPC_A || t == T::UPC_EODD || t == T::UPC_EVEN;
+}
+
+int Gs1CheckDigit(const QString& digits) {
+  int sum = 0;
+  int w = 3;
+  for (int i = int(digits.size()) - 1; i >= 0; --i) {
+    sum += Digit(digits, i) * w;
+    w = w == 3 ? 1 : 3;
+  }
+  return (10 - sum % 10) % 10;
+}
+
+QString ExpandUpcE(int numberSystem, const QString& six) {
+  const QString d = six.left(6).leftJustified(6, QLatin1Char('0'));
+  const QString ns = QString::number(numberSystem);
+  const QChar last = d.at(5);
+  const QString z = QStringLiteral("0000");
+  if (last <= QLatin1Char('2')) return ns + d.left(2) + last + z + d.mid(2, 3);
+  if (last == QLatin1Char('3')) return ns + d.left(3) + z + QLatin1Char('0') + d.mid(3, 2);
+  if (last == QLatin1Char('4')) return ns + d.left(4) + z + QLatin1Char('0') + d.mid(4, 1);
+  return ns + d.left(5) + z + last;
+}
+
+QString FilterText(TFlatColeType t, const QString& text) {
+  switch (t) {
+    case T::Code39:
+    case T::Code93: return AsciiUpper(text);
+    case T::Code39Ext: return FullAscii(text, false);
+    case T::Code93Ext: return FullAscii(text, true);
+    case T::Code128A:
+    case T::Code128B: return text;
+    case T::Codabar: {
+      QString r;
+      for (QChar c : AsciiUpper(text))
+        if (c.unicode() < 128 && std::string_view("$+-./0123456789:AB").find(char(c.unicode())) !=
+                                     std::string_view::npos)
+          r += c;
+      return r;
+    }
+    default: return PadAndCheck(t, DigitsOnly(text));
+  }
+}
+
+bool BuildPattern(TFlatColeType t, const QString& filtered, bool checksum, TBarPattern* out,
+                  QString* error) {
+  TBarPattern p;
+  if (error) error->clear();
+  // Callers may hand in text that did not come from FilterText; the digit kinds
+  // must still only see digits of the length they index.
+  QString digits;
+  switch (t) {
+    case T::Code39: case T::Code39Ext: case T::Code128A: case T::Code128B:
+    case T::Code93: case T::Code93Ext: case T::Codabar: break;
+    default:
+      digits = DigitsOnly(filtered);
+      if (t == T::EAN8 || t == T::EAN13 || t == T::UPC_A || t == T::UPC_EODD ||
+          t == T::UPC_EVEN || t == T::UPC_S2 || t == T::UPC_S5) {
+        if (digits != PadAndCheck(t, digits.left(digits.size() - 1)) || digits.isEmpty())
+          digits = PadAndCheck(t, digits);
+      }
+  }
+  const QString& s = digits;
+  switch (t) {
+    case T::Code25IL: Enc25Interleaved(p, s); break;
+    case T::Code25IT: Enc25Industrial(p, s); break;
+    case T::Code25Mx: Enc25Matrix(p, s); break;
+    case T::Code39:
+    case T::Code39Ext: Enc39(p, filtered, checksum); break;
+    case T::Code128A:
+    case T::Code128B:
+    case T::Code128C:
+    case T::EAN128A:
+    case T::EAN128B:
+    case T::EAN128C: Enc128(p, t, t == T::Code128A || t == T::Code128B ? filtered : s, checksum); break;
+    case T::Code93:
+    case T::Code93Ext:
+      if (!Enc93(p, filtered, error)) {
+        if (out) out->clear();
+        return false;
+      }
+      break;
+    case T::CodeMSI: EncMsi(p, s); break;
+    case T::PostNet: EncPostNet(p, s); break;
+    case T::Codabar: EncCodabar(p, filtered); break;
+    case T::EAN8:
+    case T::EAN13:
+    case T::UPC_A:
+    case T::UPC_EODD:
+    case T::UPC_EVEN: EncEan(p, t, s); break;
+    case T::UPC_S2:
+    case T::UPC_S5: EncAddOn(p, t, s); break;
+  }
+  if (out) *out = std::move(p);
+  return true;
+}
+
+double ForcedRatio(TFlatColeType t, double ratio) {
+  switch (t) {
+    case T::Code25IL:
+    case T::Code25IT:
+    case T::Code39:
+    case T::Code39Ext:
+    case T::Codabar:
+    case T::EAN8:
+    case T::EAN13:
+    case T::UPC_A:
+    case T::UPC_EODD:
+    case T::UPC_EVEN:
+    case T::UPC_S2:
+    case T::UPC_S5: return 2.0;
+    case T::Code25Mx: return std::isnan(ratio) ? 2.25 : std::clamp(ratio, 2.25, 3.0);
+    default: return ratio;
+  }
+}
+
+std::array<int, 4> MakeModules(TFlatColeType t, int modul, double ratio) {
+  const double r = ForcedRatio(t, ratio);
+  const int m1 = modul;
+  double w = std::nearbyint(double(modul) * r);
+  // A ratio no template can give (NaN, negative, absurdly large) must not make
+  // elements vanish or a picture beyond any page.
+  if (!(w >= 1.0)) w = 1.0;
+  if (w > 1000.0) w = 1000.0;
+  const int m2 = int(w);
+  return {m1, m2, m2 * 3 / 2, m2 * 2};
+}
+
+QString Code93ErrorText(const QString& filtered) {
+  return QStringLiteral("%1:Code93 bad Data <%2>").arg(QStringLiteral("TFlatBarcode"), filtered);
+}
+
+}  // namespace flatbarcode

@@ -1,0 +1,102 @@
+#pragma once
+// Pure barcode logic: which text a symbology accepts, its check characters and the
+// bar/space sequence it turns into. Nothing here needs a paint device, so the
+// template reader, the property editor and the tests use it without a picture.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The 23 symbologies. The ordinal is what templates store ("v_barType"), so the
+// order is fixed for good.
+enum class TFlatColeType : int {
+  Code25IL = 0,
+  Code25IT,
+  Code25Mx,
+  Code39,
+  Code39Ext,
+  Code128A,
+  Code128B,
+  Code128C,
+  Code93,
+  Code93Ext,
+  CodeMSI,
+  PostNet,
+  Codabar,
+  EAN8,
+  EAN13,
+  EAN128A,
+  EAN128B,
+  EAN128C,
+  UPC_A,
+  UPC_EODD,
+  UPC_EVEN,
+  UPC_S2,
+  UPC_S5,
+};
+inline constexpr int kFlatColeTypeCount = 23;
+
+enum class TFlatRotation : int { raNone = 0, ra090, ra180, ra270 };
+
+// Display names of the symbologies, one record per ordinal. `num` marks the kinds
+// that take digits only; nothing decides anything by it.
+struct TBCDataRec {
+  const char* Name;
+  bool num;
+};
+extern const std::array<TBCDataRec, kFlatColeTypeCount> TBCData;
+
+// One element of a symbol: a space, a full bar or a short bar (POSTNET), with a
+// width class 1..4 that MakeModules turns into pixels.
+enum class TBarKind : std::uint8_t { Space, Bar, ShortBar };
+struct TBarElement {
+  TBarKind kind = TBarKind::Space;
+  std::uint8_t cls = 1;
+  bool operator==(const TBarElement&) const = default;
+};
+using TBarPattern = std::vector<TBarElement>;
+
+namespace flatbarcode {
+
+// True for 0..22.
+bool IsCodeTypeOrdinal(long long ordinal);
+// The identifier name ("Code128A", "UPC_S5") that the property editor's list shows,
+// and back; false when the name is none of them.
+QString CodeTypeName(TFlatColeType t);
+bool CodeTypeFromName(const QString& name, TFlatColeType* out);
+
+// Module width as stored in a template: 1..9 (what the property editor offers).
+// Anything else is brought to the nearer bound before it reaches an item.
+inline constexpr int kTemplateModulMin = 1;
+inline constexpr int kTemplateModulMax = 9;
+int ClampTemplateModul(long long stored);
+
+// EAN-8, EAN-13, UPC-A and both UPC-E kinds (the add-ons are not among them).
+bool IsEanUpc(TFlatColeType t);
+
+// The text a symbology encodes, made from the user's text: upper-casing, Full ASCII
+// conversion, dropping characters the symbology cannot take, padding and check
+// digits of the EAN/UPC kinds and the add-ons. For every kind that is not an
+// EAN/UPC kind this is also the human-readable text.
+QString FilterText(TFlatColeType t, const QString& text);
+
+// GS1 modulo-10 check digit of a digit string (weights 3, 1, ... from the right).
+int Gs1CheckDigit(const QString& digits);
+// The UPC-A number (11 digits, no check) that number system + six UPC-E digits stand for.
+QString ExpandUpcE(int numberSystem, const QString& six);
+
+// The element sequence of a filtered text. Returns false with *error set for a
+// text the symbology cannot encode (Code 93 only); *out is then empty.
+bool BuildPattern(TFlatColeType t, const QString& filtered, bool checksum, TBarPattern* out,
+                  QString* error);
+
+// The ratio the symbology really uses, from the one asked for.
+double ForcedRatio(TFlatColeType t, double ratio);
+// Pixel widths of the classes 1..4 (index 0..3).
+std::array<int, 4> MakeModules(TFlatColeType t, int modul, double ratio);
+
+// The Code 93 message for a text outside its set.
+QString Code93ErrorText(const QString& filtered);
+
+}  // namespace flatbarcode
