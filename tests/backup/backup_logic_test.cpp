@@ -1,0 +1,454 @@
+// Backup and restore on a real database file in a temporary folder. File steps can be
+// made to fail one at a time; whatever fails, the live database must stay as it was.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "core/backup/backup_logic.h"
+#include "core/prompt.h"
+#include "core/test_support.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(data);
+}
+
+// Real file operations, any one of which a test can make fail.
+struct ScriptedFiles : backup::FileOps {
+  std::function<bool(const QString& src, const QString& dst)> failCopy;
+  bool failReplace = false;
+  bool failMakePath = false;
+  std::optional<WriteTest> writeTest;
+  qint64 freeBytes = -1;  // -1: unknown, never asks
+  QStringList copies;
+
+  bool CopyFile(const QString& src, const QString& dst, QString* error) override {
+    copies << QFileInfo(src).fileName() + QStringLiteral("->") + QFileInfo(dst).fileName();
+    if (failCopy && failCopy(src, dst)) {
+      if (error) *error = QStringLiteral("disk full");
+      return false;
+    }
+    return FileOps::CopyFile(src, dst, error);
+  }
+  bool Replace(const QString& from, const QString& to, QString* error) override {
+    if (failReplace) {
+      if (error) *error = QStringLiteral("busy");
+      return false;
+    }
+    return FileOps::Replace(from, to, error);
+  }
+  bool MakePath(const QString& dir, QString* error) override {
+    if (failMakePath) {
+      if (error) *error = QStringLiteral("read-only file system");
+      return false;
+    }
+    return FileOps::MakePath(dir, error);
+  }
+  WriteTest TestWrite(const QString& path, QString* error) override {
+    if (writeTest) {
+      if (error) *error = QStringLiteral("i/o error");
+      return *writeTest;
+    }
+    return FileOps::TestWrite(path, error);
+  }
+  qint64 FreeBytes(const QString&) const override { return freeBytes; }
+};
+
+// Records what the window would show.
+struct RecordingView : backup::View {
+  QStringList statuses;
+  std::vector<bool> quietSwitch;
+  void SetStatus(const QString& t) override { statuses << t; }
+  void SetSwitchQuietly(bool on) override { quietSwitch.push_back(on); }
+};
+
+struct BackupTest : ::testing::Test {
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+  ScriptedFiles files;
+  RecordingView view;
+  Tsysmain settings;
+  Db db;
+  QString live;
+  std::unique_ptr<backup::BackupLogic> logic;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    live = path("mysys.dll");
+    testsupport::DatabaseFile(live);
+    ASSERT_TRUE(db.Open(live.toStdString()));
+    logic = std::make_unique<backup::BackupLogic>(
+        &db, settings, files, prompt, [] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); }, live);
+    logic->SetView(&view);
+  }
+
+  QString path(const QString& name) const { return dir.filePath(name); }
+  QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+  void AddCompany(const char* name) {
+    SQLite::Statement q(db.raw(), "INSERT INTO jy_company (f_type, f_com) VALUES ('kh', ?)");
+    q.bind(1, name);
+    q.exec();
+  }
+  QStringList Companies() {
+    QStringList out;
+    SQLite::Statement q(db.raw(), "SELECT f_com FROM jy_company ORDER BY f_id");
+    while (q.executeStep()) out << QString::fromStdString(q.getColumn(0).getString());
+    return out;
+  }
+  std::pair<int, QString> StoredSwitch() {
+    SQLite::Statement q(db.raw(), "SELECT s_isbackup, s_bakurl FROM jy_sys WHERE s_id = 1");
+    q.executeStep();
+    return {q.getColumn(0).getInt(), QString::fromStdString(q.getColumn(1).getString())};
+  }
+  // The live file as a user would find it after the program closes its connection.
+  QByteArray LiveBytes() {
+    db.Close();
+    QByteArray b = ReadAll(live);
+    db.Open(live.toStdString());
+    return b;
+  }
+};
+
+TEST_F(BackupTest, BackupChangeRestoreGivesBackTheBackedUpRowsAndTheBakFileGivesBackTheLatest) {
+  AddCompany("甲");
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  EXPECT_TRUE(db.IsOpen()) << "the connection is reopened after the copy";
+  AddCompany("乙");
+
+  ASSERT_TRUE(logic->RestoreDatabaseFrom(copy));
+  ASSERT_TRUE(db.IsOpen());
+  EXPECT_EQ(Companies(), QStringList({U("甲")}));
+  EXPECT_FALSE(QFile::exists(live + ".restoring"));
+
+  // The file replaced was kept as ".bak"; restoring from it brings the latest rows back.
+  ASSERT_TRUE(logic->RestoreDatabaseFrom(live + ".bak"));
+  EXPECT_EQ(Companies(), QStringList({U("甲"), U("乙")}));
+  // ...and ".bak" now holds the file it replaced.
+  Db bak;
+  ASSERT_TRUE(bak.Open((live + ".bak").toStdString()));
+  SQLite::Statement q(bak.raw(), "SELECT COUNT(*) FROM jy_company");
+  q.executeStep();
+  EXPECT_EQ(q.getColumn(0).getInt(), 1);
+}
+
+TEST_F(BackupTest, AFailingStepLeavesTheLiveDatabaseByteIdentical) {
+  AddCompany("甲");
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  AddCompany("乙");
+  const QByteArray before = LiveBytes();
+
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedFiles&)> arm;
+    bool restore;
+  } cases[] = {
+      {"restore: copying the backup aside", [](ScriptedFiles& f) {
+         f.failCopy = [](const QString& s, const QString&) { return s.endsWith("backup_1.db"); };
+       }, true},
+      {"restore: keeping the live file as .bak", [](ScriptedFiles& f) {
+         f.failCopy = [](const QString&, const QString& d) { return d.endsWith(".bak"); };
+       }, true},
+      {"restore: putting the copy in place", [](ScriptedFiles& f) { f.failReplace = true; }, true},
+      {"backup: copying to the target", [](ScriptedFiles& f) {
+         f.failCopy = [](const QString&, const QString&) { return true; };
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = ScriptedFiles();
+    c.arm(files);
+    view.statuses.clear();
+    const bool ok = c.restore ? logic->RestoreDatabaseFrom(copy) : logic->BackupDatabaseTo(path("backup_2.db"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(view.statuses.value(view.statuses.size() - 1), U("文件复制失败！"));
+    ASSERT_TRUE(db.IsOpen()) << "reopened after the failure";
+    EXPECT_EQ(Companies(), QStringList({U("甲"), U("乙")}));
+    EXPECT_EQ(LiveBytes(), before);
+    EXPECT_FALSE(QFile::exists(live + ".restoring"));
+  }
+  EXPECT_FALSE(QFile::exists(path("backup_2.db")));
+}
+
+TEST_F(BackupTest, BackupOntoTheLiveFileItselfIsRefused) {
+  const QByteArray before = LiveBytes();
+  for (const QString& target : {live, dir.path() + "/./mysys.dll"}) {
+    EXPECT_FALSE(logic->BackupDatabaseTo(target));
+    EXPECT_EQ(view.statuses.last(), U("文件复制失败！"));
+  }
+  EXPECT_TRUE(files.copies.isEmpty());
+  EXPECT_EQ(LiveBytes(), before);
+  EXPECT_TRUE(db.IsOpen());
+}
+
+TEST_F(BackupTest, MissingSourceDatabaseIsReported) {
+  backup::BackupLogic noFile(&db, settings, files, prompt, {}, path("absent.dll"));
+  noFile.SetView(&view);
+  EXPECT_FALSE(noFile.BackupDatabaseTo(path("b.db")));
+  EXPECT_EQ(view.statuses.last(), U("源数据库文件不存在！"));
+}
+
+TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsRefusedBeforeAnythingIsReplaced) {
+  AddCompany("甲");
+  // A real database with its pages overwritten past the header: opens, fails the check.
+  const QString damaged = path("damaged.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(damaged));
+  {
+    QByteArray b = ReadAll(damaged);
+    ASSERT_GT(b.size(), 8192);
+    for (int i = 4096; i < b.size(); ++i) b[i] = char(0xA5);
+    WriteAll(damaged, b);
+  }
+  WriteAll(path("text.db"), "this is not a database\n");
+  WriteAll(path("empty.db"), QByteArray());
+  WriteAll(path("noise.db"), QByteArray(8192, '\x5a'));
+
+  const QByteArray before = LiveBytes();
+  for (const char* name : {"damaged.db", "text.db", "empty.db", "noise.db"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(backup::IsSoundDatabaseFile(path(name)));
+    prompt.shown.clear();
+    prompt.files = {path(name)};
+    prompt.answers = {true};
+    logic->Restore(true);
+    EXPECT_EQ(prompt.Count(U("数据库还原失败！请检查文件格式和权限。")), 1);
+    EXPECT_EQ(view.statuses.last(), U("数据库还原失败！"));
+    EXPECT_EQ(LiveBytes(), before);
+    EXPECT_FALSE(QFile::exists(live + ".bak")) << "nothing was replaced, so nothing was kept";
+    EXPECT_FALSE(QFile::exists(live + ".restoring"));
+    EXPECT_EQ(Companies(), QStringList({U("甲")}));
+  }
+}
+
+TEST_F(BackupTest, RestoreButtonAsksInOrderAndStopsAtEachRefusal) {
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  AddCompany("乙");
+  struct Case {
+    const char* name;
+    bool acknowledged;
+    QString file;
+    bool yes;
+    QString message;  // last thing shown
+    bool restored;
+  } cases[] = {
+      {"not acknowledged", false, copy, true, U("请先勾选【我已知晓...】"), false},
+      {"missing file", true, path("absent.db"), true, U("选择的文件不存在！"), false},
+      {"answered no", true, copy, false,
+       U("还原数据库将覆盖当前所有数据，此操作不可恢复！\n确定要继续吗？"), false},
+      {"answered yes", true, copy, true, U("数据库还原成功！\n请重启软件以使更改生效。"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompt.shown.clear();
+    prompt.files = {c.file};
+    prompt.answers = {c.yes};
+    logic->Restore(c.acknowledged);
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().text, c.message);
+    EXPECT_EQ(Companies().size(), c.restored ? 0 : 1);
+  }
+}
+
+TEST_F(BackupTest, ManualBackupProposesTheStampedNameAndCreatesTheFolder) {
+  AddCompany("甲");
+  const QString target = path("new/sub/backup_20240102_030405.db");
+  prompt.files = {target};
+  logic->ManualBackup();
+  ASSERT_EQ(prompt.shown.front().kind, "save");
+  EXPECT_EQ(prompt.shown.front().caption, "backup_20240102_030405.db");
+  EXPECT_EQ(prompt.shown.back().text, U("数据库备份成功！\n备份文件：") + target);
+  EXPECT_EQ(view.statuses.last(), U("数据库备份成功！"));
+  Db copy;
+  ASSERT_TRUE(copy.Open(target.toStdString()));
+  SQLite::Statement q(copy.raw(), "SELECT f_com FROM jy_company");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "甲");
+
+  // Cancelled: nothing at all.
+  prompt.shown.clear();
+  logic->ManualBackup();
+  EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+// ---- the automatic-backup switch ----------------------------------------------------
+
+TEST_F(BackupTest, SwitchChecksRefuseInOrderAndStoreOff) {
+  QDir().mkpath(path("ok"));
+  struct Case {
+    const char* name;
+    QString folder;
+    std::function<void(BackupTest&)> arm;
+    QString message;
+    bool storedOn;
+  } cases[] = {
+      {"empty path", "  ", {}, U("请先选择备份文件夹路径！"), false},
+      {"parent missing", path("no/such"), {}, U("备份路径格式无效或父目录不存在！"), false},
+      {"cannot create", path("newdir"), [](BackupTest& t) { t.files.failMakePath = true; },
+       U("无法创建备份目录：read-only file system"), false},
+      {"write refused", path("ok"), [](BackupTest& t) { t.files.writeTest = backup::FileOps::WriteTest::Refused; },
+       U("备份目录没有写入权限，请选择其他目录或以管理员身份运行！"), false},
+      {"write check failed", path("ok"),
+       [](BackupTest& t) { t.files.writeTest = backup::FileOps::WriteTest::Failed; },
+       U("备份目录权限检查失败：i/o error"), false},
+      {"low space, no", path("ok"), [](BackupTest& t) { t.files.freeBytes = backup::kMinFreeBytes - 1; },
+       U("备份目录所在磁盘空间不足100MB，可能导致备份失败。\n确定要继续吗？"), false},
+      {"low space, yes", path("ok"),
+       [](BackupTest& t) {
+         t.files.freeBytes = 1000;
+         t.prompt.answers = {true};
+       },
+       U("备份目录所在磁盘空间不足100MB，可能导致备份失败。\n确定要继续吗？"), true},
+      {"new folder under an existing parent", path("ok/auto"), {}, QString(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = ScriptedFiles();
+    prompt.shown.clear();
+    prompt.answers.clear();
+    view.quietSwitch.clear();
+    settings.isbackup = false;
+    if (c.arm) c.arm(*this);
+    logic->SwitchChanged(true, c.folder);
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0].text, c.message);
+    }
+    EXPECT_EQ(settings.isbackup, c.storedOn);
+    EXPECT_EQ(StoredSwitch().first, c.storedOn ? 1 : 0);
+    EXPECT_EQ(StoredSwitch().second, c.folder.trimmed());
+    if (c.storedOn) {
+      EXPECT_TRUE(view.quietSwitch.empty());
+      EXPECT_EQ(view.statuses.last(), U("自动备份已启用，备份路径：") + c.folder);
+      EXPECT_TRUE(QDir(c.folder).exists());
+      EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files).isEmpty()) << "the write test leaves nothing behind";
+    } else {
+      EXPECT_EQ(view.quietSwitch, std::vector<bool>({false}));
+      EXPECT_EQ(view.statuses.last(), U("自动备份已禁用"));
+    }
+  }
+  // The real write test and free-space reading pass on a writable temporary folder.
+  backup::FileOps real;
+  QString err;
+  EXPECT_EQ(real.TestWrite(path("ok/probe.tmp"), &err), backup::FileOps::WriteTest::Ok) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(path("ok/probe.tmp")));
+  EXPECT_GT(real.FreeBytes(path("ok")), 0);
+}
+
+TEST_F(BackupTest, SwitchWithTheConnectionClosedIsRefused) {
+  QDir().mkpath(path("ok"));
+  db.Close();
+  logic->SwitchChanged(true, path("ok"));
+  ASSERT_GE(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("数据库连接异常，无法保存备份设置！"));
+  EXPECT_FALSE(settings.isbackup);
+}
+
+TEST_F(BackupTest, SwitchStoreFailingRevertsOnceWithoutCallingItselfAgain) {
+  QDir().mkpath(path("ok"));
+  db.Exec("CREATE TRIGGER no_store BEFORE UPDATE ON jy_sys BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+  const QString failed = U("保存备份设置失败：disk I/O error");
+  struct Case {
+    const char* name;
+    bool storedBefore;
+    bool on;
+    QString folder;
+    int messages;  // a refused check shows its own message first
+  } cases[] = {
+      {"switching on", false, true, path("ok"), 1},
+      {"switching on again", false, true, path("ok"), 1},
+      {"switching off", true, false, path("ok"), 1},
+      {"refused check, then storing off fails", false, true, "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompt.shown.clear();
+    view.quietSwitch.clear();
+    settings.isbackup = c.storedBefore;
+    logic->SwitchChanged(c.on, c.folder);
+    EXPECT_EQ(prompt.Count(failed), 1);
+    EXPECT_EQ(static_cast<int>(prompt.shown.size()), c.messages);
+    EXPECT_EQ(settings.isbackup, c.storedBefore);
+    ASSERT_FALSE(view.quietSwitch.empty());
+    EXPECT_EQ(view.quietSwitch.back(), c.storedBefore) << "the switch shows what is stored";
+    EXPECT_EQ(StoredSwitch().first, 0);
+  }
+}
+
+// ---- the close button ----------------------------------------------------------------
+
+TEST_F(BackupTest, AutoBackupOnCloseWritesExactlyOneStampedFile) {
+  AddCompany("甲");
+  settings.isbackup = true;
+  settings.bakurl = "  " + path("auto/daily") + " ";
+  bool shown = false;
+  EXPECT_TRUE(logic->AutoBackupOnExit([&] { shown = true; }));
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(QDir(path("auto/daily")).entryList(QDir::Files), QStringList({"AutoBackup_20240102_030405.db"}));
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_TRUE(backup::IsSoundDatabaseFile(path("auto/daily/AutoBackup_20240102_030405.db")));
+}
+
+TEST_F(BackupTest, AutoBackupOnCloseDecidesWhetherTheWindowMayClose) {
+  struct Case {
+    const char* name;
+    bool on;
+    QString folder;
+    bool copyFails;
+    std::deque<bool> answers;
+    bool mayClose;
+    bool windowShown;
+    QString lastShown;
+  } cases[] = {
+      {"off: the backup window instead", false, "", false, {}, true, true, QString()},
+      {"no folder set", true, "  ", false, {}, false, false, U("备份路径未设置，无法执行自动备份！")},
+      {"copy fails, close anyway", true, path("a"), true, {true}, true, false,
+       U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。")},
+      {"copy fails, stay open", true, path("a"), true, {false}, false, false,
+       U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = ScriptedFiles();
+    if (c.copyFails) files.failCopy = [](const QString&, const QString&) { return true; };
+    prompt.shown.clear();
+    prompt.answers = c.answers;
+    settings.isbackup = c.on;
+    settings.bakurl = c.folder;
+    bool shown = false;
+    EXPECT_EQ(logic->AutoBackupOnExit([&] { shown = true; }), c.mayClose);
+    EXPECT_EQ(shown, c.windowShown);
+    if (c.lastShown.isEmpty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_FALSE(prompt.shown.empty());
+      EXPECT_EQ(prompt.shown.back().text, c.lastShown);
+    }
+    EXPECT_TRUE(db.IsOpen());
+  }
+  // A window that cannot be shown still lets the program close.
+  settings.isbackup = false;
+  prompt.shown.clear();
+  EXPECT_TRUE(logic->AutoBackupOnExit([] { throw std::runtime_error("no display"); }));
+  EXPECT_EQ(prompt.shown.back().text, U("显示备份窗体时发生错误：no display"));
+}
+
+}  // namespace
