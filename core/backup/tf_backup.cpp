@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/tf_data.h"
+#include "core/ui/scaling.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ TF_backup::TF_backup(QWidget* parent, Db* db, Tsysmain& settings, backup::FileOp
 void TF_backup::FormCreate() {
   setObjectName(QStringLiteral("TF_backup"));
   setTitle(U("数据库备份还原"));
-  resize(760, 640);
-  QFont f = font();
-  f.setPixelSize(qBound(tarvex_defaults::kMinFontSize, settings_.fontsize, tarvex_defaults::kMaxFontSize) * 2 / 3);
-  setFont(f);
+  resize(1000, 720);
 
   auto* root = new QVBoxLayout(body());
   root->setContentsMargins(20, 16, 20, 12);
@@ -121,6 +119,12 @@ void TF_backup::FormCreate() {
   connect(ck_isbackup, &QCheckBox::toggled, this, &TF_backup::ck_isbackupClick);
   connect(btn_backup, &QPushButton::clicked, this, &TF_backup::btn_backupClick);
   connect(btn_restore, &QPushButton::clicked, this, &TF_backup::btn_restoreClick);
+
+  ScaleSettings scale;
+  scale.bei = settings_.bei;
+  scale.fontsize = settings_.fontsize;
+  scale.font = settings_.font;
+  ScaleForm(this, scale, mainform);
 }
 
 template <class F>
