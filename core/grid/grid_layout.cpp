@@ -1,0 +1,109 @@
+#include "core/grid/grid_layout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+#include "core/grid/list_grid.h"
+#include "core/inifile.h"
+#include "platform/program_dir.h"
+
+namespace {
+
+QString& LayoutFileOverride() {
+  static QString path;
+  return path;
+}
+
+constexpr int kMaxWidth = 10000;
+
+// A field name that survives as an INI key unchanged.
+bool UsableKey(const QString& field) {
+  if (field.isEmpty() || field.trimmed() != field) return false;
+  if (field.startsWith(QLatin1Char(';')) || field.startsWith(QLatin1Char('#')) ||
+      field.startsWith(QLatin1Char('[')))
+    return false;
+  return !field.contains(QLatin1Char('=')) && !field.contains(QLatin1Char('\n')) &&
+         !field.contains(QLatin1Char('\r'));
+}
+
+struct Saved {
+  int col;
+  int position;
+};
+
+bool Restore(ListGrid& grid, const IniFile& ini, const QString& section) {
+  if (!ini.SectionExists(section)) return false;
+  bool applied = false;
+  std::vector<Saved> saved;
+  const std::vector<int> order = grid.ColumnsInOrder();
+  for (int col : order) {
+    const QString field = grid.Columns()[static_cast<size_t>(col)].field;
+    if (!UsableKey(field) || grid.ColumnOfField(field) != col) continue;  // first column of a field only
+    const QStringList parts = ini.ReadString(section, field).split(QLatin1Char(','));
+    if (parts.size() != 2) continue;
+    bool okPos = false, okWidth = false;
+    const int position = parts[0].trimmed().toInt(&okPos);
+    const int width = parts[1].trimmed().toInt(&okWidth);
+    if (!okPos || !okWidth) continue;
+    if (width > 0) {
+      grid.SetColumnWidth(col, std::min(width, kMaxWidth));
+      applied = true;
+    }
+    saved.push_back({col, position});
+  }
+  if (saved.empty()) return applied;
+
+  // The saved fields take the places they occupy now, in their saved order; every
+  // other column stays where it is.
+  std::vector<int> places;
+  for (const Saved& s : saved) places.push_back(grid.VisualIndex(s.col));
+  std::sort(places.begin(), places.end());
+  std::stable_sort(saved.begin(), saved.end(), [](const Saved& a, const Saved& b) { return a.position < b.position; });
+  std::vector<int> desired = order;
+  for (size_t k = 0; k < saved.size(); ++k) desired[static_cast<size_t>(places[k])] = saved[k].col;
+  for (int v = 0; v < static_cast<int>(desired.size()); ++v) grid.MoveColumn(desired[static_cast<size_t>(v)], v);
+  return true;
+}
+
+bool Save(const ListGrid& grid, IniFile& ini, const QString& section) {
+  ini.BeginUpdate();
+  ini.EraseSection(section);
+  const std::vector<int> order = grid.ColumnsInOrder();
+  for (int v = 0; v < static_cast<int>(order.size()); ++v) {
+    const int col = order[static_cast<size_t>(v)];
+    const QString field = grid.Columns()[static_cast<size_t>(col)].field;
+    if (!UsableKey(field) || ini.ValueExists(section, field)) continue;
+    ini.WriteString(section, field, QStringLiteral("%1,%2").arg(v).arg(grid.ColumnWidth(col)));
+  }
+  return ini.EndUpdate();
+}
+
+}  // namespace
+
+QString GridLayoutFile() {
+  const QString& o = LayoutFileOverride();
+  if (!o.isEmpty()) return o;
+  return QDir(platform::ProgramDir()).filePath(QStringLiteral("gridset.ini"));
+}
+
+void SetGridLayoutFile(const QString& path) { LayoutFileOverride() = path; }
+
+bool GridLayout(ListGrid& grid, const QString& section, bool restore) {
+  return GridLayout(grid, section, restore, GridLayoutFile());
+}
+
+bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QString& iniPath) {
+  if (section.isEmpty()) return false;
+  // A file that is there but cannot be read would be rewritten with this section
+  // alone, losing every other grid's layout.
+  if (!restore && QFileInfo::exists(iniPath)) {
+    QFile f(iniPath);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+  }
+  IniFile ini(iniPath);
+  return restore ? Restore(grid, ini, section) : Save(grid, ini, section);
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+class ListGrid;
+
+// Column order and widths of list grids, kept in "gridset.ini" in the program folder,
+// one section per layout name and one entry per field name ("f_date=3,120": on-screen
+// position, width). Several grids may share a section: each restores only the fields
+// it has, in the relative order saved, in the places those fields now occupy.
+//
+// Restore (true): a missing file, section or entry changes nothing; returns true when
+// something was applied. Save (false): replaces the section's whole content in one
+// file write; returns false when the file could not be written, so the caller never
+// reports a save that did not happen.
+bool GridLayout(ListGrid& grid, const QString& section, bool restore);
+bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QString& iniPath);
+
+// The file used by the three-argument form: "gridset.ini" in the program folder,
+// unless a test pointed it elsewhere (an empty path goes back to the default).
+QString GridLayoutFile();
+void SetGridLayoutFile(const QString& path);
