@@ -1,0 +1,47 @@
+#include "printlib/helpers/lib_message.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+
+LibMessageSink& Sink() {
+  static LibMessageSink sink;
+  return sink;
+}
+
+// QApplication keeps references to these for its whole life.
+int g_argc = 1;
+char g_arg0[] = "Brevald";
+char* g_argv[] = {g_arg0, nullptr};
+
+}  // namespace
+
+void SetLibMessageSink(LibMessageSink sink) { Sink() = std::move(sink); }
+
+void ShowLibMessage(const QString& text) {
+  if (Sink()) {
+    Sink()(text);
+    return;
+  }
+  ScopedGuiApplication app;
+  if (!app.Available()) {
+    // Nowhere to show it; at least leave a trace.
+    std::fprintf(stderr, "Brevald: %s\n", text.toUtf8().constData());
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+ScopedGuiApplication::ScopedGuiApplication() {
+  if (!QCoreApplication::instance()) own_ = std::make_unique<QApplication>(g_argc, g_argv);
+}
+
+ScopedGuiApplication::~ScopedGuiApplication() = default;
+
+bool ScopedGuiApplication::Available() const {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}

@@ -1,0 +1,207 @@
+#include "printlib/helpers/print_helpers.h"
+
+#include <SimpleIni.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QScreen>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/atomic_file.h"
+
+// PrintDataGrids is defined beside the facade's globals so that they are torn down
+// in a known order when the library goes.
+
+StringGrid* FindGrid(const QString& AName) {
+  for (auto& rec : PrintDataGrids)
+    if (rec.Name == AName) return rec.Grid.get();
+  return nullptr;
+}
+
+int GridColumnIndex(const StringGrid* AGrid, const QString& ACaption) {
+  if (!AGrid) return -1;
+  for (int c = 0; c < AGrid->ColCount(); ++c)
+    if (AGrid->Cell(c, 0).compare(ACaption, Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
+
+QString GridCellByCaption(const StringGrid* AGrid, const QString& ACaption, int ARow) {
+  const int col = GridColumnIndex(AGrid, ACaption);
+  return col < 0 ? QString() : AGrid->Cell(col, ARow);
+}
+
+// ---------------------------------------------------------------------------
+// Money
+
+namespace {
+
+const char16_t kDigits[] = u"零壹贰叁肆伍陆柒捌玖";
+// Units by position counted from the last digit.
+const char16_t kUnits[] = u"分角元拾佰仟万拾佰仟亿拾佰仟万";
+constexpr int kUnitCount = 15;
+
+const char16_t* const kReplace[][2] = {
+    {u"零仟", u"零"}, {u"零佰", u"零"}, {u"零拾", u"零"}, {u"零零零", u"零"},
+    {u"零零", u"零"}, {u"零亿", u"亿"}, {u"零万", u"万"}, {u"零元", u"元"},
+    {u"亿万", u"亿"}, {u"零角", u"零"}, {u"零分", u"整"}, {u"零整", u"整"},
+};
+
+// Whole fen of an amount. The product is first cut to the 15 significant digits a
+// double holds reliably, so 20000000.07 is 2000000007 fen and not one fen less.
+double WholeFen(double amount) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", amount * 100.0);
+  return std::nearbyint(std::strtod(buf, nullptr));
+}
+
+}  // namespace
+
+QString MoneyToChineseUpper(double AAmount) {
+  if (!std::isfinite(AAmount)) return {};
+  const double fen = WholeFen(AAmount);
+  if (fen == 0) return QStringLiteral("零元整");
+  if (fen < 0) return QStringLiteral("负") + MoneyToChineseUpper(-AAmount);
+
+  char buf[400];
+  if (!std::isfinite(fen)) {  // so large that the fen overflow
+    std::snprintf(buf, sizeof buf, "%.2f", AAmount);
+    return QString::fromLatin1(buf);
+  }
+  std::snprintf(buf, sizeof buf, "%.0f", fen);
+  const std::string s = buf;
+  if (static_cast<int>(s.size()) > kUnitCount)
+    return QString::fromStdString(s.substr(0, s.size() - 2) + "." + s.substr(s.size() - 2));
+
+  QString out;
+  const int n = static_cast<int>(s.size());
+  for (int i = 0; i < n; ++i) {
+    out += QChar(kDigits[s[static_cast<size_t>(i)] - '0']);
+    out += QChar(kUnits[n - 1 - i]);
+  }
+  for (const auto& pair : kReplace)
+    out.replace(QString::fromUtf16(pair[0]), QString::fromUtf16(pair[1]));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+QString FontToText(const TToolFont& AFont) {
+  const auto flag = [](bool on) { return on ? QStringLiteral("1,") : QStringLiteral("0,"); };
+  return AFont.Name + QLatin1Char(',') + QString::number(AFont.Size) + QLatin1Char(',') +
+         QString::number(AFont.Color) + QLatin1Char(',') + QString::number(AFont.Charset & 0xFF) +
+         QLatin1Char(',') + flag(AFont.Bold) + flag(AFont.Italic) + flag(AFont.Underline) +
+         flag(AFont.StrikeOut);
+}
+
+TToolFont TextToFont(const QString& AText) {
+  TToolFont font;
+  font.Bold = font.Italic = font.Underline = font.StrikeOut = false;
+  QString rest = AText;
+  for (int field = 1; field <= 8; ++field) {
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    if (comma < 0) break;
+    const QString value = rest.left(comma);
+    rest = rest.mid(comma + 1);
+    bool ok = false;
+    switch (field) {
+      case 1: font.Name = value; break;
+      case 2: {
+        const int v = value.toInt(&ok);
+        font.Size = ok ? v : 8;
+        break;
+      }
+      case 3: {
+        const int v = value.toInt(&ok);
+        font.Color = ok ? v : 0;
+        break;
+      }
+      case 4: {
+        const int v = value.toInt(&ok);
+        font.Charset = ok ? (v & 0xFF) : 134;  // a character set is one byte
+        break;
+      }
+      case 5: font.Bold = value == QLatin1String("1"); break;
+      case 6: font.Italic = value == QLatin1String("1"); break;
+      case 7: font.Underline = value == QLatin1String("1"); break;
+      case 8: font.StrikeOut = value == QLatin1String("1"); break;
+    }
+  }
+  return font;
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+
+double DevicePixelsPerMm(const QPaintDevice* ADevice, bool AHorizontal) {
+  double dpi = 96.0;
+  if (ADevice) {
+    dpi = AHorizontal ? ADevice->logicalDpiX() : ADevice->logicalDpiY();
+  } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+      dpi = AHorizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY();
+  }
+  return dpi / 25.4;
+}
+
+// ---------------------------------------------------------------------------
+// "vkr_set.ini"
+
+namespace {
+
+bool LoadIni(CSimpleIniA& ini) {
+  ini.SetUnicode(true);
+  QFile f(VkrSetIniPath());
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray data = f.readAll();
+  if (ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
+    ini.Reset();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString VkrSetIniPath() { return QDir::current().absoluteFilePath(QStringLiteral("vkr_set.ini")); }
+
+bool WriteIniSetting(const QString& ASection, const QString& AKey, const QString& AValue) {
+  CSimpleIniA ini;
+  LoadIni(ini);
+  ini.SetValue(ASection.toStdString().c_str(), AKey.toStdString().c_str(), AValue.toStdString().c_str());
+  std::string out;
+  if (ini.Save(out) < 0) return false;
+  return platform::WriteFileAtomic(VkrSetIniPath(), QByteArray::fromStdString(out));
+}
+
+QString ReadIniSetting(const QString& ASection, const QString& AKey, const QString& ADefault) {
+  CSimpleIniA ini;
+  if (!LoadIni(ini)) return ADefault;
+  const char* v = ini.GetValue(ASection.toStdString().c_str(), AKey.toStdString().c_str(), nullptr);
+  return v ? QString::fromUtf8(v) : ADefault;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+double StrToFloatSafe(const QString& AText) {
+  const QString t = AText.trimmed();
+  bool ok = false;
+  const double v = t.toDouble(&ok);  // C locale: "." point, no group separators
+  return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int StrToIntSafe(const QString& AText) {
+  const QString t = AText.trimmed();
+  bool ok = false;
+  int v = t.toInt(&ok, 10);
+  if (!ok && t.startsWith(QLatin1Char('$')) && t.size() > 1 && t[1] != QLatin1Char('-') &&
+      t[1] != QLatin1Char('+'))
+    v = t.mid(1).toInt(&ok, 16);
+  return ok ? v : 0;
+}
