@@ -1,0 +1,15 @@
+#include "core/login/login_ui.h"
+
+#include "core/prompt.h"
+
+namespace login {
+
+void ShowOutcome(const Outcome& o) {
+  if (o.message.isEmpty()) return;
+  if (o.error)
+    prompt().Message(o.message, QStringLiteral("错误"), Prompt::Icon::Error);
+  else
+    prompt().Message(o.message);
+}
+
+}  // namespace login

@@ -1,0 +1,11 @@
+#pragma once
+// What the three password windows share: showing an outcome of the logic.
+#include "core/login/login_logic.h"
+
+namespace login {
+
+// Shows the outcome's message, if any: refusals and confirmations as a plain
+// message, database and parser failures as an error box.
+void ShowOutcome(const Outcome& o);
+
+}  // namespace login

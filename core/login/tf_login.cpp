@@ -1,0 +1,231 @@
+#include "core/login/tf_login.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "core/login/click_label.h"
+#include "core/login/login_ui.h"
+#include "core/login/tf_sys_lostx.h"
+#include "core/prompt.h"
+#include "core/startup.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+namespace {
+
+constexpr int kDesignWidth = 1440;
+constexpr int kDesignHeight = 810;
+constexpr int kWideScreen = 2800;
+
+// The large picture on the left. The delivered artwork is not part of the sources,
+// so it is drawn: the program's blue with its name, at the resolution asked for.
+QPixmap LoginPicture(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  QLinearGradient g(0, 0, width, height);
+  g.setColorAt(0.0, QColor(0x1E, 0x6F, 0xD9));
+  g.setColorAt(1.0, QColor(0x64, 0x95, 0xED));
+  p.fillRect(pm.rect(), g);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPixelSize(height / 9);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, height / 3, width, height / 6), Qt::AlignCenter, QStringLiteral("Tarvex"));
+  f.setPixelSize(height / 24);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, height / 2, width, height / 10), Qt::AlignCenter, QStringLiteral("进出库单据管理"));
+  return pm;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& r) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(r);
+  return l;
+}
+
+template <class T>
+T* Place(T* w, const char* name, const QRect& r) {
+  w->setObjectName(QString::fromLatin1(name));
+  w->setGeometry(r);
+  return w;
+}
+
+}  // namespace
+
+Tf_login::Tf_login(QWidget* parent, const QString& keyFile) : FormBase(parent), store_(keyFile) {
+  setObjectName(QStringLiteral("Tf_login"));
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  setMinimiseVisible(false);
+  resize(kDesignWidth, kDesignHeight);
+
+  QWidget* b = body();
+  const int pictureWidth = 820, pictureHeight = kDesignHeight - kDefaultTitleHeight;
+  img_2560 = Label(b, "img_2560", {}, {0, 0, pictureWidth, pictureHeight});
+  img_2560->setScaledContents(true);
+  img_2560->setPixmap(LoginPicture(pictureWidth, pictureHeight));
+  img_3840 = Label(b, "img_3840", {}, {0, 0, pictureWidth, pictureHeight});
+  img_3840->setScaledContents(true);
+  img_3840->setPixmap(LoginPicture(pictureWidth * 3 / 2, pictureHeight * 3 / 2));
+  img_3840->hide();
+
+  const int x = 900, w = 440;
+  lab_welcome = Label(b, "Label1", QStringLiteral("欢迎使用Tarvex"), {x, 90, w, 56});
+  QFont big = lab_welcome->font();
+  big.setBold(true);
+  lab_welcome->setFont(big);
+  lab_fsize = Label(b, "lab_fsize", QStringLiteral("我们一直在努力，做简单实用软件！"), {x, 160, 348, 30});
+  lab_fsize->setWordWrap(false);
+  lab_pwd = Label(b, "Label2", QStringLiteral("管理密码："), {x, 250, 200, 36});
+
+  const QString hint = QStringLiteral("初始默认密码") + QString::fromUtf8(login::kInitialPassword);
+  s_pwd = Place(new QLineEdit(b), "s_pwd", {x, 295, w, 50});
+  s_pwd->setEchoMode(QLineEdit::Password);
+  s_pwd->setMaxLength(20);
+  s_pwd->setToolTip(hint);
+
+  ck_ispwd = Place(new QCheckBox(QStringLiteral("记住管理密码"), b), "ck_ispwd", {x, 365, 260, 36});
+
+  btn_save = Place(new QPushButton(QStringLiteral("软件登录"), b), "btn_save", {x, 430, w, 60});
+  // Enter is handled by the password edit itself; a default button would log in twice.
+  btn_save->setAutoDefault(false);
+  btn_save->setDefault(false);
+  btn_save->setCursor(Qt::PointingHandCursor);
+
+  lab_wmima = Place(new ClickLabel(QStringLiteral("忘记密码？"), b), "lab_wmima", {x, 515, 180, 36});
+  lab_wmima->setToolTip(hint);
+  lab_wmima->setCursor(Qt::PointingHandCursor);
+  Label5 = Place(new ClickLabel(QStringLiteral("联系软件客服"), b), "Label5", {x + w - 200, 515, 200, 36});
+  Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label5->setCursor(Qt::PointingHandCursor);
+  for (QLabel* l : {static_cast<QLabel*>(lab_wmima), static_cast<QLabel*>(Label5)}) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x1E, 0x6F, 0xD9));
+    l->setPalette(pal);
+  }
+
+  Image_wx = Place(new ClickLabel(b), "Image_wx", {x + w - 220, 290, 220, 220});
+  Image_wx->setScaledContents(true);
+  Image_wx->setFrameShape(QFrame::Box);
+  Image_wx->hide();
+
+  Label3 = Place(new ClickLabel(b), "Label3", {kDesignWidth - 40, pictureHeight - 40, 40, 40});
+
+  connect(btn_save, &QPushButton::clicked, this, &Tf_login::btn_saveClick);
+  connect(s_pwd, &QLineEdit::returnPressed, this, &Tf_login::btn_saveClick);
+  connect(lab_wmima, &ClickLabel::clicked, this, &Tf_login::lab_wmimaClick);
+  connect(Label3, &ClickLabel::clicked, this, &Tf_login::Label3Click);
+  connect(Label5, &ClickLabel::clicked, this, &Tf_login::Label5Click);
+  connect(Image_wx, &ClickLabel::clicked, this, &Tf_login::Image_wxClick);
+
+  if (f_data && sysmain && setini)
+    service_ = std::make_unique<login::LoginService>(f_data->SQLconn, *sysmain, *setini, store_);
+  FormCreate();
+}
+
+Tf_login::~Tf_login() = default;
+
+void Tf_login::FormCreate() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const bool wide = screen && screen->geometry().width() > kWideScreen;
+  img_3840->setVisible(wide);
+  img_2560->setVisible(!wide);
+  if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 16);
+  ScaleForm(this);
+}
+
+void Tf_login::showEvent(QShowEvent* e) {
+  FormBase::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void Tf_login::FormShow() {
+  if (service_) {
+    try {
+      const auto r = service_->LoadRemembered();
+      if (r.ispwd) {
+        s_pwd->setText(r.password);
+        ck_ispwd->setChecked(true);
+      }
+    } catch (...) {
+      // a remembered password that cannot be read is simply not filled in
+    }
+  }
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    QRect r = frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    move(r.topLeft());
+  }
+  LoadBranding();
+  s_pwd->setFocus();
+}
+
+void Tf_login::LoadBranding() {
+  if (!service_) return;
+  try {
+    const auto b = service_->LoadBranding();
+    setTitle(b.title);
+    QPixmap pm;
+    if (!b.picture.isEmpty() && pm.loadFromData(b.picture)) Image_wx->setPixmap(pm);
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+  }
+}
+
+void Tf_login::btn_saveClick() {
+  login::Outcome o;
+  if (!service_) {
+    o = login::Outcome::Refuse(login::kMsgNoSettingsRow);
+  } else {
+    try {
+      o = service_->Attempt(s_pwd->text(), ck_ispwd->isChecked());
+    } catch (const std::exception& e) {
+      o = login::Outcome::Error(QString::fromUtf8(e.what()));
+    }
+  }
+  if (o.ok) {
+    accept();
+    return;
+  }
+  login::ShowOutcome(o);
+  if (o.focus == login::Focus::Password) s_pwd->setFocus();
+}
+
+void Tf_login::OpenRecovery() {
+  TF_sys_lostx dlg(this);
+  dlg.exec();
+  s_pwd->setFocus();
+}
+
+void Tf_login::lab_wmimaClick() { OpenRecovery(); }
+
+void Tf_login::Label3Click() { OpenRecovery(); }
+
+void Tf_login::Label5Click() {
+  Image_wx->setVisible(!Image_wx->isVisible());
+  if (Image_wx->isVisible()) Image_wx->raise();
+}
+
+void Tf_login::Image_wxClick() { Image_wx->hide(); }
+
+bool ShowLogin() {
+  try {
+    Tf_login dlg;
+    return dlg.exec() == QDialog::Accepted;
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    return false;
+  }
+}
+
+void RegisterLoginWindow() { startupWindows().showLogin = &ShowLogin; }

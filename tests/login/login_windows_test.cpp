@@ -1,0 +1,233 @@
+// The three password windows driven like a user would, on a delivered database file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/helpers.h"
+#include "core/login/click_label.h"
+#include "core/login/login_logic.h"
+#include "core/login/tf_login.h"
+#include "core/login/tf_sys_lostx.h"
+#include "core/login/tf_sys_pwd.h"
+#include "core/prompt.h"
+#include "core/secret_hash.h"
+#include "core/startup.h"
+#include "core/test_support.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "login_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+struct WindowFixture : ::testing::Test {
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+
+  void SetUp() override {
+    EnsureApp();
+    testsupport::DatabaseFile(dir.filePath(QStringLiteral("mysys.dll")));
+    CreateDataModule(dir.filePath(QStringLiteral("mysys.dll")), dir.path());
+    ASSERT_TRUE(f_data->checkOk);
+  }
+  void TearDown() override { DestroyDataModule(); }
+
+  QString key() const { return dir.filePath(QStringLiteral("user.key")); }
+  void Sql(const std::string& s) { f_data->SQLconn.Exec(s); }
+  QString Column(const char* col) {
+    SQLite::Statement q(f_data->SQLconn.raw(), std::string("SELECT ") + col + " FROM jy_sys WHERE s_id = 1");
+    q.executeStep();
+    return QString::fromStdString(q.getColumn(0).getString());
+  }
+  static void Type(QLineEdit* e, const QString& text) {
+    e->clear();
+    // Qt Test types only ASCII keys; other text is put in as an input method would.
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii)
+      QTest::keyClicks(e, text);
+    else
+      e->insert(text);
+  }
+};
+
+TEST_F(WindowFixture, LoginWindowGeometryFontFitAndBranding) {
+  sysmain->titlekey = QStringLiteral("Trvx26");
+  const QString title = U("某某商贸 单据管理");
+  SQLite::Statement up(f_data->SQLconn.raw(), "UPDATE jy_sys SET s_t = :t WHERE s_id = 1");
+  up.bind(":t", EncodeText(title, sysmain->titlekey).toStdString());
+  up.exec();
+
+  struct Case {
+    int fontsize, expected;
+  } cases[] = {{28, 28}, {30, 30}, {31, 27}, {32, 27}, {40, 27}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fontsize);
+    sysmain->fontsize = c.fontsize;
+    sysmain->bei = 1.0;
+    Tf_login w(nullptr, key());
+    EXPECT_EQ(sysmain->fontsize, c.expected);
+    EXPECT_EQ(w.size(), QSize(1440, 810));
+    EXPECT_EQ(w.lab_fsize->size(), QSize(348, 30));
+    EXPECT_EQ(w.s_pwd->maxLength(), 20);
+    EXPECT_EQ(w.s_pwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.s_pwd->toolTip(), U("初始默认密码726"));
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    w.show();
+    EXPECT_EQ(w.title(), title);
+    EXPECT_EQ(sysmain->title, title);
+    EXPECT_FALSE(w.Image_wx->isVisible());
+    w.Label5Click();
+    EXPECT_TRUE(w.Image_wx->isVisible());
+    w.Image_wxClick();
+    EXPECT_FALSE(w.Image_wx->isVisible());
+  }
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
+  {
+    Tf_login w(nullptr, key());
+    w.show();
+    EXPECT_TRUE(w.s_pwd->text().isEmpty());
+    EXPECT_FALSE(w.ck_ispwd->isChecked());
+
+    QTest::mouseClick(w.btn_save, Qt::LeftButton);
+    EXPECT_EQ(prompt.Messages(), QStringList{U(login::kMsgEnterPassword)});
+    Type(w.s_pwd, QStringLiteral("725"));
+    QTest::keyClick(w.s_pwd, Qt::Key_Return);
+    EXPECT_EQ(prompt.Messages().last(), U(login::kMsgWrongPassword));
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+
+    prompt.shown.clear();
+    Type(w.s_pwd, QStringLiteral(" 726 "));
+    w.ck_ispwd->setChecked(true);
+    QTest::keyClick(w.s_pwd, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.shown.empty()) << "Enter logs in without a message";
+    EXPECT_EQ(sysmain->pwd, QStringLiteral("726"));
+  }
+  EXPECT_TRUE(setini->ReadBool(QStringLiteral("login"), QStringLiteral("ispwd"), false));
+
+  // The next start fills in the remembered password and ticks the box.
+  Tf_login again(nullptr, key());
+  again.show();
+  EXPECT_EQ(again.s_pwd->text(), QStringLiteral("726"));
+  EXPECT_TRUE(again.ck_ispwd->isChecked());
+}
+
+TEST_F(WindowFixture, StartupHookRunsTheLogin) {
+  RegisterLoginWindow();
+  ASSERT_TRUE(static_cast<bool>(startupWindows().showLogin));
+  // Close the dialog from inside its modal loop: the program then ends.
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<Tf_login*>(w)) l->fcloseClick();
+  });
+  EXPECT_FALSE(startupWindows().showLogin());
+
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<Tf_login*>(w)) {
+        l->s_pwd->setText(QStringLiteral("726"));
+        l->btn_saveClick();
+      }
+  });
+  EXPECT_TRUE(startupWindows().showLogin());
+  startupWindows().showLogin = nullptr;
+}
+
+TEST_F(WindowFixture, PasswordChangeWindowFlow) {
+  sysmain->bei = 1.0;
+  TF_sys_pwd w;
+  EXPECT_EQ(w.size(), QSize(861, 532));
+  EXPECT_EQ(w.windowTitle(), U("管理员密码和密保邮箱修改"));
+  EXPECT_EQ(w.title(), U("管理员密码和密保修改"));
+  w.show();
+  EXPECT_TRUE(w.group_yanzheng->isVisible());
+  EXPECT_FALSE(w.group_edit->isVisible());
+
+  Type(w.edt_sys_pwdold, QStringLiteral("000"));
+  QTest::mouseClick(w.btn_ok2, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgOldWrong));
+  EXPECT_FALSE(w.group_edit->isVisible());
+
+  Type(w.edt_sys_pwdold, QStringLiteral("726"));
+  QTest::keyClick(w.edt_sys_pwdold, Qt::Key_Return);
+  EXPECT_FALSE(w.group_yanzheng->isVisible());
+  EXPECT_TRUE(w.group_edit->isVisible());
+
+  Type(w.edt_sys_pwd1, QStringLiteral("newpass"));
+  Type(w.edt_sys_pwd2, QStringLiteral("newpasz"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgNewDiffer));
+
+  Type(w.edt_sys_pwd2, QStringLiteral("newpass"));
+  Type(w.s_wt2, U("宠物"));
+  Type(w.s_da2, U("猫"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgNeedQuestion));
+
+  Type(w.s_wt1, U("城市"));
+  Type(w.s_da1, U("上海"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgChangeOk));
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_TRUE(w.s_da1->text().isEmpty());
+  EXPECT_EQ(sysmain->pwd, QStringLiteral("newpass"));
+  EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("newpass")));
+  EXPECT_TRUE(secret_hash::Verify(Column("s_da2"), U("猫")));
+}
+
+TEST_F(WindowFixture, RecoveryWindowWithOnlyTheSecondQuestion) {
+  SQLite::Statement up(f_data->SQLconn.raw(), "UPDATE jy_sys SET s_wt2 = :q, s_da2 = :h WHERE s_id = 1");
+  up.bind(":q", U("母校").toStdString());
+  up.bind(":h", secret_hash::Hash(U("一中")).toStdString());
+  up.exec();
+
+  sysmain->bei = 1.0;
+  TF_sys_lostx w;
+  EXPECT_EQ(w.size(), QSize(861, 547));
+  EXPECT_EQ(w.windowTitle(), U("找回管理员密码"));
+  EXPECT_EQ(w.title(), U("管理密码重置"));
+  EXPECT_EQ(FontPixelHeight(w.lab_note), FontPixelHeight(w.lab_wenti) - 2);
+  w.show();
+  ASSERT_EQ(w.Com_wenti->count(), 1);
+  EXPECT_EQ(w.Com_wenti->currentText(), U("母校"));
+  EXPECT_EQ(w.edt_daan->placeholderText(), U("请输入密码提示答案"));
+
+  Type(w.edt_daan, U("二中"));
+  Type(w.s_pwd, QStringLiteral("abc"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgAnswerWrong));
+
+  Type(w.edt_daan, U(" 一中 "));
+  Type(w.s_pwd, QStringLiteral("ab"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgResetTooShort));
+  EXPECT_NE(w.result(), QDialog::Accepted);
+
+  Type(w.s_pwd, QStringLiteral("abc"));
+  QTest::mouseClick(w.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgResetOk));
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("abc")));
+}
+
+}  // namespace
