@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@ struct Fixture {
   QPushButton* fixedInLayout;
   QTableView* grid;
   QStandardItemModel model{2, 3};
+  QTabWidget* tabs;
+  QLabel* onTab;
   QFrame* host;
   FormBase* page;
   QPushButton* pageButton;
@@ -105,6 +109,14 @@ struct Fixture {
     grid->horizontalHeader()->resizeSection(1, 50);
     grid->horizontalHeader()->resizeSection(2, 80);
 
+    tabs = new QTabWidget(b);
+    tabs->setGeometry(540, 240, 300, 200);
+    tabs->setProperty("tarvexTabSize", QSize(100, 30));
+    auto* tabPage = new QWidget;
+    onTab = new QLabel(QStringLiteral("页"), tabPage);
+    onTab->setGeometry(10, 15, 60, 25);
+    tabs->addTab(tabPage, QStringLiteral("基本"));
+
     host = new QFrame(b);
     host->setGeometry(540, 20, 300, 200);
     page = new FormBase;
@@ -113,7 +125,7 @@ struct Fixture {
     page->embedIn(host);
   }
 
-  std::vector<QWidget*> Absolute() const { return {label, edit, combo, panel, nested, tool, styled, grid, host}; }
+  std::vector<QWidget*> Absolute() const { return {label, edit, combo, panel, nested, tool, styled, grid, tabs, onTab, host}; }
 };
 
 ScaleSettings At(double bei, int fontsize = 28) {
@@ -145,6 +157,8 @@ TEST(ScaleForm, EnlargingAndShrinkingReturnsToTheDesign) {
   EXPECT_EQ(f.grid->horizontalHeader()->sectionSize(0), 120);
   EXPECT_EQ(f.grid->horizontalHeader()->sectionSize(1), 60);
   EXPECT_EQ(f.grid->horizontalHeader()->sectionSize(2), 96);
+  EXPECT_EQ(f.onTab->geometry(), QRect(12, 18, 72, 30));
+  EXPECT_TRUE(f.tabs->tabBar()->styleSheet().contains(QStringLiteral("height: 36px; width: 120px;")));
   // The hosted page is a form of its own: left as it was.
   EXPECT_EQ(f.pageButton->geometry(), pageButtonBefore);
   EXPECT_FALSE(DesignGeometry(f.pageButton).isValid());
@@ -207,6 +221,24 @@ TEST(ScaleForm, WidgetsPlacedAfterScalingKeepTheirGivenDesign) {
   SetDesignGeometry(late, QRect(10, 20, 100, 30));
   ScaleForm(&f.form, At(1.5), nullptr);
   EXPECT_EQ(late->geometry(), QRect(15, 30, 150, 45));
+}
+
+// Own compound widgets size their inner parts through the hooks.
+class AwarePanel : public QWidget, public ScaleAwareWidget {
+ public:
+  using QWidget::QWidget;
+  int fsz = 0, steps = 0;
+  void ApplyScale(const ScaleSettings&, int f) override { fsz = f; }
+  void ApplyFontStep(int delta) override { steps += delta; }
+};
+
+TEST(ScaleForm, OwnCompoundWidgetsGetTheHooks) {
+  Fixture f;
+  auto* aware = new AwarePanel(f.panel);
+  ScaleForm(&f.form, At(1.5, 20), nullptr);
+  EXPECT_EQ(aware->fsz, 30);
+  ChangeFontSize(&f.form, -1, QStringLiteral("微软雅黑"));
+  EXPECT_EQ(aware->steps, -1);
 }
 
 }  // namespace
