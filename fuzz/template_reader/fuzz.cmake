@@ -1,0 +1,31 @@
+# Fuzzing the template reader. The libFuzzer target exists when the compiler is clang;
+# build a tree for it with
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARVEX_ASAN=ON
+# and run  build-fuzz/fuzz/fuzz_template_reader -max_total_time=300 <scratch dir> fuzz/template_reader/corpus
+# The corpus is replayed in CTest by printlib_model_tests and, under AddressSanitizer,
+# by template_reader_replay_asan.
+set(_template_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/template_reader)
+
+if(NOT TARGET template_reader_replay_asan)
+  # The reader's own sources are built instrumented into the replay; the rest of the
+  # library comes from brevald_core.
+  file(GLOB _template_reader_model_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/printlib/model/*.cpp)
+  add_executable(template_reader_replay_asan
+    ${_template_reader_dir}/fuzz_template_reader.cpp ${_template_reader_dir}/replay_main.cpp
+    ${_template_reader_model_srcs})
+  target_link_libraries(template_reader_replay_asan PRIVATE brevald_core)
+  target_compile_options(template_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(template_reader_replay_asan PRIVATE -fsanitize=address)
+  set_target_properties(template_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME template_reader_replay_asan COMMAND template_reader_replay_asan ${_template_reader_dir}/corpus)
+  set_tests_properties(template_reader_replay_asan PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_template_reader)
+  add_executable(fuzz_template_reader ${_template_reader_dir}/fuzz_template_reader.cpp)
+  target_link_libraries(fuzz_template_reader PRIVATE brevald_core)
+  target_compile_options(fuzz_template_reader PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_template_reader PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_template_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endif()

@@ -1,0 +1,145 @@
+#include "printlib/model/print_scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+const QString kIndexOutOfRange = QStringLiteral("索引越界!");
+}
+
+// ---------------------------------------------------------------- TptToolList
+
+void TptToolList::Check(int i) const {
+  if (i < 0 || i >= Count()) throw PrintModelError(kIndexOutOfRange);
+}
+
+void TptToolList::SetCount(int n) { List.resize(static_cast<size_t>(std::max(0, n)), nullptr); }
+
+int TptToolList::Add(TCustomTool* item) {
+  List.push_back(item);
+  return Count() - 1;
+}
+
+TCustomTool* TptToolList::Items(int i) const {
+  Check(i);
+  return List[static_cast<size_t>(i)];
+}
+
+void TptToolList::Delete(int i) {
+  Check(i);
+  List.erase(List.begin() + i);
+}
+
+void TptToolList::Insert(int i, TCustomTool* item) {
+  if (i < 0 || i > Count()) throw PrintModelError(kIndexOutOfRange);
+  List.insert(List.begin() + i, item);
+}
+
+void TptToolList::Exchange(int i, int j) {
+  Check(i);
+  Check(j);
+  std::swap(List[static_cast<size_t>(i)], List[static_cast<size_t>(j)]);
+}
+
+int TptToolList::IndexOf(const TCustomTool* item) const {
+  const auto it = std::find(List.begin(), List.end(), item);
+  return it == List.end() ? -1 : static_cast<int>(it - List.begin());
+}
+
+void TptToolList::Remove(const TCustomTool* item) {
+  const int i = IndexOf(item);
+  if (i >= 0) Delete(i);
+}
+
+// ---------------------------------------------------------------- TprintScene
+
+int ClampLabelCells(long long n) { return static_cast<int>(std::clamp<long long>(n, 1, kLabelMaxCells)); }
+
+TprintScene::TprintScene(const QString& AModuleName, double AWidth, double AHeight)
+    : ModuleName(AModuleName), Width(AWidth), Height(AHeight), LbWidth(AWidth), LbHeight(AHeight) {}
+
+TprintScene::~TprintScene() {
+  SelectList.Clear();
+  std::unordered_set<TCustomTool*> freed;
+  for (TptToolList* l : {&ToolList, &ClipboardList})
+    for (TCustomTool* t : l->List)
+      if (t && freed.insert(t).second) delete t;
+}
+
+TCustomTool* TprintScene::AddTool(std::unique_ptr<TCustomTool> item) {
+  TCustomTool* raw = item.release();
+  ToolList.Add(raw);
+  return raw;
+}
+
+void TprintScene::DeleteTool(TCustomTool* item) {
+  if (!item) return;
+  SelectList.Remove(item);
+  const bool owned = ToolList.IndexOf(item) >= 0;
+  ToolList.Remove(item);
+  if (owned) delete item;
+}
+
+void TprintScene::DeleteAllTools() {
+  for (TCustomTool* t : SelectList.List)
+    if (t) t->SetSelected(TSelectState::ssNone);
+  SelectList.Clear();
+  std::vector<TCustomTool*> items;
+  items.swap(ToolList.List);
+  std::unordered_set<TCustomTool*> freed;
+  for (TCustomTool* t : items)
+    if (t && freed.insert(t).second) delete t;
+}
+
+void TprintScene::ClearClipboard() {
+  std::vector<TCustomTool*> items;
+  items.swap(ClipboardList.List);
+  std::unordered_set<TCustomTool*> freed;
+  for (TCustomTool* t : items)
+    if (t && freed.insert(t).second) delete t;
+}
+
+void TprintScene::NewScene() {
+  DeleteAllTools();
+  SetWayName(QStringLiteral("新建方案"));
+  IsDefaultWay = false;
+  Orientation = TPrinterOrientation::poPortrait;
+  Width = 210;
+  Height = 297;
+  LeftMargin = RightMargin = TopMargin = BottomMargin = 0;
+  LbWidth = 210;
+  LbHeight = 297;
+  LbLandscape = 0;
+  Lbportrait = 0;
+  LbRowCount = 1;
+  LbColCount = 1;
+}
+
+void TprintScene::SetViewScale(double v) {
+  viewScale_ = v;
+  for (TCustomTool* t : ToolList.List)
+    if (t) t->SetScale(v);
+  if (OnChangeScale) OnChangeScale(*this);
+}
+
+void TprintScene::SetViewRotate(TRotation v) {
+  if (v == viewRotate_) return;
+  const int turns = (static_cast<int>(v) - static_cast<int>(viewRotate_) + 4) % 4;
+  viewRotate_ = v;
+  if (OnChangeRotate) OnChangeRotate(*this, turns);
+}
+
+void TprintScene::SetWayName(const QString& v) {
+  wayName_ = v;
+  if (OnChangeWayName) OnChangeWayName(*this);
+}
+
+void TprintScene::SetDefaultPrint(const QString& v) {
+  defaultPrint_ = v;
+  if (OnChangeDefaultPrint) OnChangeDefaultPrint(*this);
+}
+
+void TprintScene::ClearToolTimes() {
+  for (TCustomTool* t : ToolList.List)
+    if (t) t->CurRow = t->TimesPerPage = t->RowsPerPage = 0;
+}

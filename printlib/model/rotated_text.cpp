@@ -1,0 +1,84 @@
+#include "printlib/model/rotated_text.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+
+QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment) {
+  if (alignment < 0 || alignment > 8) alignment = 0;
+  // Integer division truncates toward zero, as the layout rules expect.
+  const int W2 = W / 2, H2 = H / 2, w2 = w / 2, h2 = h / 2;
+  switch (angle) {
+    case TRotation::rNone: {
+      const int xs[3] = {0, W2 - w2, W - w};      // left, centre, right
+      const int ys[3] = {0, H2 - h2, H - h};      // top, middle, bottom
+      return QPoint(xs[alignment / 3], ys[alignment % 3]);
+    }
+    case TRotation::r090: {
+      // The text runs upward; its top faces left.
+      const int ys[3] = {H, H2 + w2, w};          // along: left, centre, right
+      const int xs[3] = {0, W2 - h2, W - h};      // across: top, middle, bottom
+      return QPoint(xs[alignment % 3], ys[alignment / 3]);
+    }
+    case TRotation::r180: {
+      const int xs[3] = {W, W2 + w2, w};
+      const int ys[3] = {H, H2 + h2, h};
+      return QPoint(xs[alignment / 3], ys[alignment % 3]);
+    }
+    case TRotation::r270: {
+      // The text runs downward; its top faces right.
+      const int ys[3] = {0, H2 - w2, H - w};
+      const int xs[3] = {W, W2 + h2, h};
+      return QPoint(xs[alignment % 3], ys[alignment / 3]);
+    }
+  }
+  return QPoint(0, 0);
+}
+
+int AutoSpaceExtra(int W, int w, int charCount) {
+  if (charCount <= 0) return 0;
+  if (charCount == 1) return W - w;
+  return (W - w) / (charCount - 1);
+}
+
+void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                     bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment) {
+  const QPaintDevice* dev = ACanvas.device();
+  const double dpiY = dev ? dev->logicalDpiY() : 96.0;
+  const QFont font = AFont.ToQFont(dpiY, AScale);
+
+  ACanvas.save();
+  ACanvas.setFont(font);
+  ACanvas.setPen(ToQColor(AFont.Color));
+  ACanvas.setClipRect(ARect, Qt::IntersectClip);
+
+  const QFontMetrics fm(font, const_cast<QPaintDevice*>(dev));
+  const int w = fm.horizontalAdvance(AText);
+  const int h = fm.height();
+  const int W = ARect.width(), H = ARect.height();
+
+  if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
+    ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
+    ACanvas.restore();
+    return;
+  }
+
+  const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, AAlignment);
+  ACanvas.translate(origin);
+  ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
+
+  const QList<uint> chars = AText.toUcs4();
+  const int extra = AAutoSpace ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
+  if (extra == 0) {
+    ACanvas.drawText(QPointF(0, fm.ascent()), AText);
+  } else {
+    // The starting point stays where the unspread text would begin.
+    double x = 0;
+    for (const uint c : chars) {
+      const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+      ACanvas.drawText(QPointF(x, fm.ascent()), ch);
+      x += fm.horizontalAdvance(ch) + extra;
+    }
+  }
+  ACanvas.restore();
+}

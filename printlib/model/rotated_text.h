@@ -1,0 +1,26 @@
+#pragma once
+// Writes a text in one of four rotations and nine alignments into a rectangle.
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include "printlib/model/tool_style.h"
+#include "printlib/model/tools.h"
+
+class QPainter;
+
+// Offset of the text's starting point from the rectangle's top left, for a W x H
+// rectangle and a w x h text (unrotated extent). For r090 the text runs upward from
+// the point, for r180 leftward upside down, for r270 downward. Alignments outside
+// 0..8 count as 0.
+QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment);
+
+// Extra pixels between characters that spread a w-wide text over W.
+int AutoSpaceExtra(int W, int w, int charCount);
+
+// The font height is the font's pixel height on the painter's device times AScale,
+// cut to whole pixels. With alignment 0, no rotation and AWordWrap the text is
+// word-wrapped into the rectangle; otherwise it is written from the starting point,
+// clipped to the rectangle. The painter's font is restored afterwards.
+void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                     bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment);

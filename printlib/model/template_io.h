@@ -1,0 +1,48 @@
+#pragma once
+// Print templates: one JSON object holding the page and its items, lengths in
+// millimetres. The key order is part of the format (the writer keeps it fixed).
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "printlib/model/print_scene.h"
+
+// A template that cannot be read any further. Items read before the faulty element
+// stay in the page.
+class TemplateError : public PrintModelError {
+ public:
+  using PrintModelError::PrintModelError;
+};
+
+// The template of a page as a JSON object, in the writer's key order.
+nlohmann::ordered_json SceneToJson(const TprintScene& AScene, const QString& AModuleName, const QString& AName);
+// The same as compact JSON text (UTF-8).
+std::string SceneToTemplateText(const TprintScene& AScene, const QString& AModuleName, const QString& AName);
+// Builds the template and hands it, zero-terminated, to the save callback once; without
+// a callback nothing leaves the page.
+void SaveScene(const TprintScene& AScene, const QString& AModuleName, const QString& AName,
+               const std::function<void(const char*)>& ASaveProc);
+
+// Called for every item the reader creates, right after it joined the item list (the
+// designer connects its handlers here).
+using LoadedItemHook = std::function<void(TCustomTool&)>;
+
+// Reads the page's values and items from a parsed template; none (no template) gives
+// a new 210 x 297 mm page without items and is no error. Throws TemplateError at the
+// first value that cannot be converted; what was read before it stays.
+void LoadScene(TprintScene& AScene, const nlohmann::ordered_json* ATemplate, const QString& AModuleName,
+               const QString& AWayName, const LoadedItemHook& AOnItem = {});
+// The same from template text; an empty text is no template.
+void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString& AModuleName,
+                   const QString& AWayName, const LoadedItemHook& AOnItem = {});
+
+// Picture bytes in MIME Base64: a CR LF after every 76 characters, also after a last
+// full line.
+QByteArray MimeBase64Encode(const QByteArray& data);
+// Reads that form (line breaks anywhere); false for anything that is not Base64.
+bool MimeBase64Decode(const QByteArray& text, QByteArray* out);
+
+// Rounded to two decimals, halves away from zero (the format's lengths).
+double RoundTo2(double v);
