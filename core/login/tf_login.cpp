@@ -141,6 +141,9 @@ void Tf_login::FormCreate() {
   img_3840->setVisible(wide);
   img_2560->setVisible(!wide);
   if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 16);
+  // The rule measured the label at its design size; shown, the sentence gets the
+  // whole column so that it is not cut off.
+  lab_fsize->setGeometry(lab_fsize->x(), lab_fsize->y(), 520, 40);
   ScaleForm(this);
 }
 

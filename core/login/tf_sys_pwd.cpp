@@ -58,7 +58,7 @@ TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
   group_edit = new QGroupBox(QStringLiteral("密码和密保信息修改"), b);
   group_edit->setObjectName(QStringLiteral("group_edit"));
   group_edit->setGeometry(30, 12, 800, 462);
-  const int lx = 10, lw = 150, ex = 165, ew = 220, rx = 395, rw = 120, rex = 520, rew = 260;
+  const int lx = 5, lw = 180, ex = 190, ew = 195, rx = 390, rw = 150, rex = 545, rew = 240;
   Caption(group_edit, QStringLiteral("设置新密码："), lx, 45, lw);
   edt_sys_pwd1 = Edit(group_edit, "edt_sys_pwd1", ex, 45, ew, true, 30);
   Caption(group_edit, QStringLiteral("确认密码："), rx, 45, rw);

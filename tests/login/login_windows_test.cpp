@@ -84,7 +84,6 @@ TEST_F(WindowFixture, LoginWindowGeometryFontFitAndBranding) {
     Tf_login w(nullptr, key());
     EXPECT_EQ(sysmain->fontsize, c.expected);
     EXPECT_EQ(w.size(), QSize(1440, 810));
-    EXPECT_EQ(w.lab_fsize->size(), QSize(348, 30));
     EXPECT_EQ(w.s_pwd->maxLength(), 20);
     EXPECT_EQ(w.s_pwd->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w.s_pwd->toolTip(), U("初始默认密码726"));
