@@ -27,7 +27,7 @@ class QWidget;
 // Widgets placed by a layout keep their place in the layout; their fixed, minimum and
 // maximum sizes and the layouts' margins and spacing are scaled instead.
 //
-// Control kinds of the original design and their Qt counterparts (first match wins):
+// Control kinds of the forms and the Qt widgets that stand for them (first match wins):
 //   data grid              QTableView: row height (vertical default section size) and
 //                          a fixed header height x bei; body and header fonts := fsz;
 //                          column widths x bei, unless the grid's tool tip names a
