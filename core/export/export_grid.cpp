@@ -1,0 +1,111 @@
+#include "core/export/export_grid.h"
+
+#include <QAbstractItemModel>
+#include <QDate>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QTableView>
+#include <exception>
+
+#include "common/datefmt.h"
+#include "core/export/spreadsheet_writer.h"
+#include "core/inifile.h"
+#include "core/prompt.h"
+
+namespace {
+
+const QString kNoData = QStringLiteral("没有数据可以导出");
+
+bool IsOpen(const QAbstractItemModel* model) {
+  if (!model) return false;
+  const QVariant open = model->property("open");
+  return !open.isValid() || open.toBool();
+}
+
+// The text a cell shows; numbers in the program's own form, never with an exponent
+// or a locale's decimal comma.
+QString DisplayText(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return FormatNumber(v.toDouble());
+    case QMetaType::QDate:
+      return common::FormatDate(v.toDate());
+    default:
+      return v.toString();
+  }
+}
+
+// Keeps the grid from repainting while its rows are read.
+class UpdatesPaused {
+ public:
+  explicit UpdatesPaused(QWidget* w) : w_(w), was_(w->updatesEnabled()) { w_->setUpdatesEnabled(false); }
+  ~UpdatesPaused() { w_->setUpdatesEnabled(was_); }
+  UpdatesPaused(const UpdatesPaused&) = delete;
+  UpdatesPaused& operator=(const UpdatesPaused&) = delete;
+
+ private:
+  QWidget* w_;
+  bool was_;
+};
+
+}  // namespace
+
+GridTexts CollectGridTexts(const QTableView& grid) {
+  GridTexts out;
+  QAbstractItemModel* model = grid.model();
+  if (!model) return out;
+  const QModelIndex root = grid.rootIndex();
+  while (model->canFetchMore(root)) {
+    const int before = model->rowCount(root);
+    model->fetchMore(root);
+    if (model->rowCount(root) == before) break;
+  }
+
+  std::vector<int> columns;
+  const QHeaderView* header = grid.horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (logical >= 0 && !grid.isColumnHidden(logical)) columns.push_back(logical);
+  }
+  for (int c : columns) out.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+
+  const int rowCount = model->rowCount(root);
+  out.rows.reserve(size_t(rowCount));
+  for (int r = 0; r < rowCount; ++r) {
+    QStringList row;
+    row.reserve(qsizetype(columns.size()));
+    for (int c : columns) row << DisplayText(model->index(r, c, root).data(Qt::DisplayRole));
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+void ExportGridToExcel(QTableView* grid, const QString& title) {
+  try {
+    if (!grid || !IsOpen(grid->model())) {
+      prompt().Message(kNoData);
+      return;
+    }
+    QString proposed = title + common::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), QDateTime::currentDateTime());
+    // A title is a caption, not a path: keep the proposal in the dialog's folder.
+    proposed.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString path = prompt().SaveFile(QStringLiteral("表格另存为"), QStringLiteral("Excel文件 (*.xlsx *.xls)"),
+                                           proposed, QStringLiteral(".xlsx"));
+    if (path.isEmpty()) return;
+
+    GridTexts texts;
+    {
+      UpdatesPaused paused(grid);
+      texts = CollectGridTexts(*grid);
+    }
+    QString error;
+    if (!WriteSpreadsheet(path, title, texts.headers, texts.rows, &error))
+      prompt().Message(QStringLiteral("导出失败：") + error, QStringLiteral("提示"), Prompt::Icon::Error);
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()), QStringLiteral("提示"),
+                     Prompt::Icon::Error);
+  } catch (...) {
+    prompt().Message(QStringLiteral("导出失败"), QStringLiteral("提示"), Prompt::Icon::Error);
+  }
+}
