@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printlib/helpers/lib_message.h"
+#include "printlib/model/template_io.h"
 
 // Defined together, in this order, so that at unload the facade (which empties the
 // registry) goes before the registry itself.
@@ -32,17 +33,26 @@ void ReleaseWindowState() {
   PrintTemplateJson.reset();
 }
 
-// Reading the template into the page model for the window about to open. Errors in
-// there are the window's own (shown, the window opens with what was read), so none
-// leaves this function.
-// SWITCH: once the page model's reader is in, build the scene here from
-// PrintTemplateJson (no template: the default 210 x 297 mm page without items) and
-// hand it to the window entry.
-void ReadTemplateForWindow() {}
+// The page the window of the call works on, read from the template at the screen's
+// resolution. Errors in the template are the window's own: they are shown, and the
+// window opens with what was read before the fault.
+std::unique_ptr<TprintScene> ReadTemplateForWindow() {
+  auto scene = std::make_unique<TprintScene>(PrintModuleName, 210, 297);
+  scene->PixelPerMmX = DevicePixelsPerMm(nullptr, true);
+  scene->PixelPerMmY = DevicePixelsPerMm(nullptr, false);
+  try {
+    LoadScene(*scene, PrintTemplateJson.get(), PrintModuleName, QString());
+  } catch (const PrintModelError& e) {
+    ShowLibMessage(e.Message());
+  }
+  return scene;
+}
+
+enum class WindowKind { Design, Preview, Print };
 
 // Runs one window entry under a usable application object; the window's tables and
 // template are released when it returns, also by an error.
-void RunWindow(bool (*entry)(bool), bool arg, bool (*plain)()) {
+void RunWindow(WindowKind kind, bool showDialog) {
   ScopedGuiApplication app;
   if (!app.Available()) throw PrintError(QStringLiteral("no GUI application to show the window in"));
   if (QThread::currentThread() != QCoreApplication::instance()->thread())
@@ -50,8 +60,19 @@ void RunWindow(bool (*entry)(bool), bool arg, bool (*plain)()) {
   struct Release {
     ~Release() { ReleaseWindowState(); }
   } release;
-  ReadTemplateForWindow();
-  const bool ok = entry ? entry(arg) : plain ? plain() : true;
+  const std::unique_ptr<TprintScene> scene = ReadTemplateForWindow();
+  bool ok = true;
+  switch (kind) {
+    case WindowKind::Design:
+      if (g_windows.ShowDesign) ok = g_windows.ShowDesign(*scene);
+      break;
+    case WindowKind::Preview:
+      if (g_windows.ShowPreview) ok = g_windows.ShowPreview(*scene);
+      break;
+    case WindowKind::Print:
+      if (g_windows.ShowPrint) ok = g_windows.ShowPrint(*scene, showDialog);
+      break;
+  }
   if (!ok) throw PrintError(QStringLiteral("the window could not be shown"));
 }
 
@@ -79,9 +100,9 @@ void TqorPrint::SetGridCells(int ACol, int ARow, const QString& AValue) {
   if (!PrintDataGrids.empty()) PrintDataGrids.front().Grid->SetCell(ACol, ARow, AValue);
 }
 
-void TqorPrint::ShowDesign() { RunWindow(nullptr, false, g_windows.ShowDesign); }
-void TqorPrint::ShowPreview() { RunWindow(nullptr, false, g_windows.ShowPreview); }
-void TqorPrint::ShowPrint(bool ShowDialog) { RunWindow(g_windows.ShowPrint, ShowDialog, nullptr); }
+void TqorPrint::ShowDesign() { RunWindow(WindowKind::Design, false); }
+void TqorPrint::ShowPreview() { RunWindow(WindowKind::Preview, false); }
+void TqorPrint::ShowPrint(bool ShowDialog) { RunWindow(WindowKind::Print, ShowDialog); }
 
 void SetPrintWindows(const TPrintWindows& windows) { g_windows = windows; }
 const TPrintWindows& PrintWindows() { return g_windows; }

@@ -9,6 +9,7 @@
 
 #include "common/brevald_api.h"
 #include "printlib/helpers/print_helpers.h"
+#include "printlib/model/print_scene.h"
 
 // An error that ends a call of the entry point ("文件已被损坏002", result false).
 class PrintError : public std::runtime_error {
@@ -71,13 +72,14 @@ enum class TPrintMode { None, Design, Dialog, Preview };
 // encoding.
 TPrintMode PrintModeOf(const char* AMode);
 
-// The windows of the three modes. Each entry shows its window modally and returns
-// when it has closed; false or an exception is an error of the call. An empty entry
-// shows nothing. The windows register themselves here.
+// The windows of the three modes. Each entry gets the page read from the template
+// (the default 210 x 297 mm page without items when there is none), shows its window
+// modally and returns when it has closed; false or an exception is an error of the
+// call. An empty entry shows nothing. The windows register themselves here.
 struct TPrintWindows {
-  bool (*ShowDesign)() = nullptr;
-  bool (*ShowPreview)() = nullptr;
-  bool (*ShowPrint)(bool ShowDialog) = nullptr;
+  bool (*ShowDesign)(TprintScene& AScene) = nullptr;
+  bool (*ShowPreview)(TprintScene& AScene) = nullptr;
+  bool (*ShowPrint)(TprintScene& AScene, bool ShowDialog) = nullptr;
 };
 void SetPrintWindows(const TPrintWindows& windows);
 const TPrintWindows& PrintWindows();

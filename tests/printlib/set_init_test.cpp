@@ -134,17 +134,22 @@ struct WindowLog {
   static inline std::vector<std::string> calls;
   static inline std::vector<size_t> tables;
   static inline bool hadApplication = false;
-  static void Note(const std::string& what) {
+  static inline int items = -1;
+  static inline double width = 0, height = 0;
+  static void Note(const std::string& what, const TprintScene& scene) {
     calls.push_back(what);
     tables.push_back(PrintDataGrids.size());
     hadApplication = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    items = scene.ToolList.Count();
+    width = scene.Width;
+    height = scene.Height;
   }
-  static bool Design() { return Note("design"), true; }
-  static bool Preview() { return Note("preview"), true; }
-  static bool Print(bool dialog) { return Note(dialog ? "print dialog" : "print"), true; }
-  static bool Fails() { return Note("fails"), false; }
-  static bool Throws() {
-    Note("throws");
+  static bool Design(TprintScene& s) { return Note("design", s), true; }
+  static bool Preview(TprintScene& s) { return Note("preview", s), true; }
+  static bool Print(TprintScene& s, bool dialog) { return Note(dialog ? "print dialog" : "print", s), true; }
+  static bool Fails(TprintScene& s) { return Note("fails", s), false; }
+  static bool Throws(TprintScene& s) {
+    Note("throws", s);
     throw std::runtime_error("window failed");
   }
 };
@@ -183,6 +188,36 @@ TEST_F(SetInitTest, AWindowRunsUnderAnApplicationMadeForTheCall) {
   EXPECT_TRUE(Call("", "[]", "[]", "ShowPreview"));
   EXPECT_TRUE(WindowLog::hadApplication);
   EXPECT_EQ(QCoreApplication::instance(), nullptr);  // gone again with the call
+}
+
+TEST_F(SetInitTest, TheWindowGetsThePageReadFromTheTemplate) {
+  SetPrintWindows({&WindowLog::Design, &WindowLog::Preview, &WindowLog::Print});
+  // No template: the default page without items, and no complaint.
+  for (const char* none : {"", static_cast<const char*>(nullptr)}) {
+    WindowLog::items = -1;
+    EXPECT_TRUE(Call(none, "[]", "[]", "ShowDesign"));
+    EXPECT_EQ(WindowLog::items, 0);
+    EXPECT_EQ(WindowLog::width, 210);
+    EXPECT_EQ(WindowLog::height, 297);
+  }
+  EXPECT_TRUE(messages.texts.isEmpty());
+
+  EXPECT_TRUE(Call(R"({"v_module":"F","qalpr_scene":{"v_PageWidth":100.0,"v_PageHeight":50.0},)"
+                   R"("qalpr_item":[{"v_itemtype":1,"v_textCaption":"a"}]})",
+                   "[]", "[]", "ShowPreview"));
+  EXPECT_EQ(WindowLog::items, 1);
+  EXPECT_EQ(WindowLog::width, 100);
+  EXPECT_TRUE(messages.texts.isEmpty());
+
+  // A fault inside the template is the window's: shown with its own text, the window
+  // opens with the items read before it, and the call succeeds.
+  EXPECT_TRUE(Call(R"({"qalpr_item":[{"v_itemtype":1,"v_textCaption":"a"},{"v_itemtype":4,"v_barLineColor":""},)"
+                   R"({"v_itemtype":1,"v_textCaption":"b"}]})",
+                   "[]", "[]", "ShowDesign"));
+  EXPECT_EQ(WindowLog::items, 1);
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_NE(messages.texts[0], kDamagedFileMessage);
+  EXPECT_FALSE(messages.texts[0].isEmpty());
 }
 
 TEST_F(SetInitTest, AFailingWindowIsAnErrorOfTheCall) {
