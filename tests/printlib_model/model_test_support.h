@@ -2,7 +2,7 @@
 // Shared pieces of the page-model tests: a GUI application for painting, a small
 // JPEG picture, and a page with one item of each kind whose template is pinned.
 #include <QByteArray>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -16,14 +16,14 @@
 
 namespace modeltest {
 
-// Fonts and painting need a GUI application; one for the whole test program.
+// Fonts, painting and widgets need an application object; one for the whole program.
 inline void EnsureGui() {
-  if (QGuiApplication::instance()) return;
+  if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "printlib_model_tests";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  static QApplication app(argc, argv);
 }
 
 // A 12 x 8 JPEG picture (305 bytes).
