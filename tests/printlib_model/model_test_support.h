@@ -23,7 +23,9 @@ inline void EnsureGui() {
   static int argc = 1;
   static char name[] = "printlib_model_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  // Never destroyed: tearing it down after the test framework's statics is not safe.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
 }
 
 // A 12 x 8 JPEG picture (305 bytes).
