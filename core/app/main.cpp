@@ -1,8 +1,27 @@
 #include <QApplication>
 
+#include "core/backup/tf_backup.h"
+#include "core/login/tf_login.h"
+#include "core/login/tf_sys_pwd.h"
+#include "core/main/main_hooks.h"
+#include "core/main/tf_main.h"
+#include "core/main/tf_welcom.h"
 #include "core/startup.h"
+#include "core/tf_data.h"
+
+// The windows of every part of the program, handed to the main window and the start-up.
+static void RegisterProgramWindows() {
+  auto& h = mainHooks();
+  h.pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
+  h.showBackup = [] { ShowBackupWindow(); };
+  h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
+  h.showPasswordChange = [] { ShowPasswordChange(mainform); };
+  startupWindows().createMain = [] { return new TF_main(); };
+  RegisterLoginWindow();
+}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  RegisterProgramWindows();
   return RunTarvex(app);
 }

@@ -1,0 +1,665 @@
+#include "core/main/tf_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/datefmt.h"
+#include "core/main/calculator_dialog.h"
+#include "core/main/main_hooks.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+MainHooks& mainHooks() {
+  static MainHooks h;
+  return h;
+}
+
+namespace {
+constexpr int kDesignW = 1440, kDesignH = 854;
+constexpr int kTitleH = 46, kLeftW = 185, kBottomH = 34, kPageTitleH = 50;
+const char* const kTitleStyle =
+    "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2b5797, stop:1 #4a7fc9); color: white;";
+
+QToolButton* TitleButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip, const char* name) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+}  // namespace
+
+int TF_main::S(int designPixels) const {
+  const double bei = sysmain ? sysmain->bei : 1.0;
+  return static_cast<int>(std::nearbyint(designPixels * bei));
+}
+
+QString TF_main::ClockText() {
+  return QStringLiteral("电脑时间:") +
+         common::FormatDateTime(QStringLiteral("YYYY-MM-dd HH:mm"), QDateTime::currentDateTime()) + QStringLiteral(" ");
+}
+
+TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("TF_main"));
+  setProperty("tarvexForm", true);
+  setWindowTitle(QStringLiteral("Tarvex-【Mondrel不联网】"));
+  setMinimumSize(640, 480);  // smaller screens get the screen size on restore
+  resize(kDesignW, kDesignH);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  QFont f(sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
+  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
+  setFont(f);
+
+  BuildTitleBar();
+  BuildLeft();
+  BuildRight();
+  BuildBottom();
+  BuildSizeHint();
+
+  if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 4);
+  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
+  setFont(f);
+  ScaleForm(this);
+  upgradeClicks_ = 0;
+  mainform = this;
+  lab_time->setText(ClockText());
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(30000);
+  connect(Timer1, &QTimer::timeout, this, &TF_main::Timer1Timer);
+  Timer1->start();
+  Relayout();
+}
+
+TF_main::~TF_main() {
+  if (mainform == this) mainform = nullptr;
+}
+
+void TF_main::BuildTitleBar() {
+  title_ = new QWidget(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAttribute(Qt::WA_StyledBackground);
+  title_->setStyleSheet(QString::fromLatin1(kTitleStyle));
+  title_->installEventFilter(this);
+  auto* row = new QHBoxLayout(title_);
+  row->setContentsMargins(12, 0, 6, 0);
+  title_caption = new QLabel(windowTitle(), title_);
+  title_caption->setObjectName(QStringLiteral("title_caption"));
+  title_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(title_caption, 1);
+
+  auto* btn_max = new QPushButton(QStringLiteral("调整大小"), title_);
+  btn_max->setObjectName(QStringLiteral("btn_max"));
+  btn_max->setFlat(true);
+  btn_max->setCursor(Qt::PointingHandCursor);
+  btn_max->setStyleSheet(QStringLiteral("color: white; border: none; padding: 0 10px;"));
+  pop_max = new QMenu(this);
+  pop_max->addAction(QStringLiteral("放大一些"), this, &TF_main::pop_daClick);
+  pop_max->addSeparator();
+  pop_max->addAction(QStringLiteral("缩小一些"), this, &TF_main::pop_xiaoClick);
+  connect(btn_max, &QPushButton::clicked, this, [this, btn_max] {
+    btn_maxClick();
+    pop_max->popup(btn_max->mapToGlobal(QPoint(0, btn_max->height())));
+  });
+  row->addWidget(btn_max);
+  auto* fmini = TitleButton(title_, QStyle::SP_TitleBarMinButton, QStringLiteral("最小化"), "fmini");
+  auto* fmax = TitleButton(title_, QStyle::SP_TitleBarMaxButton, QStringLiteral("最大化"), "fmax");
+  auto* fclose = TitleButton(title_, QStyle::SP_TitleBarCloseButton, QStringLiteral("关闭"), "fclose");
+  connect(fmini, &QToolButton::clicked, this, &TF_main::fminiClick);
+  connect(fmax, &QToolButton::clicked, this, &TF_main::fmaxClick);
+  connect(fclose, &QToolButton::clicked, this, &TF_main::fcloseClick);
+  row->addWidget(fmini);
+  row->addWidget(fmax);
+  row->addWidget(fclose);
+  // Only clicked by the account-set panels.
+  for (const char* n : {"btn_jzb", "btn_jzbtj"}) {
+    auto* hidden = new QPushButton(QString::fromLatin1(n == std::string("btn_jzb") ? "jzb" : ""), title_);
+    hidden->setObjectName(QString::fromLatin1(n));
+    hidden->hide();
+  }
+  connect(title_->findChild<QPushButton*>(QStringLiteral("btn_jzb")), &QPushButton::clicked, this,
+          &TF_main::btn_jzbClick);
+  connect(title_->findChild<QPushButton*>(QStringLiteral("btn_jzbtj")), &QPushButton::clicked, this,
+          &TF_main::btn_jzbtjClick);
+}
+
+void TF_main::BuildLeft() {
+  left_main = new QWidget(this);
+  left_main->setObjectName(QStringLiteral("left_main"));
+  left_main->setAttribute(Qt::WA_StyledBackground);
+  left_main->setStyleSheet(QStringLiteral("#left_main { background: #f3f6fb; border-right: 1px solid #dde3ec; }"));
+  auto* col = new QVBoxLayout(left_main);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* header = new QLabel(QStringLiteral("功能中心"), left_main);
+  header->setObjectName(QStringLiteral("bar_left"));
+  header->setMinimumHeight(46);
+  header->setContentsMargins(14, 0, 0, 0);
+  header->setStyleSheet(QStringLiteral("background: #dfe8f5; font-weight: bold;"));
+  col->addWidget(header);
+  const struct {
+    const char* caption;
+    void (TF_main::*handler)();
+  } items[] = {{"客户资料", &TF_main::Lab_shoujiClick},
+               {"供应商资料", &TF_main::JvXPBar6Items3Click},
+               {"商品资料", &TF_main::JvXPBar6Items4Click},
+               {"备份与还原", &TF_main::bar_leftItems3Click},
+               {"软件升级", &TF_main::Lab_upClick}};
+  for (const auto& it : items) {
+    auto* b = new QPushButton(QString::fromUtf8(it.caption), left_main);
+    b->setObjectName(QStringLiteral("bar_item_") + QString::fromUtf8(it.caption));
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setMinimumHeight(46);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding-left: 22px; border: none; background: transparent; }"
+        "QPushButton:checked { background: #cfe0f7; } QPushButton:hover { background: #e4edf9; }"));
+    connect(b, &QPushButton::clicked, this, it.handler);
+    col->addWidget(b);
+  }
+  lab_fsize = new QLabel(QStringLiteral("常用操作"), left_main);
+  lab_fsize->setObjectName(QStringLiteral("lab_fsize"));
+  lab_fsize->setFixedSize(129, 30);
+  lab_fsize->setContentsMargins(14, 0, 0, 0);
+  col->addSpacing(12);
+  col->addWidget(lab_fsize);
+  const struct {
+    const char* name;
+    const char* caption;
+    QStyle::StandardPixmap icon;
+    void (TF_main::*handler)();
+  } shortcuts[] = {{"btn_rklistf", "入库单", QStyle::SP_ArrowDown, &TF_main::btn_rklistfClick},
+                   {"btn_cklistf", "出库单", QStyle::SP_ArrowUp, &TF_main::btn_cklistfClick},
+                   {"btn_kucun", "库存统计", QStyle::SP_FileDialogDetailedView, &TF_main::btn_kucunClick},
+                   {"btn_kucun1", "记账本", QStyle::SP_FileDialogContentsView, &TF_main::btn_kucun1Click}};
+  auto* grid = new QGridLayout();
+  grid->setContentsMargins(8, 4, 8, 4);
+  int i = 0;
+  for (const auto& s : shortcuts) {
+    auto* b = new QToolButton(left_main);
+    b->setObjectName(QString::fromLatin1(s.name));
+    b->setText(QString::fromUtf8(s.caption));
+    b->setIcon(style()->standardIcon(s.icon));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumSize(80, 72);
+    connect(b, &QToolButton::clicked, this, s.handler);
+    grid->addWidget(b, i / 2, i % 2);
+    ++i;
+  }
+  col->addLayout(grid);
+  col->addStretch(1);
+}
+
+void TF_main::BuildRight() {
+  right_main = new QWidget(this);
+  right_main->setObjectName(QStringLiteral("right_main"));
+  auto* col = new QVBoxLayout(right_main);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* titleRow = new QWidget(right_main);
+  titleRow->setObjectName(QStringLiteral("title_row"));
+  titleRow->setMinimumHeight(kPageTitleH);
+  titleRow->setAttribute(Qt::WA_StyledBackground);
+  titleRow->setStyleSheet(QStringLiteral("#title_row { border-bottom: 1px solid #e3e7ee; }"));
+  auto* row = new QHBoxLayout(titleRow);
+  row->setContentsMargins(16, 0, 10, 0);
+  lab_title = new QLabel(QStringLiteral("我的主页"), titleRow);
+  lab_title->setObjectName(QStringLiteral("lab_title"));
+  row->addWidget(lab_title, 1);
+
+  pnl_rightdef = new QWidget(titleRow);
+  pnl_rightdef->setObjectName(QStringLiteral("pnl_rightdef"));
+  auto* defRow = new QHBoxLayout(pnl_rightdef);
+  defRow->setContentsMargins(0, 0, 0, 0);
+  const struct {
+    const char* name;
+    const char* hint;
+    QStyle::StandardPixmap icon;
+    void (TF_main::*handler)();
+  } tools[] = {{"btn_index", "主页", QStyle::SP_DirHomeIcon, &TF_main::btn_indexClick},
+               {"btn_jsq", "计算器", QStyle::SP_ComputerIcon, &TF_main::btn_jsqClick},
+               {"btn_pwd", "管理员密码修改", QStyle::SP_DialogApplyButton, &TF_main::btn_pwdClick}};
+  for (const auto& t : tools) {
+    auto* b = new QToolButton(pnl_rightdef);
+    b->setObjectName(QString::fromLatin1(t.name));
+    b->setToolTip(QString::fromUtf8(t.hint));
+    b->setIcon(style()->standardIcon(t.icon));
+    b->setIconSize(QSize(28, 28));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QToolButton::clicked, this, t.handler);
+    defRow->addWidget(b);
+  }
+  row->addWidget(pnl_rightdef);
+
+  pnl_rightku = new QWidget(titleRow);
+  pnl_rightku->setObjectName(QStringLiteral("pnl_rightku"));
+  auto* kuRow = new QHBoxLayout(pnl_rightku);
+  kuRow->setContentsMargins(0, 0, 0, 0);
+  btn_cklists = new QPushButton(QStringLiteral("明细对账查询>>"), pnl_rightku);
+  btn_cklists->setObjectName(QStringLiteral("btn_cklists"));
+  btn_rklists = new QPushButton(QStringLiteral("统计汇总对账>>"), pnl_rightku);
+  btn_rklists->setObjectName(QStringLiteral("btn_rklists"));
+  btn_ckrkadd = new QPushButton(QStringLiteral("+快速开单"), pnl_rightku);
+  btn_ckrkadd->setObjectName(QStringLiteral("btn_ckrkadd"));
+  btn_ckrkadd->hide();  // bills are created from their list's "添加"
+  for (auto* b : {btn_cklists, btn_rklists}) {
+    b->setCursor(Qt::PointingHandCursor);
+    kuRow->addWidget(b);
+  }
+  connect(btn_cklists, &QPushButton::clicked, this, &TF_main::btn_cklistsClick);
+  connect(btn_rklists, &QPushButton::clicked, this, &TF_main::btn_rklistsClick);
+  pnl_rightku->hide();
+  row->addWidget(pnl_rightku);
+  col->addWidget(titleRow);
+
+  PnlMain = new QWidget(right_main);
+  PnlMain->setObjectName(QStringLiteral("PnlMain"));
+  PnlMain->installEventFilter(this);
+  col->addWidget(PnlMain, 1);
+}
+
+void TF_main::BuildBottom() {
+  panbottom = new QWidget(this);
+  panbottom->setObjectName(QStringLiteral("panbottom"));
+  panbottom->setAttribute(Qt::WA_StyledBackground);
+  panbottom->setStyleSheet(QStringLiteral("#panbottom { background: #eef2f7; border-top: 1px solid #dde3ec; }"));
+  auto* row = new QHBoxLayout(panbottom);
+  row->setContentsMargins(12, 0, 0, 0);
+  lab_time = new QLabel(QStringLiteral("电脑时间"), panbottom);
+  lab_time->setObjectName(QStringLiteral("lab_time"));
+  row->addWidget(lab_time, 1);
+  Image4 = new QLabel(QStringLiteral("◢"), panbottom);
+  Image4->setObjectName(QStringLiteral("Image4"));
+  Image4->setCursor(Qt::SizeFDiagCursor);
+  Image4->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  Image4->installEventFilter(this);
+  row->addWidget(Image4);
+}
+
+void TF_main::BuildSizeHint() {
+  pnl_daxiao = new QFrame(this);
+  pnl_daxiao->setObjectName(QStringLiteral("pnl_daxiao"));
+  pnl_daxiao->setFrameShape(QFrame::Box);
+  pnl_daxiao->setAutoFillBackground(true);
+  pnl_daxiao->setStyleSheet(QStringLiteral("#pnl_daxiao { background: #ffffe1; border: 1px solid #c9c08a; }"));
+  pnl_daxiao->resize(459, 252);
+  auto* col = new QVBoxLayout(pnl_daxiao);
+  auto* text = new QLabel(QStringLiteral("界面和文字太大或太小，请点击软件右上角【<->】按钮调整大小！"), pnl_daxiao);
+  text->setWordWrap(true);
+  text->setStyleSheet(QStringLiteral("color: red;"));
+  col->addWidget(text);
+  auto* r1 = new QHBoxLayout();
+  auto* sb2 = new QPushButton(QStringLiteral("缩小界面和文字"), pnl_daxiao);
+  auto* sb3 = new QPushButton(QStringLiteral("放大界面和文字"), pnl_daxiao);
+  sb2->setObjectName(QStringLiteral("SpeedButton2"));
+  sb3->setObjectName(QStringLiteral("SpeedButton3"));
+  r1->addWidget(sb2);
+  r1->addWidget(sb3);
+  col->addLayout(r1);
+  auto* r2 = new QHBoxLayout();
+  auto* sb4 = new QPushButton(QStringLiteral("A-"), pnl_daxiao);
+  auto* sb5 = new QPushButton(QStringLiteral("A+"), pnl_daxiao);
+  sb4->setObjectName(QStringLiteral("SpeedButton4"));
+  sb5->setObjectName(QStringLiteral("SpeedButton5"));
+  r2->addWidget(sb4);
+  r2->addWidget(sb5);
+  r2->addWidget(new QLabel(QStringLiteral("<-仅调整文字大小"), pnl_daxiao), 1);
+  col->addLayout(r2);
+  auto* r3 = new QHBoxLayout();
+  ck_daxiao = new QCheckBox(QStringLiteral("下次不再显示此窗口"), pnl_daxiao);
+  ck_daxiao->setObjectName(QStringLiteral("ck_daxiao"));
+  auto* close = new QPushButton(QStringLiteral("关闭"), pnl_daxiao);
+  close->setObjectName(QStringLiteral("svg_close1"));
+  r3->addWidget(ck_daxiao, 1);
+  r3->addWidget(close);
+  col->addLayout(r3);
+  connect(sb2, &QPushButton::clicked, this, &TF_main::SpeedButton2Click);
+  connect(sb3, &QPushButton::clicked, this, &TF_main::SpeedButton3Click);
+  connect(sb4, &QPushButton::clicked, this, &TF_main::SpeedButton4Click);
+  connect(sb5, &QPushButton::clicked, this, &TF_main::SpeedButton5Click);
+  connect(close, &QPushButton::clicked, this, &TF_main::svg_close1Click);
+  pnl_daxiao->hide();
+}
+
+void TF_main::Relayout() {
+  const int w = width(), h = height();
+  const int th = S(kTitleH), lw = S(kLeftW), bh = S(kBottomH);
+  title_->setGeometry(0, 0, w, th);
+  left_main->setGeometry(0, th, lw, h - th - bh);
+  right_main->setGeometry(lw, th, w - lw, h - th - bh);
+  panbottom->setGeometry(0, h - bh, w, bh);
+  const QSize hint(std::min(w - 20, S(459) + 60), std::min(h - 20, S(252)));
+  pnl_daxiao->setGeometry((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height());
+  if (page_) page_->setGeometry(PnlMain->rect());
+}
+
+void TF_main::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Relayout();
+}
+
+bool TF_main::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == PnlMain && e->type() == QEvent::Resize) {
+    if (page_) page_->setGeometry(PnlMain->rect());
+  } else if (watched == title_) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() == Qt::LeftButton) dragOrigin_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+    } else if (e->type() == QEvent::MouseMove) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->buttons() & Qt::LeftButton) move(me->globalPosition().toPoint() - dragOrigin_);
+    } else if (e->type() == QEvent::MouseButtonDblClick) {
+      fmaxClick();
+    }
+  } else if (watched == Image4) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      gripOrigin_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+    } else if (e->type() == QEvent::MouseMove) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->buttons() & Qt::LeftButton) {
+        const QPoint d = me->position().toPoint() - gripOrigin_;
+        resize(width() + d.x(), height() + d.y());
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TF_main::OpenPage(const QString& className, const QString& caption, const std::function<QWidget*()>& create) {
+  if (page_ && pageClass_ == className && pageCaption_ == caption) {
+    if (page_->isHidden()) page_->show();
+    if (page_->focusPolicy() != Qt::NoFocus) page_->setFocus();
+    return;
+  }
+  if (page_) {
+    // The page may be running the handler that asked for this switch: take it out
+    // now, delete it only once control is back in the event loop.
+    QWidget* old = page_;
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    page_ = nullptr;
+  }
+  pageClass_.clear();
+  pageCaption_.clear();
+  pnl_rightku->hide();
+  pnl_rightdef->show();
+  if (caption == QStringLiteral("入库单查询")) {
+    btn_cklists->setText(QStringLiteral("入库明细对账查询>"));
+    btn_rklists->setText(QStringLiteral("入库统计汇总查询>"));
+    pnl_rightku->show();
+    pnl_rightdef->hide();
+  } else if (caption == QStringLiteral("出库单查询")) {
+    btn_cklists->setText(QStringLiteral("出库明细对账查询>"));
+    btn_rklists->setText(QStringLiteral("出库统计汇总查询>"));
+    pnl_rightku->show();
+    pnl_rightdef->hide();
+  }
+  lab_title->setText(caption);
+  try {
+    QWidget* p = create ? create() : nullptr;
+    if (!p) return;
+    p->setParent(PnlMain);
+    p->setWindowFlags(Qt::Widget);
+    p->setGeometry(PnlMain->rect());
+    p->show();
+    page_ = p;
+    pageClass_ = className;
+    pageCaption_ = caption;
+  } catch (...) {
+    // a page that cannot be built leaves the host empty; the next call builds anew
+    page_ = nullptr;
+    pageClass_.clear();
+    pageCaption_.clear();
+  }
+}
+
+void TF_main::OpenRegisteredPage(const QString& className, const QString& caption) {
+  const auto& pages = mainHooks().pages;
+  auto it = pages.find(className);
+  if (it == pages.end()) return;
+  OpenPage(className, caption, it->second);
+}
+
+void TF_main::Lab_shoujiClick() {
+  xmodule = QStringLiteral("ck");
+  OpenRegisteredPage(QStringLiteral("TF_company"), QStringLiteral("客户资料管理"));
+}
+void TF_main::JvXPBar6Items3Click() {
+  xmodule = QStringLiteral("rk");
+  OpenRegisteredPage(QStringLiteral("TF_company"), QStringLiteral("供应商资料管理"));
+}
+void TF_main::JvXPBar6Items4Click() { OpenRegisteredPage(QStringLiteral("TF_spbase"), QStringLiteral("商品资料管理")); }
+void TF_main::bar_leftItems3Click() {
+  if (mainHooks().showBackup) mainHooks().showBackup();
+}
+void TF_main::Lab_upClick() {
+  ++upgradeClicks_;
+  if (mainHooks().showUpgrade) mainHooks().showUpgrade(upgradeClicks_);
+}
+void TF_main::btn_rklistfClick() {
+  xmodule = QStringLiteral("rk");
+  OpenRegisteredPage(QStringLiteral("Tf_rklistf"), QStringLiteral("入库单查询"));
+}
+void TF_main::btn_cklistfClick() {
+  xmodule = QStringLiteral("ck");
+  OpenRegisteredPage(QStringLiteral("Tf_cklistf"), QStringLiteral("出库单查询"));
+}
+void TF_main::btn_kucunClick() { OpenRegisteredPage(QStringLiteral("Tf_kucun"), QStringLiteral("库存统计")); }
+void TF_main::btn_kucun1Click() {
+  xmodule = QStringLiteral("jzb");
+  OpenRegisteredPage(QStringLiteral("Tf_jzbmain"), QStringLiteral("记账本"));
+}
+void TF_main::btn_indexClick() { OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页")); }
+void TF_main::btn_jsqClick() {
+  TCalculatorDialog dlg(this);
+  dlg.exec();
+}
+void TF_main::btn_pwdClick() {
+  if (mainHooks().showPasswordChange) mainHooks().showPasswordChange();
+}
+void TF_main::btn_cklistsClick() {
+  if (xmodule == QStringLiteral("rk")) {
+    OpenRegisteredPage(QStringLiteral("Tf_rklists"), QStringLiteral("入库明细查询"));
+  } else {
+    xmodule = QStringLiteral("ck");
+    OpenRegisteredPage(QStringLiteral("Tf_cklists"), QStringLiteral("出库明细查询"));
+  }
+}
+void TF_main::btn_rklistsClick() {
+  if (xmodule == QStringLiteral("rk")) {
+    OpenRegisteredPage(QStringLiteral("Tf_rktongji"), QStringLiteral("入库统计汇总对账"));
+  } else {
+    xmodule = QStringLiteral("ck");
+    OpenRegisteredPage(QStringLiteral("Tf_cktongji"), QStringLiteral("出库统计汇总对账"));
+  }
+}
+void TF_main::btn_jzbClick() {
+  OpenRegisteredPage(QStringLiteral("Tf_jzb"), (sysmain ? sysmain->zhangtao : QString()) + QStringLiteral("-查询"));
+}
+void TF_main::btn_jzbtjClick() {
+  OpenRegisteredPage(QStringLiteral("Tf_jzbtongji"),
+                     (sysmain ? sysmain->zhangtao : QString()) + QStringLiteral("-统计"));
+}
+void TF_main::btn_ckrkaddClick() {
+  if (xmodule != QStringLiteral("rk")) xmodule = QStringLiteral("ck");
+  if (mainHooks().showBillEditor) mainHooks().showBillEditor(xmodule);
+}
+
+void TF_main::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+}
+
+void TF_main::FormShow() {
+  if (sysmain && !sysmain->title.isEmpty()) {
+    setWindowTitle(sysmain->title);
+    title_caption->setText(sysmain->title);
+  }
+  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页"));
+  CentreOnScreen();
+  pnl_daxiao->setVisible(!(setini && setini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), false)));
+  if (pnl_daxiao->isVisible()) pnl_daxiao->raise();
+  lab_time->setText(ClockText());
+}
+
+void TF_main::Timer1Timer() { lab_time->setText(ClockText()); }
+
+QRect TF_main::ScreenArea() const {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, kDesignW, kDesignH);
+}
+
+void TF_main::CentreOnScreen() {
+  const QRect a = ScreenArea();
+  move(a.x() + (a.width() - width()) / 2, a.y() + (a.height() - height()) / 2);
+}
+
+void TF_main::RestoreStep(bool scaleByBei) {
+  const QRect a = ScreenArea();
+  if (width() != a.width()) return;
+  int w, h;
+  if (a.width() < kDesignW) {
+    w = a.width();
+    h = a.height() - 50;
+  } else {
+    w = def_width;
+    h = def_height;
+    if (scaleByBei && sysmain) {
+      w = static_cast<int>(std::nearbyint(w * sysmain->bei));
+      h = static_cast<int>(std::nearbyint(h * sysmain->bei));
+    }
+  }
+  resize(w, h);
+  CentreOnScreen();
+}
+
+void TF_main::fminiClick() { showMinimized(); }
+
+void TF_main::fmaxClick() {
+  const QRect a = ScreenArea();
+  if (width() == a.width()) {
+    RestoreStep(true);
+  } else {
+    setGeometry(a);  // the work area already leaves the taskbar out
+  }
+}
+
+void TF_main::btn_maxClick() {
+  RestoreStep(false);
+  pnl_daxiao->show();
+  pnl_daxiao->raise();
+}
+
+void TF_main::Rescale(double newBei) {
+  sysmain->bei = newBei;
+  // Scaling works from every widget's design geometry, so one pass at the new factor
+  // is exact; the hosted page is left out and rebuilt below.
+  ScaleForm(this);
+  Relayout();
+  if (setini) setini->WriteFloat(QStringLiteral("myset"), QStringLiteral("bei"), sysmain->bei);
+  CentreOnScreen();
+  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+  pnl_daxiao->show();
+  pnl_daxiao->raise();
+}
+
+void TF_main::pop_daClick() {
+  if (!sysmain) return;
+  if (width() * sysmain->bei > ScreenArea().width() - 50) return;
+  Rescale(sysmain->bei + 0.1);
+}
+
+void TF_main::pop_xiaoClick() {
+  if (!sysmain) return;
+  if (sysmain->bei < 0.6) {
+    prompt().Message(QStringLiteral("不能再小了，再小就看不见了"));
+    return;
+  }
+  Rescale(sysmain->bei - 0.1);
+}
+
+void TF_main::SpeedButton2Click() {
+  RestoreStep(false);
+  pop_xiaoClick();
+  pnl_daxiao->show();
+}
+
+void TF_main::SpeedButton3Click() {
+  RestoreStep(false);
+  pop_daClick();
+  pnl_daxiao->show();
+}
+
+void TF_main::SpeedButton4Click() {
+  RestoreStep(false);
+  ChangeFontSize(this, -1);
+  sysmain->fontsize -= 1;
+  if (setini) setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), sysmain->fontsize);
+  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+}
+
+void TF_main::SpeedButton5Click() {
+  RestoreStep(false);
+  ChangeFontSize(this, 1);
+  sysmain->fontsize += 1;
+  if (setini) setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), sysmain->fontsize);
+  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+}
+
+void TF_main::svg_close1Click() {
+  pnl_daxiao->hide();
+  if (setini) setini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), ck_daxiao->isChecked());
+}
+
+void TF_main::fcloseClick() {
+  if (!(sysmain && sysmain->upgrading)) {
+    bool ok = true;
+    try {
+      ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit() : true;
+    } catch (const std::exception& e) {
+      prompt().Message(QString::fromUtf8(e.what()));
+      ok = false;
+    }
+    if (!ok) return;
+  }
+  mainform = nullptr;
+  mayClose_ = true;
+  close();
+}
+
+void TF_main::closeEvent(QCloseEvent* e) {
+  if (mayClose_) {
+    e->accept();
+    return;
+  }
+  // A close asked for by the window manager takes the close button's path.
+  e->ignore();
+  QTimer::singleShot(0, this, &TF_main::fcloseClick);
+}

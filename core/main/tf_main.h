@@ -1,0 +1,123 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QCheckBox;
+class QTimer;
+class QToolButton;
+class QFrame;
+
+// The one main window: own title bar, the left-hand menu and shortcuts, and the page
+// host that holds exactly one page at a time.
+class TF_main : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TF_main(QWidget* parent = nullptr);  // the creation handler
+  ~TF_main() override;
+
+  // Hosts a page. The same class with the same caption only brings the page to front;
+  // otherwise the current page is released once the running handler has returned.
+  void OpenPage(const QString& className, const QString& caption, const std::function<QWidget*()>& create);
+  template <class T>
+  void OpenPage(const QString& caption) {
+    OpenPage(QString::fromLatin1(T::staticMetaObject.className()), caption, [] { return new T(); });
+  }
+  // A page registered by class name in mainHooks(); does nothing when not registered.
+  void OpenRegisteredPage(const QString& className, const QString& caption);
+
+  QWidget* CurrentPage() const { return page_; }
+  QString CurrentPageClass() const { return pageClass_; }
+  QString CurrentCaption() const { return pageCaption_; }
+  QWidget* PageHost() const { return PnlMain; }
+
+  // Handlers (other pages reach them through `mainform`).
+  void Lab_shoujiClick();
+  void JvXPBar6Items3Click();
+  void JvXPBar6Items4Click();
+  void bar_leftItems3Click();
+  void Lab_upClick();
+  void btn_rklistfClick();
+  void btn_cklistfClick();
+  void btn_kucunClick();
+  void btn_kucun1Click();
+  void btn_indexClick();
+  void btn_jsqClick();
+  void btn_pwdClick();
+  void btn_cklistsClick();
+  void btn_rklistsClick();
+  void btn_jzbClick();
+  void btn_jzbtjClick();
+  void btn_ckrkaddClick();
+
+  void FormShow();
+  void fminiClick();
+  void fmaxClick();
+  void btn_maxClick();
+  void pop_daClick();
+  void pop_xiaoClick();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void svg_close1Click();
+  void Timer1Timer();
+  void fcloseClick();
+
+  // Widgets tests look at.
+  QLabel* lab_title = nullptr;
+  QLabel* lab_time = nullptr;
+  QLabel* title_caption = nullptr;
+  QWidget* pnl_rightdef = nullptr;
+  QWidget* pnl_rightku = nullptr;
+  QPushButton* btn_cklists = nullptr;
+  QPushButton* btn_rklists = nullptr;
+  QPushButton* btn_ckrkadd = nullptr;
+  QFrame* pnl_daxiao = nullptr;
+  QCheckBox* ck_daxiao = nullptr;
+  int UpgradeClicks() const { return upgradeClicks_; }
+
+  static QString ClockText();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildTitleBar();
+  void BuildLeft();
+  void BuildRight();
+  void BuildBottom();
+  void BuildSizeHint();
+  void Relayout();
+  void RestoreStep(bool scaleByBei);
+  void Rescale(double newBei);
+  void CentreOnScreen();
+  QRect ScreenArea() const;
+  int S(int designPixels) const;
+
+  QWidget* title_ = nullptr;
+  QWidget* left_main = nullptr;
+  QWidget* right_main = nullptr;
+  QWidget* PnlMain = nullptr;
+  QWidget* panbottom = nullptr;
+  QLabel* lab_fsize = nullptr;
+  QLabel* Image4 = nullptr;
+  QMenu* pop_max = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  QPointer<QWidget> page_;
+  QString pageClass_;
+  QString pageCaption_;
+  int upgradeClicks_ = 0;
+  QPoint dragOrigin_;
+  QPoint gripOrigin_;
+  bool shownOnce_ = false;
+  bool mayClose_ = false;
+};

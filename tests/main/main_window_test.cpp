@@ -1,0 +1,221 @@
+// The main window's page host, module codes, size commands and close path.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/inifile.h"
+#include "core/main/main_hooks.h"
+#include "core/main/tf_main.h"
+#include "core/main/tf_welcom.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "main_tests";
+char* argv[] = {arg0, nullptr};
+QApplication* App() {
+  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
+  return app;
+}
+
+// A page that switches to another page from its own handler and then still uses
+// itself; it must not be deleted under its own feet.
+class SwitchingPage : public QWidget {
+ public:
+  bool survived = false;
+  void SwitchAway() {
+    static_cast<TF_main*>(mainform)->btn_kucunClick();
+    setObjectName(QStringLiteral("still-alive"));  // touches this after the switch
+    survived = true;
+  }
+};
+
+struct MainWindowTest : ::testing::Test {
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+  std::unique_ptr<TF_main> w;
+  std::map<QString, int> built;
+
+  void SetUp() override {
+    App();
+    sysmain = new Tsysmain();
+    setini = new IniFile(dir.filePath(QStringLiteral("Tarvexset.ini")));
+    LoadStartSettings(*sysmain, *setini);
+    xmodule.clear();
+    auto& pages = mainHooks().pages;
+    pages.clear();
+    for (const char* name : {"TF_company", "TF_spbase", "Tf_rklistf", "Tf_cklistf", "Tf_kucun", "Tf_jzbmain",
+                             "Tf_cklists", "Tf_rklists", "Tf_cktongji", "Tf_rktongji"}) {
+      const QString n = QString::fromLatin1(name);
+      pages[n] = [this, n] {
+        ++built[n];
+        auto* p = new QWidget();
+        p->setObjectName(n);
+        return p;
+      };
+    }
+    pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
+    w = std::make_unique<TF_main>();
+  }
+  void TearDown() override {
+    w.reset();
+    mainHooks() = MainHooks();
+    delete sysmain;
+    sysmain = nullptr;
+    delete setini;
+    setini = nullptr;
+  }
+};
+
+TEST_F(MainWindowTest, ButtonsSetTheModuleAndOpenTheirPages) {
+  const struct {
+    void (TF_main::*click)();
+    const char* before;
+    const char* module;
+    const char* page;
+    const char* caption;
+  } cases[] = {
+      {&TF_main::Lab_shoujiClick, "", "ck", "TF_company", "客户资料管理"},
+      {&TF_main::JvXPBar6Items3Click, "ck", "rk", "TF_company", "供应商资料管理"},
+      {&TF_main::JvXPBar6Items4Click, "jzb", "jzb", "TF_spbase", "商品资料管理"},
+      {&TF_main::btn_rklistfClick, "ck", "rk", "Tf_rklistf", "入库单查询"},
+      {&TF_main::btn_cklistfClick, "rk", "ck", "Tf_cklistf", "出库单查询"},
+      {&TF_main::btn_kucunClick, "rk", "rk", "Tf_kucun", "库存统计"},
+      {&TF_main::btn_kucun1Click, "ck", "jzb", "Tf_jzbmain", "记账本"},
+      {&TF_main::btn_cklistsClick, "rk", "rk", "Tf_rklists", "入库明细查询"},
+      {&TF_main::btn_cklistsClick, "jzb", "ck", "Tf_cklists", "出库明细查询"},
+      {&TF_main::btn_rklistsClick, "rk", "rk", "Tf_rktongji", "入库统计汇总对账"},
+      {&TF_main::btn_rklistsClick, "", "ck", "Tf_cktongji", "出库统计汇总对账"},
+      {&TF_main::btn_indexClick, "rk", "rk", "TF_welcom", "我的主页"},
+  };
+  for (const auto& c : cases) {
+    xmodule = QString::fromUtf8(c.before);
+    (w.get()->*c.click)();
+    EXPECT_EQ(xmodule, QString::fromUtf8(c.module)) << c.caption;
+    EXPECT_EQ(w->CurrentPageClass(), QString::fromLatin1(c.page)) << c.caption;
+    EXPECT_EQ(w->lab_title->text(), QString::fromUtf8(c.caption));
+  }
+}
+
+TEST_F(MainWindowTest, SameClassAndCaptionReusesOtherCaptionReplaces) {
+  w->btn_kucun1Click();
+  QPointer<QWidget> first = w->CurrentPage();
+  w->btn_kucun1Click();
+  EXPECT_EQ(w->CurrentPage(), first.data());
+  EXPECT_EQ(built[QStringLiteral("Tf_jzbmain")], 1);
+
+  w->btn_indexClick();
+  QPointer<QWidget> home = w->CurrentPage();
+  w->resize(640, 480);  // small enough to enlarge on the test screen
+  w->pop_daClick();  // rescale reopens the welcome page under another caption
+  EXPECT_NEAR(sysmain->bei, 1.1, 1e-9);
+  EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
+  EXPECT_NE(w->CurrentPage(), home.data());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(home.isNull());
+  EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(MainWindowTest, PageSwitchingFromItsOwnHandlerIsReleasedAfterwards) {
+  QPointer<SwitchingPage> page;
+  w->OpenPage(QStringLiteral("SwitchingPage"), QStringLiteral("x"), [&] { return page = new SwitchingPage(); });
+  page->SwitchAway();
+  ASSERT_FALSE(page.isNull()) << "released while its handler still ran";
+  EXPECT_TRUE(page->survived);
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_kucun"));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(page.isNull());
+}
+
+TEST_F(MainWindowTest, ListCaptionsSwitchTheRightPanel) {
+  w->btn_rklistfClick();
+  EXPECT_FALSE(w->pnl_rightku->isHidden());
+  EXPECT_TRUE(w->pnl_rightdef->isHidden());
+  EXPECT_EQ(w->btn_cklists->text(), QStringLiteral("入库明细对账查询>"));
+  EXPECT_EQ(w->btn_rklists->text(), QStringLiteral("入库统计汇总查询>"));
+  w->btn_cklistfClick();
+  EXPECT_EQ(w->btn_cklists->text(), QStringLiteral("出库明细对账查询>"));
+  w->btn_kucunClick();
+  EXPECT_TRUE(w->pnl_rightku->isHidden());
+  EXPECT_FALSE(w->pnl_rightdef->isHidden());
+  EXPECT_TRUE(w->btn_ckrkadd->isHidden());
+}
+
+TEST_F(MainWindowTest, ShrinkStopsBelowSixTenthsAndWritesTheFactor) {
+  int shrinks = 0;
+  while (prompt.Count(QStringLiteral("不能再小了，再小就看不见了")) == 0 && shrinks < 10) {
+    w->pop_xiaoClick();
+    ++shrinks;
+  }
+  EXPECT_EQ(shrinks, 6);  // 0.9 0.8 0.7 0.6 0.5, then refused
+  EXPECT_NEAR(sysmain->bei, 0.5, 1e-9);
+  EXPECT_EQ(setini->ReadString(QStringLiteral("myset"), QStringLiteral("bei")), QStringLiteral("0.5"));
+}
+
+TEST_F(MainWindowTest, EnlargeRefusedWhenTheWindowWouldNotFit) {
+  const QRect area = w->screen()->availableGeometry();
+  w->resize(area.width(), 600);  // already as wide as the screen
+  w->pop_daClick();
+  EXPECT_DOUBLE_EQ(sysmain->bei, 1.0);
+  EXPECT_FALSE(setini->ValueExists(QStringLiteral("myset"), QStringLiteral("bei")));
+}
+
+TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
+  int backups = 0;
+  bool allow = false;
+  mainHooks().autoBackupOnExit = [&] {
+    ++backups;
+    return allow;
+  };
+  w->show();
+  w->close();  // as the window manager would ask
+  QApplication::processEvents();
+  EXPECT_EQ(backups, 1);
+  EXPECT_TRUE(w->isVisible());
+  allow = true;
+  w->fcloseClick();
+  EXPECT_EQ(backups, 2);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(mainform, nullptr);
+
+  TF_main other;
+  sysmain->upgrading = true;
+  other.show();
+  other.fcloseClick();
+  EXPECT_EQ(backups, 2);
+  EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(MainWindowTest, ShowOpensTheWelcomePageAndSizeHintFollowsTheIni) {
+  sysmain->title = QStringLiteral("我的标题");
+  setini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true);
+  w->show();
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("TF_welcom"));
+  EXPECT_EQ(w->CurrentCaption(), QStringLiteral("我的主页"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("我的标题"));
+  EXPECT_TRUE(w->pnl_daxiao->isHidden());
+  EXPECT_TRUE(w->lab_time->text().startsWith(QStringLiteral("电脑时间:")));
+  w->ck_daxiao->setChecked(false);
+  w->svg_close1Click();
+  EXPECT_FALSE(setini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true));
+}
+
+TEST_F(MainWindowTest, TextSizeButtonsStepTheFontSizeAndWriteIt) {
+  w->SpeedButton5Click();
+  w->SpeedButton5Click();
+  w->SpeedButton4Click();
+  EXPECT_EQ(sysmain->fontsize, 29);
+  EXPECT_EQ(setini->ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 0), 29);
+  EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
+}
+
+}  // namespace
