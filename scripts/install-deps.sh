@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libsimpleini-dev
   libxlsxwriter-dev libquazip1-qt6-dev libfreexl-dev zlib1g-dev
   libsodium-dev libzint-dev libicu-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev clang
   fonts-wqy-microhei
   xvfb xauth imagemagick
 )
