@@ -34,13 +34,16 @@ constexpr int kTitleH = 46, kLeftW = 185, kBottomH = 34, kPageTitleH = 50;
 const char* const kTitleStyle =
     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2b5797, stop:1 #4a7fc9); color: white;";
 
-QToolButton* TitleButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip, const char* name) {
+QToolButton* TitleButton(QWidget* parent, const QString& glyph, const QString& tip, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(parent->style()->standardIcon(icon));
+  b->setText(glyph);
   b->setToolTip(tip);
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumSize(40, 34);
+  b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
+                                  "QToolButton:hover { background: rgba(255,255,255,0.25); }"));
   return b;
 }
 }  // namespace
@@ -110,7 +113,8 @@ void TF_main::BuildTitleBar() {
   btn_max->setObjectName(QStringLiteral("btn_max"));
   btn_max->setFlat(true);
   btn_max->setCursor(Qt::PointingHandCursor);
-  btn_max->setStyleSheet(QStringLiteral("color: white; border: none; padding: 0 10px;"));
+  btn_max->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 0 10px; background: transparent; }"
+                                        "QPushButton:hover { background: rgba(255,255,255,0.25); }"));
   pop_max = new QMenu(this);
   pop_max->addAction(QStringLiteral("放大一些"), this, &TF_main::pop_daClick);
   pop_max->addSeparator();
@@ -120,9 +124,9 @@ void TF_main::BuildTitleBar() {
     pop_max->popup(btn_max->mapToGlobal(QPoint(0, btn_max->height())));
   });
   row->addWidget(btn_max);
-  auto* fmini = TitleButton(title_, QStyle::SP_TitleBarMinButton, QStringLiteral("最小化"), "fmini");
-  auto* fmax = TitleButton(title_, QStyle::SP_TitleBarMaxButton, QStringLiteral("最大化"), "fmax");
-  auto* fclose = TitleButton(title_, QStyle::SP_TitleBarCloseButton, QStringLiteral("关闭"), "fclose");
+  auto* fmini = TitleButton(title_, QStringLiteral("—"), QStringLiteral("最小化"), "fmini");
+  auto* fmax = TitleButton(title_, QStringLiteral("☐"), QStringLiteral("最大化"), "fmax");
+  auto* fclose = TitleButton(title_, QStringLiteral("✕"), QStringLiteral("关闭"), "fclose");
   connect(fmini, &QToolButton::clicked, this, &TF_main::fminiClick);
   connect(fmax, &QToolButton::clicked, this, &TF_main::fmaxClick);
   connect(fclose, &QToolButton::clicked, this, &TF_main::fcloseClick);
@@ -191,24 +195,21 @@ void TF_main::BuildLeft() {
                    {"btn_cklistf", "出库单", QStyle::SP_ArrowUp, &TF_main::btn_cklistfClick},
                    {"btn_kucun", "库存统计", QStyle::SP_FileDialogDetailedView, &TF_main::btn_kucunClick},
                    {"btn_kucun1", "记账本", QStyle::SP_FileDialogContentsView, &TF_main::btn_kucun1Click}};
-  auto* grid = new QGridLayout();
-  grid->setContentsMargins(8, 4, 8, 4);
-  int i = 0;
   for (const auto& s : shortcuts) {
     auto* b = new QToolButton(left_main);
     b->setObjectName(QString::fromLatin1(s.name));
     b->setText(QString::fromUtf8(s.caption));
     b->setIcon(style()->standardIcon(s.icon));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(28, 28));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumSize(80, 72);
+    b->setMinimumHeight(46);
+    b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 18px; }"));
     connect(b, &QToolButton::clicked, this, s.handler);
-    grid->addWidget(b, i / 2, i % 2);
-    ++i;
+    col->addWidget(b);
   }
-  col->addLayout(grid);
   col->addStretch(1);
 }
 
