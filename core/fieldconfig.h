@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class Db;
+using ojson = nlohmann::ordered_json;
+
+// One configured field: caption, column, shown, width, summed, fixed label and (line
+// fields only) whether it groups the stock statistics.
+struct TFieldConfig {
+  QString title;
+  QString name;
+  bool visible = true;
+  int width = 120;
+  bool isheji = false;
+  QString oldname;
+  bool iskucun = false;
+};
+using TFieldConfigArray = std::vector<TFieldConfig>;
+
+// The entries under key ("stitles", "cktitles", "rktitles", "jzbtitles", ...), with
+// the defaults for absent keys: title "字段" + row, name namePrefix + row, visible
+// true, width 120. A missing key, a value that is not an array or entries that are
+// not objects give what could be read (never throws).
+TFieldConfigArray ReadFieldConfig(const std::optional<ojson>& setjson, const std::string& key,
+                                  const QString& namePrefix = QStringLiteral("s_txt"));
+TFieldConfigArray ReadFieldConfig(const ojson& setjson, const std::string& key,
+                                  const QString& namePrefix = QStringLiteral("s_txt"));
+// One entry as the caption dialog writes it (keys in their fixed order).
+ojson FieldConfigToJson(const TFieldConfig& f, bool withKucun);
+
+// Real columns of a table or view (PRAGMA table_info). Column names that come from
+// stored settings reach SQL only when they are in this set, double-quoted.
+std::set<std::string> TableColumns(Db& db, const std::string& table);
+// "name" with embedded quotes doubled.
+std::string QuoteIdent(const std::string& name);
+QString QuoteIdent(const QString& name);
+// Escapes \, % and _ for a LIKE ... ESCAPE '\' pattern that must match literally.
+QString LikeEscape(const QString& text);
