@@ -4,8 +4,13 @@ function(tarvex_folder_library name folder)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
     ${folder}/*.cpp ${folder}/*.h ${folder}/*.c)
   list(FILTER _srcs EXCLUDE REGEX "/app/")
-  add_library(${name} STATIC ${_srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  else()  # a folder whose first sources are still to come
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+  endif()
 endfunction()
 
 # One test program per folder under tests/, every *.cpp in it.
