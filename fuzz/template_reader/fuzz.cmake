@@ -1,7 +1,9 @@
 # Fuzzing the template reader. The libFuzzer target exists when the compiler is clang;
 # build a tree for it with
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARVEX_ASAN=ON
-# and run  build-fuzz/fuzz/fuzz_template_reader -max_total_time=300 <scratch dir> fuzz/template_reader/corpus
+#   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+# and run  build-fuzz/fuzz/fuzz_template_reader -max_total_time=300
+#   -dict=fuzz/template_reader/template.dict <scratch dir> fuzz/template_reader/corpus
 # The corpus is replayed in CTest by printlib_model_tests and, under AddressSanitizer,
 # by template_reader_replay_asan.
 set(_template_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/template_reader)
