@@ -114,7 +114,7 @@ void GridModel::LoadFromStatement(SQLite::Statement& statement, size_t expectedR
         }
       }
     }
-    rows.AppendPacked(b.Finish());
+    rows.Append(b);
   }
   SetRows(std::move(fields), std::move(rows));
 }

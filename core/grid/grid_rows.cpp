@@ -1,10 +1,16 @@
 #include "core/grid/grid_rows.h"
 
+#include "core/inifile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -16,48 +22,121 @@ uint32_t ReadU32(const char* p) {
 
 void WriteU32(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-std::string PackParts(const std::string_view data, std::span<const uint32_t> ends) {
-  const size_t head = sizeof(uint32_t) * (1 + ends.size());
-  std::string out(head + data.size(), '\0');
-  char* p = out.data();
-  WriteU32(p, static_cast<uint32_t>(ends.size()));
-  if (!ends.empty()) std::memcpy(p + sizeof(uint32_t), ends.data(), ends.size() * sizeof(uint32_t));
-  if (!data.empty()) std::memcpy(p + head, data.data(), data.size());
-  return out;
-}
+constexpr size_t kBlock = 4 << 20;
+constexpr size_t kFirstBlock = 16 << 10;
+constexpr size_t kHugePage = 2 << 20;
 
 }  // namespace
 
-std::string GridRows::Pack(std::span<const std::string_view> cells) {
-  size_t total = 0;
+void GridRows::BlockFree::operator()(char* p) const {
+  if (huge)
+    ::operator delete[](p, std::align_val_t(kHugePage));
+  else
+    ::operator delete[](p);
+}
+
+namespace {
+
+// Large blocks sit on huge-page boundaries and ask for huge pages: a long list then
+// costs a handful of page faults instead of one per 4 KB, which is most of the time a
+// fresh load takes. Where the hint is not available the block is an ordinary one.
+std::unique_ptr<char[], GridRows::BlockFree> NewBlock(size_t size) {
+  if (size < kHugePage) return {static_cast<char*>(::operator new[](size)), GridRows::BlockFree{false}};
+  char* p = static_cast<char*>(::operator new[](size, std::align_val_t(kHugePage)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return {p, GridRows::BlockFree{true}};
+}
+constexpr size_t kHead = sizeof(uint32_t);
+
+}  // namespace
+
+void GridRows::clear() {
+  rows_.clear();
+  blocks_.clear();
+  free_ = nullptr;
+  left_ = used_ = wasted_ = 0;
+}
+
+char* GridRows::Allocate(size_t n) {
+  if (n > left_) {
+    // Small lists stay small; long ones grow to blocks of a megabyte.
+    const size_t size = std::max(n, std::clamp(used_, kFirstBlock, kBlock));
+    blocks_.push_back(NewBlock(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  char* p = free_;
+  free_ += n;
+  left_ -= n;
+  used_ += n;
+  return p;
+}
+
+GridRows::Ref GridRows::Store(std::span<const std::string_view> cells) {
+  size_t total = kHead * (1 + cells.size());
   for (const auto& c : cells) total += c.size();
-  const size_t head = sizeof(uint32_t) * (1 + cells.size());
-  std::string out(head + total, '\0');
-  char* p = out.data();
+  char* p = Allocate(total);
   WriteU32(p, static_cast<uint32_t>(cells.size()));
-  char* d = p + head;
+  char* d = p + kHead * (1 + cells.size());
   uint32_t end = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (!cells[i].empty()) std::memcpy(d + end, cells[i].data(), cells[i].size());
     end += static_cast<uint32_t>(cells[i].size());
-    WriteU32(p + sizeof(uint32_t) * (1 + i), end);
+    WriteU32(p + kHead * (1 + i), end);
   }
-  return out;
+  return {p, static_cast<uint32_t>(total)};
 }
 
-size_t GridRows::CellCount(size_t row) const {
-  const std::string& r = rows_[row];
-  return r.size() < sizeof(uint32_t) ? 0 : ReadU32(r.data());
+void GridRows::Append(std::span<const std::string_view> cells) { rows_.push_back(Store(cells)); }
+
+void GridRows::Append(const GridRowBuilder& row) {
+  const size_t n = row.ends_.size();
+  const size_t head = kHead * (1 + n);
+  const size_t total = head + row.data_.size();
+  char* p = Allocate(total);
+  WriteU32(p, static_cast<uint32_t>(n));
+  if (n) std::memcpy(p + kHead, row.ends_.data(), n * kHead);
+  if (!row.data_.empty()) std::memcpy(p + head, row.data_.data(), row.data_.size());
+  rows_.push_back({p, static_cast<uint32_t>(total)});
 }
 
-std::string_view GridRows::CellOf(const std::string& packed, size_t field) {
-  if (packed.size() < sizeof(uint32_t)) return {};
-  const char* p = packed.data();
+void GridRows::Replace(size_t row, std::span<const std::string_view> cells) {
+  // The cells may point into the row being replaced: store the new one first.
+  const Ref fresh = Store(cells);
+  wasted_ += rows_[row].size;
+  rows_[row] = fresh;
+  CompactIfWasteful();
+}
+
+void GridRows::Erase(size_t row) {
+  wasted_ += rows_[row].size;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  CompactIfWasteful();
+}
+
+void GridRows::CompactIfWasteful() {
+  if (wasted_ < kBlock || wasted_ * 2 < used_) return;
+  GridRows fresh;
+  fresh.rows_.reserve(rows_.size());
+  for (const Ref& r : rows_) {
+    char* p = fresh.Allocate(r.size);
+    std::memcpy(p, r.data, r.size);
+    fresh.rows_.push_back({p, r.size});
+  }
+  *this = std::move(fresh);
+}
+
+size_t GridRows::CellCount(size_t row) const { return ReadU32(rows_[row].data); }
+
+std::string_view GridRows::Cell(size_t row, size_t field) const {
+  const char* p = rows_[row].data;
   const uint32_t n = ReadU32(p);
   if (field >= n) return {};
-  const size_t head = sizeof(uint32_t) * (1 + static_cast<size_t>(n));
-  const uint32_t begin = field == 0 ? 0 : ReadU32(p + sizeof(uint32_t) * field);
-  const uint32_t end = ReadU32(p + sizeof(uint32_t) * (1 + field));
+  const size_t head = kHead * (1 + static_cast<size_t>(n));
+  const uint32_t begin = field == 0 ? 0 : ReadU32(p + kHead * field);
+  const uint32_t end = ReadU32(p + kHead * (1 + field));
   return std::string_view(p + head + begin, end - begin);
 }
 
@@ -66,29 +145,32 @@ void GridRowBuilder::AddNumber(double v) {
   ends_.push_back(static_cast<uint32_t>(data_.size()));
 }
 
-std::string GridRowBuilder::Finish() const { return PackParts(data_, ends_); }
-
 void AppendNumberText(std::string& out, double v) {
   if (!std::isfinite(v) || v == 0) {
     out.push_back('0');
     return;
   }
   char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%.15g", v);
-  if (std::memchr(buf, 'e', static_cast<size_t>(n)) == nullptr) {
-    out.append(buf, static_cast<size_t>(n));
-    return;
+  const double a = std::fabs(v);
+  if (a >= 1e-4 && a < 1e15) {
+    // Fast path: in this range "%.15g" has no exponent, and when the shortest exact
+    // form has at most 15 significant digits it is what "%.15g" prints.
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    int digits = 0;
+    bool leading = true;
+    for (const char* p = buf; p != r.ptr; ++p) {
+      if (*p < '0' || *p > '9') continue;
+      if (leading && *p == '0') continue;
+      leading = false;
+      ++digits;
+    }
+    if (digits <= 15) {
+      out.append(buf, r.ptr);
+      return;
+    }
   }
-  // Spell the exponent form out in full, keeping 15 significant digits.
-  const int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-  const int decimals = std::clamp(14 - exp10, 0, 340);
-  n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string_view s(buf, static_cast<size_t>(n));
-  if (s.find('.') != std::string_view::npos) {
-    while (s.ends_with('0')) s.remove_suffix(1);
-    if (s.ends_with('.')) s.remove_suffix(1);
-  }
-  out.append(s);
+  // Everything else as the program's one number writer spells it.
+  out.append(FormatNumber(v).toStdString());
 }
 
 double CellNumber(std::string_view text) {

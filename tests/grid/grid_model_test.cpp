@@ -3,7 +3,10 @@
 
 #include <QSignalSpy>
 
+#include <random>
+
 #include "core/grid/grid_model.h"
+#include "core/inifile.h"
 #include "core/grid/grid_rows.h"
 
 namespace {
@@ -54,6 +57,17 @@ TEST(GridRows, NumbersAreWrittenWithoutExponent) {
     std::string s;
     AppendNumberText(s, c.v);
     EXPECT_EQ(s, c.text);
+  }
+  // The grid's fast writer agrees with the program's number text everywhere.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-9, 18);
+  std::uniform_int_distribution<int> cents(-10000000, 10000000);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = i % 2 ? mantissa(rng) * std::pow(10.0, exponent(rng)) : cents(rng) / 100.0;
+    std::string s;
+    AppendNumberText(s, v);
+    ASSERT_EQ(s, FormatNumber(v).toStdString()) << v;
   }
 }
 

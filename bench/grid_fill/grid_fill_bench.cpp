@@ -1,0 +1,142 @@
+// Prints the median time to fill the list grid's model with 100,000 rows of 20
+// fields, from prepared texts and from an SQLite statement, next to the time SQLite
+// alone needs to step the same statement and read every cell as text.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/grid/grid_model.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kFields = 20;
+
+std::vector<std::string> FieldNames() {
+  std::vector<std::string> f;
+  for (int i = 0; i < kFields; ++i) f.push_back("f_" + std::to_string(i));
+  return f;
+}
+
+// Cells shaped like a bill list: keys, dates, names, numbers with decimals, short texts.
+std::string CellText(std::mt19937& rng, int row, int field) {
+  switch (field % 5) {
+    case 0:
+      return "D24" + std::to_string(1000000000000 + row * 7919LL) + std::to_string(1000 + rng() % 9000);
+    case 1:
+      return "202" + std::to_string(rng() % 5) + "-" + std::to_string(10 + rng() % 3) + "-" +
+             std::to_string(10 + rng() % 18);
+    case 2:
+      return "客户" + std::to_string(rng() % 500) + "号商贸有限公司";
+    case 3:
+      return std::to_string(rng() % 100000) + "." + std::to_string(10 + rng() % 90);
+    default:
+      return rng() % 3 == 0 ? std::string() : "备注" + std::to_string(rng() % 100);
+  }
+}
+
+const std::vector<std::vector<std::string>>& Texts() {
+  static const auto rows = [] {
+    std::mt19937 rng(42);
+    std::vector<std::vector<std::string>> r(kRows);
+    for (int i = 0; i < kRows; ++i)
+      for (int f = 0; f < kFields; ++f) r[size_t(i)].push_back(CellText(rng, i, f));
+    return r;
+  }();
+  return rows;
+}
+
+SQLite::Database& Database() {
+  static SQLite::Database db = [] {
+    SQLite::Database d(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    std::string create = "CREATE TABLE jy_kuf (";
+    std::string insert = "INSERT INTO jy_kuf VALUES (";
+    for (int f = 0; f < kFields; ++f) {
+      create += (f ? ", f_" : "f_") + std::to_string(f) + (f % 5 == 3 ? " REAL" : " TEXT");
+      insert += f ? ", ?" : "?";
+    }
+    d.exec(create + ")");
+    SQLite::Transaction tx(d);
+    SQLite::Statement ins(d, insert + ")");
+    for (const auto& row : Texts()) {
+      for (int f = 0; f < kFields; ++f) {
+        const std::string& t = row[size_t(f)];
+        if (f % 5 == 3)
+          ins.bind(f + 1, std::stod(t));
+        else if (t.empty())
+          ins.bind(f + 1);
+        else
+          ins.bind(f + 1, t);
+      }
+      ins.exec();
+      ins.reset();
+    }
+    tx.commit();
+    return d;
+  }();
+  return db;
+}
+
+void BM_FillFromTexts(benchmark::State& state) {
+  const auto& rows = Texts();
+  GridModel m;
+  m.SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+  for (auto _ : state) {
+    m.SetRows(FieldNames(), rows);
+    benchmark::DoNotOptimize(m.RowCount());
+  }
+}
+
+void BM_FillFromStatement(benchmark::State& state) {
+  SQLite::Database& db = Database();
+  GridModel m;
+  m.SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+  for (auto _ : state) {
+    SQLite::Statement q(db, "SELECT * FROM jy_kuf ORDER BY rowid");
+    m.LoadFromStatement(q);
+    benchmark::DoNotOptimize(m.RowCount());
+  }
+}
+
+// What SQLite alone costs for the same statement: the floor the model adds to.
+void BM_SqliteStepOnly(benchmark::State& state) {
+  sqlite3* db = Database().getHandle();
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM jy_kuf ORDER BY rowid", -1, &st, nullptr);
+    size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int i = 0; i < kFields; ++i) {
+        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+          benchmark::DoNotOptimize(sqlite3_column_double(st, i));
+        } else {
+          benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+          bytes += size_t(sqlite3_column_bytes(st, i));
+        }
+      }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+void BM_FooterSum(benchmark::State& state) {
+  GridModel m;
+  m.SetColumns({{"f_3", "金额", 90, true, true}});
+  m.SetRows(FieldNames(), Texts());
+  for (auto _ : state) {
+    m.ReplaceRow(0, {{"f_3", "1.5"}});  // drops the cached sum
+    benchmark::DoNotOptimize(m.Sum(0));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillFromTexts)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillFromStatement)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_MAIN();
