@@ -1,0 +1,172 @@
+#include "core/products/tf_spbase_edit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "core/products/product_logic.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kLabelWidth = 104;
+constexpr int kLabelHeight = 30;
+constexpr int kEditWidth = 280;
+constexpr int kEditHeight = 34;
+
+QString DesignCaption(const QString& field) {
+  if (field == QStringLiteral("s_spname")) return U("商品名称");
+  if (field == QStringLiteral("s_rkprice")) return U("入库单价");
+  if (field == QStringLiteral("s_cbprice")) return U("成本单价");
+  if (field == QStringLiteral("s_ckprice")) return U("出库单价");
+  return U("字段") + field.mid(5);  // s_txtN
+}
+
+QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+TF_spbase_edit::TF_spbase_edit(QWidget* parent, Db* db) : FormBase(parent), db_(db) { FormCreate(); }
+
+Db& TF_spbase_edit::Database() const {
+  if (db_) return *db_;
+  if (f_data) return f_data->SQLconn;
+  throw std::runtime_error("数据库未打开");
+}
+
+void TF_spbase_edit::FormCreate() {
+  setObjectName(QStringLiteral("TF_spbase_edit"));
+  setTitle(U("添加商品"));
+  resize(861, 654);
+
+  auto* root = new QVBoxLayout(body());
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  pnl_edit = new QWidget(body());
+  pnl_edit->setObjectName(QStringLiteral("pnl_edit"));
+  root->addWidget(pnl_edit, 1);
+
+  // Every input starts where slot 0 is; the layout then places or hides it.
+  for (const QString& f : products::EditorFields()) {
+    auto* lbl = new QLabel(DesignCaption(f), pnl_edit);
+    lbl->setObjectName(QStringLiteral("lbl_") + f);
+    lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* edt = new QLineEdit(pnl_edit);
+    edt->setObjectName(f);
+    const products::SlotPlace p = products::EditorSlot(0);
+    lbl->setGeometry(p.label.x(), p.label.y(), kLabelWidth, kLabelHeight);
+    edt->setGeometry(p.edit.x(), p.edit.y(), kEditWidth, kEditHeight);
+    edits_.emplace_back(f, edt);
+    labels_[f] = lbl;
+  }
+
+  auto* bottom = new QWidget(body());
+  bottom->setObjectName(QStringLiteral("pnl_bottom"));
+  bottom->setFixedHeight(72);
+  auto* row = new QHBoxLayout(bottom);
+  row->setContentsMargins(20, 12, 30, 12);
+  row->setSpacing(20);
+  row->addStretch(1);
+  btn_ok = new QPushButton(U("确定"), bottom);
+  btn_ok->setObjectName(QStringLiteral("btn_ok"));
+  btn_ok->setFixedSize(120, 44);
+  btn_ok->setDefault(true);
+  btn_cancel = new QPushButton(U("取消"), bottom);
+  btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
+  btn_cancel->setFixedSize(120, 44);
+  row->addWidget(btn_ok);
+  row->addWidget(btn_cancel);
+  root->addWidget(bottom);
+
+  connect(btn_ok, &QPushButton::clicked, this, &TF_spbase_edit::btn_okClick);
+  connect(btn_cancel, &QPushButton::clicked, this, &TF_spbase_edit::btn_cancelClick);
+
+  LayoutFields();
+  ScaleForm(this);
+}
+
+void TF_spbase_edit::LayoutFields() {
+  try {
+    const products::EditorLayout plan =
+        products::PlanEditorLayout(sysmain ? sysmain->setjson : std::optional<ojson>());
+    for (const QString& f : plan.hidden) {
+      if (QLineEdit* e = Edit(f)) e->hide();
+      if (QLabel* l = Label(f)) l->hide();
+    }
+    for (const auto& [field, caption] : plan.captions)
+      if (QLabel* l = Label(field)) l->setText(caption);
+    for (const products::EditorPlacement& p : plan.placed) {
+      QLineEdit* e = Edit(p.field);
+      QLabel* l = Label(p.field);
+      if (!e || !l) continue;
+      const products::SlotPlace s = products::EditorSlot(p.slot);
+      l->setText(p.caption);
+      l->move(s.label);
+      e->move(s.edit);
+      l->show();
+      e->show();
+    }
+  } catch (const std::exception& e) {
+    prompt().Message(U("配置控件失败：") + ErrorText(e), U("提示"), Prompt::Icon::Error);
+  }
+}
+
+QLineEdit* TF_spbase_edit::Edit(const QString& name) const {
+  for (const auto& [n, e] : edits_)
+    if (n == name) return e;
+  return nullptr;
+}
+
+QLabel* TF_spbase_edit::Label(const QString& name) const {
+  auto it = labels_.find(name);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+void TF_spbase_edit::showEvent(QShowEvent* event) {
+  FormBase::showEvent(event);
+  if (!shown_) FormShow();
+}
+
+void TF_spbase_edit::FormShow() {
+  shown_ = true;
+  if (EditMode != 1) {
+    setTitle(U("添加商品"));
+    for (const auto& [n, e] : edits_) e->clear();
+    if (!edits_.empty()) edits_.front().second->setFocus();
+    return;
+  }
+  setTitle(U("编辑商品"));
+  try {
+    const auto row = products::LoadProduct(Database(), RecordId);
+    if (!row) return;
+    for (const auto& [n, e] : edits_) {
+      auto it = row->find(n);
+      e->setText(it == row->end() ? QString() : it->second);
+    }
+  } catch (const std::exception& e) {
+    prompt().Message(U("加载记录失败：") + ErrorText(e), U("提示"), Prompt::Icon::Error);
+  }
+}
+
+void TF_spbase_edit::btn_okClick() {
+  try {
+    std::vector<std::pair<QString, QString>> values;
+    for (const auto& [n, e] : edits_)
+      if (n != QStringLiteral("s_id")) values.emplace_back(n, e->text());
+    const products::SaveResult r = products::SaveProduct(Database(), EditMode, RecordId, values);
+    prompt().Message(r.message, U("提示"), r.ok ? Prompt::Icon::Info : Prompt::Icon::Error);
+    if (r.ok) accept();
+  } catch (const std::exception& e) {
+    prompt().Message(U("保存失败：") + ErrorText(e), U("提示"), Prompt::Icon::Error);
+  }
+}
+
+void TF_spbase_edit::btn_cancelClick() { reject(); }
