@@ -25,6 +25,27 @@ TEST(GridRows, PackedCellsKeepEmptyAndMultibyteTextAndReadPastTheEndAsEmpty) {
   EXPECT_EQ(rows.Cell(1, 0), "");
 }
 
+TEST(GridRows, RowsSurviveManyReplacementsAndRemovals) {
+  // Enough rewriting to make the store reclaim the space of replaced rows repeatedly.
+  GridRows rows;
+  const std::string big(3000, 'x');
+  for (int i = 0; i < 500; ++i) rows.Append({std::to_string(i), big});
+  for (int round = 0; round < 8; ++round)
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string_view keep = rows.Cell(i, 0);  // a view into the row being replaced
+      const std::string tag = std::to_string(round);
+      const std::string_view cells[] = {keep, big, tag};
+      rows.Replace(i, cells);
+    }
+  for (size_t i = 0; i < 250; ++i) rows.Erase(i);  // every other row
+  ASSERT_EQ(rows.size(), 250u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows.Cell(i, 0), std::to_string(2 * i + 1));
+    ASSERT_EQ(rows.Cell(i, 1), big);
+    ASSERT_EQ(rows.Cell(i, 2), "7");
+  }
+}
+
 TEST(GridRows, CellNumberTakesPlainNumbersOnly) {
   const struct {
     const char* text;
