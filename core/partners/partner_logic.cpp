@@ -1,0 +1,270 @@
+#include "core/partners/partner_logic.h"
+
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "core/db.h"
+#include "core/export/spreadsheet_writer.h"
+#include "core/import/sheet_reader.h"
+#include "core/prompt.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Header fields of a bill that a partner row does not have.
+bool IsBillOnlyField(const QString& name) {
+  return name == QLatin1String("f_number") || name == QLatin1String("f_date") || name == QLatin1String("f_money");
+}
+
+std::unique_ptr<SQLite::Statement> Prepare(Db& db, const QString& sql) {
+  return std::make_unique<SQLite::Statement>(db.raw(), sql.toStdString());
+}
+
+void Bind(SQLite::Statement& q, int index, const QString& text) { q.bind(index, text.toStdString()); }
+
+}  // namespace
+
+bool SameIgnoringAsciiCase(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+PartnerLogic::PartnerLogic(Db& db, QString module) : db_(db), module_(std::move(module)) {}
+
+const std::set<std::string>& PartnerLogic::Columns() {
+  if (!columns_) {
+    auto cols = TableColumns(db_, "jy_company");
+    cols.erase("f_id");
+    cols.erase("f_type");
+    columns_ = std::move(cols);
+  }
+  return *columns_;
+}
+
+bool PartnerLogic::IsPartnerColumn(const QString& name) { return Columns().count(name.toStdString()) > 0; }
+
+TFieldConfigArray PartnerLogic::SideFields(const std::optional<ojson>& setjson, const QString& module) {
+  return ReadFieldConfig(setjson, (module + QStringLiteral("titles")).toStdString(), QStringLiteral("f_txt"));
+}
+
+std::vector<GridColumn> PartnerLogic::ConfiguredColumns(const TFieldConfigArray& fields, bool forList) {
+  std::vector<GridColumn> cols;
+  GridColumn id;
+  id.field = QStringLiteral("f_id");
+  id.caption = QStringLiteral("ID");
+  id.width = forList ? 64 : 0;
+  id.visible = false;
+  cols.push_back(id);
+  for (const auto& f : fields) {
+    if (IsBillOnlyField(f.name)) continue;
+    if (forList && (f.name.isEmpty() || f.title.isEmpty())) continue;
+    // A stored entry that names no partner column never reaches a statement.
+    if (!IsPartnerColumn(f.name)) continue;
+    GridColumn c;
+    c.field = f.name;
+    c.caption = f.title;
+    c.width = forList ? 145 : f.width;
+    c.visible = f.visible || f.name == QLatin1String("f_com");
+    cols.push_back(c);
+  }
+  return cols;
+}
+
+std::vector<GridColumn> PartnerLogic::ListColumns(const TFieldConfigArray& fields) {
+  return ConfiguredColumns(fields, true);
+}
+
+std::vector<GridColumn> PartnerLogic::PickerColumns(const TFieldConfigArray& fields) {
+  return ConfiguredColumns(fields, false);
+}
+
+std::unique_ptr<SQLite::Statement> PartnerLogic::ListQuery() {
+  auto q = Prepare(db_, QStringLiteral("SELECT *,f_id as fid FROM jy_company WHERE f_type = ? ORDER BY f_id"));
+  Bind(*q, 1, module_);
+  return q;
+}
+
+std::unique_ptr<SQLite::Statement> PartnerLogic::SearchQuery(const QString& text, const QStringList& fields) {
+  QStringList conds;
+  for (const auto& f : fields) {
+    if (f == QLatin1String("f_id") || !IsPartnerColumn(f)) continue;
+    conds << QuoteIdent(f) + QStringLiteral(" LIKE ?1");
+  }
+  if (conds.isEmpty()) return ListQuery();
+  auto q = Prepare(db_, QStringLiteral("SELECT *,f_id as fid FROM jy_company WHERE (") + conds.join(QStringLiteral(" OR ")) +
+                            QStringLiteral(") AND f_type = ?2 ORDER BY f_id"));
+  Bind(*q, 1, QLatin1Char('%') + text + QLatin1Char('%'));
+  Bind(*q, 2, module_);
+  return q;
+}
+
+std::unique_ptr<SQLite::Statement> PartnerLogic::RowQuery(long long id) {
+  auto q = Prepare(db_, QStringLiteral("SELECT * FROM jy_company WHERE f_id = ? AND f_type = ?"));
+  q->bind(1, static_cast<int64_t>(id));
+  Bind(*q, 2, module_);
+  return q;
+}
+
+std::unique_ptr<SQLite::Statement> PartnerLogic::PickerQuery(const QString& text) {
+  std::unique_ptr<SQLite::Statement> q;
+  if (text.isEmpty()) {
+    q = Prepare(db_, QStringLiteral("SELECT * FROM jy_company WHERE f_type = ? ORDER BY f_com"));
+    Bind(*q, 1, module_);
+  } else {
+    q = Prepare(db_, QStringLiteral("SELECT * FROM jy_company WHERE f_type = ? AND f_com LIKE ? ESCAPE '\\' "
+                                    "ORDER BY f_com"));
+    Bind(*q, 1, module_);
+    Bind(*q, 2, QLatin1Char('%') + LikeEscape(text) + QLatin1Char('%'));
+  }
+  return q;
+}
+
+void PartnerLogic::Delete(long long id) {
+  SQLite::Statement q(db_.raw(), "DELETE FROM jy_company WHERE f_id = ?");
+  q.bind(1, static_cast<int64_t>(id));
+  q.exec();
+}
+
+std::optional<PartnerValues> PartnerLogic::LoadRecord(long long id) {
+  auto q = RowQuery(id);
+  if (!q->executeStep()) return std::nullopt;
+  PartnerValues values;
+  for (int i = 0; i < q->getColumnCount(); ++i) {
+    const auto col = q->getColumn(i);
+    values.emplace_back(QString::fromUtf8(q->getColumnName(i)),
+                        col.isNull() ? QString() : QString::fromStdString(col.getString()));
+  }
+  return values;
+}
+
+void PartnerLogic::Save(int editMode, long long id, const PartnerValues& fields) {
+  // The statement is put together as the editor always did: with no field at all it
+  // is not valid SQL and the database's own error is what the user sees.
+  QStringList names, params, sets;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const QString& name = fields[i].first;
+    if (!IsPartnerColumn(name)) throw std::runtime_error("no such column: " + name.toStdString());
+    const QString param = QStringLiteral("?%1").arg(i + 1);
+    names << QuoteIdent(name);
+    params << param;
+    sets << QuoteIdent(name) + QStringLiteral(" = ") + param;
+  }
+  const int typeIndex = static_cast<int>(fields.size()) + 1;
+  QString sql;
+  if (editMode == 0) {
+    sql = QStringLiteral("INSERT INTO jy_company (") + names.join(QStringLiteral(", ")) +
+          QStringLiteral(", f_type) VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(", ?%1)").arg(typeIndex);
+  } else {
+    sql = QStringLiteral("UPDATE jy_company SET ") + sets.join(QStringLiteral(", ")) +
+          QStringLiteral(", f_type = ?%1 WHERE f_id = ?%2").arg(typeIndex).arg(typeIndex + 1);
+  }
+  SQLite::Statement q(db_.raw(), sql.toStdString());
+  for (size_t i = 0; i < fields.size(); ++i) Bind(q, static_cast<int>(i) + 1, fields[i].second);
+  Bind(q, typeIndex, module_);
+  if (editMode != 0) q.bind(typeIndex + 1, static_cast<int64_t>(id));
+  const int changed = q.exec();
+  if (editMode != 0 && changed == 0)
+    throw std::runtime_error(U("该记录已不存在（可能已被删除），没有保存任何内容").toStdString());
+}
+
+bool PartnerLogic::Export(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
+                          QString* error) {
+  if (QFileInfo::exists(path)) {
+    if (error) *error = U("文件已存在，不会覆盖：") + path;
+    return false;
+  }
+  return WriteSpreadsheet(path, QStringLiteral("Company Data"), headers, rows, error);
+}
+
+QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector<GridColumn>& columns) {
+  QStringList mapped;
+  for (const auto& cell : header) {
+    const QString text = cell.trimmed();
+    QString field;
+    if (!text.isEmpty()) {
+      for (const auto& c : columns) {
+        if (c.field == QLatin1String("f_id")) continue;
+        if (SameIgnoringAsciiCase(text, c.caption) || SameIgnoringAsciiCase(text, c.field)) {
+          field = c.field;
+          break;
+        }
+      }
+    }
+    // Two sheet columns for one field: the first one keeps it.
+    if (!field.isEmpty() && mapped.contains(field)) field.clear();
+    mapped << field;
+  }
+  return mapped;
+}
+
+int PartnerLogic::Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p) {
+  SheetData sheet;
+  QString error;
+  if (!ReadFirstSheet(path, sheet, &error)) {
+    p.Message(U("导入数据时出错：") + error);
+    return -1;
+  }
+  return Import(sheet, columns, p);
+}
+
+int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p) {
+  try {
+    const QStringList fields = sheet.rows.empty() ? QStringList() : MapHeader(sheet.rows.front(), columns);
+    std::vector<int> sheetCols;
+    QStringList names, params;
+    for (int i = 0; i < fields.size(); ++i) {
+      if (fields[i].isEmpty() || !IsPartnerColumn(fields[i])) continue;
+      sheetCols.push_back(i);
+      names << QuoteIdent(fields[i]);
+      params << QStringLiteral("?");
+    }
+    if (sheetCols.empty()) {
+      p.Message(U("Excel文件的标题行与系统字段不匹配！"));
+      return -1;
+    }
+    SQLite::Statement q(db_.raw(), (QStringLiteral("INSERT INTO jy_company (") + names.join(QStringLiteral(", ")) +
+                                    QStringLiteral(", f_type) VALUES (") + params.join(QStringLiteral(", ")) +
+                                    QStringLiteral(", ?)"))
+                                       .toStdString());
+    // One transaction for the whole file: a failing row undoes only its own insert.
+    TxGuard tx(db_);
+    int count = 0;
+    for (size_t r = 1; r < sheet.rows.size(); ++r) {
+      const QStringList& row = sheet.rows[r];
+      bool empty = true;
+      for (const auto& cell : row) {
+        if (!cell.trimmed().isEmpty()) {
+          empty = false;
+          break;
+        }
+      }
+      if (empty) continue;
+      try {
+        // A failed row leaves its error on the statement; reset must not raise it again
+        // against the next row.
+        q.tryReset();
+        q.clearBindings();
+        int n = 1;
+        for (int c : sheetCols) Bind(q, n++, c < row.size() ? row[c].trimmed() : QString());
+        Bind(q, n, module_);
+        q.exec();
+        ++count;
+      } catch (const std::exception& e) {
+        p.Message(U("导入第 ") + QString::number(r) + U(" 行数据时出错：") + QString::fromUtf8(e.what()));
+      }
+    }
+    tx.Commit();
+    p.Message(U("数据导入完成！共导入 ") + QString::number(count) + U(" 条记录。"));
+    return count;
+  } catch (const std::exception& e) {
+    p.Message(U("导入数据时出错：") + QString::fromUtf8(e.what()));
+    return -1;
+  }
+}
