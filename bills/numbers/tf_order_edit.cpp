@@ -1,0 +1,229 @@
+#include "bills/numbers/tf_order_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+namespace {
+
+const QString kFontName = QStringLiteral("微软雅黑");
+
+QLabel* Caption(QWidget* parent, const QString& text, const QRect& r) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(r);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, const QRect& r) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setGeometry(r);
+  return e;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& r) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(r);
+  b->setAutoDefault(false);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QString What(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+TF_order_edit::TF_order_edit(QWidget* parent) : FormBase(parent) {
+  if (f_data) logic_ = std::make_unique<OrderRuleEditor>(f_data->SQLconn, xmodule);
+  Build();
+}
+
+TF_order_edit::TF_order_edit(Db& db, const QString& moduleCode, OrderClock clock, QWidget* parent)
+    : FormBase(parent), logic_(std::make_unique<OrderRuleEditor>(db, moduleCode, std::move(clock))) {
+  Build();
+}
+
+TF_order_edit::~TF_order_edit() = default;
+
+void TF_order_edit::Build() {
+  setObjectName(QStringLiteral("TF_order_edit"));
+  setTitle(QStringLiteral("自定义单号设置"));
+  setWindowTitle(QStringLiteral("单号管理"));
+  setMinimiseVisible(false);
+  resize(620, 295);
+  QFont f(kFontName);
+  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
+  setFont(f);
+
+  QWidget* b = body();
+  // Left column: wide fields for the reset captions and date patterns.
+  Caption(b, QStringLiteral("序号类型:"), {10, 20, 130, 40});
+  cmbSequenceType = new QComboBox(b);
+  cmbSequenceType->setObjectName(QStringLiteral("cmbSequenceType"));
+  cmbSequenceType->setGeometry(140, 20, 235, 40);
+  Caption(b, QStringLiteral("日期格式:"), {10, 80, 130, 40});
+  edtDateFormat = Edit(b, "edtDateFormat", {140, 80, 235, 40});
+  // Right column.
+  Caption(b, QStringLiteral("前缀:"), {380, 20, 110, 40});
+  edtPrefix = Edit(b, "edtPrefix", {490, 20, 115, 40});
+  Caption(b, QStringLiteral("序号长度:"), {380, 80, 110, 40});
+  edtSequenceLength = Edit(b, "edtSequenceLength", {490, 80, 115, 40});
+
+  // Kept for the stored row, not shown.
+  edtModuleCode = Edit(b, "edtModuleCode", {140, 140, 100, 40});
+  edtModuleCode->setReadOnly(true);
+  edtModuleName = Edit(b, "edtModuleName", {250, 140, 100, 40});
+  chkIsEnabled = new QCheckBox(QStringLiteral("启用"), b);
+  chkIsEnabled->setObjectName(QStringLiteral("chkIsEnabled"));
+  chkIsEnabled->setGeometry(360, 140, 100, 40);
+  for (QWidget* w : {static_cast<QWidget*>(edtModuleCode), static_cast<QWidget*>(edtModuleName),
+                     static_cast<QWidget*>(chkIsEnabled)})
+    w->hide();
+
+  btnTest = Button(b, "btnTest", QStringLiteral("测试生成单号"), {140, 165, 200, 50});
+  btnSave = Button(b, "btnSave", QStringLiteral("保存"), {370, 165, 130, 50});
+
+  FillSequenceTypes();
+  connect(btnSave, &QPushButton::clicked, this, &TF_order_edit::btnSaveClick);
+  connect(btnTest, &QPushButton::clicked, this, &TF_order_edit::btnTestClick);
+  LoadRuleFields();
+  ScaleForm(this);
+}
+
+QString TF_order_edit::moduleCode() const { return logic_ ? logic_->moduleCode() : QString(); }
+int TF_order_edit::ruleId() const { return logic_ ? logic_->ruleId() : -1; }
+
+void TF_order_edit::FillSequenceTypes() {
+  cmbSequenceType->clear();
+  for (int i = 0; i < kSequenceTypeCount; ++i) cmbSequenceType->addItem(SequenceTypeCaption(i));
+  cmbSequenceType->setCurrentIndex(0);
+}
+
+void TF_order_edit::ShowOrderRule(const OrderRuleFields& f) {
+  edtModuleCode->setText(f.moduleCode);
+  edtModuleName->setText(f.moduleName);
+  edtPrefix->setText(f.prefix);
+  edtDateFormat->setText(f.dateFormat);
+  edtSequenceLength->setText(f.sequenceLength);
+  cmbSequenceType->setCurrentIndex(f.sequenceType);
+  chkIsEnabled->setChecked(f.enabled);
+}
+
+void TF_order_edit::LoadRuleFields() {
+  OrderRuleFields f;
+  try {
+    if (!logic_) throw std::runtime_error("unable to open database file");
+    logic_->LoadRuleFields(f);
+    ShowOrderRule(f);
+  } catch (const std::exception& e) {
+    ShowOrderRule(f);
+    prompt().Message(QStringLiteral("加载数据失败: ") + What(e));
+  }
+}
+
+OrderRuleFields TF_order_edit::ReadFields() const {
+  OrderRuleFields f;
+  f.moduleCode = moduleCode();
+  f.moduleName = edtModuleName->text();
+  f.prefix = edtPrefix->text();
+  f.dateFormat = edtDateFormat->text();
+  f.sequenceLength = edtSequenceLength->text();
+  f.sequenceType = cmbSequenceType->currentIndex();
+  f.enabled = chkIsEnabled->isChecked();
+  return f;
+}
+
+bool TF_order_edit::ValidateOrderRule() {
+  const RuleCheck c = OrderRuleEditor::ValidateOrderRule(ReadFields());
+  if (c.ok) return true;
+  prompt().Message(c.message);
+  QWidget* target = nullptr;
+  switch (c.field) {
+    case RuleField::ModuleName: target = edtModuleName; break;
+    case RuleField::Prefix: target = edtPrefix; break;
+    case RuleField::DateFormat: target = edtDateFormat; break;
+    case RuleField::SequenceLength: target = edtSequenceLength; break;
+    case RuleField::SequenceType: target = cmbSequenceType; break;
+    case RuleField::None: break;
+  }
+  if (target && !target->isHidden()) target->setFocus();
+  return false;
+}
+
+void TF_order_edit::btnSaveClick() {
+  try {
+    if (!ValidateOrderRule()) return;
+    if (!logic_) throw std::runtime_error("unable to open database file");
+    logic_->SaveOrderRule(ReadFields());
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("保存失败: ") + What(e));
+    return;
+  }
+  prompt().Message(QStringLiteral("保存成功"));
+  accept();
+}
+
+void TF_order_edit::btnTestClick() {
+  try {
+    if (!ValidateOrderRule()) return;
+    const OrderRuleFields f = ReadFields();
+    const RuleSample s = logic_ ? logic_->TestSample(f)
+                                  : OrderRuleEditor::BuildSample(f, QDateTime::currentDateTime());
+    prompt().Message(s.MessageText());
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("生成测试单号失败: ") + What(e));
+  }
+}
+
+QString TF_order_edit::NewOrderNumber(const QString& moduleCode) {
+  const TOrderNumberResult r = GenerateOrderNumber(moduleCode);
+  return r.success ? r.number : QString();
+}
+
+bool ShowOrderEdit(QWidget* parent) {
+  try {
+    TF_order_edit dlg(parent);
+    return dlg.exec() == QDialog::Accepted;
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    return false;
+  }
+}
+
+TF_order_number_selector::TF_order_number_selector(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("TF_order_number_selector"));
+  setWindowTitle(QStringLiteral("选择单号生成方式"));
+  setFixedSize(375, 225);
+  auto* label = new QLabel(QStringLiteral("请选择单号生成方式:"), this);
+  label->setGeometry(24, 16, 320, 30);
+  rbDaily = new QRadioButton(QStringLiteral("按日期生成 (每日重置序号)"), this);
+  rbDaily->setGeometry(40, 56, 320, 30);
+  rbSerial = new QRadioButton(QStringLiteral("按流水号生成 (不重置序号)"), this);
+  rbSerial->setGeometry(40, 96, 320, 30);
+  auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  ok->setGeometry(96, 160, 80, 34);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  cancel->setGeometry(200, 160, 80, 34);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  selected = false;
+  selectedText.clear();
+  rbDaily->setChecked(true);
+}
+
+bool TF_order_number_selector::TryGenerateNumber(const QString& moduleCode, QString& number) {
+  number.clear();
+  if (!f_data) return false;
+  return OrderNumberEngine(f_data->SQLconn).TryGenerateNumber(moduleCode, number);
+}
