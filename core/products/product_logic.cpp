@@ -178,7 +178,8 @@ ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping
     const QStringList& row = sheet.rows[r];
     if (row.isEmpty() || row.first().trimmed().isEmpty()) continue;
     try {
-      q.reset();
+      // A failed row leaves its error on the statement; the next row starts clean.
+      q.tryReset();
       q.clearBindings();
       int p = 1;
       for (int c : cols) q.bind(p++, (c < row.size() ? row[c].trimmed() : QString()).toStdString());

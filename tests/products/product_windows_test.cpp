@@ -1,0 +1,194 @@
+// The product page, editor and picker driven as a user would, offscreen.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/export/spreadsheet_writer.h"
+#include "core/grid/list_grid.h"
+#include "core/products/product_select.h"
+#include "core/products/tf_spbase.h"
+#include "core/products/tf_spbase_edit.h"
+#include "core/prompt.h"
+#include "products_support.h"
+
+using productstest::AddProduct;
+using productstest::CountProducts;
+using productstest::Field;
+
+namespace {
+
+struct ProductWindows : ::testing::Test {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  ScriptedPrompt prompt;
+  std::unique_ptr<productstest::Globals> globals;
+  void SetUp() override {
+    productstest::EnsureApp();
+    globals = std::make_unique<productstest::Globals>(*db);
+  }
+};
+
+TEST_F(ProductWindows, EditorPutsFieldsIntoTheirSlots) {
+  for (auto& e : (*sysmain->setjson)["stitles"]) e["visible"] = true;
+  TF_spbase_edit ed(nullptr, db.get());
+  // Slot order: name 0, configured cost price 1, texts 2..13, prices 14..16.
+  const struct {
+    const char* field;
+    QPoint label, edit;
+  } cases[] = {{"s_spname", {24, 24}, {128, 21}},    // n = 0
+               {"s_txt8", {464, 24}, {568, 21}},     // n = 9
+               {"s_txt9", {464, 74}, {568, 71}},     // n = 10
+               {"s_cbprice", {464, 324}, {568, 321}}};  // n = 15, its price slot
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ed.Edit(c.field) && ed.Label(c.field)) << c.field;
+    EXPECT_EQ(ed.Edit(c.field)->geometry().topLeft(), c.edit) << c.field;
+    EXPECT_EQ(ed.Label(c.field)->geometry().topLeft(), c.label) << c.field;
+    EXPECT_FALSE(ed.Edit(c.field)->isHidden()) << c.field;
+  }
+  EXPECT_EQ(ed.Label("s_cbprice")->text(), "成本单价");
+  EXPECT_EQ(ed.Label("s_txt9")->text(), "字段9");
+}
+
+TEST_F(ProductWindows, EditorHidesUnshownFieldsAndStillWritesThem) {
+  TF_spbase_edit ed(nullptr, db.get());
+  EXPECT_TRUE(ed.Edit("s_txt1")->isHidden());
+  EXPECT_FALSE(ed.Edit("s_spname")->isHidden());
+  EXPECT_EQ(ed.Edit("s_rkprice")->geometry().topLeft(), QPoint(128, 71));  // slot 1
+  ed.EditMode = 0;
+  ed.FormShow();
+  EXPECT_EQ(ed.title(), "添加商品");
+  ed.Edit("s_spname")->setText("苹果");
+  ed.Edit("s_txt1")->setText("隐藏");
+  ed.btn_okClick();
+  EXPECT_EQ(ed.result(), QDialog::Accepted);
+  EXPECT_EQ(prompt.Count("添加成功！"), 1);
+  const long long id = db->raw().getLastInsertRowid();
+  EXPECT_EQ(Field(*db, id, "s_txt1"), "隐藏");
+}
+
+TEST_F(ProductWindows, EditorLoadsAndReportsAChangeOfADeletedProduct) {
+  const long long id = AddProduct(*db, "苹果", "3");
+  TF_spbase_edit ed(nullptr, db.get());
+  ed.EditMode = 1;
+  ed.RecordId = id;
+  ed.FormShow();
+  EXPECT_EQ(ed.title(), "编辑商品");
+  EXPECT_EQ(ed.Edit("s_spname")->text(), "苹果");
+  EXPECT_EQ(ed.Edit("s_rkprice")->text(), "3");
+
+  db->Exec("DELETE FROM jy_spbase");
+  ed.btn_okClick();
+  EXPECT_NE(ed.result(), QDialog::Accepted);
+  EXPECT_EQ(prompt.Count("修改成功！"), 0);
+  ASSERT_EQ(prompt.Messages().size(), 1);
+  EXPECT_TRUE(prompt.Messages().first().startsWith("保存失败："));
+  EXPECT_EQ(CountProducts(*db), 0);
+}
+
+struct ProductPage : ProductWindows {
+  std::unique_ptr<TF_spbase> page;
+  void Open() {
+    page = std::make_unique<TF_spbase>(nullptr, db.get());
+    page->FormShow();
+  }
+};
+
+TEST_F(ProductPage, ChangedProductIsRefreshedInPlace) {
+  AddProduct(*db, "苹果");
+  const long long pear = AddProduct(*db, "梨", "2");
+  AddProduct(*db, "桃");
+  Open();
+  ListGrid& g = *page->grid_spbase;
+  ASSERT_EQ(g.RowCount(), 3);
+  EXPECT_FALSE(g.IsColumnVisible(0));  // the key column
+  g.SetCurrentRow(1);
+  page->runEditor = [&](TF_spbase_edit& e) {
+    EXPECT_EQ(e.EditMode, 1);
+    EXPECT_EQ(e.RecordId, pear);
+    e.FormShow();
+    e.Edit("s_spname")->setText("香梨");
+    e.btn_okClick();
+    return e.result();
+  };
+  page->btn_editClick();
+  EXPECT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.CurrentRow(), 1);
+  EXPECT_EQ(g.Text(1, "s_spname"), "香梨");
+  EXPECT_EQ(g.Text(1, "s_rkprice"), "2");
+  EXPECT_EQ(g.Text(1, "sid"), QString::number(pear));
+  EXPECT_EQ(g.Text(0, "s_spname"), "苹果");
+}
+
+TEST_F(ProductPage, DeletingTheLastRowLeavesNothingToEditOrDelete) {
+  AddProduct(*db, "苹果");
+  Open();
+  prompt.answers = {false, true};
+  page->btn_deleteClick();  // No
+  EXPECT_EQ(CountProducts(*db), 1);
+  page->btn_deleteClick();  // Yes
+  EXPECT_EQ(prompt.Count("删除成功！"), 1);
+  EXPECT_EQ(prompt.shown[0].caption, "确认删除");
+  EXPECT_EQ(CountProducts(*db), 0);
+  EXPECT_EQ(page->grid_spbase->RowCount(), 0);
+
+  page->btn_editClick();
+  page->btn_deleteClick();
+  EXPECT_EQ(prompt.Count("请选择要编辑的记录！"), 1);
+  EXPECT_EQ(prompt.Count("请选择要删除的记录！"), 1);
+}
+
+TEST_F(ProductPage, SearchAndImportReloadTheList) {
+  AddProduct(*db, "O'Brien");
+  AddProduct(*db, "苹果");
+  Open();
+  page->edt_search->setText("O'Brien");
+  page->btn_searchClick();
+  EXPECT_EQ(page->grid_spbase->RowCount(), 1);
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("in.xlsx");
+  QString error;
+  ASSERT_TRUE(WriteSpreadsheet(path, "Sheet1", {"商品名称", "出库单价"}, {{"桃", "5"}, {"", "x"}}, &error));
+  page->ImportProducts(path);
+  EXPECT_EQ(prompt.Count("导入完成！\n成功导入：1 条记录\n失败：0 条记录"), 1);
+  ASSERT_EQ(page->grid_spbase->RowCount(), 3);  // the full list again
+  EXPECT_EQ(page->grid_spbase->Text(2, "s_ckprice"), "5");
+}
+
+TEST_F(ProductWindows, PickerWithoutASelectionStaysOpen) {
+  TfrmProductSelect pick(nullptr, db.get());
+  pick.FormShow();
+  pick.btnSelectClick();
+  EXPECT_EQ(prompt.Count("请先选择一个商品"), 1);
+  EXPECT_NE(pick.result(), QDialog::Accepted);
+  EXPECT_TRUE(pick.SelectedId.isEmpty());
+}
+
+TEST_F(ProductWindows, PickerChoosesARowAndShowsTheSidesPrice) {
+  AddProduct(*db, "苹果", "3", "4");
+  const long long pear = AddProduct(*db, "梨", "1", "2");
+  for (const char* module : {"rk", "ck"}) {
+    xmodule = module;
+    TfrmProductSelect pick(nullptr, db.get());
+    ListGrid& g = *pick.gridProducts;
+    const int last = g.ColumnCount() - 1;
+    EXPECT_EQ(g.Columns()[last].field, xmodule == "rk" ? "s_rkprice" : "s_ckprice");
+    pick.edtSearch->setText("梨");
+    pick.btnSearchClick();
+    ASSERT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.CellText(0, last), xmodule == "rk" ? "1" : "2");
+    pick.btnSelectClick();
+    EXPECT_EQ(pick.result(), QDialog::Accepted);
+    EXPECT_EQ(pick.SelectedId, QString::number(pear));
+    EXPECT_EQ(pick.SelectedName, "梨");
+    EXPECT_DOUBLE_EQ(pick.SelectedPrice, 0);  // the product table has no s_price
+
+    pick.btn_searchClick();
+    EXPECT_TRUE(pick.edtSearch->text().isEmpty());
+    EXPECT_EQ(g.RowCount(), 2);
+  }
+}
+
+}  // namespace
