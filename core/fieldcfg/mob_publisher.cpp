@@ -1,0 +1,241 @@
+#include "core/fieldcfg/mob_publisher.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/db.h"
+#include "core/tf_data.h"
+#include "core/tsysmain.h"
+
+namespace {
+
+constexpr int kTableItem = 2;
+
+// Integer settings as the template's own reader takes them: whole numbers as they
+// are, fractions cut, flags 0/1, anything else the default.
+int IntOf(const ojson& o, const char* key, int def) {
+  auto it = o.find(key);
+  if (it == o.end()) return def;
+  if (it->is_number_integer()) {
+    const long long v = it->get<long long>();
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+  }
+  if (it->is_number_float()) {
+    const double v = std::trunc(it->get<double>());
+    if (!std::isfinite(v)) return def;
+    return static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+  }
+  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+  return def;
+}
+
+std::string StrOf(const ojson& o, const char* key, const std::string& def) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) return def;
+  return it->get<std::string>();
+}
+
+QString QStrOf(const ojson& o, const char* key) { return QString::fromStdString(StrOf(o, key, {})); }
+
+bool BoolOf(const ojson& o, const char* key) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
+int ItemType(const ojson& item) { return item.is_object() ? IntOf(item, "v_itemtype", 0) : 0; }
+
+// First table item of a template, or null.
+template <class J>
+auto FirstTableItem(J& templ) -> decltype(&templ) {
+  if (!templ.is_object()) return nullptr;
+  auto items = templ.find("qalpr_item");
+  if (items == templ.end() || !items->is_array()) return nullptr;
+  for (auto& item : *items)
+    if (ItemType(item) == kTableItem) return &item;
+  return nullptr;
+}
+
+}  // namespace
+
+TMobPublisher::TMobPublisher() : useGlobals_(true) {}
+
+TMobPublisher::TMobPublisher(Db& db, Tsysmain& settings, QString module)
+    : db_(&db), settings_(&settings), module_(std::move(module)) {}
+
+const char* TMobPublisher::TemplateColumn(const QString& module) {
+  if (module == QLatin1String("ck")) return "s_mobck";
+  if (module == QLatin1String("rk")) return "s_mobrk";
+  return nullptr;
+}
+
+std::optional<ojson>* TMobPublisher::Template(const QString& module) {
+  if (module == QLatin1String("ck")) return &settings_->mobck;
+  if (module == QLatin1String("rk")) return &settings_->mobrk;
+  return nullptr;
+}
+
+TFieldConfigArray TMobPublisher::LoadFieldConfigs(const std::optional<ojson>& setjson) {
+  TFieldConfigArray out;
+  if (!setjson) return out;
+  if (!setjson->is_object()) throw std::runtime_error("field configuration is not an object");
+  auto it = setjson->find("stitles");
+  if (it == setjson->end() || !it->is_array()) throw std::runtime_error("field configuration has no \"stitles\"");
+  for (const auto& e : *it) {
+    TFieldConfig f;
+    f.visible = false;
+    f.width = 180;
+    if (e.is_object()) {
+      f.title = QStrOf(e, "title");
+      f.name = QStrOf(e, "name");
+      f.visible = BoolOf(e, "visible");
+      f.width = e.contains("width") && e["width"].is_number() ? IntOf(e, "width", 180) : 180;
+      f.isheji = BoolOf(e, "isheji");
+      f.oldname = QStrOf(e, "oldname");
+      f.iskucun = BoolOf(e, "iskucun");
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+void TMobPublisher::ReadTemplateGrid(const std::string& templateText, TSubTableConfig& cfg) {
+  cfg = TSubTableConfig{};
+  ReadTemplateGridFrom(ojson::parse(templateText), cfg);
+}
+
+void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cfg) {
+  cfg = TSubTableConfig{};
+  const ojson* item = FirstTableItem(templ);
+  if (!item) return;
+  cfg.v_gridTable = StrOf(*item, "v_gridTable", "");
+  cfg.v_gridRowCount = IntOf(*item, "v_gridRowCount", 10);
+  cfg.v_gridColCount = IntOf(*item, "v_gridColCount", 5);
+  cfg.v_gridShowHead = IntOf(*item, "v_gridShowHead", 1);
+  cfg.v_gridHeadFont = StrOf(*item, "v_gridHeadFont", "宋体,9,-16777208,134,0,0,0,0,");
+  cfg.v_gridFullnull = IntOf(*item, "v_gridFullnull", 0);
+  cfg.v_gridShowSum = IntOf(*item, "v_gridShowSum", 0);
+  cfg.v_gridSumText = StrOf(*item, "v_gridSumText", "本页小计");
+  cfg.v_gridShowTotal = IntOf(*item, "v_gridShowTotal", 0);
+  cfg.v_gridTotalText = StrOf(*item, "v_gridTotalText", "合计");
+  cfg.v_gridSumCol = IntOf(*item, "v_gridSumCol", 1);
+  cfg.v_gridHeadRow = IntOf(*item, "v_gridHeadRow", 1);
+  cfg.v_gridHeadheight = IntOf(*item, "v_gridHeadheight", 8);
+  auto cols = item->find("qalpr_gridcol");
+  if (cols == item->end() || !cols->is_array()) throw std::runtime_error("table item has no \"qalpr_gridcol\"");
+  int pos = 0;
+  for (const auto& c : *cols) {
+    if (!c.is_object()) throw std::runtime_error("table column is not an object");
+    TSubTableColumn col;
+    col.v_no = IntOf(c, "v_no", 0);
+    col.v_index = IntOf(c, "v_index", 1);
+    col.v_xh = IntOf(c, "v_xh", pos);
+    col.v_field = StrOf(c, "v_field", "");
+    col.v_caption = StrOf(c, "v_caption", "");
+    col.v_width = IntOf(c, "v_width", 10);
+    col.v_headAlign = IntOf(c, "v_headAlign", 4);
+    col.v_dataAlign = IntOf(c, "v_dataAlign", 1);
+    col.v_precision = IntOf(c, "v_precision", -1);
+    col.v_sum = IntOf(c, "v_sum", 0);
+    cfg.columns.push_back(std::move(col));
+    ++pos;
+  }
+}
+
+void TMobPublisher::LoadModuleTemplateGrid(TSubTableConfig& cfg) {
+  if (useGlobals_) return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).LoadModuleTemplateGrid(cfg);
+  cfg = TSubTableConfig{};
+  std::optional<ojson>* templ = Template(module_);
+  if (!templ || !*templ) return;
+  ReadTemplateGridFrom(**templ, cfg);
+}
+
+bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
+  if (useGlobals_) return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).WriteTemplateGrid(cfg);
+  std::optional<ojson>* templ = Template(module_);
+  const char* column = TemplateColumn(module_);
+  if (!templ || !*templ || !column) return false;
+
+  // Changed on a copy: the settings object takes the new template only once it is
+  // stored, so memory and database never disagree after a failed write.
+  ojson changed = **templ;
+  ojson* item = FirstTableItem(changed);
+  if (!item) return false;
+  ojson& it = *item;
+  it["v_gridTable"] = cfg.v_gridTable;
+  it["v_gridRowCount"] = cfg.v_gridRowCount;
+  // The print library makes exactly this many columns before it fills them.
+  it["v_gridColCount"] = static_cast<int>(cfg.columns.size());
+  it["v_gridShowHead"] = cfg.v_gridShowHead;
+  it["v_gridHeadFont"] = cfg.v_gridHeadFont;
+  it["v_gridFullnull"] = cfg.v_gridFullnull;
+  it["v_gridShowSum"] = cfg.v_gridShowSum;
+  it["v_gridSumText"] = cfg.v_gridSumText;
+  it["v_gridShowTotal"] = cfg.v_gridShowTotal;
+  it["v_gridTotalText"] = cfg.v_gridTotalText;
+  it["v_gridSumCol"] = cfg.v_gridSumCol;
+  it["v_gridHeadRow"] = cfg.v_gridHeadRow;
+  it["v_gridHeadheight"] = cfg.v_gridHeadheight;
+  ojson cols = ojson::array();
+  for (const TSubTableColumn& c : cfg.columns) {
+    ojson o = ojson::object();
+    o["v_no"] = c.v_no;
+    o["v_index"] = c.v_index;
+    o["v_xh"] = c.v_xh;
+    o["v_field"] = c.v_caption;
+    o["v_caption"] = c.v_caption;
+    o["v_width"] = c.v_width;
+    o["v_headAlign"] = c.v_headAlign;
+    o["v_dataAlign"] = c.v_dataAlign;
+    o["v_precision"] = c.v_precision;
+    o["v_sum"] = c.v_sum;
+    cols.push_back(std::move(o));
+  }
+  it.erase("qalpr_gridcol");
+  it["qalpr_gridcol"] = std::move(cols);
+
+  const std::string text = changed.dump(-1, ' ', false, ojson::error_handler_t::replace);
+  // The table holds its one row.
+  SQLite::Statement q(db_->raw(), std::string("UPDATE jy_sys SET ") + column + " = :json");
+  q.bind(":json", text);
+  q.exec();
+  *templ = std::move(changed);
+  return true;
+}
+
+bool TMobPublisher::SyncTemplateGridColumns() {
+  if (useGlobals_) {
+    if (!f_data || !sysmain) return false;
+    return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).SyncTemplateGridColumns();
+  }
+  if (!settings_->setjson) return false;
+  TFieldConfigArray shown;
+  for (TFieldConfig& f : LoadFieldConfigs(settings_->setjson))
+    if (f.visible) shown.push_back(std::move(f));
+  if (shown.empty()) return false;
+
+  TSubTableConfig cfg;
+  LoadModuleTemplateGrid(cfg);
+  cfg.columns.clear();
+  static const QString kAmount = QStringLiteral("金额");
+  static const QString kQuantity = QStringLiteral("数量");
+  for (size_t p = 0; p < shown.size(); ++p) {
+    const TFieldConfig& f = shown[p];
+    TSubTableColumn c;
+    c.v_no = 0;
+    c.v_index = 1;
+    c.v_xh = static_cast<int>(p);
+    c.v_field = c.v_caption = f.title.toStdString();
+    c.v_width = std::max(f.width / 8, 10);
+    c.v_headAlign = 4;
+    c.v_dataAlign = 1;
+    c.v_precision = -1;
+    c.v_sum = f.title.contains(kAmount) || f.title.contains(kQuantity) || f.isheji ? 1 : 0;
+    cfg.columns.push_back(std::move(c));
+  }
+  cfg.v_gridColCount = static_cast<int>(cfg.columns.size());
+  return WriteTemplateGrid(cfg);
+}

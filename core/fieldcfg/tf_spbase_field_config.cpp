@@ -1,0 +1,324 @@
+#include "core/fieldcfg/tf_spbase_field_config.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <stdexcept>
+
+#include "core/db.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "core/tsysmain.h"
+#include "core/ui/scaling.h"
+
+using namespace fieldcfg;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kFormWidth = 1097;
+constexpr int kFormHeight = 733;
+constexpr int kGridWidth = 530;
+constexpr int kGridHeight = 598;
+constexpr int kRowHeight = 40;
+// Design widths of the shown columns; the hidden ones take none.
+constexpr int kDesignWidths[kColCount] = {60, 150, 80, 60, 80, 0, 0};
+// $E6F3FF
+const QColor kHighlight(0xFF, 0xF3, 0xE6);
+
+bool IsCheckColumn(int col) { return col == kColVisible || col == kColIsheji; }
+
+Qt::CheckState CheckOf(const QString& text) {
+  if (text == QLatin1String("1")) return Qt::Checked;
+  if (text == QLatin1String("2")) return Qt::PartiallyChecked;
+  return Qt::Unchecked;
+}
+
+QString TextOf(Qt::CheckState s) {
+  switch (s) {
+    case Qt::Checked:
+      return QStringLiteral("1");
+    case Qt::PartiallyChecked:
+      return QStringLiteral("2");
+    default:
+      return QStringLiteral("0");
+  }
+}
+
+// Paints the highlighted row (but not the selected or focused cell) on its colour.
+class HighlightDelegate : public QStyledItemDelegate {
+ public:
+  explicit HighlightDelegate(FieldGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.row() == grid_->HighlightedRow() &&
+        !(option.state & (QStyle::State_Selected | QStyle::State_HasFocus)))
+      p->fillRect(option.rect, kHighlight);
+    QStyledItemDelegate::paint(p, option, index);
+  }
+
+ private:
+  FieldGrid* grid_;
+};
+
+Tsysmain& GlobalSettings() {
+  if (!sysmain) throw std::runtime_error("settings not loaded");
+  return *sysmain;
+}
+
+Db& GlobalDb() {
+  if (!f_data) throw std::runtime_error("database not open");
+  return f_data->SQLconn;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
+  auto* b = new QPushButton(U(caption), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(r);
+  return b;
+}
+
+}  // namespace
+
+namespace fieldcfg {
+
+FieldGrid::FieldGrid(bool withKucun, QWidget* parent) : QTableWidget(parent), withKucun_(withKucun) {
+  const int cols = withKucun ? kColCount : kColKucun;
+  setColumnCount(cols);
+  const char* captions[kColCount] = {"字段", "标题名称", "是否显示", "列宽", "是否合计", "字段名", "库存设置"};
+  QStringList labels;
+  for (int c = 0; c < cols; ++c) labels << U(captions[c]);
+  setHorizontalHeaderLabels(labels);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  for (int c = 0; c < cols; ++c) {
+    if (kDesignWidths[c] > 0)
+      setColumnWidth(c, kDesignWidths[c]);
+    else
+      setColumnHidden(c, true);
+  }
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setItemDelegate(new HighlightDelegate(this));
+  connect(this, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { SetHighlightedRow(row); });
+}
+
+void FieldGrid::SetRows(const FieldGridRows& rows) {
+  setRowCount(0);
+  setRowCount(static_cast<int>(rows.size()));
+  const int cols = columnCount();
+  for (int r = 0; r < rowCount(); ++r) {
+    for (int c = 0; c < cols; ++c) {
+      auto* item = new QTableWidgetItem();
+      const QString& text = rows[r][c];
+      if (IsCheckColumn(c)) {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(CheckOf(text));
+      } else {
+        item->setText(text);
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (c == kColTitle || c == kColWidth) f |= Qt::ItemIsEditable;
+        item->setFlags(f);
+      }
+      setItem(r, c, item);
+    }
+  }
+}
+
+FieldGridRows FieldGrid::Rows() const {
+  FieldGridRows rows(rowCount());
+  for (int r = 0; r < rowCount(); ++r) {
+    for (int c = 0; c < columnCount(); ++c) {
+      const QTableWidgetItem* it = item(r, c);
+      if (!it) continue;
+      rows[r][c] = IsCheckColumn(c) ? TextOf(it->checkState()) : it->text();
+    }
+  }
+  return rows;
+}
+
+void FieldGrid::SetHighlightedRow(int row) {
+  highlighted_ = row;
+  viewport()->update();
+}
+
+void FieldGrid::CommitPendingEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void FieldGrid::FitColumns() {
+  const int avail = viewport()->width();
+  int total = 0;
+  for (int c = 0; c < columnCount(); ++c) total += kDesignWidths[c];
+  if (avail <= 0 || total <= 0) return;
+  int used = 0;
+  int last = -1;
+  for (int c = 0; c < columnCount(); ++c) {
+    if (kDesignWidths[c] <= 0) continue;
+    const int w = kDesignWidths[c] * avail / total;
+    setColumnWidth(c, w);
+    used += w;
+    last = c;
+  }
+  // The rounding remainder goes to the last shown column so the grid is filled exactly.
+  if (last >= 0) setColumnWidth(last, columnWidth(last) + avail - used);
+}
+
+void FieldGrid::resizeEvent(QResizeEvent* event) {
+  QTableWidget::resizeEvent(event);
+  FitColumns();
+}
+
+}  // namespace fieldcfg
+
+TF_spbase_field_config::TF_spbase_field_config(QWidget* parent)
+    : TF_spbase_field_config(parent, GlobalDb(), GlobalSettings(), xmodule) {}
+
+TF_spbase_field_config::TF_spbase_field_config(QWidget* parent, Db& db, Tsysmain& settings, const QString& module)
+    : FormBase(parent), db_(db), settings_(settings), module_(module) {
+  FormCreate();
+}
+
+void TF_spbase_field_config::FormCreate() {
+  setObjectName(QStringLiteral("TF_spbase_field_config"));
+  setTitle(U("字段标题配置"));
+  setMinimiseVisible(false);
+  resize(kFormWidth, kFormHeight);
+
+  QWidget* b = body();
+  grid_f = new FieldGrid(false, b);
+  grid_f->setObjectName(QStringLiteral("grid_f"));
+  grid_f->setGeometry(12, 12, kGridWidth, kGridHeight);
+  grid_s = new FieldGrid(true, b);
+  grid_s->setObjectName(QStringLiteral("grid_s"));
+  grid_s->setGeometry(555, 12, kGridWidth, kGridHeight);
+
+  const int y = 624;
+  const int h = 44;
+  fmove_up = MakeButton(b, "fmove_up", "上移", QRect(12, y, 100, h));
+  fmove_down = MakeButton(b, "fmove_down", "下移", QRect(122, y, 100, h));
+  btn_move_up = MakeButton(b, "btn_move_up", "上移", QRect(555, y, 100, h));
+  btn_move_down = MakeButton(b, "btn_move_down", "下移", QRect(665, y, 100, h));
+  btn_reset = MakeButton(b, "btn_reset", "重置", QRect(775, y, 90, h));
+  btn_reset->hide();
+  btn_ok = MakeButton(b, "btn_ok", "确定", QRect(875, y, 100, h));
+  btn_cancel = MakeButton(b, "btn_cancel", "取消", QRect(985, y, 100, h));
+  btn_ok->setDefault(true);
+
+  connect(fmove_up, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_upClick);
+  connect(fmove_down, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_downClick);
+  connect(btn_move_up, &QPushButton::clicked, this, &TF_spbase_field_config::btn_move_upClick);
+  connect(btn_move_down, &QPushButton::clicked, this, &TF_spbase_field_config::btn_move_downClick);
+  connect(btn_reset, &QPushButton::clicked, this, &TF_spbase_field_config::btn_resetClick);
+  connect(btn_ok, &QPushButton::clicked, this, &TF_spbase_field_config::btn_okClick);
+  connect(btn_cancel, &QPushButton::clicked, this, &TF_spbase_field_config::btn_cancelClick);
+
+  // What cannot be read is left out quietly: the grids show what there is.
+  try {
+    grid_s->SetRows(FieldRowsFromConfig(settings_.setjson, kLineKey, LineNamePrefix(), true));
+  } catch (...) {
+  }
+  try {
+    grid_f->SetRows(FieldRowsFromConfig(settings_.setjson, ModuleTitlesKey(module_), ModuleNamePrefix(), false));
+  } catch (...) {
+  }
+
+  ScaleSettings scale;
+  scale.bei = settings_.bei;
+  scale.fontsize = settings_.fontsize;
+  scale.font = settings_.font;
+  ScaleForm(this, scale, mainform);
+  grid_f->FitColumns();
+  grid_s->FitColumns();
+}
+
+template <class F>
+void TF_spbase_field_config::Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
+  } catch (...) {
+    prompt().Message(U("未知错误"), U("提示"), Prompt::Icon::Error);
+  }
+}
+
+void TF_spbase_field_config::showEvent(QShowEvent* event) {
+  FormBase::showEvent(event);
+  grid_f->FitColumns();
+  grid_s->FitColumns();
+  if (!event->spontaneous()) grid_s->setFocus();
+}
+
+void TF_spbase_field_config::MoveUp(FieldGrid* grid) {
+  Guarded([grid] {
+    grid->CommitPendingEdit();
+    const int cur = grid->currentRow();
+    FieldGridRows rows = grid->Rows();
+    const int to = MoveRowUp(rows, cur);
+    if (to == cur) return;
+    const int col = grid->currentColumn();
+    grid->SetRows(rows);
+    grid->setCurrentCell(to, col < 0 ? kColTitle : col);
+    grid->SetHighlightedRow(to);
+  });
+}
+
+void TF_spbase_field_config::MoveDown(FieldGrid* grid) {
+  Guarded([grid] {
+    grid->CommitPendingEdit();
+    const int cur = grid->currentRow();
+    FieldGridRows rows = grid->Rows();
+    const int to = MoveRowDown(rows, cur);
+    if (to == cur) return;
+    const int col = grid->currentColumn();
+    grid->SetRows(rows);
+    grid->setCurrentCell(to, col < 0 ? kColTitle : col);
+    grid->SetHighlightedRow(to);
+  });
+}
+
+void TF_spbase_field_config::btn_move_upClick() { MoveUp(grid_s); }
+void TF_spbase_field_config::btn_move_downClick() { MoveDown(grid_s); }
+void TF_spbase_field_config::fmove_upClick() { MoveUp(grid_f); }
+void TF_spbase_field_config::fmove_downClick() { MoveDown(grid_f); }
+
+void TF_spbase_field_config::btn_resetClick() {
+  Guarded([] {
+    if (prompt().Question(U("确定要重置为默认字段标题吗？"), U("确认重置"))) prompt().Message(U("已重置为默认设置"));
+  });
+}
+
+void TF_spbase_field_config::btn_cancelClick() { done(QDialog::Rejected); }
+
+void TF_spbase_field_config::btn_okClick() {
+  Guarded([this] {
+    grid_s->CommitPendingEdit();
+    grid_f->CommitPendingEdit();
+    if (ConfirmAndSaveFieldConfig(db_, settings_, module_, grid_s->Rows(), grid_f->Rows())) accept();
+  });
+}
+
+bool ShowFieldConfigDialog(QWidget* owner) {
+  try {
+    TF_spbase_field_config dlg(owner);
+    return dlg.exec() == QDialog::Accepted;
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
+  } catch (...) {
+    prompt().Message(U("未知错误"), U("提示"), Prompt::Icon::Error);
+  }
+  return false;
+}

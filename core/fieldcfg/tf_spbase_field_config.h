@@ -1,0 +1,89 @@
+#pragma once
+// The caption dialog "字段标题配置": the header fields of the current side on the
+// left, the product and line fields on the right.
+#include <QString>
+#include <QTableWidget>
+
+#include "core/fieldcfg/field_config_logic.h"
+#include "core/ui/form_base.h"
+
+class Db;
+class QPushButton;
+class QShowEvent;
+struct Tsysmain;
+
+namespace fieldcfg {
+
+// A string grid of field rows: one header row, check-box cells, the row last
+// selected painted as highlighted.
+class FieldGrid : public QTableWidget {
+  Q_OBJECT
+ public:
+  FieldGrid(bool withKucun, QWidget* parent);
+
+  void SetRows(const FieldGridRows& rows);
+  FieldGridRows Rows() const;
+  // Row whose cells are painted on the highlight colour (-1: none).
+  int HighlightedRow() const { return highlighted_; }
+  void SetHighlightedRow(int row);
+  // Ends an open cell editor keeping what was typed.
+  void CommitPendingEdit();
+  // Spreads the columns over the grid's width in their design proportions.
+  void FitColumns();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool withKucun_;
+  int highlighted_ = -1;
+};
+
+}  // namespace fieldcfg
+
+class TF_spbase_field_config : public FormBase {
+  Q_OBJECT
+ public:
+  // The program's connection, settings and current module code.
+  explicit TF_spbase_field_config(QWidget* parent = nullptr);
+  // Everything handed in (tests).
+  TF_spbase_field_config(QWidget* parent, Db& db, Tsysmain& settings, const QString& module);
+
+  fieldcfg::FieldGrid* grid_f = nullptr;
+  fieldcfg::FieldGrid* grid_s = nullptr;
+  QPushButton* fmove_up = nullptr;
+  QPushButton* fmove_down = nullptr;
+  QPushButton* btn_move_up = nullptr;
+  QPushButton* btn_move_down = nullptr;
+  QPushButton* btn_ok = nullptr;
+  QPushButton* btn_cancel = nullptr;
+  QPushButton* btn_reset = nullptr;
+
+ public slots:
+  void btn_okClick();
+  void btn_cancelClick();
+  void btn_resetClick();
+  void btn_move_upClick();
+  void btn_move_downClick();
+  void fmove_upClick();
+  void fmove_downClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void MoveUp(fieldcfg::FieldGrid* grid);
+  void MoveDown(fieldcfg::FieldGrid* grid);
+  template <class F>
+  void Guarded(F&& f);
+
+  Db& db_;
+  Tsysmain& settings_;
+  QString module_;
+};
+
+// Opens the caption dialog for the current side, modal, owned by owner and freed on
+// closing. True when it closed with OK (the captions are then stored): the caller
+// rebuilds its columns.
+bool ShowFieldConfigDialog(QWidget* owner);

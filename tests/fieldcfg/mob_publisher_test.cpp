@@ -1,0 +1,195 @@
+// The print template's table columns follow the visible line fields; nothing else of
+// the template moves or changes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/fieldcfg/mob_publisher.h"
+#include "fieldcfg_fixture.h"
+
+using namespace fieldcfgtest;
+
+namespace {
+
+std::vector<std::string> Keys(const ojson& o) {
+  std::vector<std::string> k;
+  for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
+  return k;
+}
+
+// A template as the designer writes it: a text item, a table item of five columns
+// and a second table item, with the top-level keys in writer order.
+ojson Template() {
+  return ojson::parse(R"({
+    "v_module": "F", "v_name": "模板",
+    "qalpr_scene": {"v_Orientation": 0, "v_PageWidth": 210.0, "v_PageHeight": 297.0},
+    "qalpr_item": [
+      {"v_no": 0, "v_index": 0, "v_order": 0, "v_itemtype": 1, "v_textCaption": "出库单", "v_gridColCount": 1},
+      {"v_no": 0, "v_index": 1, "v_order": 1, "v_itemtype": 2, "v_Left": 10.5,
+       "v_gridTable": "子表", "v_gridRowCount": 12, "v_gridColCount": 5, "v_gridShowHead": 1,
+       "v_gridHeadFont": "宋体,10,0,134,1,0,0,0,", "v_gridFullnull": 1, "v_gridShowSum": 0,
+       "v_gridSumText": "小计", "v_gridShowTotal": 1, "v_gridTotalText": "总计",
+       "v_Showdaxie": 1, "v_daxieText": "金额", "v_gridSumCol": 2, "v_gridHeadRow": 1, "v_gridHeadheight": 9,
+       "qalpr_gridcol": [{"v_caption": "a"}, {"v_caption": "b"}, {"v_caption": "c"}, {"v_caption": "d"},
+                         {"v_caption": "e"}],
+       "v_barType": 0, "v_shapeType": 0, "v_sceneNo": 0},
+      {"v_no": 0, "v_index": 2, "v_itemtype": 2, "v_gridTable": "子表", "v_gridColCount": 1,
+       "qalpr_gridcol": [{"v_caption": "x"}]}
+    ],
+    "v_extra": "kept"})");
+}
+
+// Line fields 商品名称 150, 数量 80 (not summed), 金额 100, and a hidden one.
+ojson LineFields() {
+  return ojson::parse(R"({"stitles": [
+    {"title": "商品名称", "name": "s_spname", "visible": true, "width": 150, "isheji": false, "oldname": "商品名称"},
+    {"title": "数量", "name": "s_number", "visible": true, "width": 80, "isheji": false, "oldname": "数量"},
+    {"title": "成本", "name": "s_cbprice", "visible": false, "width": 100, "isheji": true, "oldname": "成本"},
+    {"title": "金额", "name": "s_money", "visible": true, "width": 100, "isheji": false, "oldname": "金额"}]})");
+}
+
+struct PublisherTest : DbFixture {
+  void SetUp() override {
+    settings.setjson = LineFields();
+    settings.mobck = Template();
+    Store(*db, "s_mobck", settings.mobck->dump());
+  }
+  bool Sync(const char* module = "ck") { return TMobPublisher(*db, settings, QString::fromLatin1(module)).SyncTemplateGridColumns(); }
+};
+
+}  // namespace
+
+TEST_F(PublisherTest, VisibleLineFieldsBecomeTheFirstTablesColumns) {
+  ASSERT_TRUE(Sync());
+  const ojson& table = (*settings.mobck)["qalpr_item"][1];
+  EXPECT_EQ(table["v_gridColCount"], 3);
+  EXPECT_EQ(table["qalpr_gridcol"].dump(), ojson::parse(R"([
+    {"v_no":0,"v_index":1,"v_xh":0,"v_field":"商品名称","v_caption":"商品名称","v_width":18,"v_headAlign":4,
+     "v_dataAlign":1,"v_precision":-1,"v_sum":0},
+    {"v_no":0,"v_index":1,"v_xh":1,"v_field":"数量","v_caption":"数量","v_width":10,"v_headAlign":4,
+     "v_dataAlign":1,"v_precision":-1,"v_sum":1},
+    {"v_no":0,"v_index":1,"v_xh":2,"v_field":"金额","v_caption":"金额","v_width":12,"v_headAlign":4,
+     "v_dataAlign":1,"v_precision":-1,"v_sum":1}])").dump());
+  // Stored as held, in the outbound column only.
+  EXPECT_EQ(StoredText(*db, "s_mobck"), settings.mobck->dump());
+  EXPECT_EQ(StoredText(*db, "s_mobrk"), "");
+}
+
+TEST_F(PublisherTest, EveryOtherKeyKeepsItsValueAndPlace) {
+  const ojson before = *settings.mobck;
+  ASSERT_TRUE(Sync());
+  const ojson& after = *settings.mobck;
+  EXPECT_EQ(Keys(after), Keys(before));
+  EXPECT_EQ(after["qalpr_scene"], before["qalpr_scene"]);
+  EXPECT_EQ(after["v_extra"], "kept");
+  EXPECT_EQ(after["qalpr_item"][0], before["qalpr_item"][0]);
+  // Only the first table item changes.
+  EXPECT_EQ(after["qalpr_item"][2], before["qalpr_item"][2]);
+
+  // The table's own settings keep their values and places; the column array is
+  // written anew after them.
+  ojson expected = before["qalpr_item"][1];
+  expected.erase("qalpr_gridcol");
+  expected["v_gridColCount"] = 3;
+  expected["qalpr_gridcol"] = after["qalpr_item"][1]["qalpr_gridcol"];
+  EXPECT_EQ(after["qalpr_item"][1].dump(), expected.dump());
+}
+
+TEST_F(PublisherTest, MissingTableSettingsAreWrittenWithTheirDefaults) {
+  settings.mobck = ojson::parse(R"({"v_module":"F","qalpr_item":[{"v_itemtype":2,"qalpr_gridcol":[]}]})");
+  ASSERT_TRUE(Sync());
+  ojson table = (*settings.mobck)["qalpr_item"][0];
+  EXPECT_EQ(table["qalpr_gridcol"].size(), 3u);
+  table.erase("qalpr_gridcol");
+  EXPECT_EQ(table.dump(), ojson::parse(R"({"v_itemtype":2,
+    "v_gridTable":"","v_gridRowCount":10,"v_gridColCount":3,"v_gridShowHead":1,
+    "v_gridHeadFont":"宋体,9,-16777208,134,0,0,0,0,","v_gridFullnull":0,"v_gridShowSum":0,
+    "v_gridSumText":"本页小计","v_gridShowTotal":0,"v_gridTotalText":"合计","v_gridSumCol":1,
+    "v_gridHeadRow":1,"v_gridHeadheight":8})").dump());
+}
+
+TEST_F(PublisherTest, ColumnCountFollowsTheFieldsEachTime) {
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ((*settings.mobck)["qalpr_item"][1]["v_gridColCount"], 3);
+  for (int i = 1; i <= 5; ++i)
+    (*settings.setjson)["stitles"].push_back(
+        {{"title", "备注" + std::to_string(i)}, {"visible", true}, {"width", 40}});
+  ASSERT_TRUE(Sync());
+  const ojson& table = (*settings.mobck)["qalpr_item"][1];
+  EXPECT_EQ(table["v_gridColCount"], 8);
+  EXPECT_EQ(table["qalpr_gridcol"].size(), 8u);
+  EXPECT_EQ(table["qalpr_gridcol"][7]["v_width"], 10);  // 40 / 8 is raised to the least width
+  EXPECT_EQ(table["qalpr_gridcol"][7]["v_xh"], 7);
+}
+
+TEST_F(PublisherTest, TheInboundSideUsesItsOwnTemplate) {
+  settings.mobrk = Template();
+  ASSERT_TRUE(Sync("rk"));
+  EXPECT_EQ(ojson::parse(StoredText(*db, "s_mobrk")), *settings.mobrk);
+  EXPECT_EQ(ojson::parse(StoredText(*db, "s_mobck")), Template());
+}
+
+TEST_F(PublisherTest, NothingIsStoredWhenThereIsNothingToRebuild) {
+  struct Case {
+    const char* what;
+    const char* module;
+    std::function<void(Tsysmain&)> change;
+  };
+  const Case cases[] = {
+      {"account book", "jzb", [](Tsysmain&) {}},
+      {"no module", "", [](Tsysmain&) {}},
+      {"no template", "ck", [](Tsysmain& s) { s.mobck.reset(); }},
+      {"no table item", "ck",
+       [](Tsysmain& s) { s.mobck = ojson::parse(R"({"v_module":"F","qalpr_item":[{"v_itemtype":1}]})"); }},
+      {"no item array", "ck", [](Tsysmain& s) { s.mobck = ojson::parse(R"({"v_module":"F"})"); }},
+      {"no field configuration", "ck", [](Tsysmain& s) { s.setjson.reset(); }},
+      {"no visible line field", "ck",
+       [](Tsysmain& s) {
+         for (auto& e : (*s.setjson)["stitles"]) e["visible"] = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.change(settings);
+    const std::optional<ojson> held = settings.mobck;
+    EXPECT_FALSE(Sync(c.module));
+    EXPECT_EQ(settings.mobck, held);
+    EXPECT_EQ(ojson::parse(StoredText(*db, "s_mobck")), Template());
+  }
+}
+
+TEST_F(PublisherTest, AFailedWriteRaisesAndLeavesTheHeldTemplate) {
+  BreakStores(*db);
+  EXPECT_THROW(Sync(), std::exception);
+  EXPECT_EQ(*settings.mobck, Template());
+}
+
+TEST(PublisherReading, TemplatesAndFieldsReadWithTheirDefaults) {
+  TSubTableConfig cfg;
+  TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":1},{"v_itemtype":2,"v_gridColCount":2,
+      "qalpr_gridcol":[{"v_caption":"甲","v_width":25.7},{}]}]})",
+                                  cfg);
+  EXPECT_EQ(cfg.v_gridColCount, 2);
+  ASSERT_EQ(cfg.columns.size(), 2u);
+  EXPECT_EQ(cfg.columns[0].v_caption, "甲");
+  EXPECT_EQ(cfg.columns[0].v_width, 25);
+  EXPECT_EQ(cfg.columns[1].v_xh, 1);
+  EXPECT_EQ(cfg.columns[1].v_width, 10);
+  EXPECT_EQ(cfg.columns[1].v_headAlign, 4);
+  EXPECT_EQ(cfg.columns[1].v_precision, -1);
+
+  TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":5}]})", cfg);
+  EXPECT_EQ(cfg.v_gridRowCount, 0);
+  EXPECT_TRUE(cfg.columns.empty());
+  EXPECT_THROW(TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":2}]})", cfg), std::exception);
+  EXPECT_THROW(TMobPublisher::ReadTemplateGrid("{not json", cfg), std::exception);
+
+  const TFieldConfigArray f =
+      TMobPublisher::LoadFieldConfigs(ojson::parse(R"({"stitles":[{"title":"甲","width":"abc"}]})"));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].width, 180);
+  EXPECT_FALSE(f[0].visible);
+  EXPECT_TRUE(TMobPublisher::LoadFieldConfigs(std::nullopt).empty());
+  EXPECT_THROW(TMobPublisher::LoadFieldConfigs(ojson::parse(R"({"cktitles":[]})")), std::exception);
+}

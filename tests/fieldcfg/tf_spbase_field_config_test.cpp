@@ -1,0 +1,154 @@
+// The caption dialog driven as a user would: what it shows, moving rows, OK, Cancel
+// and a store that fails.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/fieldcfg/tf_spbase_field_config.h"
+#include "core/prompt.h"
+#include "fieldcfg_fixture.h"
+
+using namespace fieldcfg;
+using namespace fieldcfgtest;
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "fieldcfg_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
+  return app;
+}
+
+QString Cell(QTableWidget* g, int row, int col) { return g->item(row, col)->text(); }
+
+void ClickCell(QTableWidget* g, int row, int col) {
+  const QRect r = g->visualRect(g->model()->index(row, col));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Typing into a grid cell opens its editor with the first key; the rest goes to the editor.
+void Type(QTableWidget* g, const QString& text) {
+  QTest::keyClicks(g, text.left(1));
+  QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+}
+
+struct DialogTest : DbFixture {
+  ScriptedPrompt prompt;
+  std::unique_ptr<TF_spbase_field_config> w;
+
+  void SetUp() override {
+    App();
+    DbFixture::SetUp();
+    settings.bei = 1.0;
+    settings.fontsize = 20;
+  }
+  TF_spbase_field_config* Open(const char* module = "ck") {
+    w = std::make_unique<TF_spbase_field_config>(nullptr, *db, settings, QString::fromLatin1(module));
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w.get();
+  }
+};
+
+}  // namespace
+
+TEST_F(DialogTest, ShowsBothGridsFromTheConfiguration) {
+  auto* d = Open("ck");
+  EXPECT_EQ(d->title(), U("字段标题配置"));
+  EXPECT_EQ(d->size(), QSize(1097, 733));
+  EXPECT_EQ(d->grid_s->size(), QSize(530, 598));
+  EXPECT_FALSE(d->btn_reset->isVisible());
+
+  const size_t lines = (*settings.setjson)["stitles"].size();
+  ASSERT_EQ(d->grid_s->rowCount(), static_cast<int>(lines));
+  ASSERT_EQ(d->grid_f->rowCount(), static_cast<int>((*settings.setjson)["cktitles"].size()));
+  EXPECT_EQ(d->grid_s->columnCount(), 7);
+  EXPECT_EQ(d->grid_f->columnCount(), 6);
+  EXPECT_EQ(d->grid_s->horizontalHeaderItem(1)->text(), U("标题名称"));
+  EXPECT_TRUE(d->grid_s->isColumnHidden(kColName));
+  EXPECT_TRUE(d->grid_s->isColumnHidden(kColKucun));
+  EXPECT_TRUE(d->grid_f->isColumnHidden(kColName));
+
+  EXPECT_EQ(Cell(d->grid_s, 0, kColOldname), U("商品名称"));
+  EXPECT_EQ(d->grid_s->item(0, kColVisible)->checkState(), Qt::Checked);
+  EXPECT_EQ(d->grid_s->item(4, kColVisible)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(Cell(d->grid_s, 0, kColKucun), QStringLiteral("1"));
+  EXPECT_FALSE(d->grid_s->item(0, kColOldname)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(d->grid_s->item(0, kColTitle)->flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(Cell(d->grid_f, 1, kColTitle), U("客户名称"));
+
+  // The shown columns fill the grid's width.
+  int used = 0;
+  for (int c = 0; c < d->grid_s->columnCount(); ++c)
+    if (!d->grid_s->isColumnHidden(c)) used += d->grid_s->columnWidth(c);
+  EXPECT_EQ(used, d->grid_s->viewport()->width());
+  EXPECT_EQ(QApplication::focusWidget(), d->grid_s);
+
+  auto* side = Open("jzb");
+  EXPECT_EQ(side->grid_f->rowCount(), kEmptyGridRows);
+}
+
+TEST_F(DialogTest, MoveButtonsSwapWholeRowsWithinTheGrid) {
+  auto* d = Open();
+  const int last = d->grid_s->rowCount() - 1;
+  const FieldGridRows before = d->grid_s->Rows();
+
+  ClickCell(d->grid_s, 0, kColTitle);
+  QTest::mouseClick(d->btn_move_up, Qt::LeftButton);
+  EXPECT_EQ(d->grid_s->Rows(), before);
+  ClickCell(d->grid_s, last, kColTitle);
+  QTest::mouseClick(d->btn_move_down, Qt::LeftButton);
+  EXPECT_EQ(d->grid_s->Rows(), before);
+
+  ClickCell(d->grid_s, 1, kColTitle);
+  EXPECT_EQ(d->grid_s->HighlightedRow(), 1);
+  QTest::mouseClick(d->btn_move_up, Qt::LeftButton);
+  EXPECT_EQ(d->grid_s->Rows()[0], before[1]);
+  EXPECT_EQ(d->grid_s->Rows()[1], before[0]);
+  EXPECT_EQ(d->grid_s->currentRow(), 0);
+  EXPECT_EQ(d->grid_s->HighlightedRow(), 0);
+
+  const FieldGridRows header = d->grid_f->Rows();
+  ClickCell(d->grid_f, 0, kColTitle);
+  QTest::mouseClick(d->fmove_down, Qt::LeftButton);
+  EXPECT_EQ(d->grid_f->Rows()[1], header[0]);
+  EXPECT_EQ(d->grid_f->currentRow(), 1);
+}
+
+TEST_F(DialogTest, OkStoresWhatWasTypedAndCancelStoresNothing) {
+  const std::string stored = StoredText(*db, "s_setjson");
+  auto* d = Open();
+  ClickCell(d->grid_s, 0, kColTitle);
+  Type(d->grid_s, QStringLiteral("Item"));
+  QTest::mouseClick(d->btn_cancel, Qt::LeftButton);
+  EXPECT_EQ(d->result(), QDialog::Rejected);
+  EXPECT_EQ(StoredText(*db, "s_setjson"), stored);
+
+  d = Open();
+  ClickCell(d->grid_s, 0, kColTitle);
+  Type(d->grid_s, QStringLiteral("Item"));
+  // The open editor is taken over by OK.
+  QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ((*settings.setjson)["stitles"][0]["title"], "Item");
+  EXPECT_EQ(ojson::parse(StoredText(*db, "s_setjson"))["stitles"][0]["title"], "Item");
+  EXPECT_EQ((*settings.setjson)["stitles"][0]["iskucun"], true);
+}
+
+TEST_F(DialogTest, AFailedStoreKeepsTheDialogOpenAndMemoryUnchanged) {
+  const std::string held = settings.setjson->dump();
+  auto* d = Open();
+  BreakStores(*db);
+  QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_NE(d->result(), QDialog::Accepted);
+  EXPECT_EQ(prompt.Count(U("保存字段配置失败：disk I/O error")), 1);
+  EXPECT_EQ(prompt.Count(U("保存出库单字段配置失败：disk I/O error")), 1);
+  EXPECT_EQ(settings.setjson->dump(), held);
+}
