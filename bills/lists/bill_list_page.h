@@ -1,0 +1,120 @@
+#pragma once
+// The bill list pages "出库单查询" (Tf_cklistf) and "入库单查询" (Tf_rklistf): the
+// bill headers of one side within a date range, searched by keyword, sorted by date,
+// with add, change and delete through the side's bill editor, layout, export, the
+// caption dialog and the way to the line details.
+#include <QDate>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "bills/lists/bill_list_logic.h"
+
+class IniFile;
+class ListGrid;
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class TMyPopupMenu;
+struct Tsysmain;
+
+namespace bills {
+
+class BillListPage : public QWidget {
+  Q_OBJECT
+ public:
+  using Clock = std::function<QDate()>;
+
+  // Everything handed in: the connection, the settings object, the settings INI (may
+  // be null: the sort direction is then not written) and the program's clock.
+  BillListPage(const BillListSide& side, QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini,
+               Clock today = {});
+  ~BillListPage() override;
+
+  const BillListSide& Side() const { return side_; }
+  BillListLogic& logic() { return logic_; }
+
+  QPushButton* btn_add = nullptr;
+  QPushButton* btn_edit = nullptr;
+  QPushButton* btn_delete = nullptr;
+  QLabel* lbl_filter = nullptr;
+  QDateEdit* dates = nullptr;
+  QDateEdit* datee = nullptr;
+  QLineEdit* edt_search = nullptr;
+  QPushButton* btn_search = nullptr;
+  QPushButton* btn_more = nullptr;
+  QPushButton* btn_field_config = nullptr;
+  ListGrid* grid = nullptr;
+  TMyPopupMenu* pop_more = nullptr;
+  QAction* MenuItem3 = nullptr;  // line details
+  QAction* MenuItem1 = nullptr;  // "保存表格布局"
+  QAction* MenuItem2 = nullptr;  // "导出Excel"
+  QAction* MenuItem4 = nullptr;  // "自定义配置"
+
+  // Opens the side's bill editor modally; true when the bill was saved. Tests replace it.
+  std::function<bool(int editMode, const QString& editKey, QWidget* owner)> runEditor;
+  // Opens the caption dialog; true when it closed with OK. Tests replace it.
+  std::function<bool()> runFieldConfig;
+
+  // Search columns of the next keyword search.
+  QStringList SearchColumns() const;
+
+ public slots:
+  void FormShow();
+  // Reloads the list for the dates shown, with keyword (blank: none).
+  void SearchBills(const QString& keyword);
+  void btn_addClick();
+  void btn_editClick();
+  void btn_deleteClick();
+  void btn_refreshClick();
+  void btn_searchClick();
+  void btn_moreClick();
+  void btn_field_configClick();
+  // A click on a column title; only the date column sorts.
+  void gridTitleBtnClick(const QString& field);
+  void MenuItem1Click();
+  void MenuItem2Click();
+  void MenuItem3Click();
+  void MenuItem4Click();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void FormCreate();
+  // Rebuilds the grid columns from the side's settings and restores the saved layout.
+  void BuildColumns();
+  void RefreshRow(const QString& key);
+  // The keyword reloads use after add, delete and refresh.
+  QString ReloadKeyword() const;
+
+  const BillListSide& side_;
+  Tsysmain& settings_;
+  IniFile* ini_;
+  Clock today_;
+  BillListLogic logic_;
+  TFieldConfigArray titles_;
+  bool shown_ = false;
+};
+
+}  // namespace bills
+
+// The two pages keep their own class names (the main window opens them by name).
+class Tf_cklistf : public bills::BillListPage {
+  Q_OBJECT
+ public:
+  // The program's page: the data module's connection, `sysmain`, `setini`.
+  explicit Tf_cklistf(QWidget* parent = nullptr);
+  Tf_cklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today = {});
+};
+
+class Tf_rklistf : public bills::BillListPage {
+  Q_OBJECT
+ public:
+  explicit Tf_rklistf(QWidget* parent = nullptr);
+  Tf_rklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today = {});
+};
