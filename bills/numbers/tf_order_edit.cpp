@@ -67,17 +67,17 @@ void TF_order_edit::Build() {
 
   QWidget* b = body();
   // Left column: wide fields for the reset captions and date patterns.
-  Caption(b, QStringLiteral("序号类型:"), {10, 20, 130, 40});
+  Caption(b, QStringLiteral("序号类型:"), {5, 20, 130, 40});
   cmbSequenceType = new QComboBox(b);
   cmbSequenceType->setObjectName(QStringLiteral("cmbSequenceType"));
-  cmbSequenceType->setGeometry(140, 20, 235, 40);
-  Caption(b, QStringLiteral("日期格式:"), {10, 80, 130, 40});
-  edtDateFormat = Edit(b, "edtDateFormat", {140, 80, 235, 40});
+  cmbSequenceType->setGeometry(138, 20, 245, 40);
+  Caption(b, QStringLiteral("日期格式:"), {5, 80, 130, 40});
+  edtDateFormat = Edit(b, "edtDateFormat", {138, 80, 245, 40});
   // Right column.
-  Caption(b, QStringLiteral("前缀:"), {380, 20, 110, 40});
-  edtPrefix = Edit(b, "edtPrefix", {490, 20, 115, 40});
-  Caption(b, QStringLiteral("序号长度:"), {380, 80, 110, 40});
-  edtSequenceLength = Edit(b, "edtSequenceLength", {490, 80, 115, 40});
+  Caption(b, QStringLiteral("前缀:"), {383, 20, 120, 40});
+  edtPrefix = Edit(b, "edtPrefix", {505, 20, 100, 40});
+  Caption(b, QStringLiteral("序号长度:"), {383, 80, 120, 40});
+  edtSequenceLength = Edit(b, "edtSequenceLength", {505, 80, 100, 40});
 
   // Kept for the stored row, not shown.
   edtModuleCode = Edit(b, "edtModuleCode", {140, 140, 100, 40});
