@@ -1,0 +1,25 @@
+// libFuzzer entry for the .xls reader: any bytes as the workbook file. FreeXL reads
+// from a path, so each input goes through one scratch file of this process.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/xlsx_reader/sheet_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_xls_reader_%1.xls").arg(getpid()));
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  }
+  const SheetLimits limits = sheetcheck::FuzzLimits();
+  SheetData out;
+  QString error;
+  const bool ok = ReadFirstSheetXls(path, out, &error, limits);
+  sheetcheck::Check(ok, out, error, limits);
+  return 0;
+}

@@ -1,0 +1,35 @@
+# Fuzzing the .xlsx reader. The libFuzzer target exists when the compiler is clang;
+# build a tree for it with
+#   CC=clang CXX=clang++ cmake -S . -B build-import-fuzz -G Ninja -DTARVEX_ASAN=ON
+# and run  build-import-fuzz/fuzz/fuzz_xlsx_reader -dict=fuzz/xlsx_reader/xlsx.dict \
+#            -max_total_time=300 <scratch dir> fuzz/xlsx_reader/corpus
+# The corpus is replayed in CTest under AddressSanitizer by xlsx_reader_replay_asan.
+# The seeds are written by  import_fuzz_seeds fuzz/xlsx_reader/corpus fuzz/xls_reader/corpus
+set(_xlsx_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader)
+# The reader's own sources go into each target, so they carry its instrumentation;
+# the rest comes from tarvex_core.
+file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
+
+if(NOT TARGET xlsx_reader_replay_asan)
+  add_executable(xlsx_reader_replay_asan
+    ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${_xlsx_reader_dir}/replay_main.cpp ${_sheet_reader_srcs})
+  target_link_libraries(xlsx_reader_replay_asan PRIVATE tarvex_core)
+  target_compile_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address)
+  set_target_properties(xlsx_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME xlsx_reader_replay_asan COMMAND xlsx_reader_replay_asan ${_xlsx_reader_dir}/corpus)
+  set_tests_properties(xlsx_reader_replay_asan PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+
+  add_executable(import_fuzz_seeds EXCLUDE_FROM_ALL ${_xlsx_reader_dir}/make_seeds.cpp)
+  target_link_libraries(import_fuzz_seeds PRIVATE tarvex_core)
+  target_include_directories(import_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_xlsx_reader)
+  add_executable(fuzz_xlsx_reader ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${_sheet_reader_srcs})
+  target_link_libraries(fuzz_xlsx_reader PRIVATE tarvex_core)
+  target_compile_options(fuzz_xlsx_reader PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_xlsx_reader PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_xlsx_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endif()

@@ -1,0 +1,6 @@
+# The spreadsheet reader, with fixtures written at test time; and the corpus replays of
+# its two fuzz targets.
+tarvex_test_folder(import_tests ${CMAKE_CURRENT_LIST_DIR} tarvex_core)
+
+include(${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader/fuzz.cmake)
+include(${CMAKE_SOURCE_DIR}/fuzz/xls_reader/fuzz.cmake)
