@@ -1,0 +1,775 @@
+#include "bills/editor/bill_editor.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "bills/editor/editor_windows.h"
+#include "bills/numbers/order_number.h"
+#include "common/datefmt.h"
+#include "core/db.h"
+#include "core/login/click_label.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "core/ui/scaling.h"
+
+namespace bills {
+
+namespace {
+
+const QString kSpName = QStringLiteral("s_spname");
+
+QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The cell "editor" of a line: plain text, as long as the line's text fields allow.
+class LineEditor : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int width) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setProperty("tarvexStyledButton", true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedSize(width, 44);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton { color: white; background: #1e6fd9; border: none; border-radius: 4px; padding: 0 8px; }"
+      "QPushButton:hover { background: #3b82e6; }"
+      "QPushButton:disabled { background: #b8c4d6; }"));
+  return b;
+}
+
+}  // namespace
+
+// ---- ButtonEdit ---------------------------------------------------------------------
+
+ButtonEdit::ButtonEdit(QWidget* parent) : QWidget(parent) {
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  edit_ = new QLineEdit(this);
+  button_ = new QToolButton(this);
+  button_->setText(QStringLiteral("…"));
+  button_->setCursor(Qt::PointingHandCursor);
+  button_->setFocusPolicy(Qt::NoFocus);
+  l->addWidget(edit_, 1);
+  l->addWidget(button_);
+  setFocusProxy(edit_);
+  // The inner parts follow this widget's size; the scaler leaves them to the layout.
+  setProperty("tarvexScaleChildren", false);
+  connect(button_, &QToolButton::clicked, this, &ButtonEdit::buttonClicked);
+}
+
+QString ButtonEdit::text() const { return edit_->text(); }
+void ButtonEdit::setText(const QString& t) { edit_->setText(t); }
+
+// ---- BillLinesModel -----------------------------------------------------------------
+
+void BillLinesModel::SetColumns(const TFieldConfigArray& stitles) {
+  beginResetModel();
+  cols_ = stitles;
+  fieldOf_.clear();
+  for (const auto& c : cols_) fieldOf_.push_back(lines_.FieldIndex(c.name));
+  endResetModel();
+}
+
+int BillLinesModel::ColumnOf(const QString& field) const {
+  for (size_t i = 0; i < cols_.size(); ++i)
+    if (cols_[i].name == field) return static_cast<int>(i);
+  return -1;
+}
+
+void BillLinesModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void BillLinesModel::RowChanged(int row) {
+  if (row < 0 || row >= rowCount() || cols_.empty()) return;
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void BillLinesModel::AppendRows(int first, int count) {
+  beginInsertRows({}, first, first + count - 1);
+  endInsertRows();
+}
+
+void BillLinesModel::RemoveRow(int row) {
+  beginRemoveRows({}, row, row);
+  lines_.Remove(row);
+  endRemoveRows();
+}
+
+int BillLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : lines_.Count(); }
+int BillLinesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(cols_.size());
+}
+
+QVariant BillLinesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  return lines_.Value(index.row(), fieldOf_[index.column()]);
+}
+
+QVariant BillLinesModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (o == Qt::Horizontal) return section >= 0 && section < columnCount() ? QVariant(cols_[section].title) : QVariant();
+  return section + 1;
+}
+
+bool BillLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  const int row = index.row();
+  if (!lines_.SetValue(row, fieldOf_[index.column()], value.toString())) return false;
+  lines_.UpdateAmount(row);  // posting a line works its amount out
+  RowChanged(row);
+  emit linePosted(row);
+  return true;
+}
+
+Qt::ItemFlags BillLinesModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+// ---- BillLineDelegate ---------------------------------------------------------------
+
+BillLineDelegate::BillLineDelegate(QTableView* view, int productColumn)
+    : QStyledItemDelegate(view), view_(view), productColumn_(productColumn) {}
+
+QRect BillLineDelegate::ButtonRect(const QRect& cell) const {
+  return QRect(cell.right() - kButtonWidth + 1, cell.top(), kButtonWidth, cell.height());
+}
+
+void BillLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+  const bool current = view_->currentIndex().isValid() && view_->currentIndex().row() == index.row();
+  p->fillRect(opt.rect, current ? view_->palette().color(QPalette::ToolTipBase) : QColor(Qt::white));
+  QStyleOptionViewItem o(opt);
+  o.state &= ~QStyle::State_Selected;  // the line colours above say which line is current
+  o.state &= ~QStyle::State_HasFocus;
+  if (index.column() == productColumn_) o.rect.setRight(o.rect.right() - kButtonWidth);
+  QStyledItemDelegate::paint(p, o, index);
+  if (index.column() == productColumn_) {
+    QStyleOptionButton b;
+    b.rect = ButtonRect(opt.rect);
+    b.text = QStringLiteral("…");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    view_->style()->drawControl(QStyle::CE_PushButton, &b, p, view_);
+  }
+}
+
+QWidget* BillLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+  auto* e = new LineEditor(parent);
+  e->setMaxLength(kLineTextSize);
+  e->setFrame(false);
+  return e;
+}
+
+void BillLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt,
+                                            const QModelIndex& index) const {
+  QRect r = opt.rect;
+  if (index.column() == productColumn_) r.setRight(r.right() - kButtonWidth);
+  editor->setGeometry(r);
+}
+
+bool BillLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& opt,
+                                   const QModelIndex& index) {
+  if (index.column() == productColumn_ &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton && ButtonRect(opt.rect).contains(me->position().toPoint())) {
+      if (event->type() == QEvent::MouseButtonRelease) {
+        const int row = index.row();
+        QMetaObject::invokeMethod(this, [this, row] { emit productButtonClicked(row); }, Qt::QueuedConnection);
+      }
+      return true;
+    }
+  }
+  return QStyledItemDelegate::editorEvent(event, model, opt, index);
+}
+
+bool BillLineDelegate::eventFilter(QObject* editor, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Enter || key == Qt::Key_Return) {
+      const QModelIndex at = view_->currentIndex();
+      const bool handled = QStyledItemDelegate::eventFilter(editor, event);  // commits and closes
+      if (at.isValid()) {
+        const int row = at.row(), col = at.column();
+        QMetaObject::invokeMethod(this, [this, row, col] { emit enterPressed(row, col); }, Qt::QueuedConnection);
+      }
+      return handled;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+// ---- BillGrid -----------------------------------------------------------------------
+
+void BillGrid::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* w = indexWidget(currentIndex())) {
+    commitData(w);
+    closeEditor(w, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void BillGrid::CancelEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* w = indexWidget(currentIndex())) closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+}
+
+void BillGrid::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && state() != QAbstractItemView::EditingState) {
+    if (currentIndex().isValid()) emit enterPressed(currentIndex().row(), currentIndex().column());
+    e->accept();
+    return;
+  }
+  QTableView::keyPressEvent(e);
+}
+
+void BillGrid::focusInEvent(QFocusEvent* e) {
+  QTableView::focusInEvent(e);
+  emit entered();
+}
+
+void BillGrid::focusOutEvent(QFocusEvent* e) {
+  QTableView::focusOutEvent(e);
+  // Focus going to the cell editor is still inside the grid.
+  QWidget* now = QApplication::focusWidget();
+  if (now && isAncestorOf(now)) return;
+  emit left();
+}
+
+// ---- Tf_billedit --------------------------------------------------------------------
+
+Tf_billedit::Tf_billedit(const BillSide& side, QWidget* parent, Db* db)
+    : FormBase(parent), db_(db ? *db : f_data->SQLconn), doc_(side) {
+  setObjectName(side.code == QLatin1String("rk") ? QStringLiteral("Tf_rkdan") : QStringLiteral("Tf_ckdan"));
+  Build();
+  ScaleForm(this);
+  EditMode = 0;
+  EditKey.clear();
+  for (const QString& n : HeaderControlNames()) SetHeaderText(n, QString());
+  BuildHeaderLayout();
+  BuildDetailGrid();
+
+  connect(f_number, &ButtonEdit::buttonClicked, this, &Tf_billedit::f_numberButtonClick);
+  connect(f_com, &ButtonEdit::buttonClicked, this, &Tf_billedit::f_comButtonClick);
+  connect(Label1, &ClickLabel::clicked, this, &Tf_billedit::Label1Click);
+  connect(Label2, &ClickLabel::clicked, this, &Tf_billedit::Label2Click);
+  connect(btnSet, &QPushButton::clicked, this, &Tf_billedit::btnSetClick);
+  connect(btnSave, &QPushButton::clicked, this, &Tf_billedit::btnSaveClick);
+  connect(btnCancel, &QPushButton::clicked, this, &Tf_billedit::btnCancelClick);
+  connect(btnSelectProduct, &QPushButton::clicked, this, &Tf_billedit::btnSelectProductClick);
+  connect(model, &BillLinesModel::linePosted, this, [this](int) { UpdateTotal(); });
+  connect(delegate, &BillLineDelegate::productButtonClicked, this, &Tf_billedit::OnProductButton);
+  connect(delegate, &BillLineDelegate::enterPressed, this, &Tf_billedit::OnEnter);
+  connect(gridDetail, &BillGrid::enterPressed, this, &Tf_billedit::OnEnter);
+  connect(gridDetail, &BillGrid::entered, this, [this] {
+    if (!totalOn_) {
+      totalOn_ = true;
+      UpdateTotal();
+    }
+  });
+  connect(gridDetail, &BillGrid::left, this, [this] {
+    try {
+      gridDetail->CommitEdit();
+    } catch (...) {
+      // leaving the grid never stops the user
+    }
+  });
+  connect(gridDetail->selectionModel(), &QItemSelectionModel::currentRowChanged, gridDetail->viewport(),
+          [this] { gridDetail->viewport()->update(); });
+}
+
+Tf_billedit::~Tf_billedit() = default;
+
+void Tf_billedit::Build() {
+  const BillSide& side = doc_.Side();
+  setTitle(side.caption);
+  resize(1240, 765);
+
+  auto* lay = new QVBoxLayout(body());
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+
+  pnlHeader = new QWidget(body());
+  pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+  pnlHeader->setFixedHeight(120);
+  lay->addWidget(pnlHeader);
+
+  auto addLabel = [&](const QString& name, const QString& caption) {
+    auto* l = new QLabel(caption, pnlHeader);
+    l->setObjectName(QStringLiteral("lbl_") + name);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->hide();
+    labels[name] = l;
+  };
+  const QString partner = side.code == QLatin1String("rk") ? QStringLiteral("供应商名称") : QStringLiteral("客户名称");
+  for (const QString& name : HeaderControlNames()) {
+    QString caption = name == QLatin1String("f_number") ? QStringLiteral("单号")
+                      : name == QLatin1String("f_com")  ? partner
+                      : name == QLatin1String("f_date") ? QStringLiteral("日期")
+                      : name == QLatin1String("f_money")
+                          ? QStringLiteral("金额")
+                          : QStringLiteral("字段") + name.mid(5);
+    addLabel(name, caption);
+    QWidget* edit = nullptr;
+    if (name == QLatin1String("f_number")) {
+      f_number = new ButtonEdit(pnlHeader);
+      f_number->button()->setToolTip(QStringLiteral("单号规则"));
+      edit = f_number;
+    } else if (name == QLatin1String("f_com")) {
+      f_com = new ButtonEdit(pnlHeader);
+      f_com->button()->setToolTip(QStringLiteral("选择") + partner.left(partner.size() - 2));
+      edit = f_com;
+    } else if (name == QLatin1String("f_date")) {
+      f_date = new QDateEdit(pnlHeader);
+      f_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      f_date->setCalendarPopup(true);
+      edit = f_date;
+    } else if (name == QLatin1String("f_money")) {
+      f_money = new QLineEdit(pnlHeader);
+      edit = f_money;
+    } else {
+      auto* e = new QLineEdit(pnlHeader);
+      f_txt[name] = e;
+      edit = e;
+    }
+    edit->setObjectName(name);
+    edit->setGeometry(0, 0, 200, 34);
+    edit->hide();
+  }
+
+  gridDetail = new BillGrid(body());
+  gridDetail->setObjectName(QStringLiteral("gridDetail"));
+  model = new BillLinesModel(doc_.lines, gridDetail);
+  gridDetail->setModel(model);
+  delegate = new BillLineDelegate(gridDetail, -1);
+  gridDetail->setItemDelegate(delegate);
+  gridDetail->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  gridDetail->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridDetail->setTabKeyNavigation(true);
+  gridDetail->verticalHeader()->setVisible(false);
+  gridDetail->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  gridDetail->verticalHeader()->setDefaultSectionSize(34);
+  lay->addWidget(gridDetail, 1);
+
+  auto* bar = new QWidget(body());
+  bar->setObjectName(QStringLiteral("pnlBottom"));
+  bar->setFixedHeight(64);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(20, 10, 20, 10);
+  bl->setSpacing(12);
+  Label1 = new ClickLabel(QStringLiteral("添加空白行"), bar);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2 = new ClickLabel(QStringLiteral("删除选中行"), bar);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  for (ClickLabel* l : {Label1, Label2}) {
+    l->setStyleSheet(QStringLiteral("color: #1e6fd9; text-decoration: underline;"));
+    l->setCursor(side.handCursorOnLinks ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    bl->addWidget(l);
+  }
+  bl->addStretch(1);
+  btnSet = MakeButton(bar, "btnSet", QStringLiteral("字段配置"), 130);
+  btnMobDes = MakeButton(bar, "btnMobDes", QStringLiteral("打印模板"), 130);
+  btnSavePrint = MakeButton(bar, "btnSavePrint", QStringLiteral("保存并打印"), 150);
+  btnSave = MakeButton(bar, "btnSave", QStringLiteral("保存"), 110);
+  // Printing from the editor comes with the print library's part of the program.
+  btnMobDes->setEnabled(false);
+  btnSavePrint->setEnabled(false);
+  for (QPushButton* b : {btnSet, btnMobDes, btnSavePrint, btnSave}) bl->addWidget(b);
+  btnCancel = MakeButton(bar, "btnCancel", QStringLiteral("取消"), 110);
+  btnSelectProduct = MakeButton(bar, "btnSelectProduct", QStringLiteral("选择商品"), 130);
+  btnCancel->hide();
+  btnSelectProduct->hide();
+  lay->addWidget(bar);
+}
+
+TFieldConfigArray Tf_billedit::LineTitles() const {
+  return sysmain ? ReadFieldConfig(sysmain->setjson, "stitles") : TFieldConfigArray{};
+}
+
+TFieldConfigArray Tf_billedit::HeaderTitles() const {
+  return sysmain ? ReadFieldConfig(sysmain->setjson, doc_.Side().titlesKey, QStringLiteral("f_txt"))
+                 : TFieldConfigArray{};
+}
+
+QWidget* Tf_billedit::HeaderEdit(const QString& name) const {
+  if (name == QLatin1String("f_number")) return f_number;
+  if (name == QLatin1String("f_com")) return f_com;
+  if (name == QLatin1String("f_date")) return f_date;
+  if (name == QLatin1String("f_money")) return f_money;
+  auto it = f_txt.find(name);
+  return it == f_txt.end() ? nullptr : it->second;
+}
+
+QString Tf_billedit::HeaderText(const QString& name) const {
+  if (name == QLatin1String("f_number")) return f_number->text();
+  if (name == QLatin1String("f_com")) return f_com->text();
+  if (name == QLatin1String("f_date")) {
+    // A stored date the date edit cannot show is kept as it was until the user picks one.
+    const QVariant raw = f_date->property("storedText");
+    return raw.isValid() ? raw.toString() : common::FormatDate(f_date->date());
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(HeaderEdit(name))) return e->text();
+  return {};
+}
+
+void Tf_billedit::SetHeaderText(const QString& name, const QString& text) {
+  if (name == QLatin1String("f_number")) {
+    f_number->setText(text);
+  } else if (name == QLatin1String("f_com")) {
+    f_com->setText(text);
+  } else if (name == QLatin1String("f_date")) {
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    f_date->blockSignals(true);
+    f_date->setDate(d.isValid() ? d : QDate::currentDate());
+    f_date->blockSignals(false);
+    f_date->setProperty("storedText", d.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
+    connect(f_date, &QDateEdit::dateChanged, f_date, [this] { f_date->setProperty("storedText", QVariant()); },
+            Qt::UniqueConnection);
+  } else if (auto* e = qobject_cast<QLineEdit*>(HeaderEdit(name))) {
+    e->setText(text);
+  }
+}
+
+void Tf_billedit::BuildHeaderLayout() {
+  TFieldConfigArray titles = HeaderTitles();
+  if (titles.empty()) {
+    // Without settings the bill still needs its number, partner, date and total.
+    for (const QString& n : {QStringLiteral("f_number"), QStringLiteral("f_com"), QStringLiteral("f_date"),
+                             QStringLiteral("f_money")}) {
+      TFieldConfig f;
+      f.name = n;
+      f.title = labels[n]->text();
+      titles.push_back(f);
+    }
+  }
+  const HeaderLayout layout = LayoutHeader(titles, width(), doc_.Side());
+  for (const HeaderCell& c : layout.cells) {
+    QLabel* l = labels[c.name];
+    QWidget* e = HeaderEdit(c.name);
+    if (!c.shown) {
+      l->hide();
+      e->hide();
+      continue;
+    }
+    l->setText(c.title);
+    const int labelWidth = c.edit.x() - c.label.x() - 5;
+    // A long caption gets a smaller font rather than running under its edit.
+    QFont f = l->font();
+    int px = FontPixelHeight(this);
+    f.setPixelSize(px);
+    while (px > 10 && QFontMetrics(f).horizontalAdvance(c.title) > labelWidth) f.setPixelSize(--px);
+    l->setFont(f);
+    l->setGeometry(c.label.x(), c.label.y(), labelWidth, QFontMetrics(f).height() + 4);
+    e->setGeometry(c.edit.x(), c.edit.y(), c.editWidth, e->height());
+    l->show();
+    e->show();
+  }
+  if (layout.panelHeight >= 0) pnlHeader->setFixedHeight(layout.panelHeight);
+}
+
+void Tf_billedit::BuildDetailGrid() {
+  gridDetail->CommitEdit();
+  const TFieldConfigArray stitles = LineTitles();
+  doc_.lines.Define(stitles);
+  model->SetColumns(stitles);
+  const double bei = CurrentScaleSettings().bei;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const TFieldConfig& e = stitles[c];
+    gridDetail->setColumnWidth(c, ScaleRound(e.width * bei));
+    gridDetail->setColumnHidden(c, !e.visible && e.name != kSpName);
+  }
+  const int product = model->ColumnOf(kSpName);
+  delegate->SetProductColumn(product);
+
+  // The total waits for the grid to be entered when the price is hidden (the outbound
+  // side looks only at the last entry, the inbound side at every entry).
+  bool off = false;
+  if (doc_.Side().totalOffOnAnyHiddenPrice) {
+    for (const auto& e : stitles) off = off || (e.name == QLatin1String("s_price") && !e.visible);
+  } else if (!stitles.empty()) {
+    off = stitles.back().name == QLatin1String("s_price") && !stitles.back().visible;
+  }
+  if (off) totalOn_ = false;
+}
+
+int Tf_billedit::CurrentRow() const {
+  const QModelIndex i = gridDetail->currentIndex();
+  return i.isValid() ? i.row() : (doc_.lines.Empty() ? -1 : 0);
+}
+
+void Tf_billedit::UpdateTotal() {
+  if (totalOn_) f_money->setText(doc_.lines.Total());
+}
+
+void Tf_billedit::showEvent(QShowEvent* e) {
+  FormBase::showEvent(e);
+  if (shown_) return;
+  FormShow();
+}
+
+void Tf_billedit::FormShow() {
+  shown_ = true;
+  try {
+    doc_.EditMode = EditMode;
+    doc_.EditKey = EditKey;
+    if (EditMode == 0) {
+      QString number = OrderNumberEngine(db_).GetOrderNumber(doc_.Side().code);
+      if (number.isEmpty()) number = FallbackBillNumber();
+      f_number->setText(number);
+      SetHeaderText(QStringLiteral("f_date"), common::FormatDate(QDate::currentDate()));
+      f_money->setText(QStringLiteral("0.00"));
+      const int first = doc_.lines.Count();
+      doc_.lines.AppendBlanks(kBlankLines);
+      model->AppendRows(first, kBlankLines);
+    } else {
+      LoadBill();
+    }
+    if (model->rowCount() > 0) {
+      const int product = model->ColumnOf(kSpName);
+      gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
+    }
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+  }
+  f_com->setFocus();
+}
+
+void Tf_billedit::LoadBill() {
+  if (EditKey.isEmpty()) return;
+  doc_.EditKey = EditKey;
+  doc_.header.clear();
+  try {
+    doc_.Load(db_);
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+  }
+  if (doc_.lines.Empty()) doc_.lines.AppendBlanks(kBlankLines);
+  WriteHeader();
+  model->Reset();
+  UpdateTotal();
+}
+
+void Tf_billedit::ReadHeader() {
+  for (const QString& n : HeaderControlNames()) doc_.header[n] = HeaderText(n);
+}
+
+void Tf_billedit::WriteHeader() {
+  for (const auto& [name, value] : doc_.header) SetHeaderText(name, value);
+}
+
+bool Tf_billedit::ValidateBill() {
+  gridDetail->CommitEdit();
+  ReadHeader();
+  const int product = model->ColumnOf(kSpName);
+  const QString productCaption = product >= 0 ? model->Columns()[product].title : QString();
+  const BillCheck check = bills::ValidateBill(doc_.header, doc_.lines, labels[QStringLiteral("f_number")]->text(),
+                                              labels[QStringLiteral("f_com")]->text(), productCaption);
+  if (check.ok) return true;
+  prompt().Message(check.message);
+  switch (check.focus) {
+    case BillCheck::Focus::Number:
+      f_number->setFocus();
+      break;
+    case BillCheck::Focus::Partner:
+      f_com->setFocus();
+      break;
+    case BillCheck::Focus::ProductColumn:
+      gridDetail->setFocus();
+      if (product >= 0) gridDetail->setCurrentIndex(model->index(check.row, product));
+      break;
+    case BillCheck::Focus::Grid:
+      gridDetail->setFocus();
+      break;
+    case BillCheck::Focus::None:
+      break;
+  }
+  return false;
+}
+
+bool Tf_billedit::SaveBillNow() {
+  if (!ValidateBill()) return false;
+  doc_.EditMode = EditMode;
+  doc_.EditKey = EditKey;
+  SaveResult r;
+  try {
+    r = doc_.Save(db_);
+  } catch (const std::exception& e) {
+    r.ok = false;
+    r.message = QStringLiteral("保存数据失败: ") + ErrorText(e);
+  }
+  if (!r.ok) {
+    prompt().Message(r.message);
+    return false;
+  }
+  EditMode = doc_.EditMode;
+  EditKey = doc_.EditKey;
+  return true;
+}
+
+void Tf_billedit::btnSaveClick() {
+  if (!SaveBillNow()) return;
+  prompt().Message(QStringLiteral("保存成功"));
+  accept();
+}
+
+void Tf_billedit::btnCancelClick() {
+  if (prompt().Question(QStringLiteral("确定要取消编辑吗？所有修改将丢失。"), QStringLiteral("确认")))
+    done(QDialog::Rejected);
+}
+
+void Tf_billedit::btnSetClick() {
+  bool ok = false;
+  try {
+    ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this);
+  } catch (const std::exception& e) {
+    prompt().Message(ErrorText(e));
+  }
+  if (!ok) return;
+  BuildDetailGrid();
+  BuildHeaderLayout();
+  doc_.lines.AppendBlanks(kBlankLines);
+  model->Reset();
+  UpdateTotal();
+  if (model->rowCount() > 0 && model->columnCount() > 0) {
+    const int product = model->ColumnOf(kSpName);
+    gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
+  }
+}
+
+void Tf_billedit::FillProductLine(const QString& productId) {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  try {
+    if (bills::FillProductLine(db_, doc_.Side(), model->Columns(), doc_.lines, row, productId)) {
+      model->RowChanged(row);
+      UpdateTotal();
+    }
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+  }
+}
+
+void Tf_billedit::SelectProductByText(const QString& text) {
+  if (doc_.lines.Empty()) {
+    prompt().Message(QStringLiteral("请先添加明细行"));
+    return;
+  }
+  QString id;
+  bool chosen = false;
+  try {
+    chosen = billEditorWindows().pickProduct && billEditorWindows().pickProduct(this, doc_.Side().code, text, id);
+  } catch (const std::exception& e) {
+    prompt().Message(ErrorText(e));
+  }
+  if (chosen) FillProductLine(id);
+}
+
+void Tf_billedit::btnSelectProductClick() {
+  gridDetail->CommitEdit();
+  SelectProductByText(QString());
+}
+
+void Tf_billedit::OnProductButton(int row) {
+  if (doc_.lines.Empty() || row < 0 || row >= doc_.lines.Count()) return;
+  gridDetail->CommitEdit();
+  const int product = model->ColumnOf(kSpName);
+  gridDetail->setCurrentIndex(model->index(row, product));
+  SelectProductByText(doc_.lines.Value(row, kSpName));
+}
+
+void Tf_billedit::OnEnter(int row, int column) {
+  if (row < 0 || row >= doc_.lines.Count() || column < 0 || column >= model->columnCount()) return;
+  const QString field = model->Columns()[column].name;
+  if (field == kSpName) {
+    gridDetail->CommitEdit();
+    SelectProductByText(doc_.lines.Value(row, kSpName));
+  } else if (field == QLatin1String("s_number") || field == QLatin1String("s_price")) {
+    try {
+      gridDetail->CommitEdit();
+      if (doc_.lines.UpdateAmount(row)) model->RowChanged(row);
+      UpdateTotal();
+    } catch (const std::exception& e) {
+      prompt().Message(QStringLiteral("保存数据时出错: ") + ErrorText(e));
+    }
+  }
+}
+
+void Tf_billedit::f_numberButtonClick() {
+  try {
+    if (billEditorWindows().orderRule) billEditorWindows().orderRule(this, doc_.Side().code);
+  } catch (const std::exception& e) {
+    prompt().Message(ErrorText(e));
+  }
+}
+
+void Tf_billedit::f_comButtonClick() {
+  PartnerChoice choice;
+  bool chosen = false;
+  try {
+    chosen = billEditorWindows().pickPartner && billEditorWindows().pickPartner(this, doc_.Side().code, choice);
+  } catch (const std::exception& e) {
+    prompt().Message(ErrorText(e));
+  }
+  if (!chosen) return;
+  f_com->setText(choice.name);
+  HeaderValues values;
+  ApplyPartnerRow(choice.row, HeaderTitles(),
+                  [this](const QString& name) {
+                    QWidget* e = HeaderEdit(name);
+                    return e && !e->isHidden();
+                  },
+                  values);
+  for (const auto& [name, value] : values) SetHeaderText(name, value);
+}
+
+void Tf_billedit::Label1Click() {
+  gridDetail->CommitEdit();
+  const int row = doc_.lines.AppendBlank();
+  model->AppendRows(row, 1);
+  gridDetail->setFocus();
+  const QModelIndex cur = gridDetail->currentIndex();
+  gridDetail->setCurrentIndex(model->index(row, cur.isValid() ? cur.column() : qMax(0, model->ColumnOf(kSpName))));
+}
+
+void Tf_billedit::Label2Click() {
+  if (doc_.lines.Empty()) {
+    prompt().Message(QStringLiteral("请先选择要删除的行"));
+    return;
+  }
+  try {
+    // The cell being typed belongs to the line that goes.
+    gridDetail->CancelEdit();
+    const int row = CurrentRow();
+    if (row >= 0) model->RemoveRow(row);
+    totalOn_ = true;
+    UpdateTotal();
+  } catch (...) {
+    // a line that cannot go simply stays
+  }
+}
+
+}  // namespace bills
+
+bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner) {
+  const bills::BillSide* s = bills::SideByCode(side);
+  if (!s || !f_data) return false;
+  bills::Tf_billedit dlg(*s, owner);
+  dlg.EditMode = editMode;
+  dlg.EditKey = editKey;
+  return dlg.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,222 @@
+#pragma once
+// The bill editors: one modal window for a stock bill's header and lines. The outbound
+// (Tf_ckdan) and inbound (Tf_rkdan) editors are the same window over the side's data.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <map>
+
+#include "bills/editor/bill_logic.h"
+#include "core/ui/form_base.h"
+
+class ClickLabel;
+class Db;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace bills {
+
+// A text edit with a small button on its right ("f_number", "f_com").
+class ButtonEdit : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ButtonEdit(QWidget* parent = nullptr);
+  QLineEdit* edit() const { return edit_; }
+  QToolButton* button() const { return button_; }
+  QString text() const;
+  void setText(const QString& t);
+
+ signals:
+  void buttonClicked();
+
+ private:
+  QLineEdit* edit_;
+  QToolButton* button_;
+};
+
+// The line set as the grid sees it: one column per "stitles" entry.
+class BillLinesModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  BillLinesModel(BillLines& lines, QObject* parent = nullptr) : QAbstractTableModel(parent), lines_(lines) {}
+  void SetColumns(const TFieldConfigArray& stitles);
+  const TFieldConfigArray& Columns() const { return cols_; }
+  int ColumnOf(const QString& field) const;
+  void Reset();  // after the line set changed as a whole
+  void RowChanged(int row);
+  void AppendRows(int first, int count);
+  void RemoveRow(int row);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ signals:
+  // A line was changed by typing (after its amount was worked out).
+  void linePosted(int row);
+
+ private:
+  BillLines& lines_;
+  TFieldConfigArray cols_;
+  std::vector<int> fieldOf_;
+};
+
+// The line grid: the current line on the tooltip colour, a button on the product
+// column, Enter reported per column.
+class BillLineDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  static constexpr int kButtonWidth = 29;
+  BillLineDelegate(QTableView* view, int productColumn);
+  void SetProductColumn(int c) { productColumn_ = c; }
+  QRect ButtonRect(const QRect& cell) const;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& opt,
+                   const QModelIndex& index) override;
+
+ signals:
+  void productButtonClicked(int row);
+  void enterPressed(int row, int column);
+
+ protected:
+  bool eventFilter(QObject* editor, QEvent* event) override;
+
+ private:
+  QTableView* view_;
+  int productColumn_;
+};
+
+class BillGrid : public QTableView {
+  Q_OBJECT
+ public:
+  using QTableView::QTableView;
+  // Hands the cell being typed to the line set.
+  void CommitEdit();
+  // Drops the cell being typed.
+  void CancelEdit();
+
+ signals:
+  void enterPressed(int row, int column);
+  void entered();
+  void left();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+};
+
+class Tf_billedit : public FormBase {
+  Q_OBJECT
+ public:
+  // On the data module's connection unless db is given.
+  explicit Tf_billedit(const BillSide& side, QWidget* parent = nullptr, Db* db = nullptr);
+  ~Tf_billedit() override;
+
+  // Set by the opener before the window is shown.
+  int EditMode = 0;
+  QString EditKey;
+
+  const BillSide& Side() const { return doc_.Side(); }
+  BillDocument& Document() { return doc_; }
+  bool TotalOn() const { return totalOn_; }
+
+  // Header
+  QWidget* pnlHeader = nullptr;
+  ButtonEdit* f_number = nullptr;
+  ButtonEdit* f_com = nullptr;
+  QDateEdit* f_date = nullptr;
+  QLineEdit* f_money = nullptr;
+  std::map<QString, QLineEdit*> f_txt;  // f_txt1 .. f_txt11
+  std::map<QString, QLabel*> labels;    // "lbl_" + name, by name
+  QWidget* HeaderEdit(const QString& name) const;
+  QString HeaderText(const QString& name) const;
+  void SetHeaderText(const QString& name, const QString& text);
+
+  // Lines
+  BillGrid* gridDetail = nullptr;
+  BillLinesModel* model = nullptr;
+  BillLineDelegate* delegate = nullptr;
+
+  // Bottom bar
+  ClickLabel* Label1 = nullptr;  // "添加空白行"
+  ClickLabel* Label2 = nullptr;  // "删除选中行"
+  QPushButton* btnSet = nullptr;
+  QPushButton* btnMobDes = nullptr;
+  QPushButton* btnSavePrint = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnCancel = nullptr;         // hidden
+  QPushButton* btnSelectProduct = nullptr;  // hidden
+
+  void BuildHeaderLayout();
+  void BuildDetailGrid();
+  // Runs once when the window is first shown (tests call it directly).
+  void FormShow();
+  // Checks and stores the bill with its messages; true after a successful save,
+  // after which the editor holds the stored bill (EditMode 1, EditKey its key).
+  bool SaveBillNow();
+  bool ValidateBill();
+  void LoadBill();
+  void FillProductLine(const QString& productId);
+  void SelectProductByText(const QString& text);
+
+ public slots:
+  void btnSaveClick();
+  void btnCancelClick();
+  void btnSetClick();
+  void btnSelectProductClick();
+  void f_numberButtonClick();
+  void f_comButtonClick();
+  void Label1Click();  // add a blank line
+  void Label2Click();  // delete the current line
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void Build();
+  void ReadHeader();
+  void WriteHeader();
+  void UpdateTotal();
+  void OnEnter(int row, int column);
+  void OnProductButton(int row);
+  int CurrentRow() const;
+  TFieldConfigArray LineTitles() const;
+  TFieldConfigArray HeaderTitles() const;
+
+  Db& db_;
+  BillDocument doc_;
+  bool totalOn_ = true;
+  bool shown_ = false;
+};
+
+class Tf_ckdan : public Tf_billedit {
+  Q_OBJECT
+ public:
+  explicit Tf_ckdan(QWidget* parent = nullptr, Db* db = nullptr) : Tf_billedit(OutboundSide(), parent, db) {}
+};
+
+class Tf_rkdan : public Tf_billedit {
+  Q_OBJECT
+ public:
+  explicit Tf_rkdan(QWidget* parent = nullptr, Db* db = nullptr) : Tf_billedit(InboundSide(), parent, db) {}
+};
+
+}  // namespace bills
+
+using bills::Tf_ckdan;
+using bills::Tf_rkdan;
+
+// Opens the editor of side ("ck" or "rk") modally for a new bill (editMode 0) or the
+// stored bill editKey (editMode 1); true when it ended with OK (the bill was saved).
+bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner);

@@ -1,0 +1,194 @@
+#pragma once
+// What a bill editor does with a bill, without any window: the two sides, the header
+// layout, the line set with its amounts and total, the checks before a save, and
+// saving and loading a bill. The editor windows (bill_editor.h) only show this.
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/fieldconfig.h"
+
+class Db;
+
+namespace bills {
+
+// The differences between the outbound and the inbound editor, as data.
+struct BillSide {
+  QString code;            // module code, f_type and partner side: "ck" / "rk"
+  QString caption;         // window caption and title
+  std::string titlesKey;   // header field settings: "cktitles" / "rktitles"
+  QString priceColumn;     // product price taken into a line: "s_ckprice" / "s_rkprice"
+  bool handCursorOnLinks;  // "添加空白行" / "删除选中行"
+  // The running total stays off while the grid is built when the LAST "stitles"
+  // entry is a hidden s_price (outbound), or when ANY entry is (inbound).
+  bool totalOffOnAnyHiddenPrice;
+  int closeButtonLeft;     // design left edge of the close button in the title panel
+
+  // Horizontal offset of a header edit from its label.
+  int EditOffset(const QString& name) const;
+};
+
+const BillSide& OutboundSide();
+const BillSide& InboundSide();
+// nullptr for any other code.
+const BillSide* SideByCode(const QString& code);
+
+// Header edits of the editor (each with a caption label "lbl_" + name).
+const QStringList& HeaderControlNames();
+bool HasHeaderControl(const QString& name);
+using HeaderValues = std::map<QString, QString>;
+
+// ---- Header layout ----------------------------------------------------------------
+
+struct HeaderCell {
+  QString name;
+  QString title;
+  bool shown = false;
+  QPoint label;       // left, top of the caption label
+  QPoint edit;        // left, top of the edit
+  int editWidth = 0;
+};
+struct HeaderLayout {
+  std::vector<HeaderCell> cells;  // one per entry that has a control, in entry order
+  int placed = 0;                 // visible entries placed (cells taken)
+  int panelHeight = -1;           // new header panel height; -1 keeps the old one
+};
+inline constexpr int kHeaderRowHeight = 50;
+// Runs over the side's header entries; panelWidth is the header panel's current
+// (scaled) width, the offsets are plain pixels.
+HeaderLayout LayoutHeader(const TFieldConfigArray& titles, int panelWidth, const BillSide& side);
+
+// ---- Lines ------------------------------------------------------------------------
+
+inline constexpr int kLineTextSize = 100;  // characters of a line's text field
+inline constexpr int kBlankLines = 31;
+
+// A number as the editor reads one: optional blanks, sign, decimal digits with an
+// optional point and exponent. Anything else (letters, "inf", "0x10", "") is no number.
+bool ParseNumber(const QString& text, double* value);
+// quantity x price as text (15 significant digits), or false when either is no number.
+bool LineAmount(const QString& number, const QString& price, QString* amount);
+// The total as the header shows it: "#0.00".
+QString FormatTotal(double sum);
+
+// The editor's in-memory line set: s_id (the row number, integer), s_cbprice
+// (floating point), then one text field per further "stitles" name.
+class BillLines {
+ public:
+  BillLines();
+  void Define(const TFieldConfigArray& stitles);
+  const QStringList& Fields() const { return fields_; }
+  int FieldIndex(const QString& name) const { return static_cast<int>(fields_.indexOf(name)); }
+  bool HasField(const QString& name) const { return fields_.contains(name); }
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  bool Empty() const { return rows_.empty(); }
+  QString Value(int row, int field) const;
+  QString Value(int row, const QString& field) const { return Value(row, FieldIndex(field)); }
+  // False (and nothing changes) when the field does not exist or the value does not
+  // fit it: more than 100 characters, or not a number for s_id / s_cbprice.
+  bool SetValue(int row, int field, const QString& text);
+  bool SetValue(int row, const QString& field, const QString& text) {
+    return SetValue(row, FieldIndex(field), text);
+  }
+  // Stored text into a field without the length limit (loading never cuts a value).
+  bool SetStoredValue(int row, int field, const QString& text);
+
+  // A blank line that carries only its row number in s_id; returns its index.
+  int Append(int sid);
+  int AppendBlank() { return Append(Count()); }
+  // count blank lines numbered 0 .. count - 1.
+  void AppendBlanks(int count);
+  void Remove(int row);
+  void Clear() { rows_.clear(); }
+
+  // Product name and quantity both filled (trimmed): the line is saved.
+  bool IsSavedLine(int row) const;
+  // The amount rule run before a line is posted: with s_price, s_number and s_money
+  // defined and s_price, s_spname and s_number filled, s_money := number x price;
+  // no number leaves the amount as it was. True when s_money changed.
+  bool UpdateAmount(int row);
+  // Sum of s_money over all lines (no number adds 0).
+  double Sum() const;
+  QString Total() const { return FormatTotal(Sum()); }
+
+ private:
+  QStringList fields_;
+  std::vector<std::vector<QString>> rows_;
+};
+
+// ---- Checks -----------------------------------------------------------------------
+
+struct BillCheck {
+  enum class Focus { None, Number, Partner, Grid, ProductColumn };
+  bool ok = true;
+  QString message;
+  Focus focus = Focus::None;
+  int row = -1;  // the failing line (ProductColumn)
+};
+// The checks before a save, in order; captions are the configured titles of the
+// number and partner fields and of the product-name column.
+BillCheck ValidateBill(const HeaderValues& header, const BillLines& lines, const QString& numberCaption,
+                       const QString& partnerCaption, const QString& productCaption);
+
+// ---- Saving and loading -----------------------------------------------------------
+
+struct SaveResult {
+  bool ok = false;
+  QString key;      // the bill's f_no after success
+  QString message;  // the message to show after a failure
+};
+
+// Stores header and saved lines in one transaction. editMode 0 inserts a new header
+// under newKey(); 1 updates the header editKey and replaces its lines. Every line
+// field that is a real jy_kus column is written (shown in the grid or not); a failure
+// anywhere leaves the database as it was.
+SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& editKey,
+                    const HeaderValues& header, const BillLines& lines,
+                    const std::function<QString()>& newKey = {});
+
+// Reads header and lines of the stored bill key (lines in s_id order) and appends the
+// 31 blank lines. False when no header row has that key (the editor then shows the
+// blank lines alone).
+bool LoadBill(Db& db, const QString& key, HeaderValues* header, BillLines* lines);
+
+// Fills line row from product productId: every visible "stitles" field that is a
+// product column, quantity 1 and, when the price column is shown, the side's price
+// and a non-empty cost price; then the amount. False when nothing was filled.
+bool FillProductLine(Db& db, const BillSide& side, const TFieldConfigArray& stitles, BillLines& lines, int row,
+                     const QString& productId);
+
+// The partner's columns that name a header edit in the side's header settings go into
+// the header, only into edits that are shown (f_com, f_txt1 .. f_txt11, f_money).
+void ApplyPartnerRow(const std::map<QString, QString>& partnerRow, const TFieldConfigArray& headerTitles,
+                     const std::function<bool(const QString&)>& editShown, HeaderValues& header);
+
+// "D" + yyyymmddhhnnss of now: the number of a new bill whose module has no rule.
+QString FallbackBillNumber();
+
+// One bill in an editor: side, mode, header and lines. After its first successful
+// save it continues as a stored bill (EditMode 1, EditKey = the saved key), so saving
+// again updates that bill and never stores a second one.
+class BillDocument {
+ public:
+  explicit BillDocument(const BillSide& side) : side_(&side) {}
+  const BillSide& Side() const { return *side_; }
+
+  int EditMode = 0;
+  QString EditKey;
+  HeaderValues header;
+  BillLines lines;
+
+  SaveResult Save(Db& db, const std::function<QString()>& newKey = {});
+  // Loads EditKey; nothing happens when it is empty.
+  bool Load(Db& db);
+
+ private:
+  const BillSide* side_;
+};
+
+}  // namespace bills

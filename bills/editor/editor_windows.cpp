@@ -1,0 +1,51 @@
+#include "bills/editor/editor_windows.h"
+
+#include <QWidget>
+#include <optional>
+
+#include "bills/editor/bill_logic.h"
+#include "bills/numbers/tf_order_edit.h"
+#include "core/partners/company_select.h"
+#include "core/tf_data.h"
+
+namespace bills {
+
+namespace {
+
+bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
+  if (!f_data) return false;
+  // Created without owner, like the picker expects; freed when this returns.
+  Tf_company_select dlg(nullptr, f_data->SQLconn, sysmain ? sysmain->setjson : std::nullopt, side);
+  (void)owner;
+  if (!dlg.Execute()) return false;
+  choice.id = dlg.SelectedId;
+  choice.name = dlg.SelectedName;
+  for (const QString& name : HeaderControlNames())
+    if (dlg.HasField(name)) choice.row[name] = dlg.Value(name);
+  return true;
+}
+
+// PENDING: the product picker (core/products) is still being written; until its
+// window lands, the product button and Enter in the product column pick nothing.
+bool PickProduct(QWidget*, const QString&, const QString&, QString&) { return false; }
+
+// PENDING: the field-caption dialog (core/fieldcfg) is still being written; until its
+// window lands, "字段配置" changes nothing.
+bool EditFieldConfig(QWidget*) { return false; }
+
+void EditOrderRule(QWidget* owner, const QString&) {
+  if (f_data) ShowOrderEdit(owner);
+}
+
+BillEditorWindows Defaults() { return {PickPartner, PickProduct, EditFieldConfig, EditOrderRule}; }
+
+}  // namespace
+
+BillEditorWindows& billEditorWindows() {
+  static BillEditorWindows w = Defaults();
+  return w;
+}
+
+void ResetBillEditorWindows() { billEditorWindows() = Defaults(); }
+
+}  // namespace bills

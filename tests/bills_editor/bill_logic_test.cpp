@@ -1,0 +1,414 @@
+// The bill editor's logic: header layout, amounts and total, checks, saving, loading.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include "editor_fixture.h"
+
+using namespace bills;
+using editortest::Column;
+using editortest::Count;
+using editortest::EditorDbTest;
+using editortest::MakeLines;
+using editortest::Text;
+
+namespace {
+
+TFieldConfig Entry(const char* name, bool visible, const char* title = "标题") {
+  TFieldConfig f;
+  f.name = QString::fromLatin1(name);
+  f.title = QString::fromUtf8(title);
+  f.visible = visible;
+  return f;
+}
+
+const HeaderCell* Cell(const HeaderLayout& l, const char* name) {
+  for (const auto& c : l.cells)
+    if (c.name == QLatin1String(name)) return &c;
+  return nullptr;
+}
+
+// ---- Header layout --------------------------------------------------------------
+
+TEST(HeaderLayoutTest, CellsFollowVisibleEntriesThreeToARow) {
+  // Panel 1240 wide: W = 403. f_date is hidden in the settings but always shown;
+  // "f_nothing" has no control and leaves its cell empty; hidden f_txt1 takes none.
+  const TFieldConfigArray titles = {Entry("f_number", true, "单号"), Entry("f_com", true),
+                                    Entry("f_date", false),         Entry("f_txt1", false),
+                                    Entry("f_nothing", true),       Entry("f_money", true),
+                                    Entry("f_txt2", true)};
+  const struct {
+    const BillSide* side;
+    const char* name;
+    int labelX, labelY, editX, editY;
+  } cases[] = {
+      {&OutboundSide(), "f_number", 20, 20, 105, 15},  {&OutboundSide(), "f_com", 423, 20, 508, 15},
+      {&OutboundSide(), "f_date", 826, 20, 911, 15},   {&OutboundSide(), "f_money", 423, 70, 508, 65},
+      {&OutboundSide(), "f_txt2", 826, 70, 911, 65},   {&InboundSide(), "f_number", 20, 20, 105, 15},
+      {&InboundSide(), "f_money", 423, 70, 503, 65},   {&InboundSide(), "f_txt2", 826, 70, 906, 65},
+  };
+  for (const auto& c : cases) {
+    const HeaderLayout l = LayoutHeader(titles, 1240, *c.side);
+    const HeaderCell* cell = Cell(l, c.name);
+    ASSERT_NE(cell, nullptr) << c.name;
+    EXPECT_TRUE(cell->shown) << c.name;
+    EXPECT_EQ(cell->label, QPoint(c.labelX, c.labelY)) << c.side->code.toStdString() << " " << c.name;
+    EXPECT_EQ(cell->edit, QPoint(c.editX, c.editY)) << c.side->code.toStdString() << " " << c.name;
+    EXPECT_EQ(cell->editWidth, 303);
+    EXPECT_EQ(l.placed, 6);
+    EXPECT_EQ(l.panelHeight, 120);
+  }
+  const HeaderLayout l = LayoutHeader(titles, 1240, OutboundSide());
+  ASSERT_NE(Cell(l, "f_txt1"), nullptr);
+  EXPECT_FALSE(Cell(l, "f_txt1")->shown);
+  EXPECT_EQ(Cell(l, "f_nothing"), nullptr);
+}
+
+TEST(HeaderLayoutTest, PanelHeightFromRowsPlaced) {
+  const struct {
+    int visible;
+    int height;
+  } cases[] = {{0, -1}, {1, 70}, {3, 70}, {4, 120}, {6, 120}, {7, 170}, {14, 270}};
+  for (const auto& c : cases) {
+    TFieldConfigArray titles;
+    for (int i = 1; i <= 14; ++i)
+      titles.push_back(Entry(QStringLiteral("f_txt%1").arg(i).toLatin1().constData(), i <= c.visible));
+    EXPECT_EQ(LayoutHeader(titles, 1240, OutboundSide()).panelHeight, c.height) << c.visible;
+  }
+}
+
+// ---- Amounts and total ------------------------------------------------------------
+
+TEST(AmountTest, QuantityTimesPriceAsShortestText) {
+  const struct {
+    const char* number;
+    const char* price;
+    const char* amount;  // nullptr: no number
+  } cases[] = {
+      {"2", "3.5", "7"},      {"0.1", "3", "0.3"},       {" 4 ", "2.25", "9"},
+      {"-2", "1.5", "-3"},    {"1e3", "2", "2000"},      {"123456789012", "1000", "123456789012000"},
+      {"abc", "3", nullptr},  {"2", "3,5", nullptr},     {"2", "", nullptr},
+      {"inf", "1", nullptr},  {"0x10", "1", nullptr},    {"1e400", "1", nullptr},
+  };
+  for (const auto& c : cases) {
+    QString amount = QStringLiteral("unchanged");
+    const bool ok = LineAmount(QString::fromLatin1(c.number), QString::fromLatin1(c.price), &amount);
+    EXPECT_EQ(ok, c.amount != nullptr) << c.number << " x " << c.price;
+    if (c.amount) {
+      EXPECT_EQ(amount, QString::fromLatin1(c.amount)) << c.number << " x " << c.price;
+    }
+  }
+}
+
+TEST_F(EditorDbTest, LineAmountNeedsProductQuantityAndPriceAndKeepsItOtherwise) {
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3.5"}, {"", "2", "3.5"}, {"螺母", "abc", "3"}});
+  EXPECT_EQ(lines.Value(0, QStringLiteral("s_money")), QStringLiteral("7"));
+  EXPECT_EQ(lines.Value(1, QStringLiteral("s_money")), QString());  // no product
+  lines.SetValue(2, QStringLiteral("s_money"), QStringLiteral("5"));
+  EXPECT_FALSE(lines.UpdateAmount(2));  // letters leave the amount
+  EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QStringLiteral("5"));
+}
+
+TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
+  BillLines lines;
+  lines.Define(Stitles());
+  for (const char* m : {"10", "2.5", "", "abc"}) lines.SetValue(lines.AppendBlank(), QStringLiteral("s_money"), m);
+  EXPECT_EQ(lines.Total(), QStringLiteral("12.50"));
+
+  BillLines noMoney;
+  noMoney.Define({Entry("s_spname", true)});
+  noMoney.AppendBlanks(3);
+  EXPECT_EQ(noMoney.Total(), QStringLiteral("0.00"));
+}
+
+TEST_F(EditorDbTest, LineFieldsRefuseWhatDoesNotFit) {
+  BillLines lines;
+  lines.Define(Stitles());
+  EXPECT_EQ(lines.Fields().mid(0, 3), (QStringList{"s_id", "s_cbprice", "s_spname"}));
+  const int r = lines.AppendBlank();
+  EXPECT_TRUE(lines.SetValue(r, QStringLiteral("s_txt1"), QString(100, QLatin1Char('x'))));
+  EXPECT_FALSE(lines.SetValue(r, QStringLiteral("s_txt1"), QString(101, QLatin1Char('y'))));
+  EXPECT_EQ(lines.Value(r, QStringLiteral("s_txt1")).size(), 100);
+  EXPECT_FALSE(lines.SetValue(r, QStringLiteral("s_cbprice"), QStringLiteral("约5元")));
+  EXPECT_TRUE(lines.SetValue(r, QStringLiteral("s_cbprice"), QStringLiteral("12.50")));
+  EXPECT_EQ(lines.Value(r, QStringLiteral("s_cbprice")), QStringLiteral("12.5"));
+  EXPECT_FALSE(lines.SetValue(r, QStringLiteral("no_such_field"), QStringLiteral("1")));
+}
+
+// ---- Checks -----------------------------------------------------------------------
+
+TEST_F(EditorDbTest, ValidationMessagesInOrder) {
+  using F = BillCheck::Focus;
+  const struct {
+    const char* number;
+    const char* com;
+    std::vector<std::tuple<const char*, const char*, const char*>> rows;
+    const char* message;  // nullptr: passes
+    F focus;
+    int row;
+  } cases[] = {
+      {"", "", {{"螺丝", "1", "2"}}, "请输入单号", F::Number, -1},
+      {"  ", "甲公司", {{"螺丝", "1", "2"}}, "请输入单号", F::Number, -1},
+      {"N1", " ", {{"螺丝", "1", "2"}}, "请输入客户名称", F::Partner, -1},
+      {"N1", "甲公司", {{"螺丝", "1", ""}, {"", "", ""}, {"", "2", ""}}, "当前行填写了数量，【商品名称】必须填写",
+       F::ProductColumn, 2},
+      {"N1", "甲公司", {{"   ", "2", ""}}, "当前行填写了数量，【商品名称】必须填写", F::ProductColumn, 0},
+      {"N1", "甲公司", {{"螺丝", "", "2"}}, "请添加至少一行明细", F::Grid, -1},
+      {"N1", "甲公司", {{"", "", ""}}, "请添加至少一行明细", F::Grid, -1},
+      {"N1", "甲公司", {}, "请添加至少一行明细", F::Grid, -1},
+      {"N1", "甲公司", {{"螺丝", "0", ""}}, nullptr, F::None, -1},
+  };
+  for (const auto& c : cases) {
+    BillLines lines;
+    lines.Define(Stitles());
+    for (const auto& [name, number, price] : c.rows) {
+      const int r = lines.AppendBlank();
+      lines.SetValue(r, QStringLiteral("s_spname"), QString::fromUtf8(name));
+      lines.SetValue(r, QStringLiteral("s_number"), QString::fromUtf8(number));
+      lines.SetValue(r, QStringLiteral("s_price"), QString::fromUtf8(price));
+    }
+    const BillCheck r = ValidateBill(Header(c.number, c.com), lines, QStringLiteral("单号"),
+                                     QStringLiteral("客户名称"), QStringLiteral("商品名称"));
+    const std::string what = c.message ? c.message : "passes";
+    EXPECT_EQ(r.ok, c.message == nullptr) << what;
+    EXPECT_EQ(r.message, c.message ? QString::fromUtf8(c.message) : QString()) << what;
+    EXPECT_EQ(r.focus, c.focus) << what;
+    EXPECT_EQ(r.row, c.row) << what;
+  }
+}
+
+// ---- Saving -----------------------------------------------------------------------
+
+QString Key(const char* k) { return QString::fromLatin1(k); }
+
+TEST_F(EditorDbTest, NewBillStoresOneHeaderAndItsLinesInOrder) {
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3.5"}, {"", "", ""}, {"垫片", "1", "0.1"}, {"螺母", "3", ""}});
+  lines.AppendBlanks(kBlankLines);
+  HeaderValues h = Header("CK-001", "甲公司");
+  h[QStringLiteral("f_txt1")] = QStringLiteral("备注");
+  h[QStringLiteral("f_txt12")] = QStringLiteral("never stored");
+  const SaveResult r = SaveBill(*db, OutboundSide(), 0, {}, h, lines, [] { return Key("D1"); });
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.key, Key("D1"));
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+  EXPECT_EQ(Column(*db, "SELECT f_no||','||f_type||','||f_number||','||f_com||','||f_date||','||f_txt1 FROM jy_kuf"),
+            QStringLiteral("D1,ck,CK-001,甲公司,2026-03-01,备注"));
+  EXPECT_EQ(Text(*db, "SELECT f_txt12 FROM jy_kuf"), QString());
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_txt12 = ''"), 1);
+  EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_money||'/'||s_fno||'/'||s_ftype FROM jy_kus "
+                        "ORDER BY s_id"),
+            QStringLiteral("螺丝/2/7/D1/ck|垫片/1/0.1/D1/ck|螺母/3//D1/ck"));
+}
+
+TEST_F(EditorDbTest, EveryLineFieldThatIsAColumnIsWrittenHiddenOrShown) {
+  // Delivered settings hide s_cbprice and s_txt1..12; a made-up name is no column.
+  setjson["stitles"].push_back({{"title", "怪"}, {"name", "s_x\"); DROP TABLE jy_kuf; --"}, {"visible", true}});
+  setjson["stitles"].push_back({{"title", "键"}, {"name", "s_fno"}, {"visible", true}});
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3"}});
+  lines.SetValue(0, QStringLiteral("s_txt1"), QStringLiteral("红色"));
+  lines.SetValue(0, QStringLiteral("s_cbprice"), QStringLiteral("1.25"));
+  lines.SetValue(0, QStringLiteral("s_x\"); DROP TABLE jy_kuf; --"), QStringLiteral("x"));
+  lines.SetValue(0, QStringLiteral("s_fno"), QStringLiteral("forged"));
+  const SaveResult r = SaveBill(*db, InboundSide(), 0, {}, Header("R1", "乙"), lines, [] { return Key("D2"); });
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(Column(*db, "SELECT s_txt1||'/'||s_cbprice||'/'||s_fno||'/'||s_ftype FROM jy_kus"),
+            QStringLiteral("红色/1.25/D2/rk"));
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+}
+
+TEST_F(EditorDbTest, EditingThreeLinesDownToTwoKeepsTheKey) {
+  BillDocument doc(OutboundSide());
+  doc.header = Header("N1", "甲");
+  doc.lines = MakeLines(Stitles(), {{"A", "1", "1"}, {"B", "2", "1"}, {"C", "3", "1"}});
+  ASSERT_TRUE(doc.Save(*db, [] { return Key("D3"); }).ok);
+
+  BillDocument edit(OutboundSide());
+  edit.lines.Define(Stitles());
+  edit.EditMode = 1;
+  edit.EditKey = Key("D3");
+  ASSERT_TRUE(edit.Load(*db));
+  EXPECT_EQ(edit.lines.Count(), 3 + kBlankLines);
+  edit.lines.Remove(1);
+  const SaveResult r = edit.Save(*db);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+  EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus WHERE s_fno = 'D3' ORDER BY s_id"), QStringLiteral("A|C"));
+}
+
+TEST_F(EditorDbTest, SecondSaveOfTheSameEditorUpdatesTheSameBill) {
+  BillDocument doc(OutboundSide());
+  doc.header = Header("N1", "甲");
+  doc.lines = MakeLines(Stitles(), {{"A", "1", "1"}});
+  int keys = 0;
+  auto gen = [&keys] { return QStringLiteral("K%1").arg(++keys); };
+  ASSERT_TRUE(doc.Save(*db, gen).ok);
+  EXPECT_EQ(doc.EditMode, 1);
+  EXPECT_EQ(doc.EditKey, Key("K1"));
+  doc.header[QStringLiteral("f_com")] = QStringLiteral("乙");
+  doc.lines.SetValue(doc.lines.AppendBlank(), QStringLiteral("s_spname"), QStringLiteral("B"));
+  doc.lines.SetValue(doc.lines.Count() - 1, QStringLiteral("s_number"), QStringLiteral("2"));
+  ASSERT_TRUE(doc.Save(*db, gen).ok);
+  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(Column(*db, "SELECT f_no||':'||f_com FROM jy_kuf"), QStringLiteral("K1:乙"));
+  EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY s_id"), QStringLiteral("A|B"));
+}
+
+TEST_F(EditorDbTest, HiddenColumnKeepsItsStoredValueThroughAnEdit) {
+  editortest::SetVisible(setjson, "stitles", "s_txt1", true);
+  BillDocument doc(OutboundSide());
+  doc.header = Header("N1", "甲");
+  doc.lines = MakeLines(Stitles(), {{"A", "1", "1"}, {"B", "1", "1"}});
+  doc.lines.SetValue(0, QStringLiteral("s_txt1"), QStringLiteral("批次7"));
+  ASSERT_TRUE(doc.Save(*db, [] { return Key("D4"); }).ok);
+
+  editortest::SetVisible(setjson, "stitles", "s_txt1", false);
+  editortest::SetVisible(setjson, "stitles", "s_number", false);
+  BillDocument edit(OutboundSide());
+  edit.lines.Define(Stitles());
+  edit.EditMode = 1;
+  edit.EditKey = Key("D4");
+  ASSERT_TRUE(edit.Load(*db));
+  edit.lines.SetValue(1, QStringLiteral("s_price"), QStringLiteral("9"));
+  ASSERT_TRUE(edit.Save(*db).ok);
+  EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_price||'/'||IFNULL(s_txt1,'') FROM jy_kus "
+                        "ORDER BY s_id"),
+            QStringLiteral("A/1/1/批次7|B/1/9/"));
+}
+
+TEST_F(EditorDbTest, FailingLineInsertLeavesTheDatabaseAsItWas) {
+  BillDocument first(OutboundSide());
+  first.header = Header("N1", "甲");
+  first.lines = MakeLines(Stitles(), {{"A", "1", "1"}, {"B", "2", "1"}});
+  ASSERT_TRUE(first.Save(*db, [] { return Key("D5"); }).ok);
+  db->Exec("CREATE TRIGGER fail_line BEFORE INSERT ON jy_kus WHEN NEW.s_spname = 'bad' "
+           "BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+  const QString before = Column(*db, "SELECT f_no||f_com||f_money FROM jy_kuf") + "#" +
+                         Column(*db, "SELECT s_id||s_spname FROM jy_kus ORDER BY s_id");
+
+  // An edit of the stored bill and a new bill, each with a line the trigger refuses.
+  for (int mode : {1, 0}) {
+    BillDocument doc(OutboundSide());
+    doc.EditMode = mode;
+    doc.EditKey = mode ? Key("D5") : QString();
+    doc.header = Header("N2", "乙");
+    doc.lines = MakeLines(Stitles(), {{"C", "1", "1"}, {"bad", "1", "1"}});
+    const SaveResult r = doc.Save(*db, [] { return Key("D6"); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("保存明细数据失败: "))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("line refused")));
+    EXPECT_EQ(doc.EditMode, mode);  // a failed save changes nothing in the editor
+    EXPECT_EQ(Column(*db, "SELECT f_no||f_com||f_money FROM jy_kuf") + "#" +
+                  Column(*db, "SELECT s_id||s_spname FROM jy_kus ORDER BY s_id"),
+              before);
+    EXPECT_NE(sqlite3_get_autocommit(db->raw().getHandle()), 0) << "transaction left open";
+  }
+}
+
+TEST_F(EditorDbTest, UpdateOfAMissingHeaderRollsBackAndSaysSo) {
+  BillLines lines = MakeLines(Stitles(), {{"A", "1", "1"}});
+  const SaveResult r = SaveBill(*db, OutboundSide(), 1, Key("gone"), Header("N", "甲"), lines);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.startsWith(QStringLiteral("保存数据失败: "))) << r.message.toStdString();
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kus"), 0);
+  EXPECT_NE(sqlite3_get_autocommit(db->raw().getHandle()), 0);
+}
+
+TEST_F(EditorDbTest, BillWithoutLinesToSaveStillEndsItsTransaction) {
+  BillLines empty;
+  empty.Define(Stitles());
+  const SaveResult r = SaveBill(*db, OutboundSide(), 0, {}, Header("N", "甲"), empty, [] { return Key("D7"); });
+  EXPECT_TRUE(r.ok);
+  EXPECT_NE(sqlite3_get_autocommit(db->raw().getHandle()), 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_no = 'D7'"), 1);
+}
+
+// ---- Loading ----------------------------------------------------------------------
+
+TEST_F(EditorDbTest, LoadReadsHeaderAndLinesInRowKeyOrderThenBlankLines) {
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money, f_txt3) "
+           "VALUES ('D8', 'N8', 'rk', '乙', '2025-12-31', '12.00', 't3')");
+  db->Exec("INSERT INTO jy_kus (s_id, s_fno, s_spname, s_number, s_price, s_cbprice) VALUES "
+           "(9, 'D8', 'late', '1', NULL, 'x'), (4, 'D8', 'early', '2', '6', '2.50'), (5, 'other', 'no', '1', '1', '')");
+  HeaderValues h;
+  BillLines lines;
+  lines.Define(Stitles());
+  ASSERT_TRUE(LoadBill(*db, Key("D8"), &h, &lines));
+  EXPECT_EQ(h[QStringLiteral("f_number")], QStringLiteral("N8"));
+  EXPECT_EQ(h[QStringLiteral("f_date")], QStringLiteral("2025-12-31"));
+  EXPECT_EQ(h[QStringLiteral("f_txt3")], QStringLiteral("t3"));
+  EXPECT_EQ(h.count(QStringLiteral("f_no")), 0u);
+  ASSERT_EQ(lines.Count(), 2 + kBlankLines);
+  EXPECT_EQ(lines.Value(0, QStringLiteral("s_spname")), QStringLiteral("early"));
+  EXPECT_EQ(lines.Value(0, QStringLiteral("s_cbprice")), QStringLiteral("2.5"));
+  EXPECT_EQ(lines.Value(1, QStringLiteral("s_spname")), QStringLiteral("late"));
+  EXPECT_EQ(lines.Value(1, QStringLiteral("s_price")), QStringLiteral("0"));  // NULL price
+  EXPECT_EQ(lines.Value(1, QStringLiteral("s_cbprice")), QString());          // did not fit
+  EXPECT_FALSE(lines.IsSavedLine(2));
+  EXPECT_EQ(lines.Value(2, QStringLiteral("s_id")), QStringLiteral("0"));
+  EXPECT_EQ(lines.Value(lines.Count() - 1, QStringLiteral("s_id")), QStringLiteral("30"));
+
+  HeaderValues none;
+  BillLines blank;
+  blank.Define(Stitles());
+  EXPECT_FALSE(LoadBill(*db, Key("nope"), &none, &blank));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(blank.Count(), kBlankLines);
+}
+
+// ---- Picks ------------------------------------------------------------------------
+
+TEST_F(EditorDbTest, ProductFillsShownFieldsQuantityOneAndTheSidesPrice) {
+  db->Exec("INSERT INTO jy_spbase (s_id, s_spname, s_txt1, s_rkprice, s_ckprice, s_cbprice) "
+           "VALUES (7, '螺丝', '红', '2.5', '4', '1.75')");
+  editortest::SetVisible(setjson, "stitles", "s_txt1", true);
+  const struct {
+    const BillSide* side;
+    bool priceShown;
+    const char* price;
+    const char* money;
+    const char* cost;
+  } cases[] = {
+      {&OutboundSide(), true, "4", "4", "1.75"},
+      {&InboundSide(), true, "2.5", "2.5", "1.75"},
+      {&OutboundSide(), false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    editortest::SetVisible(setjson, "stitles", "s_price", c.priceShown);
+    BillLines lines;
+    lines.Define(Stitles());
+    lines.AppendBlanks(2);
+    ASSERT_TRUE(FillProductLine(*db, *c.side, Stitles(), lines, 1, QStringLiteral("7")));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_spname")), QStringLiteral("螺丝"));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_txt1")), QStringLiteral("红"));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_number")), QStringLiteral("1"));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_price")), QString::fromLatin1(c.price));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_money")), QString::fromLatin1(c.money));
+    EXPECT_EQ(lines.Value(1, QStringLiteral("s_cbprice")), QString::fromLatin1(c.cost));
+    EXPECT_EQ(lines.Value(0, QStringLiteral("s_spname")), QString());
+  }
+  BillLines lines;
+  lines.Define(Stitles());
+  lines.AppendBlanks(1);
+  EXPECT_FALSE(FillProductLine(*db, OutboundSide(), Stitles(), lines, 0, QStringLiteral("8")));
+  EXPECT_FALSE(FillProductLine(*db, OutboundSide(), Stitles(), lines, 0, QStringLiteral("  ")));
+  EXPECT_FALSE(FillProductLine(*db, OutboundSide(), {}, lines, 0, QStringLiteral("7")));
+}
+
+TEST(PartnerRowTest, CopiedOnlyIntoShownHeaderEdits) {
+  TFieldConfigArray titles = {Entry("f_number", true), Entry("f_com", true), Entry("f_txt1", true),
+                              Entry("f_txt2", false), Entry("f_type", true)};
+  const std::map<QString, QString> row = {{"f_com", "甲公司"}, {"f_txt1", "电话"}, {"f_txt2", "地址"},
+                                          {"f_type", "ck"},    {"f_number", "x"}};
+  HeaderValues h;
+  ApplyPartnerRow(row, titles, [](const QString& n) { return n != QLatin1String("f_txt2"); }, h);
+  EXPECT_EQ(h, (HeaderValues{{"f_com", "甲公司"}, {"f_txt1", "电话"}}));
+}
+
+TEST(FallbackNumberTest, DAndFourteenDigitsOfNow) {
+  const QString n = FallbackBillNumber();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(n).hasMatch()) << n.toStdString();
+  EXPECT_TRUE(n.startsWith(QStringLiteral("D") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// A delivered in-memory database with its field configuration, for the bill editor.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "../core/test_support.h"
+#include "bills/editor/bill_logic.h"
+#include "core/db.h"
+#include "core/tsysmain.h"
+
+namespace editortest {
+
+inline ojson DeliveredSetjson(Db& db) {
+  SQLite::Statement q(db.raw(), "SELECT s_setjson FROM jy_sys WHERE s_id = 1");
+  q.executeStep();
+  return ojson::parse(q.getColumn(0).getString());
+}
+
+inline int Count(Db& db, const std::string& sql) {
+  SQLite::Statement q(db.raw(), sql);
+  q.executeStep();
+  return q.getColumn(0).getInt();
+}
+
+inline QString Text(Db& db, const std::string& sql) {
+  SQLite::Statement q(db.raw(), sql);
+  if (!q.executeStep() || q.getColumn(0).isNull()) return {};
+  return QString::fromStdString(q.getColumn(0).getString());
+}
+
+// Column values down one query, rows joined by "|".
+inline QString Column(Db& db, const std::string& sql) {
+  SQLite::Statement q(db.raw(), sql);
+  QStringList out;
+  while (q.executeStep()) out << (q.getColumn(0).isNull() ? QStringLiteral("<null>")
+                                                          : QString::fromStdString(q.getColumn(0).getString()));
+  return out.join(QLatin1Char('|'));
+}
+
+// Sets an entry's "visible" flag in one array of the configuration.
+inline void SetVisible(ojson& setjson, const char* key, const char* name, bool visible) {
+  for (auto& e : setjson[key])
+    if (e["name"] == name) e["visible"] = visible;
+}
+
+// Lines: (name, quantity, price) each; the line set is defined from stitles.
+inline bills::BillLines MakeLines(const TFieldConfigArray& stitles,
+                                  std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
+  bills::BillLines lines;
+  lines.Define(stitles);
+  for (const auto& [name, number, price] : rows) {
+    const int r = lines.AppendBlank();
+    lines.SetValue(r, QStringLiteral("s_spname"), QString::fromUtf8(name));
+    lines.SetValue(r, QStringLiteral("s_number"), QString::fromUtf8(number));
+    lines.SetValue(r, QStringLiteral("s_price"), QString::fromUtf8(price));
+    lines.UpdateAmount(r);
+  }
+  return lines;
+}
+
+struct EditorDbTest : ::testing::Test {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  ojson setjson = DeliveredSetjson(*db);
+  TFieldConfigArray Stitles() const { return ReadFieldConfig(setjson, "stitles"); }
+  static bills::HeaderValues Header(const char* number, const char* com) {
+    return {{QStringLiteral("f_number"), QString::fromUtf8(number)},
+            {QStringLiteral("f_com"), QString::fromUtf8(com)},
+            {QStringLiteral("f_date"), QStringLiteral("2026-03-01")},
+            {QStringLiteral("f_money"), QStringLiteral("0.00")}};
+  }
+};
+
+}  // namespace editortest
