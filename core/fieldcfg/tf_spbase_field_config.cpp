@@ -1,11 +1,16 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "core/db.h"
 #include "core/prompt.h"
@@ -48,18 +53,67 @@ QString TextOf(Qt::CheckState s) {
   }
 }
 
-// Paints the highlighted row (but not the selected or focused cell) on its colour.
-class HighlightDelegate : public QStyledItemDelegate {
+// Paints the highlighted row (but not the selected or focused cell) on its colour,
+// and the check boxes centred in their cells, sized to the text; a click anywhere in
+// a check-box cell or the space key toggles it.
+class FieldDelegate : public QStyledItemDelegate {
  public:
-  explicit HighlightDelegate(FieldGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  explicit FieldDelegate(FieldGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.row() == grid_->HighlightedRow() &&
         !(option.state & (QStyle::State_Selected | QStyle::State_HasFocus)))
       p->fillRect(option.rect, kHighlight);
-    QStyledItemDelegate::paint(p, option, index);
+    if (!IsCheckColumn(index.column())) return QStyledItemDelegate::paint(p, option, index);
+
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const Qt::CheckState state = opt.checkState;
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    opt.text.clear();
+    QStyle* style = grid_->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, grid_);
+    QStyleOptionViewItem box = option;
+    box.rect = CheckRect(option);
+    box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+    box.state |= state == Qt::Checked            ? QStyle::State_On
+                 : state == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                 : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, grid_);
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (!IsCheckColumn(index.column())) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled)) return false;
+    bool toggle = false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+      case QEvent::MouseButtonRelease:
+        toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                 option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+      case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        break;
+      }
+      default:
+        return false;
+    }
+    if (!toggle) return false;
+    const auto now = static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt());
+    return model->setData(index, now == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   }
 
  private:
+  static QRect CheckRect(const QStyleOptionViewItem& option) {
+    const int side = std::clamp(option.fontMetrics.height() * 2 / 3, 12, std::max(12, option.rect.height() - 4));
+    return QRect(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side);
+  }
+
   FieldGrid* grid_;
 };
 
@@ -95,6 +149,8 @@ FieldGrid::FieldGrid(bool withKucun, QWidget* parent) : QTableWidget(parent), wi
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+  horizontalHeader()->setTextElideMode(Qt::ElideNone);
   for (int c = 0; c < cols; ++c) {
     if (kDesignWidths[c] > 0)
       setColumnWidth(c, kDesignWidths[c]);
@@ -106,7 +162,7 @@ FieldGrid::FieldGrid(bool withKucun, QWidget* parent) : QTableWidget(parent), wi
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setItemDelegate(new HighlightDelegate(this));
+  setItemDelegate(new FieldDelegate(this));
   connect(this, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { SetHighlightedRow(row); });
 }
@@ -160,20 +216,50 @@ void FieldGrid::CommitPendingEdit() {
 
 void FieldGrid::FitColumns() {
   const int avail = viewport()->width();
-  int total = 0;
-  for (int c = 0; c < columnCount(); ++c) total += kDesignWidths[c];
-  if (avail <= 0 || total <= 0) return;
+  if (avail <= 0) return;
+  // What each column needs at the current font: its longest text, or, for a check-box
+  // column, the box and its caption over two lines.
+  const QFontMetrics body(font());
+  const QFontMetrics head(horizontalHeader()->font());
+  const int pad = body.horizontalAdvance(QLatin1Char('0'));
+  std::vector<int> need(columnCount(), 0);
+  int design = 0;
+  int needed = 0;
+  bool twoLineHead = false;
+  for (int c = 0; c < columnCount(); ++c) {
+    if (isColumnHidden(c) || kDesignWidths[c] <= 0) continue;
+    const QString caption = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
+    int w = head.horizontalAdvance(caption) + 2 * pad;
+    if (IsCheckColumn(c)) {
+      w = std::max(head.horizontalAdvance(caption.left((caption.size() + 1) / 2)) + 2 * pad, 3 * pad);
+      twoLineHead = true;
+    } else {
+      for (int r = 0; r < rowCount(); ++r)
+        if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + 2 * pad);
+    }
+    need[c] = w;
+    needed += w;
+    design += kDesignWidths[c];
+  }
+  if (design <= 0) return;
+  // Room over what is needed is spread in the design proportions; when there is too
+  // little, every column gives up its share in the same proportions.
+  const int extra = avail - needed;
   int used = 0;
   int last = -1;
   for (int c = 0; c < columnCount(); ++c) {
-    if (kDesignWidths[c] <= 0) continue;
-    const int w = kDesignWidths[c] * avail / total;
+    if (need[c] <= 0) continue;
+    const int w = extra >= 0 ? need[c] + extra * kDesignWidths[c] / design
+                             : std::max(1, static_cast<int>(static_cast<long long>(need[c]) * avail / needed));
     setColumnWidth(c, w);
     used += w;
     last = c;
   }
   // The rounding remainder goes to the last shown column so the grid is filled exactly.
-  if (last >= 0) setColumnWidth(last, columnWidth(last) + avail - used);
+  if (last >= 0) setColumnWidth(last, std::max(1, columnWidth(last) + avail - used));
+  // Captions of the check-box columns wrap onto a second line where they would not fit.
+  const int oneLine = head.height() + pad;
+  horizontalHeader()->setMinimumHeight(twoLineHead ? 2 * head.height() + pad : oneLine);
 }
 
 void FieldGrid::resizeEvent(QResizeEvent* event) {

@@ -130,6 +130,11 @@ TEST_F(DialogTest, OkStoresWhatWasTypedAndCancelStoresNothing) {
   EXPECT_EQ(StoredText(*db, "s_setjson"), stored);
 
   d = Open();
+  // A click anywhere in a check-box cell toggles it.
+  ClickCell(d->grid_s, 0, kColVisible);
+  EXPECT_EQ(d->grid_s->item(0, kColVisible)->checkState(), Qt::Unchecked);
+  ClickCell(d->grid_f, 4, kColIsheji);
+  EXPECT_EQ(d->grid_f->item(4, kColIsheji)->checkState(), Qt::Checked);
   ClickCell(d->grid_s, 0, kColTitle);
   Type(d->grid_s, QStringLiteral("Item"));
   // The open editor is taken over by OK.
@@ -139,6 +144,8 @@ TEST_F(DialogTest, OkStoresWhatWasTypedAndCancelStoresNothing) {
   EXPECT_EQ((*settings.setjson)["stitles"][0]["title"], "Item");
   EXPECT_EQ(ojson::parse(StoredText(*db, "s_setjson"))["stitles"][0]["title"], "Item");
   EXPECT_EQ((*settings.setjson)["stitles"][0]["iskucun"], true);
+  EXPECT_EQ((*settings.setjson)["stitles"][0]["visible"], false);
+  EXPECT_EQ((*settings.setjson)["cktitles"][4]["isheji"], true);
 }
 
 TEST_F(DialogTest, AFailedStoreKeepsTheDialogOpenAndMemoryUnchanged) {
