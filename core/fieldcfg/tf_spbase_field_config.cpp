@@ -301,7 +301,9 @@ void TF_spbase_field_config::FormCreate() {
   btn_reset->hide();
   btn_ok = MakeButton(b, "btn_ok", "确定", QRect(875, y, 100, h));
   btn_cancel = MakeButton(b, "btn_cancel", "取消", QRect(985, y, 100, h));
-  btn_ok->setDefault(true);
+  // Enter ends a cell edit; it must not also press a button and close the dialog.
+  for (QPushButton* pb : {fmove_up, fmove_down, btn_move_up, btn_move_down, btn_reset, btn_ok, btn_cancel})
+    pb->setAutoDefault(false);
 
   connect(fmove_up, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_upClick);
   connect(fmove_down, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_downClick);

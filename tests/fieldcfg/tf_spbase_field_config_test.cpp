@@ -130,6 +130,13 @@ TEST_F(DialogTest, OkStoresWhatWasTypedAndCancelStoresNothing) {
   EXPECT_EQ(StoredText(*db, "s_setjson"), stored);
 
   d = Open();
+  // Enter ends the edit and leaves the dialog open.
+  ClickCell(d->grid_f, 0, kColTitle);
+  Type(d->grid_f, QStringLiteral("No"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(Cell(d->grid_f, 0, kColTitle), QStringLiteral("No"));
   // A click anywhere in a check-box cell toggles it.
   ClickCell(d->grid_s, 0, kColVisible);
   EXPECT_EQ(d->grid_s->item(0, kColVisible)->checkState(), Qt::Unchecked);
