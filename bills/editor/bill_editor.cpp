@@ -293,7 +293,15 @@ Tf_billedit::Tf_billedit(const BillSide& side, QWidget* parent, Db* db)
           [this] { gridDetail->viewport()->update(); });
 }
 
-Tf_billedit::~Tf_billedit() = default;
+Tf_billedit::~Tf_billedit() {
+  // The grid and its model go first: they work on the line set, which ends with this
+  // object, and a cell editor still open would hand its text over while the window hides.
+  gridDetail->CancelEdit();
+  delete gridDetail;
+  gridDetail = nullptr;
+  model = nullptr;
+  delegate = nullptr;
+}
 
 void Tf_billedit::Build() {
   const BillSide& side = doc_.Side();
@@ -338,6 +346,7 @@ void Tf_billedit::Build() {
       f_date = new QDateEdit(pnlHeader);
       f_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
       f_date->setCalendarPopup(true);
+      connect(f_date, &QDateEdit::dateChanged, f_date, [this] { f_date->setProperty("storedText", QVariant()); });
       edit = f_date;
     } else if (name == QLatin1String("f_money")) {
       f_money = new QLineEdit(pnlHeader);
@@ -438,8 +447,6 @@ void Tf_billedit::SetHeaderText(const QString& name, const QString& text) {
     f_date->setDate(d.isValid() ? d : QDate::currentDate());
     f_date->blockSignals(false);
     f_date->setProperty("storedText", d.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
-    connect(f_date, &QDateEdit::dateChanged, f_date, [this] { f_date->setProperty("storedText", QVariant()); },
-            Qt::UniqueConnection);
   } else if (auto* e = qobject_cast<QLineEdit*>(HeaderEdit(name))) {
     e->setText(text);
   }

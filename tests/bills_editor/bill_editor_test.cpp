@@ -1,0 +1,275 @@
+// The editor windows driven as a user would: new and stored bills, typing lines,
+// picks, deleting and adding lines, the field configuration and saving.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "bills/editor/bill_editor.h"
+#include "bills/editor/editor_windows.h"
+#include "core/prompt.h"
+#include "core/tf_data.h"
+#include "editor_fixture.h"
+
+using namespace bills;
+using editortest::Column;
+using editortest::Count;
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "bills_editor_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
+  return app;
+}
+
+struct EditorWindowTest : editortest::EditorDbTest {
+  ScriptedPrompt prompt;
+  void SetUp() override {
+    App();
+    sysmain = new Tsysmain();
+    sysmain->setjson = setjson;
+  }
+  void TearDown() override {
+    ResetBillEditorWindows();
+    delete sysmain;
+    sysmain = nullptr;
+  }
+  void UseSettings() { sysmain->setjson = setjson; }
+  std::unique_ptr<Tf_billedit> Open(const BillSide& side, int mode = 0, const QString& key = {}) {
+    auto w = std::make_unique<Tf_billedit>(side, nullptr, db.get());
+    w->EditMode = mode;
+    w->EditKey = key;
+    w->FormShow();
+    return w;
+  }
+  // Types into a line cell as the grid would hand it over.
+  static void Type(Tf_billedit& w, int row, const char* field, const char* text) {
+    const int col = w.model->ColumnOf(QString::fromLatin1(field));
+    ASSERT_GE(col, 0) << field;
+    w.model->setData(w.model->index(row, col), QString::fromUtf8(text), Qt::EditRole);
+  }
+  static QString Cell(Tf_billedit& w, int row, const char* field) {
+    return w.Document().lines.Value(row, QString::fromLatin1(field));
+  }
+};
+
+TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Lines) {
+  for (const BillSide* side : {&OutboundSide(), &InboundSide()}) {
+    auto w = Open(*side);
+    EXPECT_EQ(w->title(), side->caption);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(w->f_number->text()).hasMatch())
+        << w->f_number->text().toStdString();
+    EXPECT_EQ(w->f_date->date(), QDate::currentDate());
+    EXPECT_EQ(w->f_money->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(w->model->rowCount(), 31);
+    EXPECT_FALSE(w->btnSavePrint->isEnabled());
+    EXPECT_EQ(w->labels[QStringLiteral("f_com")]->text(),
+              side->code == QLatin1String("ck") ? QStringLiteral("客户名称") : QStringLiteral("供应商名称"));
+  }
+}
+
+TEST_F(EditorWindowTest, NewBillTakesTheRuleNumberAndHiddenDateStillShows) {
+  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
+           "sequence_type, current_sequence, last_generate_date, is_enabled) "
+           "VALUES ('ck', '出库单', 'CK', '', 3, 3, 41, '', 1)");
+  editortest::SetVisible(setjson, "cktitles", "f_date", false);
+  editortest::SetVisible(setjson, "cktitles", "f_txt1", true);
+  editortest::SetVisible(setjson, "cktitles", "f_txt2", true);
+  editortest::SetVisible(setjson, "cktitles", "f_txt3", true);
+  UseSettings();
+  auto w = Open(OutboundSide());
+  EXPECT_EQ(w->f_number->text(), QStringLiteral("CK042"));
+  EXPECT_FALSE(w->f_date->isHidden());
+  EXPECT_FALSE(w->f_txt[QStringLiteral("f_txt3")]->isHidden());
+  EXPECT_TRUE(w->f_txt[QStringLiteral("f_txt4")]->isHidden());
+  EXPECT_EQ(w->pnlHeader->height(), 170);  // seven fields: three rows
+  EXPECT_EQ(w->f_date->x(), 20 + (w->width() - 30) / 3 * 2 + 85);
+}
+
+TEST_F(EditorWindowTest, TypedLinesGiveAmountsAndTotal) {
+  auto w = Open(OutboundSide());
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  Type(*w, 0, "s_price", "3.5");
+  Type(*w, 1, "s_spname", "垫片");
+  Type(*w, 1, "s_price", "3");
+  Type(*w, 1, "s_number", "0.1");
+  EXPECT_EQ(Cell(*w, 0, "s_money"), QStringLiteral("7"));
+  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.3"));
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("7.30"));
+  Type(*w, 1, "s_number", "abc");  // no number: the amount stays, no message
+  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.3"));
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(EditorWindowTest, EnterInTheGridPicksProductsAndPostsQuantities) {
+  db->Exec("INSERT INTO jy_spbase (s_id, s_spname, s_ckprice) VALUES (3, '螺丝', '2.5')");
+  QString searched;
+  billEditorWindows().pickProduct = [&](QWidget*, const QString& side, const QString& search, QString& id) {
+    searched = side + ":" + search;
+    id = QStringLiteral("3");
+    return true;
+  };
+  auto w = Open(OutboundSide());
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  const int product = w->model->ColumnOf(QStringLiteral("s_spname"));
+  w->gridDetail->setFocus();
+  w->gridDetail->setCurrentIndex(w->model->index(2, product));
+  auto* editor = qobject_cast<QLineEdit*>(w->gridDetail->indexWidget(w->model->index(2, product)));
+  ASSERT_NE(editor, nullptr) << "the cell editor opens on the current cell";
+  editor->setText(QStringLiteral("螺"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(searched, QStringLiteral("ck:螺"));
+  EXPECT_EQ(Cell(*w, 2, "s_spname"), QStringLiteral("螺丝"));
+  EXPECT_EQ(Cell(*w, 2, "s_number"), QStringLiteral("1"));
+  EXPECT_EQ(Cell(*w, 2, "s_money"), QStringLiteral("2.5"));
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("2.50"));
+
+  // The button on the product column picks for its own line.
+  w->delegate->productButtonClicked(4);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Cell(*w, 4, "s_spname"), QStringLiteral("螺丝"));
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("5.00"));
+}
+
+TEST_F(EditorWindowTest, PartnerFieldsGoOnlyIntoShownEdits) {
+  editortest::SetVisible(setjson, "rktitles", "f_txt1", true);
+  UseSettings();
+  billEditorWindows().pickPartner = [](QWidget*, const QString& side, PartnerChoice& c) {
+    EXPECT_EQ(side, QStringLiteral("rk"));
+    c.id = QStringLiteral("5");
+    c.name = QStringLiteral("乙厂");
+    c.row = {{"f_com", "乙厂"}, {"f_txt1", "13800000000"}, {"f_txt2", "北京"}};
+    return true;
+  };
+  auto w = Open(InboundSide());
+  w->f_comButtonClick();
+  EXPECT_EQ(w->f_com->text(), QStringLiteral("乙厂"));
+  EXPECT_EQ(w->f_txt[QStringLiteral("f_txt1")]->text(), QStringLiteral("13800000000"));
+  EXPECT_EQ(w->f_txt[QStringLiteral("f_txt2")]->text(), QString());
+}
+
+TEST_F(EditorWindowTest, LineLinksAndPicksOnAnEmptyLineSet) {
+  auto w = Open(OutboundSide());
+  Type(*w, 0, "s_spname", "A");
+  w->gridDetail->setCurrentIndex(w->model->index(0, 0));
+  w->Label2Click();
+  EXPECT_EQ(w->model->rowCount(), 30);
+  EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
+  while (w->model->rowCount() > 0) w->Label2Click();
+  EXPECT_EQ(prompt.Count(QStringLiteral("请先选择要删除的行")), 0);
+  w->Label2Click();
+  w->btnSelectProductClick();
+  EXPECT_EQ(prompt.Messages(), (QStringList{"请先选择要删除的行", "请先添加明细行"}));
+  w->Label1Click();
+  ASSERT_EQ(w->model->rowCount(), 1);
+  EXPECT_EQ(Cell(*w, 0, "s_id"), QStringLiteral("0"));
+  EXPECT_FALSE(w->Document().lines.IsSavedLine(0));
+}
+
+TEST_F(EditorWindowTest, FieldConfigurationOkRebuildsWith31BlankLines) {
+  auto w = Open(OutboundSide());
+  w->f_com->setText(QStringLiteral("甲"));
+  Type(*w, 0, "s_spname", "A");
+  bool answer = false;
+  billEditorWindows().fieldConfig = [&](QWidget*) {
+    editortest::SetVisible(setjson, "stitles", "s_txt1", true);
+    UseSettings();
+    return answer;
+  };
+  w->btnSetClick();  // cancelled: nothing changes
+  EXPECT_EQ(Cell(*w, 0, "s_spname"), QStringLiteral("A"));
+  answer = true;
+  w->btnSetClick();
+  EXPECT_EQ(w->model->rowCount(), 31);
+  EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
+  EXPECT_FALSE(w->gridDetail->isColumnHidden(w->model->ColumnOf(QStringLiteral("s_txt1"))));
+  EXPECT_EQ(w->f_com->text(), QStringLiteral("甲"));
+}
+
+TEST_F(EditorWindowTest, SaveChecksStoresAndASecondSaveUpdatesTheSameBill) {
+  auto w = Open(OutboundSide());
+  w->f_number->setText(QString());
+  w->btnSaveClick();
+  w->f_number->setText(QStringLiteral("CK-9"));
+  w->btnSaveClick();
+  w->f_com->setText(QStringLiteral("甲公司"));
+  Type(*w, 3, "s_number", "2");
+  w->btnSaveClick();
+  Type(*w, 3, "s_spname", "螺丝");
+  Type(*w, 3, "s_price", "1.5");
+  w->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(), (QStringList{"请输入单号", "请输入客户名称", "当前行填写了数量，【商品名称】必须填写",
+                                            "保存成功"}));
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  EXPECT_EQ(w->EditMode, 1);
+  EXPECT_EQ(Column(*db, "SELECT f_no FROM jy_kuf"), w->EditKey);
+  EXPECT_EQ(Column(*db, "SELECT f_number||f_com||f_money FROM jy_kuf"), QStringLiteral("CK-9甲公司3.00"));
+
+  Type(*w, 5, "s_spname", "垫片");
+  Type(*w, 5, "s_number", "1");
+  EXPECT_TRUE(w->SaveBillNow());
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+  EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY s_id"), QStringLiteral("螺丝|垫片"));
+}
+
+TEST_F(EditorWindowTest, StoredBillLoadsAndSavesBackUnderItsKey) {
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+           "VALUES ('D1', 'R-1', 'rk', '乙', '2025-01-02', '6.00')");
+  db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) VALUES "
+           "('D1', 'rk', 'A', '1', '1', '1'), ('D1', 'rk', 'B', '2', '1', '2'), ('D1', 'rk', 'C', '3', '1', '3')");
+  auto w = Open(InboundSide(), 1, QStringLiteral("D1"));
+  EXPECT_EQ(w->f_number->text(), QStringLiteral("R-1"));
+  EXPECT_EQ(w->f_date->date(), QDate(2025, 1, 2));
+  EXPECT_EQ(w->model->rowCount(), 3 + 31);
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("6.00"));
+  w->gridDetail->setCurrentIndex(w->model->index(1, 0));
+  w->Label2Click();
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("4.00"));
+  w->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  EXPECT_EQ(Column(*db, "SELECT f_no||f_type||f_money FROM jy_kuf"), QStringLiteral("D1rk4.00"));
+  EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus WHERE s_fno = 'D1' ORDER BY s_id"), QStringLiteral("A|C"));
+}
+
+TEST_F(EditorWindowTest, HiddenPriceKeepsTheTotalOffUntilTheGridIsEntered) {
+  // Inbound looks at every entry, outbound only at the last one.
+  editortest::SetVisible(setjson, "stitles", "s_price", false);
+  UseSettings();
+  EXPECT_FALSE(Open(InboundSide())->TotalOn());
+  EXPECT_TRUE(Open(OutboundSide())->TotalOn());
+  auto w = Open(InboundSide());
+  Type(*w, 0, "s_spname", "A");
+  Type(*w, 0, "s_money", "5");
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("0.00"));
+  w->show();
+  w->gridDetail->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->TotalOn());
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("5.00"));
+}
+
+TEST_F(EditorWindowTest, CancelAsksFirst) {
+  auto w = Open(OutboundSide());
+  prompt.answers = {false, true};
+  w->setResult(-1);
+  w->btnCancelClick();
+  EXPECT_EQ(w->result(), -1);  // No: the editor stays
+  w->btnCancelClick();
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown[0].text, QStringLiteral("确定要取消编辑吗？所有修改将丢失。"));
+  EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("确认"));
+}
+
+}  // namespace
