@@ -1,11 +1,14 @@
 #include "bills/editor/editor_windows.h"
 
+#include <QLineEdit>
 #include <QWidget>
 #include <optional>
 
 #include "bills/editor/bill_logic.h"
 #include "bills/numbers/tf_order_edit.h"
+#include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/partners/company_select.h"
+#include "core/products/product_select.h"
 #include "core/tf_data.h"
 
 namespace bills {
@@ -25,13 +28,17 @@ bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
   return true;
 }
 
-// PENDING: the product picker (core/products) is still being written; until its
-// window lands, the product button and Enter in the product column pick nothing.
-bool PickProduct(QWidget*, const QString&, const QString&, QString&) { return false; }
+bool PickProduct(QWidget* owner, const QString&, const QString& search, QString& productId) {
+  if (!f_data) return false;
+  TfrmProductSelect dlg(owner);
+  dlg.edtSearch->setText(search);
+  dlg.btnSearchClick();
+  if (!dlg.Execute()) return false;
+  productId = dlg.SelectedId;
+  return true;
+}
 
-// PENDING: the field-caption dialog (core/fieldcfg) is still being written; until its
-// window lands, "字段配置" changes nothing.
-bool EditFieldConfig(QWidget*) { return false; }
+bool EditFieldConfig(QWidget* owner) { return f_data && ShowFieldConfigDialog(owner); }
 
 void EditOrderRule(QWidget* owner, const QString&) {
   if (f_data) ShowOrderEdit(owner);
