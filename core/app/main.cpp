@@ -6,6 +6,8 @@
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
+#include "core/partners/tf_company.h"
+#include "core/products/tf_spbase.h"
 #include "core/startup.h"
 #include "core/tf_data.h"
 
@@ -13,6 +15,8 @@
 static void RegisterProgramWindows() {
   auto& h = mainHooks();
   h.pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
+  h.pages[QStringLiteral("TF_company")] = [] { return new TF_company(); };
+  h.pages[QStringLiteral("TF_spbase")] = [] { return new TF_spbase(); };
   h.showBackup = [] { ShowBackupWindow(); };
   h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
   h.showPasswordChange = [] { ShowPasswordChange(mainform); };

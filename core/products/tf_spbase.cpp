@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/export/export_grid.h"
+#include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/grid/list_grid.h"
 #include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
@@ -268,8 +269,6 @@ void TF_spbase::ImportProducts(const QString& fileName) {
 }
 
 void TF_spbase::btn_field_configClick() {
-  bool accepted = false;
-  // FIELDCFG: accepted = ShowFieldConfigDialog(this);  (the caption dialog, core/fieldcfg/)
-  if (!accepted) return;
+  if (!ShowFieldConfigDialog(this)) return;
   BuildColumns();  // the loaded rows stay and show under the new columns
 }
