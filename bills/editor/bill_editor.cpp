@@ -117,6 +117,8 @@ int BillLinesModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant BillLinesModel::data(const QModelIndex& index, int role) const {
+  if (index.isValid() && role == Qt::ToolTipRole && cols_[index.column()].name == kSpName)
+    return QStringLiteral("选择商品");
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
   return lines_.Value(index.row(), fieldOf_[index.column()]);
 }

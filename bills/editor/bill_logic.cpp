@@ -38,13 +38,13 @@ int BillSide::EditOffset(const QString& name) const {
 
 const BillSide& OutboundSide() {
   static const BillSide s{QStringLiteral("ck"), QStringLiteral("出库开单"), "cktitles", QStringLiteral("s_ckprice"),
-                          true, false, 1195};
+                          true, false};
   return s;
 }
 
 const BillSide& InboundSide() {
   static const BillSide s{QStringLiteral("rk"), QStringLiteral("入库开单"), "rktitles", QStringLiteral("s_rkprice"),
-                          false, true, 1193};
+                          false, true};
   return s;
 }
 

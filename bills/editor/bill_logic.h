@@ -26,7 +26,6 @@ struct BillSide {
   // The running total stays off while the grid is built when the LAST "stitles"
   // entry is a hidden s_price (outbound), or when ANY entry is (inbound).
   bool totalOffOnAnyHiddenPrice;
-  int closeButtonLeft;     // design left edge of the close button in the title panel
 
   // Horizontal offset of a header edit from its label.
   int EditOffset(const QString& name) const;
