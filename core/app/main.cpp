@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "bills/editor/bill_editor.h"
+
 #include "core/backup/tf_backup.h"
 #include "core/login/tf_login.h"
 #include "core/login/tf_sys_pwd.h"
@@ -20,6 +22,7 @@ static void RegisterProgramWindows() {
   h.showBackup = [] { ShowBackupWindow(); };
   h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
   h.showPasswordChange = [] { ShowPasswordChange(mainform); };
+  h.showBillEditor = [](const QString& module) { ShowBillEditor(module, 0, {}, mainform); };
   startupWindows().createMain = [] { return new TF_main(); };
   RegisterLoginWindow();
 }
