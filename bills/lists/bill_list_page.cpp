@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "bills/lists/bill_editor_link.h"
+#include "bills/editor/bill_editor.h"
 #include "core/db.h"
 #include "core/export/export_grid.h"
 #include "core/fieldcfg/tf_spbase_field_config.h"
@@ -85,7 +85,7 @@ BillListPage::BillListPage(const BillListSide& side, QWidget* parent, Db& db, Ts
       today_(today ? std::move(today) : Clock([] { return QDate::currentDate(); })),
       logic_(db) {
   runEditor = [this](int editMode, const QString& editKey, QWidget* owner) {
-    return OpenBillEditor(side_.code, editMode, editKey, owner);
+    return ShowBillEditor(side_.code, editMode, editKey, owner);
   };
   runFieldConfig = [this] { return ShowFieldConfigDialog(this); };
   FormCreate();
