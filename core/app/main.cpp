@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "bills/editor/bill_editor.h"
+#include "bills/lists/bill_list_page.h"
 
 #include "core/backup/tf_backup.h"
 #include "core/login/tf_login.h"
@@ -19,6 +20,8 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
   h.pages[QStringLiteral("TF_company")] = [] { return new TF_company(); };
   h.pages[QStringLiteral("TF_spbase")] = [] { return new TF_spbase(); };
+  h.pages[QStringLiteral("Tf_cklistf")] = [] { return new Tf_cklistf(); };
+  h.pages[QStringLiteral("Tf_rklistf")] = [] { return new Tf_rklistf(); };
   h.showBackup = [] { ShowBackupWindow(); };
   h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
   h.showPasswordChange = [] { ShowPasswordChange(mainform); };
