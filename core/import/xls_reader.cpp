@@ -1,14 +1,54 @@
 // The first worksheet of an Excel 97 (BIFF) workbook through FreeXL, which reads
 // from a file path and decides itself which numbers are dates.
+//
+// FreeXL trusts lengths inside the file: a crafted string record makes it read far
+// past its own stack buffers. So on POSIX systems it runs in a forked child that
+// only parses and streams the cells back through a pipe; a crash, a hang or a
+// memory blow-up there ends the child, never the program, and the reader reports
+// the file as unreadable. The parent applies every limit to what it receives.
 #include <freexl.h>
 
 #include <QFile>
+#include <cstring>
+#include <string>
 
 #include "core/import/excel_format.h"
 #include "core/import/sheet_builder.h"
 #include "core/import/sheet_reader.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+// Present when built with a sanitizer; the child must not report through it.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 namespace {
+
+// The stream from the parser to the reader: one byte of kind, then its payload.
+enum Kind : char {
+  kCellInt = 'I',     // row u32, column u16, value i32
+  kCellDouble = 'F',  // row u32, column u16, value f64
+  kCellText = 'T',    // row u32, column u16, length u32, UTF-8 bytes
+  kCellDate = 'A',    // as kCellText; the day alone is kept
+  kOpenFailed = 'E',  // FreeXL's code i32
+  kPassword = 'P',
+  kNoSheet = 'N',
+  kDone = 'D',
+};
+
+template <typename T>
+void Append(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
 
 struct FreeXlHandle {
   const void* h = nullptr;
@@ -16,6 +56,78 @@ struct FreeXlHandle {
     if (h) freexl_close(h);
   }
 };
+
+// Parses the file and hands the stream to sink in pieces; the sink returns false to
+// stop. Runs in the child where there is one.
+template <typename Sink>
+void ParseXls(const char* path, Sink&& sink) {
+  std::string out;
+  FreeXlHandle book;
+  if (const int rc = freexl_open(path, &book.h); rc != FREEXL_OK) {
+    out += kOpenFailed;
+    Append<qint32>(out, rc);
+    sink(out);
+    return;
+  }
+  unsigned int info = 0;
+  if (freexl_get_info(book.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    sink(std::string(1, kPassword));
+    return;
+  }
+  unsigned int sheets = 0, rows = 0;
+  unsigned short columns = 0;
+  if (freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
+      freexl_select_active_worksheet(book.h, 0) != FREEXL_OK ||
+      freexl_worksheet_dimensions(book.h, &rows, &columns) != FREEXL_OK) {
+    sink(std::string(1, kNoSheet));
+    return;
+  }
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      FreeXL_CellValue v;
+      if (freexl_get_cell_value(book.h, r, c, &v) != FREEXL_OK) continue;
+      auto head = [&](Kind k) {
+        out += k;
+        Append<quint32>(out, r);
+        Append<quint16>(out, c);
+      };
+      auto text = [&](Kind k, const char* s) {
+        if (!s || !*s) return;
+        const size_t len = std::strlen(s);
+        head(k);
+        Append<quint32>(out, static_cast<quint32>(len));
+        out.append(s, len);
+      };
+      switch (v.type) {
+        case FREEXL_CELL_INT:
+          head(kCellInt);
+          Append<qint32>(out, v.value.int_value);
+          break;
+        case FREEXL_CELL_DOUBLE:
+          head(kCellDouble);
+          Append<double>(out, v.value.double_value);
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_TIME:
+          text(kCellText, v.value.text_value);
+          break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+          text(kCellDate, v.value.text_value);
+          break;
+        default:
+          break;
+      }
+      if (out.size() >= 65536) {
+        if (!sink(out)) return;
+        out.clear();
+      }
+    }
+  }
+  out += kDone;
+  sink(out);
+}
 
 QString FreeXlFault(int rc) {
   switch (rc) {
@@ -33,6 +145,173 @@ QString FreeXlFault(int rc) {
   }
 }
 
+// Most a stream may carry within the limits: every text once (UTF-8, up to three
+// bytes a UTF-16 unit) and every cell's head.
+qint64 StreamCap(const SheetLimits& limits) {
+  return limits.maxTextChars * 3 + limits.maxCells * 16 + 1024;
+}
+
+// Turns the stream into rows; every limit applies here, in the program itself.
+bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QString* err) {
+  SheetBuilder builder(limits);
+  qsizetype at = 0;
+  auto take = [&](void* dst, qsizetype n) {
+    if (s.size() - at < n) return false;
+    std::memcpy(dst, s.constData() + at, static_cast<size_t>(n));
+    at += n;
+    return true;
+  };
+  const QString broken = sheetmsg::Corrupt(QStringLiteral("读取xls文件时出错"));
+  while (at < s.size()) {
+    const char kind = s[at++];
+    if (kind == kDone) return at == s.size() ? builder.Finish(out, err) : (*err = broken, false);
+    if (kind == kOpenFailed) {
+      qint32 rc = 0;
+      take(&rc, sizeof rc);
+      *err = sheetmsg::Corrupt(FreeXlFault(rc));
+      return false;
+    }
+    if (kind == kPassword) {
+      *err = QStringLiteral("Excel文件有密码保护，无法读取");
+      return false;
+    }
+    if (kind == kNoSheet) {
+      *err = QString::fromUtf8(kNoWorksheetMessage);
+      return false;
+    }
+    quint32 row = 0;
+    quint16 column = 0;
+    if (!take(&row, sizeof row) || !take(&column, sizeof column)) break;
+    QString text;
+    if (kind == kCellInt) {
+      qint32 v = 0;
+      if (!take(&v, sizeof v)) break;
+      text = QString::number(v);
+    } else if (kind == kCellDouble) {
+      double v = 0;
+      if (!take(&v, sizeof v)) break;
+      text = excelfmt::NumberText(v);
+    } else if (kind == kCellText || kind == kCellDate) {
+      quint32 len = 0;
+      if (!take(&len, sizeof len) || s.size() - at < qsizetype(len)) break;
+      text = QString::fromUtf8(s.constData() + at, qsizetype(len));
+      at += len;
+      if (kind == kCellDate) text.truncate(10);  // a date-time's day, as dates read everywhere
+    } else {
+      break;
+    }
+    if (!builder.Add(row, column, std::move(text), err)) return false;
+  }
+  *err = broken;  // the parser stopped before the end
+  return false;
+}
+
+#ifdef Q_OS_UNIX
+
+constexpr int kParseSeconds = 60;            // FreeXL reads the largest honest file in far less
+constexpr rlim_t kChildMemory = rlim_t(3) << 30;  // address space of the parser
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SanitizerBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// The stream of the file, parsed in a child process; false with a message when the
+// child could not run, failed, or sent more than the limits allow.
+bool ParseInChild(const QByteArray& path, const SheetLimits& limits, QByteArray& stream, QString* err) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    *err = QStringLiteral("无法读取xls文件：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    *err = QStringLiteral("无法读取xls文件：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
+    // A fault in the parser is reported by the reader's result; the child stays quiet.
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kParseSeconds + 5);
+    if (!SanitizerBuild()) {  // the sanitizers reserve address space far beyond this
+      const rlimit mem{kChildMemory, kChildMemory};
+      ::setrlimit(RLIMIT_AS, &mem);
+    }
+    ParseXls(path.constData(), [&](const std::string& piece) { return WriteAll(fds[1], piece); });
+    ::_exit(0);  // nothing of the program's own shutdown runs in the child
+  }
+  ::close(fds[1]);
+
+  const qint64 cap = StreamCap(limits);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  bool overrun = false, timedOut = false;
+  QByteArray chunk(65536, Qt::Uninitialized);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long left = (start.tv_sec + kParseSeconds - now.tv_sec) * 1000;
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      timedOut = true;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], chunk.data(), static_cast<size_t>(chunk.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (stream.size() + n > cap) {
+      overrun = true;
+      break;
+    }
+    stream.append(chunk.constData(), n);
+  }
+  ::close(fds[0]);
+  if (timedOut || overrun) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (overrun) {
+    *err = sheetmsg::TooMuchText(limits);
+    return false;
+  }
+  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *err = sheetmsg::Corrupt(QStringLiteral("读取xls文件时出错"));
+    return false;
+  }
+  return true;
+}
+
+#endif
+
 }  // namespace
 
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
@@ -40,56 +319,18 @@ bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, cons
   QString* err = error ? error : &local;
   out.rows.clear();
   const QByteArray name = QFile::encodeName(path);
-  FreeXlHandle book;
-  if (const int rc = freexl_open(name.constData(), &book.h); rc != FREEXL_OK) {
-    *err = sheetmsg::Corrupt(FreeXlFault(rc));
+  QByteArray stream;
+#ifdef Q_OS_UNIX
+  if (!ParseInChild(name, limits, stream, err)) return false;
+#else
+  ParseXls(name.constData(), [&](const std::string& piece) {
+    stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return stream.size() <= StreamCap(limits);
+  });
+#endif
+  if (!Decode(stream, limits, out, err)) {
+    out.rows.clear();
     return false;
   }
-  unsigned int info = 0;
-  if (freexl_get_info(book.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-    *err = QStringLiteral("Excel文件有密码保护，无法读取");
-    return false;
-  }
-  unsigned int sheets = 0;
-  if (freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
-      freexl_select_active_worksheet(book.h, 0) != FREEXL_OK) {
-    *err = QString::fromUtf8(kNoWorksheetMessage);
-    return false;
-  }
-  unsigned int rows = 0;
-  unsigned short columns = 0;
-  if (freexl_worksheet_dimensions(book.h, &rows, &columns) != FREEXL_OK) {
-    *err = QString::fromUtf8(kNoWorksheetMessage);
-    return false;
-  }
-
-  SheetBuilder builder(limits);
-  for (unsigned int r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < columns; ++c) {
-      FreeXL_CellValue v;
-      if (freexl_get_cell_value(book.h, r, c, &v) != FREEXL_OK) continue;
-      QString text;
-      switch (v.type) {
-        case FREEXL_CELL_INT:
-          text = QString::number(v.value.int_value);
-          break;
-        case FREEXL_CELL_DOUBLE:
-          text = excelfmt::NumberText(v.value.double_value);
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_TIME:
-          if (v.value.text_value) text = QString::fromUtf8(v.value.text_value);
-          break;
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:  // the day alone, as dates read everywhere
-          if (v.value.text_value) text = QString::fromUtf8(v.value.text_value).left(10);
-          break;
-        default:
-          break;
-      }
-      if (!builder.Add(r, c, std::move(text), err)) return false;
-    }
-  }
-  return builder.Finish(out, err);
+  return true;
 }

@@ -10,6 +10,9 @@
 #include "fuzz/xlsx_reader/sheet_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Broken input makes the zip layer warn on every call; the run needs none of it.
+  static const bool quiet = (qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}), true);
+  (void)quiet;
   static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_xls_reader_%1.xls").arg(getpid()));
   {
     QFile f(path);

@@ -66,6 +66,12 @@ int main(int argc, char** argv) {
   ok &= WriteSpreadsheet(xls.filePath(QStringLiteral("one_cell.xls")), QStringLiteral("S"), {QStringLiteral("甲")}, {},
                          &error);
   ok &= Put(xls.filePath(QStringLiteral("not_a_workbook.xls")), QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(56, 0));
+  // A directory entry whose name claims 64 KB; FreeXL over-reads on it.
+  QByteArray overlong = QByteArray::fromHex(
+      "d0cf11e0a1b11ae1000001010000000100000000000000003e000300feff0900060000000000000000000000");
+  overlong.resize(1024, '\0');
+  overlong[0x240] = overlong[0x241] = '\xff';
+  ok &= Put(xls.filePath(QStringLiteral("overlong_directory_name.xls")), overlong);
   if (!ok) std::fprintf(stderr, "writing the seeds failed %s\n", qPrintable(error));
   return ok ? 0 : 1;
 }

@@ -237,6 +237,14 @@ QByteArray WithSheet(const QByteArray& sheetXml) {
   return BookZip(book);
 }
 
+QByteArray OverlongDirectoryName() {
+  QByteArray bytes = QByteArray::fromHex(
+      "d0cf11e0a1b11ae1000001010000000100000000000000003e000300feff0900060000000000000000000000");
+  bytes.resize(1024, '\0');
+  bytes[0x240] = bytes[0x241] = '\xff';  // the first directory entry's name length
+  return bytes;
+}
+
 struct BadCase {
   const char* what;
   QByteArray bytes;
@@ -289,6 +297,9 @@ TEST_F(SheetFiles, UnreadableFilesGiveAnErrorNotACrash) {
       {"entity expansion", WithSheet(bomb), "已损坏"},
       {"compound file that is no workbook",
        QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(1024, '\x07'), "已损坏"},
+      // FreeXL takes the name length of a directory entry on trust and reads 64 KB
+      // from a 64-byte buffer: contained in the parsing process, reported as damage.
+      {"compound file with an overlong directory name", OverlongDirectoryName(), "已损坏"},
   };
   for (const BadCase& c : cases) {
     SheetData out;
