@@ -5,6 +5,7 @@
 
 #include "common/datefmt.h"
 #include "core/tf_data.h"
+#include "core/ui/scaling.h"
 
 BillKeyGenerator::BillKeyGenerator(Clock clock, uint64_t seed)
     : clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })), rng_(seed) {}
@@ -90,7 +91,7 @@ void DrawListItem(QPainter& p, const QRect& rect, const QString& caption, bool s
   p.fillRect(rect, selected ? QColor(0x64, 0x95, 0xED) : QColor(0xFD, 0xFD, 0xF4));
   if (cursorOwner) cursorOwner->setCursor(selected ? Qt::PointingHandCursor : Qt::ArrowCursor);
   QFont f = p.font();
-  f.setPixelSize(fontHeight > 0 ? fontHeight : 12);
+  SetFontHeight(f, fontHeight > 0 ? fontHeight : 12);
   p.setFont(f);
   p.setPen(Qt::black);
   p.setClipRect(rect);

@@ -478,11 +478,12 @@ void Tf_billedit::BuildHeaderLayout() {
     l->setText(c.title);
     const int labelWidth = c.edit.x() - c.label.x() - 5;
     // A long caption gets a smaller font rather than running under its edit.
+    SetFontHeight(l, FontPixelHeight(this));
     QFont f = l->font();
-    int px = FontPixelHeight(this);
-    f.setPixelSize(px);
-    while (px > 10 && QFontMetrics(f).horizontalAdvance(c.title) > labelWidth) f.setPixelSize(--px);
-    l->setFont(f);
+    int px = f.pixelSize();
+    const int floorPx = PixelSizeForHeight(f, 10);
+    while (px > floorPx && QFontMetrics(f).horizontalAdvance(c.title) > labelWidth) f.setPixelSize(--px);
+    if (px != l->font().pixelSize()) l->setFont(f);
     l->setGeometry(c.label.x(), c.label.y(), labelWidth, QFontMetrics(f).height() + 4);
     e->setGeometry(c.edit.x(), c.edit.y(), c.editWidth, e->height());
     l->show();

@@ -61,9 +61,7 @@ void TF_order_edit::Build() {
   setWindowTitle(QStringLiteral("单号管理"));
   setMinimiseVisible(false);
   resize(620, 295);
-  QFont f(kFontName);
-  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
-  setFont(f);
+  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, kFontName);
 
   QWidget* b = body();
   // Left column: wide fields for the reset captions and date patterns.

@@ -68,12 +68,10 @@ TF_sys_lostx::~TF_sys_lostx() = default;
 void TF_sys_lostx::FormCreate() {
   ScaleForm(this);
   // The explanation is set a little smaller than the rest of the window.
-  QFont f = group_note->font();
-  const int px = FontPixelHeight(group_note);
-  if (px > 4) {
-    f.setPixelSize(px - 2);
-    group_note->setFont(f);
-    lab_note->setFont(f);
+  const int height = FontPixelHeight(group_note);
+  if (height > 4) {
+    SetFontHeight(group_note, height - 2);
+    SetFontHeight(lab_note, height - 2);
   }
 }
 

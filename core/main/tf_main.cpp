@@ -68,9 +68,8 @@ TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  QFont f(sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
-  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
-  setFont(f);
+  const QString fontName = sysmain ? sysmain->font : QStringLiteral("Segoe UI");
+  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, fontName);
 
   BuildTitleBar();
   BuildLeft();
@@ -79,8 +78,7 @@ TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
   BuildSizeHint();
 
   if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 4);
-  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
-  setFont(f);
+  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, fontName);
   ScaleForm(this);
   upgradeClicks_ = 0;
   mainform = this;

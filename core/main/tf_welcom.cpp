@@ -47,9 +47,7 @@ TF_welcom::TF_welcom(QWidget* parent) : QWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0xBF, 0xE7, 0xF2));
   setPalette(pal);
-  QFont f(sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
-  f.setPixelSize(sysmain ? sysmain->fontsize : 28);
-  setFont(f);
+  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
 
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);

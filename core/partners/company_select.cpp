@@ -14,6 +14,7 @@
 #include "core/grid/list_grid.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/ui/scaling.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ void Tf_company_select::FormCreate(const std::optional<ojson>& setjson) {
   setTitle(U("请点选择"));
   setWindowTitle(U("选择供应商"));
   resize(952, 673);
-  QFont f(sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
-  f.setPixelSize(sysmain ? sysmain->fontsize : 26);
-  setFont(f);
+  SetFontHeight(this, sysmain ? sysmain->fontsize : 26, sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
 
   auto* root = new QVBoxLayout(body());
   root->setContentsMargins(10, 10, 10, 10);

@@ -37,9 +37,11 @@ class FitLabel : public QLabel {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QFont f = font();
-    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+    // Pixel sizes are the finest steps; the floor is a font height of 8.
+    int px = f.pixelSize() > 0 ? f.pixelSize() : PixelSizeForHeight(f, FontHeight(f));
     f.setPixelSize(px);
-    while (px > 8 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+    const int floorPx = PixelSizeForHeight(f, 8);
+    while (px > floorPx && QFontMetrics(f).horizontalAdvance(text()) > width()) {
       f.setPixelSize(--px);
     }
     p.setFont(f);

@@ -4,6 +4,8 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
+#include "core/ui/scaling.h"
+
 namespace {
 
 QString Caption(const QString& text) {
@@ -61,7 +63,7 @@ TMyPopupMenu::~TMyPopupMenu() = default;
 
 QFont TMyPopupMenu::ItemFont() const {
   QFont f = font();
-  f.setPixelSize(std::max(1, itemFontHeight_));
+  SetFontHeight(f, std::max(1, itemFontHeight_));
   return f;
 }
 

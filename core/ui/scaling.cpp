@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFocusFrame>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +20,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRubberBand>
@@ -35,6 +40,7 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -123,13 +129,6 @@ void Walk(QWidget* parent, const Visitor& visit) {
     visit(c, managed);
     if (!IsLeaf(c)) Walk(c, visit);
   }
-}
-
-void SetFontPx(QWidget* w, int px, const QString& family) {
-  QFont f = w->font();
-  if (!family.isEmpty()) f.setFamily(family);
-  f.setPixelSize(std::max(1, px));
-  w->setFont(f);
 }
 
 void ScaleMinMax(QWidget* w, double bei) {
@@ -240,8 +239,8 @@ void CaptureGridDesign(QTableView* t) {
 void ScaleGrid(QTableView* t, const ScaleSettings& s, int fsz) {
   QHeaderView* vh = t->verticalHeader();
   QHeaderView* hh = t->horizontalHeader();
-  SetFontPx(hh, fsz, s.font);
-  SetFontPx(vh, fsz, s.font);
+  SetFontHeight(hh, fsz, s.font);
+  SetFontHeight(vh, fsz, s.font);
   // The headers derive a minimum section size from their font; the scaled design
   // sizes hold over it, as they do in the design.
   const int row = Mul(t->property(kDesignRowHeight).toInt(), s.bei);
@@ -273,12 +272,12 @@ void ScaleOne(QWidget* w, bool managed, const ScaleSettings& s, int fsz) {
   ScaleMinMax(w, s.bei);
   if (!managed) w->setGeometry(ScaleRect(DesignGeometry(w), s.bei));
   ScaleLayout(w->layout(), s.bei);
-  SetFontPx(w, fsz, s.font);
+  SetFontHeight(w, fsz, s.font);
 
   if (auto* t = qobject_cast<QTableView*>(w)) {
     ScaleGrid(t, s, fsz);
   } else if (auto* b = qobject_cast<QPushButton*>(w); b && b->property("tarvexStyledButton").toBool()) {
-    SetFontPx(b, ScaleRound(fsz * 0.7), s.font);
+    SetFontHeight(b, ScaleRound(fsz * 0.7), s.font);
   } else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->property("tarvexComboEx").toBool())
       SetComboItemHeight(c, fsz + 3);
@@ -293,7 +292,7 @@ void ScaleOne(QWidget* w, bool managed, const ScaleSettings& s, int fsz) {
       tw->tabBar()->setStyleSheet(css + QStringLiteral(" }"));
     }
   } else if (auto* l = qobject_cast<QLabel*>(w); l && l->property(kTitleLabelMarker).toBool()) {
-    SetFontPx(l, fsz + 3, s.font);
+    SetFontHeight(l, fsz + 3, s.font);
   }
   if (auto* aware = dynamic_cast<ScaleAwareWidget*>(w)) aware->ApplyScale(s, fsz);
 }
@@ -330,9 +329,96 @@ void SetDesignGeometry(QWidget* w, const QRect& designRect) {
   if (w) w->setProperty(kDesignRect, designRect);
 }
 
+namespace {
+
+constexpr const char* kFontHeight = "tarvexFontHeight";
+constexpr const char* kFontHeightPx = "tarvexFontHeightPx";
+
+// Cell heights do not grow smoothly with the pixel size (ascent and descent are
+// rounded apart), so the ratio only gives the neighbourhood; the metrics decide.
+constexpr int kReferencePx = 100;
+
+struct HeightCache {
+  QMutex mutex;
+  QHash<QString, double> ratio;  // cell height / em, per resolved face
+  QHash<QString, int> pixel;     // face + height -> pixel size
+};
+
+HeightCache& Cache() {
+  static HeightCache c;
+  return c;
+}
+
+int CellHeightAt(QFont f, int px) {
+  f.setPixelSize(px);
+  return QFontMetrics(f).height();
+}
+
+}  // namespace
+
+int FontHeight(const QFont& f) { return QFontMetrics(f).height(); }
+
+int PixelSizeForHeight(const QFont& font, int height) {
+  height = std::max(1, height);
+  QFont f = font;
+  f.setPixelSize(kReferencePx);
+  // The face as resolved (substitutions included), so one cache entry serves every
+  // name that lands on the same face.
+  const QFontInfo info(f);
+  const QString face = info.family() + QLatin1Char('/') + info.styleName() + QLatin1Char('/') +
+                       QString::number(f.weight()) + QLatin1Char('/') + QString::number(int(f.style())) +
+                       QLatin1Char('/') + QString::number(int(f.stretch()));
+  HeightCache& c = Cache();
+  const QString key = face + QLatin1Char('#') + QString::number(height);
+  {
+    QMutexLocker lock(&c.mutex);
+    if (auto it = c.pixel.constFind(key); it != c.pixel.constEnd()) return *it;
+  }
+  double ratio = 0;
+  {
+    QMutexLocker lock(&c.mutex);
+    ratio = c.ratio.value(face, 0.0);
+  }
+  if (ratio <= 0) {
+    ratio = QFontMetricsF(f).height() / kReferencePx;
+    if (!(ratio > 0.1 && ratio < 10)) ratio = 1.0;  // a face without usable metrics
+    QMutexLocker lock(&c.mutex);
+    c.ratio.insert(face, ratio);
+  }
+  const int guess = std::max(1, ScaleRound(height / ratio));
+  int best = 0, bestDiff = 0;
+  for (int px = std::max(1, guess - 2); px <= guess + 2; ++px) {
+    const int diff = std::abs(CellHeightAt(f, px) - height);
+    if (best == 0 || diff < bestDiff) {
+      best = px;
+      bestDiff = diff;
+    }
+  }
+  QMutexLocker lock(&c.mutex);
+  c.pixel.insert(key, best);
+  return best;
+}
+
+void SetFontHeight(QFont& f, int height) { f.setPixelSize(PixelSizeForHeight(f, height)); }
+
+void SetFontHeight(QWidget* w, int height, const QString& family) {
+  if (!w) return;
+  height = std::max(1, height);
+  QFont f = w->font();
+  if (!family.isEmpty()) f.setFamily(family);
+  SetFontHeight(f, height);
+  w->setFont(f);
+  w->setProperty(kFontHeight, height);
+  w->setProperty(kFontHeightPx, f.pixelSize());
+}
+
 int FontPixelHeight(const QWidget* w) {
+  if (!w) return 0;
   const QFont f = w->font();
-  return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  const QVariant h = w->property(kFontHeight);
+  // A font changed since without the setter no longer has the remembered height.
+  if (h.isValid() && f.pixelSize() == w->property(kFontHeightPx).toInt()) return h.toInt();
+  return FontHeight(f);
 }
 
 int ComboItemHeight(const QComboBox* combo) { return combo ? combo->property(kItemHeight).toInt() : 0; }
@@ -362,7 +448,7 @@ void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver) {
       if (area.isValid()) form->move(area.center() - QPoint(sz.width() / 2, sz.height() / 2));
     }
     ScaleLayout(form->layout(), s.bei);
-    SetFontPx(form, fsz, s.font);
+    SetFontHeight(form, fsz, s.font);
 
     Walk(form, [&](QWidget* w, bool managed) { ScaleOne(w, managed, s, fsz); });
     if (auto* aware = dynamic_cast<ScaleAwareWidget*>(form)) aware->ApplyScale(s, fsz);
@@ -398,7 +484,7 @@ void ChangeFontSize(QWidget* form, int delta, const QString& fontName) {
       if (auto* a = dynamic_cast<ScaleAwareWidget*>(w)) aware.push_back(a);
     });
     // Children first, so their explicit fonts are in place before a parent changes.
-    for (auto it = plan.rbegin(); it != plan.rend(); ++it) SetFontPx(it->first, it->second, fontName);
+    for (auto it = plan.rbegin(); it != plan.rend(); ++it) SetFontHeight(it->first, it->second, fontName);
     for (ScaleAwareWidget* a : aware) a->ApplyFontStep(delta);
   } catch (...) {
   }

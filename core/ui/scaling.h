@@ -3,11 +3,20 @@
 #include <QString>
 
 class QComboBox;
+class QFont;
 class QWidget;
 
 // The program scales its own windows: forms are built at their design pixel geometry
 // (120 pixels per inch) and ScaleForm multiplies sizes by the interface factor
-// `Tsysmain.bei` and sets every font to the configured name and pixel height.
+// `Tsysmain.bei` and sets every font to the configured name and height.
+//
+// A font HEIGHT, wherever the program configures one, is the font's cell height
+// (ascent + descent, what QFontMetrics::height() measures), not its em size: the forms
+// were designed with fonts whose given height is the line they occupy, so a caption of
+// four characters fits a 110-pixel column at height 28. SetFontHeight picks the pixel
+// size whose cell comes closest to the height; the height asked for is remembered on
+// the widget, so steps of one and scaling back and forth work in those heights even
+// where two heights share one pixel size.
 //
 // Geometry is always derived from the DESIGN geometry, which a widget stores (as
 // dynamic properties) the first time it is scaled. So scaling to any factor and back
@@ -86,7 +95,20 @@ QRect DesignGeometry(const QWidget* w);
 // Sets w's design geometry; the next ScaleForm places w at designRect x bei.
 void SetDesignGeometry(QWidget* w, const QRect& designRect);
 
-// Pixel height of w's current font.
+// Pixel (em) size whose cell height is closest to `height` for f's family, weight
+// and style (the smaller one on a tie, so designed slots keep their text); never
+// below 1. Cached per family and height.
+int PixelSizeForHeight(const QFont& f, int height);
+// f's size := PixelSizeForHeight(f, height).
+void SetFontHeight(QFont& f, int height);
+// Sets w's font to the given height (and family when not empty) and remembers the
+// height, which FontPixelHeight then returns.
+void SetFontHeight(QWidget* w, int height, const QString& family = QString());
+// Cell height of f as drawn.
+int FontHeight(const QFont& f);
+
+// Font height of w as the program set it with SetFontHeight; for a font set any other
+// way (or changed since), its cell height as drawn.
 int FontPixelHeight(const QWidget* w);
 
 // Item height the scaler gave a combo box's list (0 before it was scaled).

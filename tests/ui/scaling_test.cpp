@@ -1,6 +1,8 @@
 #include "core/ui/scaling.h"
 
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "core/startup.h"
 #include "core/ui/form_base.h"
 
 namespace {
@@ -181,35 +184,68 @@ TEST(ScaleForm, FontsTakeTheConfiguredNameAndHeight) {
   ScaleForm(&f.form, At(1.0, 28), nullptr);
   for (QWidget* w : std::vector<QWidget*>{&f.form, f.label, f.edit, f.combo, f.nested, f.tool, f.grid,
                                           f.grid->horizontalHeader()}) {
-    EXPECT_EQ(w->font().pixelSize(), 28) << w->metaObject()->className();
+    EXPECT_EQ(FontPixelHeight(w), 28) << w->metaObject()->className();
     EXPECT_EQ(w->font().family(), QStringLiteral("微软雅黑"));
   }
-  EXPECT_EQ(f.styled->font().pixelSize(), 20);                 // round(28 x 0.7) = round(19.6)
-  EXPECT_EQ(f.form.titleLabel()->font().pixelSize(), 31);      // title label fsz + 3
-  EXPECT_EQ(f.pageButton->font().pixelSize(), 20);  // the hosted page is not touched
+  EXPECT_EQ(FontPixelHeight(f.styled), 20);                 // round(28 x 0.7) = round(19.6)
+  EXPECT_EQ(FontPixelHeight(f.form.titleLabel()), 31);      // title label fsz + 3
+  EXPECT_EQ(FontPixelHeight(f.pageButton), 20);  // the hosted page is not touched
 
   ScaleForm(&f.form, At(1.2, 28), nullptr);
-  EXPECT_EQ(f.edit->font().pixelSize(), 34);  // round(33.6)
-  EXPECT_EQ(f.styled->font().pixelSize(), 24);  // round(34 x 0.7) = round(23.8)
+  EXPECT_EQ(FontPixelHeight(f.edit), 34);  // round(33.6)
+  EXPECT_EQ(FontPixelHeight(f.styled), 24);  // round(34 x 0.7) = round(23.8)
+}
+
+// A configured height is the line the text occupies, as the forms were designed:
+// four characters of height 28 fit a 110-pixel column.
+TEST(FontHeight, IsTheCellHeightOfTheInstalledChineseFont) {
+  InstallFontSubstitutions();
+  for (const char* family : {"WenQuanYi Micro Hei", "Segoe UI"}) {
+    for (int height : {20, 26, 28, 34}) {
+      QFont font(QString::fromUtf8(family));
+      SetFontHeight(font, height);
+      const QFontMetrics fm(font);
+      EXPECT_NEAR(fm.height(), height, 1) << family << " " << height;
+      if (height == 28) {
+        EXPECT_LE(fm.horizontalAdvance(QStringLiteral("入库单价")), 110);
+      }
+    }
+  }
+  QFont tiny(QStringLiteral("WenQuanYi Micro Hei"));
+  SetFontHeight(tiny, 0);
+  EXPECT_GE(tiny.pixelSize(), 1);
+
+  // The height asked for is what the widget reports, also where two heights share a
+  // pixel size, so steps of one never get stuck.
+  QLabel label;
+  for (int height = 20; height <= 40; ++height) {
+    SetFontHeight(&label, height, QStringLiteral("Segoe UI"));
+    EXPECT_EQ(FontPixelHeight(&label), height);
+  }
+  // A font set behind the setter's back reports what it draws.
+  QFont other = label.font();
+  other.setPixelSize(label.font().pixelSize() + 5);
+  label.setFont(other);
+  EXPECT_EQ(FontPixelHeight(&label), QFontMetrics(other).height());
 }
 
 TEST(ChangeFontSize, LabelsGridBodiesAndToolButtonsMoveTwiceTheStep) {
   Fixture f;
   ScaleForm(&f.form, At(1.0, 28), nullptr);
   ChangeFontSize(&f.form, +1, QStringLiteral("微软雅黑"));
-  EXPECT_EQ(f.form.font().pixelSize(), 29);
-  EXPECT_EQ(f.label->font().pixelSize(), 30);
-  EXPECT_EQ(f.tool->font().pixelSize(), 30);
-  EXPECT_EQ(f.grid->font().pixelSize(), 30);
-  EXPECT_EQ(f.grid->horizontalHeader()->font().pixelSize(), 29);
-  EXPECT_EQ(f.edit->font().pixelSize(), 29);
-  EXPECT_EQ(f.nested->font().pixelSize(), 29);
-  EXPECT_EQ(f.combo->font().pixelSize(), 29);
+  EXPECT_EQ(FontPixelHeight(&f.form), 29);
+  EXPECT_EQ(FontPixelHeight(f.label), 30);
+  EXPECT_EQ(FontPixelHeight(f.tool), 30);
+  EXPECT_EQ(FontPixelHeight(f.grid), 30);
+  EXPECT_EQ(FontPixelHeight(f.grid->horizontalHeader()), 29);
+  EXPECT_EQ(FontPixelHeight(f.edit), 29);
+  EXPECT_EQ(FontPixelHeight(f.nested), 29);
+  EXPECT_EQ(FontPixelHeight(f.combo), 29);
 
   ChangeFontSize(&f.form, -1, QStringLiteral("微软雅黑"));
   ChangeFontSize(&f.form, -1, QStringLiteral("微软雅黑"));
-  EXPECT_EQ(f.label->font().pixelSize(), 26);
-  EXPECT_EQ(f.edit->font().pixelSize(), 27);
+  EXPECT_EQ(FontPixelHeight(f.label), 26);
+  EXPECT_EQ(FontPixelHeight(f.edit), 27);
   // Sizes are untouched by a font step.
   EXPECT_EQ(f.label->geometry(), QRect(10, 10, 125, 5));
 }
