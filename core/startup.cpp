@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/tf_data.h"
+#include "core/ui/scaling.h"
 #include "platform/program_dir.h"
 #include "platform/single_instance.h"
 
@@ -32,6 +33,11 @@ int RunTarvex(QApplication& app) {
   if (!instance.acquire()) return 0;
 
   CreateDataModule(QStringLiteral("mysys.dll"), platform::ProgramDir());
+  // Message boxes and other dialogs of the toolkit take the configured font and size,
+  // like the program's own windows.
+  QFont appFont(sysmain->font);
+  SetFontHeight(appFont, ScaledFontHeight(sysmain->fontsize, sysmain->bei));
+  QApplication::setFont(appFont);
 
   auto& w = startupWindows();
   std::unique_ptr<QWidget> main;
