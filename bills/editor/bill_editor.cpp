@@ -326,7 +326,7 @@ void Tf_billedit::Build() {
     l->hide();
     labels[name] = l;
   };
-  const QString partner = side.code == QLatin1String("rk") ? QStringLiteral("供应商名称") : QStringLiteral("客户名称");
+  const QString partner = side.code == QLatin1String("rk") ? QStringLiteral("供应商") : QStringLiteral("客户名称");
   for (const QString& name : HeaderControlNames()) {
     QString caption = name == QLatin1String("f_number") ? QStringLiteral("单号")
                       : name == QLatin1String("f_com")  ? partner

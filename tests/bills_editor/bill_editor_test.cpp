@@ -72,7 +72,7 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
     EXPECT_EQ(w->model->rowCount(), 31);
     EXPECT_FALSE(w->btnSavePrint->isEnabled());
     EXPECT_EQ(w->labels[QStringLiteral("f_com")]->text(),
-              side->code == QLatin1String("ck") ? QStringLiteral("客户名称") : QStringLiteral("供应商名称"));
+              side->code == QLatin1String("ck") ? QStringLiteral("客户名称") : QStringLiteral("供应商"));
   }
 }
 
