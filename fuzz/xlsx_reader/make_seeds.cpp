@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
       "<row r=\"4\"><c r=\"A4\" t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c><c t=\"str\"><f>A1</f><v>x</v></c>"
       "<c t=\"inlineStr\"><is><t>内联</t></is></c><c t=\"d\"><v>2024-03-01T00:00:00</v></c><c><v>1E+20</v></c></row>");
   ok &= Put(xlsx.filePath(QStringLiteral("kinds.xlsx")), BookZip(kinds, 0));
+  // The same parts as plain XML, which the fuzz entry packs itself.
+  ok &= Put(xlsx.filePath(QStringLiteral("kinds_parts.xml")),
+            kinds.sheet + '\0' + kinds.sharedStrings + '\0' + kinds.styles);
 
   Book gaps;
   gaps.date1904 = true;
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
   gaps.sheet = SheetXml(
       "<row r=\"1\"><c r=\"C1\" s=\"1\"><v>1</v></c></row><row><c><v>2</v></c><c r=\"F2\"><v>3</v></c></row>");
   ok &= Put(xlsx.filePath(QStringLiteral("gaps_1904.xlsx")), BookZip(gaps, 0));
+  ok &= Put(xlsx.filePath(QStringLiteral("gaps_1904_parts.xml")),
+            gaps.sheet + '\0' + QByteArray() + '\0' + gaps.styles + '\0' + BookEntries(gaps)[1].second);
   ok &= Put(xlsx.filePath(QStringLiteral("empty_sheet.xlsx")), BookZip(Book(), 0));
   ok &= Put(xlsx.filePath(QStringLiteral("deflated.xlsx")), BookZip(kinds));
   ok &= Put(xlsx.filePath(QStringLiteral("not_a_zip.xlsx")), "名称,数量\n");

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@ inline QByteArray Zip(const Entries& entries, int method = Z_DEFLATED) {
   if (!zip.open(QuaZip::mdCreate)) return {};
   for (const auto& [name, data] : entries) {
     QuaZipFile f(&zip);
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, method)) return {};
+    QuaZipNewInfo info(name);
+    info.dateTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0));  // the same bytes on every run
+    if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, method)) return {};
     f.write(data);
     f.close();
   }
