@@ -258,7 +258,9 @@ void ListGrid::ApplySortMarker() {
   QHeaderView* h = view_->horizontalHeader();
   const int col = sortField_.isEmpty() ? -1 : ColumnOfField(sortField_);
   h->setSortIndicatorShown(col >= 0);
-  h->setSortIndicator(col, sortOrder_);
+  // Qt's header draws its ascending arrow pointing down; the grid's marker points up
+  // for ascending, so Qt gets the other order.
+  h->setSortIndicator(col, sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 bool ListGrid::FooterShown() const { return model_->HasSums(); }

@@ -86,10 +86,14 @@ TEST_F(ListGridTest, TitleClickReportsTheFieldAndTheMarkerStaysWithThePage) {
   ASSERT_EQ(titles.count(), 1);
   EXPECT_EQ(titles.at(0).at(0).toString(), "f_date");
   // The header alone does not flip the marker; the page does after reloading.
-  EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+  // Qt draws its ascending arrow pointing down, so the grid hands it the other order
+  // to point the arrow up for ascending.
+  EXPECT_EQ(grid->SortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
   EXPECT_EQ(h->sortIndicatorSection(), 1);
   grid->SetSortMarker("f_date", Qt::AscendingOrder);
-  EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(grid->SortOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
   grid->SetSortMarker("f_nothere", Qt::AscendingOrder);
   EXPECT_FALSE(h->isSortIndicatorShown());
 }
