@@ -1,6 +1,7 @@
 #include "core/tf_data.h"
 
 #include <QDir>
+#include <stdexcept>
 
 #include "core/helpers.h"
 #include "core/prompt.h"
@@ -40,6 +41,16 @@ void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir
   delete setini;
   setini = new IniFile(QDir(dir).filePath(QStringLiteral("Tarvexset.ini")));
   LoadStartSettings(*sysmain, *setini);
+}
+
+Db& DataDb() {
+  if (!f_data) throw std::runtime_error("database not open");
+  return f_data->SQLconn;
+}
+
+const std::optional<ojson>& SetJson() {
+  static const std::optional<ojson> none;
+  return sysmain ? sysmain->setjson : none;
 }
 
 Tf_data* CreateDataModule(const QString& dbPath, const QString& settingsDir) {

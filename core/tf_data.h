@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/db.h"
@@ -45,6 +46,11 @@ extern QString xmodule;
 extern std::vector<TZhangtaoConfig> zhangtao_list;
 extern int def_width, def_height;
 extern QString fs2z, edit_id, edit_jfid;
+
+// The connection of the data module; throws when it is not created.
+Db& DataDb();
+// The JSON settings of the account set; none before the settings are loaded.
+const std::optional<ojson>& SetJson();
 
 // Creates f_data and runs its creation handler; used by the program block and tests.
 Tf_data* CreateDataModule(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});

@@ -3,12 +3,9 @@
 #include <stdexcept>
 
 #include "core/db.h"
+#include "core/u8.h"
 
 namespace bills {
-
-namespace {
-QString U(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
 
 const BillListSide& OutboundListSide() {
   static const BillListSide side{

@@ -23,29 +23,15 @@
 #include "core/prompt.h"
 #include "core/tf_data.h"
 #include "core/tsysmain.h"
+#include "core/u8.h"
 #include "core/ui/form_base.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_guard.h"
 
 namespace bills {
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-// Runs f; an error is shown as prefix + its message and false comes back.
-template <class F>
-bool Guarded(const QString& prefix, F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const std::exception& e) {
-    prompt().Message(prefix + QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(prefix + U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
-  return false;
-}
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
@@ -62,11 +48,6 @@ QDateEdit* DateEdit(const char* name, QWidget* parent) {
   d->setCalendarPopup(true);
   d->setMinimumWidth(150);
   return d;
-}
-
-Db& DataDb() {
-  if (!f_data) throw std::runtime_error("database not open");
-  return f_data->SQLconn;
 }
 
 Tsysmain& Settings() {
@@ -323,12 +304,12 @@ void BillListPage::MenuItem4Click() {
 
 }  // namespace bills
 
-Tf_cklistf::Tf_cklistf(QWidget* parent) : Tf_cklistf(parent, bills::DataDb(), bills::Settings(), setini) {}
+Tf_cklistf::Tf_cklistf(QWidget* parent) : Tf_cklistf(parent, DataDb(), bills::Settings(), setini) {}
 
 Tf_cklistf::Tf_cklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today)
     : BillListPage(bills::OutboundListSide(), parent, db, settings, ini, std::move(today)) {}
 
-Tf_rklistf::Tf_rklistf(QWidget* parent) : Tf_rklistf(parent, bills::DataDb(), bills::Settings(), setini) {}
+Tf_rklistf::Tf_rklistf(QWidget* parent) : Tf_rklistf(parent, DataDb(), bills::Settings(), setini) {}
 
 Tf_rklistf::Tf_rklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today)
     : BillListPage(bills::InboundListSide(), parent, db, settings, ini, std::move(today)) {}

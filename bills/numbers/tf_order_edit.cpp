@@ -10,6 +10,7 @@
 
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"
 
 namespace {
@@ -28,15 +29,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& r) {
   e->setObjectName(QString::fromLatin1(name));
   e->setGeometry(r);
   return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& r) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(r);
-  b->setAutoDefault(false);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
 }
 
 QString What(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -88,8 +80,8 @@ void TF_order_edit::Build() {
                      static_cast<QWidget*>(chkIsEnabled)})
     w->hide();
 
-  btnTest = Button(b, "btnTest", QStringLiteral("测试生成单号"), {140, 165, 200, 50});
-  btnSave = Button(b, "btnSave", QStringLiteral("保存"), {370, 165, 130, 50});
+  btnTest = DialogButton(b, "btnTest", QStringLiteral("测试生成单号"), {140, 165, 200, 50});
+  btnSave = DialogButton(b, "btnSave", QStringLiteral("保存"), {370, 165, 130, 50});
 
   FillSequenceTypes();
   connect(btnSave, &QPushButton::clicked, this, &TF_order_edit::btnSaveClick);

@@ -9,14 +9,13 @@
 #include <cstring>
 
 #include "common/datefmt.h"
+#include "core/u8.h"
 #include "platform/atomic_file.h"
 #include "platform/program_dir.h"
 
 namespace backup {
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kFilter = QStringLiteral("数据库文件 (*.db);;所有文件 (*.*)");
 const char kCopyFailed[] = "文件复制失败！";

@@ -13,11 +13,11 @@
 #include <stdexcept>
 
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_guard.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 backup::FileOps& RealFiles() {
   static backup::FileOps files;
@@ -125,17 +125,6 @@ void TF_backup::FormCreate() {
   scale.fontsize = settings_.fontsize;
   scale.font = settings_.font;
   ScaleForm(this, scale, mainform);
-}
-
-template <class F>
-void TF_backup::Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
 }
 
 void TF_backup::showEvent(QShowEvent* event) {

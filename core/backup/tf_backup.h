@@ -52,8 +52,6 @@ class TF_backup : public FormBase, public backup::View {
 
  private:
   void FormCreate();
-  template <class F>
-  void Guarded(F&& f);
 
   Tsysmain& settings_;
   std::unique_ptr<backup::BackupLogic> logic_;

@@ -9,12 +9,11 @@
 #include "core/fieldcfg/mob_publisher.h"
 #include "core/prompt.h"
 #include "core/tsysmain.h"
+#include "core/u8.h"
 
 namespace fieldcfg {
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QString DefaultTitle(int row) { return U("字段") + QString::number(row); }
 

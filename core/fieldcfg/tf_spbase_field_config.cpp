@@ -16,13 +16,13 @@
 #include "core/prompt.h"
 #include "core/tf_data.h"
 #include "core/tsysmain.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_guard.h"
 
 using namespace fieldcfg;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kFormWidth = 1097;
 constexpr int kFormHeight = 733;
@@ -120,11 +120,6 @@ class FieldDelegate : public QStyledItemDelegate {
 Tsysmain& GlobalSettings() {
   if (!sysmain) throw std::runtime_error("settings not loaded");
   return *sysmain;
-}
-
-Db& GlobalDb() {
-  if (!f_data) throw std::runtime_error("database not open");
-  return f_data->SQLconn;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
@@ -270,7 +265,7 @@ void FieldGrid::resizeEvent(QResizeEvent* event) {
 }  // namespace fieldcfg
 
 TF_spbase_field_config::TF_spbase_field_config(QWidget* parent)
-    : TF_spbase_field_config(parent, GlobalDb(), GlobalSettings(), xmodule) {}
+    : TF_spbase_field_config(parent, DataDb(), GlobalSettings(), xmodule) {}
 
 TF_spbase_field_config::TF_spbase_field_config(QWidget* parent, Db& db, Tsysmain& settings, const QString& module)
     : FormBase(parent), db_(db), settings_(settings), module_(module) {
@@ -332,17 +327,6 @@ void TF_spbase_field_config::FormCreate() {
   grid_s->FitColumns();
 }
 
-template <class F>
-void TF_spbase_field_config::Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
-}
-
 void TF_spbase_field_config::showEvent(QShowEvent* event) {
   FormBase::showEvent(event);
   grid_f->FitColumns();
@@ -400,13 +384,10 @@ void TF_spbase_field_config::btn_okClick() {
 }
 
 bool ShowFieldConfigDialog(QWidget* owner) {
-  try {
+  bool accepted = false;
+  Guarded([owner, &accepted] {
     TF_spbase_field_config dlg(owner);
-    return dlg.exec() == QDialog::Accepted;
-  } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
-  return false;
+    accepted = dlg.exec() == QDialog::Accepted;
+  });
+  return accepted;
 }

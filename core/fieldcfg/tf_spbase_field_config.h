@@ -75,8 +75,6 @@ class TF_spbase_field_config : public FormBase {
   void FormCreate();
   void MoveUp(fieldcfg::FieldGrid* grid);
   void MoveDown(fieldcfg::FieldGrid* grid);
-  template <class F>
-  void Guarded(F&& f);
 
   Db& db_;
   Tsysmain& settings_;

@@ -9,6 +9,7 @@
 #include "core/login/login_ui.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"
 
 namespace {
@@ -29,15 +30,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, bool mas
   return e;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& r) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(r);
-  b->setAutoDefault(false);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 }  // namespace
 
 TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
@@ -53,7 +45,7 @@ TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
   group_yanzheng->setGeometry(30, 20, 800, 140);
   Caption(group_yanzheng, QStringLiteral("请输入密码："), 10, 60, 170);
   edt_sys_pwdold = Edit(group_yanzheng, "edt_sys_pwdold", 190, 60, 400, true, 30);
-  btn_ok2 = Button(group_yanzheng, "btn_ok2", QStringLiteral("确定"), {615, 58, 150, 44});
+  btn_ok2 = DialogButton(group_yanzheng, "btn_ok2", QStringLiteral("确定"), {615, 58, 150, 44});
 
   group_edit = new QGroupBox(QStringLiteral("密码和密保信息修改"), b);
   group_edit->setObjectName(QStringLiteral("group_edit"));
@@ -74,7 +66,7 @@ TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
     Caption(group_edit, QStringLiteral("答案%1：").arg(i + 1), rx, y, rw);
     *da[i] = Edit(group_edit, daNames[i], rex, y, rew, false);
   }
-  btn_ok1 = Button(group_edit, "btn_ok1", QStringLiteral("保存修改"), {320, 295, 160, 50});
+  btn_ok1 = DialogButton(group_edit, "btn_ok1", QStringLiteral("保存修改"), {320, 295, 160, 50});
   lab_note = new QLabel(QStringLiteral("注：密码问题和答案建议设置，以免忘记密码时可以通过答案重置密码"), group_edit);
   lab_note->setObjectName(QStringLiteral("Label9"));
   lab_note->setGeometry(20, 365, 760, 80);

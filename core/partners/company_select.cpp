@@ -14,21 +14,10 @@
 #include "core/grid/list_grid.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-Db& DataDb() {
-  if (!f_data) throw std::runtime_error("database not open");
-  return f_data->SQLconn;
-}
-
-const std::optional<ojson>& SetJson() {
-  static const std::optional<ojson> none;
-  return sysmain ? sysmain->setjson : none;
-}
 
 }  // namespace
 

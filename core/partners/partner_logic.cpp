@@ -7,10 +7,9 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/import/sheet_reader.h"
 #include "core/prompt.h"
+#include "core/u8.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // Header fields of a bill that a partner row does not have.
 bool IsBillOnlyField(const QString& name) {

@@ -13,35 +13,12 @@
 #include "core/partners/tf_company_edit.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/form_base.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_guard.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-Db& DataDb() {
-  if (!f_data) throw std::runtime_error("database not open");
-  return f_data->SQLconn;
-}
-
-const std::optional<ojson>& SetJson() {
-  static const std::optional<ojson> none;
-  return sysmain ? sysmain->setjson : none;
-}
-
-template <class F>
-bool Guarded(const QString& prefix, F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const std::exception& e) {
-    prompt().Message(prefix + QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(prefix + U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
-  return false;
-}
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);

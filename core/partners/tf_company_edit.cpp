@@ -9,23 +9,13 @@
 
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_guard.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
-
 QString FieldName(int i) { return i == 0 ? QStringLiteral("f_com") : QStringLiteral("f_txt%1").arg(i); }
-
-Db& DataDb() {
-  if (!f_data) throw std::runtime_error("database not open");
-  return f_data->SQLconn;
-}
-
-const std::optional<ojson>& SetJson() {
-  static const std::optional<ojson> none;
-  return sysmain ? sysmain->setjson : none;
-}
 
 // A caption that shrinks its font until the whole text fits its slot: captions are
 // the user's own and may be longer than the fixed slot width.
@@ -49,17 +39,6 @@ class FitLabel : public QLabel {
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
   }
 };
-
-template <class F>
-void Guarded(const QString& prefix, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    prompt().Message(prefix + QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
-  } catch (...) {
-    prompt().Message(prefix + U("未知错误"), U("提示"), Prompt::Icon::Error);
-  }
-}
 
 }  // namespace
 

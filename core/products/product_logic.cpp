@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/import/sheet_reader.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
 
 namespace products {
@@ -12,8 +13,6 @@ namespace products {
 namespace {
 
 constexpr const char* kTable = "jy_spbase";
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 bool IsReal(const std::set<std::string>& real, const QString& field) {
   return !field.isEmpty() && real.count(field.toStdString()) > 0;

@@ -13,11 +13,10 @@
 #include "core/products/product_logic.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QPushButton* Button(const char* name, const char* caption, int width, QWidget* parent) {
   auto* b = new QPushButton(U(caption), parent);

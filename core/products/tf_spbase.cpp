@@ -17,12 +17,12 @@
 #include "core/products/tf_spbase_edit.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/form_base.h"
 #include "core/ui/scaling.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 void Fail(const char* what, const std::exception& e) {
   prompt().Message(U(what) + ErrorText(e), U("提示"), Prompt::Icon::Error);

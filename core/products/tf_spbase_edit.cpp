@@ -11,11 +11,10 @@
 #include "core/products/product_logic.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
+#include "core/u8.h"
 #include "core/ui/scaling.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kLabelWidth = 104;
 constexpr int kLabelHeight = 30;
