@@ -13,7 +13,7 @@ if(NOT TARGET template_reader_replay_asan)
   # library comes from brevald_core.
   file(GLOB _template_reader_model_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/printlib/model/*.cpp)
   add_executable(template_reader_replay_asan
-    ${_template_reader_dir}/fuzz_template_reader.cpp ${_template_reader_dir}/replay_main.cpp
+    ${_template_reader_dir}/fuzz_template_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp
     ${_template_reader_model_srcs})
   target_link_libraries(template_reader_replay_asan PRIVATE brevald_core)
   target_compile_options(template_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)

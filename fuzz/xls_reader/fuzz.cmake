@@ -7,7 +7,7 @@ file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*
 
 if(NOT TARGET xls_reader_replay_asan)
   add_executable(xls_reader_replay_asan
-    ${_xls_reader_dir}/fuzz_xls_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader/replay_main.cpp ${_sheet_reader_srcs})
+    ${_xls_reader_dir}/fuzz_xls_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${_sheet_reader_srcs})
   target_link_libraries(xls_reader_replay_asan PRIVATE tarvex_core)
   target_compile_options(xls_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
   target_link_options(xls_reader_replay_asan PRIVATE -fsanitize=address)

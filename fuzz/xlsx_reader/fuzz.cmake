@@ -12,7 +12,7 @@ file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*
 
 if(NOT TARGET xlsx_reader_replay_asan)
   add_executable(xlsx_reader_replay_asan
-    ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${_xlsx_reader_dir}/replay_main.cpp ${_sheet_reader_srcs})
+    ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${_sheet_reader_srcs})
   target_link_libraries(xlsx_reader_replay_asan PRIVATE tarvex_core)
   target_include_directories(xlsx_reader_replay_asan PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_support.h"
 #include "core/backup/tf_backup.h"
 #include "core/prompt.h"
 #include "core/test_support.h"
@@ -20,13 +21,7 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "tf_backup_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return testsupport::EnsureApp("tf_backup_test"); }
 
 struct BackupWindowTest : ::testing::Test {
   QTemporaryDir dir;

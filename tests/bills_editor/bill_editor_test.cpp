@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/editor_windows.h"
 #include "core/prompt.h"
@@ -22,13 +23,7 @@ using editortest::Count;
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "bills_editor_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return testsupport::EnsureApp("bills_editor_tests"); }
 
 struct EditorWindowTest : editortest::EditorDbTest {
   ScriptedPrompt prompt;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_support.h"
 #include "bills/lists/bill_list_page.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
@@ -22,13 +23,7 @@ using namespace liststest;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "bills_lists_tests";
-char* argv[] = {arg0, nullptr};
-QApplication* App() {
-  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return testsupport::EnsureApp("bills_lists_tests"); }
 
 class BillListPageTest : public ::testing::Test {
  protected:

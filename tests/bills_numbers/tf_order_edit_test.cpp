@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app_support.h"
 #include "bills/numbers/tf_order_edit.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
@@ -17,12 +18,7 @@ using namespace numtest;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "bills_numbers_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void EnsureApp() { testsupport::EnsureApp("bills_numbers_tests"); }
 
 struct OrderEditWindow : ::testing::Test {
   std::unique_ptr<Db> db = testsupport::MemoryDb();

@@ -9,26 +9,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "app_support.h"
 #include "core/export/export_grid.h"
 #include "core/prompt.h"
 #include "export/readers.h"
 
 namespace {
 
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "export_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new testsupport::AppEnvironment<>("export_tests"));
 
 const QString kNoData = QStringLiteral("没有数据可以导出");
 

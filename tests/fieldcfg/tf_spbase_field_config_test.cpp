@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app_support.h"
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/prompt.h"
 #include "fieldcfg_fixture.h"
@@ -16,13 +17,7 @@ using namespace fieldcfgtest;
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "fieldcfg_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return testsupport::EnsureApp("fieldcfg_tests"); }
 
 QString Cell(QTableWidget* g, int row, int col) { return g->item(row, col)->text(); }
 

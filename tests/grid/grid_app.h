@@ -1,11 +1,5 @@
 #pragma once
-#include <QApplication>
+#include "app_support.h"
 
 // Widget tests need one application object for the whole test program.
-inline void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "grid_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
+inline void EnsureApp() { testsupport::EnsureApp("grid_tests"); }

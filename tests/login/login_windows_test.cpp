@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app_support.h"
 #include "core/helpers.h"
 #include "core/login/click_label.h"
 #include "core/login/login_logic.h"
@@ -29,12 +30,7 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "login_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void EnsureApp() { testsupport::EnsureApp("login_tests"); }
 
 struct WindowFixture : ::testing::Test {
   QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_support.h"
 #include "core/inifile.h"
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "main_tests";
-char* argv[] = {arg0, nullptr};
-QApplication* App() {
-  static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return testsupport::EnsureApp("main_tests"); }
 
 // A page that switches to another page from its own handler and then still uses
 // itself; it must not be deleted under its own feet.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app_support.h"
 #include "fuzz/template_reader/template_check.h"
 #include "printlib/model/template_io.h"
 
@@ -20,12 +21,7 @@ namespace modeltest {
 inline void EnsureGui() {
   if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "printlib_model_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing it down after the test framework's statics is not safe.
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
+  testsupport::EnsureApp("printlib_model_tests");
 }
 
 // A 12 x 8 JPEG picture (305 bytes).

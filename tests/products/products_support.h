@@ -9,17 +9,12 @@
 #include <string>
 
 #include "../core/test_support.h"
+#include "app_support.h"
 #include "core/tf_data.h"
 
 namespace productstest {
 
-inline void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "products_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
+inline void EnsureApp() { testsupport::EnsureApp("products_tests"); }
 
 inline nlohmann::ordered_json DeliveredConfig(Db& db) {
   SQLite::Statement q(db.raw(), "SELECT s_setjson FROM jy_sys WHERE s_id = 1");
