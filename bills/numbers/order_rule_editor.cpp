@@ -74,18 +74,21 @@ RuleCheck OrderRuleEditor::ValidateOrderRule(const OrderRuleFields& f) {
 
 void OrderRuleEditor::SaveOrderRule(const OrderRuleFields& f) {
   const int length = f.sequenceLength.trimmed().toInt();
-  if (ruleId_ < 0) {
-    SQLite::Statement q(db_.raw(),
-                        "INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, "
-                        "sequence_length, sequence_type, current_sequence, is_enabled) "
-                        "VALUES (:code, :name, :prefix, :fmt, :len, :type, 0, :enabled)");
-    q.bind(":code", moduleCode_.toStdString());
+  const auto bindFields = [&f, length](SQLite::Statement& q) {
     q.bind(":name", f.moduleName.trimmed().toStdString());
     q.bind(":prefix", f.prefix.trimmed().toStdString());
     q.bind(":fmt", f.dateFormat.trimmed().toStdString());
     q.bind(":len", length);
     q.bind(":type", f.sequenceType);
     q.bind(":enabled", f.enabled ? 1 : 0);
+  };
+  if (ruleId_ < 0) {
+    SQLite::Statement q(db_.raw(),
+                        "INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, "
+                        "sequence_length, sequence_type, current_sequence, is_enabled) "
+                        "VALUES (:code, :name, :prefix, :fmt, :len, :type, 0, :enabled)");
+    q.bind(":code", moduleCode_.toStdString());
+    bindFields(q);
     q.exec();
     // A second save of the same dialog updates the row it just made.
     ruleId_ = static_cast<int>(db_.raw().getLastInsertRowid());
@@ -94,12 +97,7 @@ void OrderRuleEditor::SaveOrderRule(const OrderRuleFields& f) {
   SQLite::Statement q(db_.raw(),
                       "UPDATE order_number_rules SET module_name = :name, prefix = :prefix, date_format = :fmt, "
                       "sequence_length = :len, sequence_type = :type, is_enabled = :enabled WHERE id = :id");
-  q.bind(":name", f.moduleName.trimmed().toStdString());
-  q.bind(":prefix", f.prefix.trimmed().toStdString());
-  q.bind(":fmt", f.dateFormat.trimmed().toStdString());
-  q.bind(":len", length);
-  q.bind(":type", f.sequenceType);
-  q.bind(":enabled", f.enabled ? 1 : 0);
+  bindFields(q);
   q.bind(":id", ruleId_);
   if (q.exec() == 0) throw std::runtime_error("单号规则记录不存在");
 }

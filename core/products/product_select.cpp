@@ -11,6 +11,7 @@
 
 #include "core/grid/list_grid.h"
 #include "core/products/product_logic.h"
+#include "core/products/window_db.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
 #include "core/u8.h"
@@ -31,11 +32,7 @@ TfrmProductSelect::TfrmProductSelect(QWidget* parent, Db* db) : FormBase(parent)
 
 TfrmProductSelect::~TfrmProductSelect() = default;
 
-Db& TfrmProductSelect::Database() const {
-  if (db_) return *db_;
-  if (f_data) return f_data->SQLconn;
-  throw std::runtime_error("数据库未打开");
-}
+Db& TfrmProductSelect::Database() const { return products::WindowDb(db_); }
 
 products::ProductStore& TfrmProductSelect::Store() {
   if (!store_) store_ = std::make_unique<products::ProductStore>(Database());

@@ -14,6 +14,7 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/grid/list_grid.h"
 #include "core/products/product_logic.h"
+#include "core/products/window_db.h"
 #include "core/products/tf_spbase_edit.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
@@ -45,11 +46,7 @@ TF_spbase::TF_spbase(QWidget* parent, Db* db) : QWidget(parent), db_(db) {
 
 TF_spbase::~TF_spbase() = default;
 
-Db& TF_spbase::Database() const {
-  if (db_) return *db_;
-  if (f_data) return f_data->SQLconn;
-  throw std::runtime_error("数据库未打开");
-}
+Db& TF_spbase::Database() const { return products::WindowDb(db_); }
 
 products::ProductStore& TF_spbase::Store() {
   if (!store_) store_ = std::make_unique<products::ProductStore>(Database());

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/products/product_logic.h"
+#include "core/products/window_db.h"
 #include "core/prompt.h"
 #include "core/tf_data.h"
 #include "core/u8.h"
@@ -35,11 +36,7 @@ QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 TF_spbase_edit::TF_spbase_edit(QWidget* parent, Db* db) : FormBase(parent), db_(db) { FormCreate(); }
 
-Db& TF_spbase_edit::Database() const {
-  if (db_) return *db_;
-  if (f_data) return f_data->SQLconn;
-  throw std::runtime_error("数据库未打开");
-}
+Db& TF_spbase_edit::Database() const { return products::WindowDb(db_); }
 
 void TF_spbase_edit::FormCreate() {
   setObjectName(QStringLiteral("TF_spbase_edit"));
