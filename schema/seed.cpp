@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/helpers.h"
-#include "core/secret_hash.h"
-#include "core/tsysmain.h"
+#include "core/helpers/helpers.h"
+#include "core/security/secret_hash.h"
+#include "core/settings/tsysmain.h"
 #include "platform/program_dir.h"
 
 std::string LoadSchemaSql(const QString& path) {

@@ -2,7 +2,7 @@
 #include <QString>
 #include <string>
 
-#include "core/db.h"
+#include "core/data/db.h"
 
 struct SeedOptions {
   // The first administrator password; stored only as its hash.

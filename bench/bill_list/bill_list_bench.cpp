@@ -38,8 +38,8 @@
 
 #include "bench/gen/bench_db.h"
 #include "bills/lists/bill_list_logic.h"
-#include "core/db.h"
-#include "core/fieldconfig.h"
+#include "core/data/db.h"
+#include "core/settings/fieldconfig.h"
 #include "core/grid/grid_model.h"
 
 extern char** environ;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bills/editor/bill_logic.h"
-#include "core/db.h"
-#include "core/fieldconfig.h"
+#include "core/data/db.h"
+#include "core/settings/fieldconfig.h"
 #include "schema/seed.h"
 
 namespace {

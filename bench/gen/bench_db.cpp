@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/db.h"
+#include "core/data/db.h"
 #include "schema/seed.h"
 
 namespace {

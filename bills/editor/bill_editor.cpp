@@ -17,10 +17,10 @@
 #include "bills/editor/editor_windows.h"
 #include "bills/numbers/order_number.h"
 #include "common/datefmt.h"
-#include "core/db.h"
+#include "core/data/db.h"
 #include "core/login/click_label.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 namespace bills {

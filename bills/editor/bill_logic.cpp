@@ -6,10 +6,10 @@
 #include <set>
 
 #include "common/datefmt.h"
-#include "core/db.h"
+#include "core/data/db.h"
 #include "core/grid/grid_rows.h"
-#include "core/helpers.h"
-#include "core/inifile.h"
+#include "core/helpers/helpers.h"
+#include "core/settings/inifile.h"
 
 namespace bills {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 
 class Db;
 

@@ -9,7 +9,7 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/partners/company_select.h"
 #include "core/products/product_select.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 
 namespace bills {
 

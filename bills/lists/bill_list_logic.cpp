@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/db.h"
-#include "core/u8.h"
+#include "core/data/db.h"
+#include "core/helpers/u8.h"
 
 namespace bills {
 

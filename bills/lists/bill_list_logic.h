@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 #include "core/grid/grid_model.h"
 
 class Db;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "common/datefmt.h"
-#include "core/db.h"
-#include "core/tf_data.h"
+#include "core/data/db.h"
+#include "core/data/tf_data.h"
 
 namespace {
 

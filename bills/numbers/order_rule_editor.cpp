@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "core/db.h"
+#include "core/data/db.h"
 
 namespace {
 

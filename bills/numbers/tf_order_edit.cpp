@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"
 

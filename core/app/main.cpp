@@ -11,8 +11,8 @@
 #include "core/main/tf_welcom.h"
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
-#include "core/startup.h"
-#include "core/tf_data.h"
+#include "core/startup/startup.h"
+#include "core/data/tf_data.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
 static void RegisterProgramWindows() {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/datefmt.h"
-#include "core/u8.h"
+#include "core/helpers/u8.h"
 #include "platform/atomic_file.h"
 #include "platform/program_dir.h"
 

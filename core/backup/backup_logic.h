@@ -7,9 +7,9 @@
 #include <QString>
 #include <functional>
 
-#include "core/db.h"
-#include "core/prompt.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/ui/prompt.h"
+#include "core/settings/tsysmain.h"
 
 namespace backup {
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "core/tf_data.h"
-#include "core/u8.h"
+#include "core/data/tf_data.h"
+#include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"
 

@@ -9,8 +9,8 @@
 
 #include "common/datefmt.h"
 #include "core/export/spreadsheet_writer.h"
-#include "core/inifile.h"
-#include "core/prompt.h"
+#include "core/settings/inifile.h"
+#include "core/ui/prompt.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/db.h"
+#include "core/data/db.h"
 #include "core/fieldcfg/mob_publisher.h"
-#include "core/prompt.h"
-#include "core/tsysmain.h"
-#include "core/u8.h"
+#include "core/ui/prompt.h"
+#include "core/settings/tsysmain.h"
+#include "core/helpers/u8.h"
 
 namespace fieldcfg {
 

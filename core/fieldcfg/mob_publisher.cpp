@@ -7,9 +7,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/db.h"
-#include "core/tf_data.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/data/tf_data.h"
+#include "core/settings/tsysmain.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 
 class Db;
 struct Tsysmain;

@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/db.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
-#include "core/tsysmain.h"
-#include "core/u8.h"
+#include "core/data/db.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
+#include "core/settings/tsysmain.h"
+#include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"
 

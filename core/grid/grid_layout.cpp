@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/grid/list_grid.h"
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 #include "platform/program_dir.h"
 
 namespace {

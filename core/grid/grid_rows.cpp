@@ -1,6 +1,6 @@
 #include "core/grid/grid_rows.h"
 
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <cmath>
 
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 
 namespace excelfmt {
 

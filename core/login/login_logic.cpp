@@ -2,8 +2,8 @@
 
 #include <QStringDecoder>
 
-#include "core/helpers.h"
-#include "core/secret_hash.h"
+#include "core/helpers/helpers.h"
+#include "core/security/secret_hash.h"
 
 namespace login {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <optional>
 
-#include "core/db.h"
-#include "core/inifile.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
 #include "platform/secret_store.h"
 
 namespace login {

@@ -1,6 +1,6 @@
 #include "core/login/login_ui.h"
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 namespace login {
 

@@ -14,9 +14,9 @@
 #include "core/login/click_label.h"
 #include "core/login/login_ui.h"
 #include "core/login/tf_sys_lostx.h"
-#include "core/prompt.h"
-#include "core/startup.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/startup/startup.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 namespace {

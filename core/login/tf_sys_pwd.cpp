@@ -7,8 +7,8 @@
 #include <QShowEvent>
 
 #include "core/login/login_ui.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 
 TCalculatorDialog::TCalculatorDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Tarvex方便计算器"));

@@ -19,8 +19,8 @@
 #include "common/datefmt.h"
 #include "core/main/calculator_dialog.h"
 #include "core/main/main_hooks.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 MainHooks& mainHooks() {

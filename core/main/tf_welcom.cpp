@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/scaling.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 
 namespace {
 // The banner: drawn, so the page needs no picture file.

@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include "core/db.h"
+#include "core/data/db.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/import/sheet_reader.h"
-#include "core/prompt.h"
-#include "core/u8.h"
+#include "core/ui/prompt.h"
+#include "core/helpers/u8.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 #include "core/grid/grid_model.h"
 
 class Db;

@@ -11,9 +11,9 @@
 
 #include "core/grid/list_grid.h"
 #include "core/partners/tf_company_edit.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
-#include "core/u8.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
+#include "core/helpers/u8.h"
 #include "core/ui/form_base.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"

@@ -7,9 +7,9 @@
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "core/prompt.h"
-#include "core/tf_data.h"
-#include "core/u8.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
+#include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "core/db.h"
+#include "core/data/db.h"
 #include "core/import/sheet_reader.h"
-#include "core/u8.h"
+#include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 
 namespace products {

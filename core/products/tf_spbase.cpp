@@ -16,9 +16,9 @@
 #include "core/products/product_logic.h"
 #include "core/products/window_db.h"
 #include "core/products/tf_spbase_edit.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
-#include "core/u8.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
+#include "core/helpers/u8.h"
 #include "core/ui/form_base.h"
 #include "core/ui/scaling.h"
 

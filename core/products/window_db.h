@@ -1,8 +1,8 @@
 #pragma once
 #include <stdexcept>
 
-#include "core/db.h"
-#include "core/tf_data.h"
+#include "core/data/db.h"
+#include "core/data/tf_data.h"
 
 namespace products {
 

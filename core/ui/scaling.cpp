@@ -45,8 +45,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/inifile.h"
-#include "core/tf_data.h"
+#include "core/settings/inifile.h"
+#include "core/data/tf_data.h"
 #include "core/ui/form_base.h"
 #include "platform/program_dir.h"
 

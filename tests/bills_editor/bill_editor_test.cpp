@@ -13,8 +13,8 @@
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/editor_windows.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "editor_fixture.h"
 
 using namespace bills;

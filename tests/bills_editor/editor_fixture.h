@@ -7,8 +7,8 @@
 
 #include "../core/test_support.h"
 #include "bills/editor/bill_logic.h"
-#include "core/db.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/settings/tsysmain.h"
 
 namespace editortest {
 

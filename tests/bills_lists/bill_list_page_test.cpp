@@ -15,8 +15,8 @@
 #include "bills/lists/bill_list_page.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
-#include "core/inifile.h"
-#include "core/prompt.h"
+#include "core/settings/inifile.h"
+#include "core/ui/prompt.h"
 #include "lists_support.h"
 
 using namespace liststest;

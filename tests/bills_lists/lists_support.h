@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../core/test_support.h"
-#include "core/db.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/settings/tsysmain.h"
 
 namespace liststest {
 

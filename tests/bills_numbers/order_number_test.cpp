@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "bills/numbers/order_number.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 #include "numbers_support.h"
 
 using namespace numtest;

@@ -10,8 +10,8 @@
 
 #include "app_support.h"
 #include "bills/numbers/tf_order_edit.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 #include "numbers_support.h"
 
 using namespace numtest;

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/test_support.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 
 namespace {
 

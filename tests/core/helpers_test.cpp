@@ -7,7 +7,7 @@
 #include <set>
 
 #include "common/datefmt.h"
-#include "core/helpers.h"
+#include "core/helpers/helpers.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "core/helpers.h"
-#include "core/secret_hash.h"
+#include "core/helpers/helpers.h"
+#include "core/security/secret_hash.h"
 #include "core/test_support.h"
-#include "core/tsysmain.h"
+#include "core/settings/tsysmain.h"
 
 namespace {
 

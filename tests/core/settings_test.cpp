@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/inifile.h"
-#include "core/tsysmain.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "core/db.h"
-#include "core/secret_hash.h"
+#include "core/data/db.h"
+#include "core/security/secret_hash.h"
 #include "schema/seed.h"
 
 // Readable QString values in test failures.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../core/test_support.h"
-#include "core/tsysmain.h"
+#include "core/settings/tsysmain.h"
 
 namespace fieldcfgtest {
 

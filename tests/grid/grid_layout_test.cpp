@@ -5,7 +5,7 @@
 
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 #include "grid_app.h"
 
 namespace {

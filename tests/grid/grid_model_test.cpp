@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core/grid/grid_model.h"
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 #include "core/grid/grid_rows.h"
 
 namespace {

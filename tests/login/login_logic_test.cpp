@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/helpers.h"
+#include "core/helpers/helpers.h"
 #include "core/login/login_logic.h"
-#include "core/secret_hash.h"
+#include "core/security/secret_hash.h"
 #include "core/test_support.h"
 
 using namespace login;

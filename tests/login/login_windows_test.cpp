@@ -13,17 +13,17 @@
 #include <QTimer>
 
 #include "app_support.h"
-#include "core/helpers.h"
+#include "core/helpers/helpers.h"
 #include "core/login/click_label.h"
 #include "core/login/login_logic.h"
 #include "core/login/tf_login.h"
 #include "core/login/tf_sys_lostx.h"
 #include "core/login/tf_sys_pwd.h"
-#include "core/prompt.h"
-#include "core/secret_hash.h"
-#include "core/startup.h"
+#include "core/ui/prompt.h"
+#include "core/security/secret_hash.h"
+#include "core/startup/startup.h"
 #include "core/test_support.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <QTest>
 
 #include "app_support.h"
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
-#include "core/prompt.h"
-#include "core/tf_data.h"
+#include "core/ui/prompt.h"
+#include "core/data/tf_data.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "../core/test_support.h"
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 #include "core/partners/partner_logic.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 namespace partnertest {
 

@@ -11,7 +11,7 @@
 #include "core/products/product_select.h"
 #include "core/products/tf_spbase.h"
 #include "core/products/tf_spbase_edit.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "products_support.h"
 
 using productstest::AddProduct;

@@ -10,7 +10,7 @@
 
 #include "../core/test_support.h"
 #include "app_support.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 
 namespace productstest {
 

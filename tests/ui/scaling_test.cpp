@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "core/ui/form_base.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "core/fieldconfig.h"
+#include "core/settings/fieldconfig.h"
 
-#include "core/db.h"
+#include "core/data/db.h"
 
 namespace {
 QString Str(const ojson& o, const char* key, const QString& def) {

@@ -1,4 +1,4 @@
-#include "core/db.h"
+#include "core/data/db.h"
 
 bool Db::OpenWith(const std::string& path, int flags, std::string* error) {
   Close();

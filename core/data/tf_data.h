@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/db.h"
-#include "core/inifile.h"
-#include "core/tsysmain.h"
+#include "core/data/db.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
 
 class QWidget;
 

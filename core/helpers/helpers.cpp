@@ -1,10 +1,10 @@
-#include "core/helpers.h"
+#include "core/helpers/helpers.h"
 
 #include <QPainter>
 #include <QWidget>
 
 #include "common/datefmt.h"
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 BillKeyGenerator::BillKeyGenerator(Clock clock, uint64_t seed)

@@ -1,11 +1,11 @@
-#include "core/startup.h"
+#include "core/startup/startup.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <memory>
 
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 #include "platform/program_dir.h"
 #include "platform/single_instance.h"

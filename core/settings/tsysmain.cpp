@@ -1,6 +1,6 @@
-#include "core/tsysmain.h"
+#include "core/settings/tsysmain.h"
 
-#include "core/inifile.h"
+#include "core/settings/inifile.h"
 
 void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   using namespace tarvex_defaults;

@@ -1,4 +1,4 @@
-#include "core/secret_hash.h"
+#include "core/security/secret_hash.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "core/input_text.h"
+#include "core/ui/input_text.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 QDialog* BuildInputTextDialog(const QString& caption, const QString& prompt, const QString& hint, bool masked) {
   auto* dlg = new QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,10 +1,10 @@
-#include "core/tf_data.h"
+#include "core/data/tf_data.h"
 
 #include <QDir>
 #include <stdexcept>
 
-#include "core/helpers.h"
-#include "core/prompt.h"
+#include "core/helpers/helpers.h"
+#include "core/ui/prompt.h"
 #include "platform/program_dir.h"
 
 Tf_data* f_data = nullptr;

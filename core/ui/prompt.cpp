@@ -1,11 +1,11 @@
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/input_text.h"
+#include "core/ui/input_text.h"
 
 static Prompt* g_prompt = nullptr;
 

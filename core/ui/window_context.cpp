@@ -1,0 +1,17 @@
+#include "core/ui/window_context.h"
+
+#include <stdexcept>
+
+#include "core/data/tf_data.h"
+
+namespace {
+Navigator* g_navigator = nullptr;
+}
+
+WindowContext ProgramContext() {
+  if (!f_data || !sysmain) throw std::runtime_error("数据库未打开");
+  return WindowContext{f_data->SQLconn, *sysmain, setini, g_navigator, {}};
+}
+
+void SetProgramNavigator(Navigator* nav) { g_navigator = nav; }
+Navigator* ProgramNavigator() { return g_navigator; }
