@@ -76,8 +76,9 @@ void ButtonEdit::setText(const QString& t) { edit_->setText(t); }
 
 // ---- BillLinesModel -----------------------------------------------------------------
 
-void BillLinesModel::SetColumns(const TFieldConfigArray& stitles) {
+void BillLinesModel::Define(const TFieldConfigArray& stitles) {
   beginResetModel();
+  lines_.Define(stitles);
   cols_ = stitles;
   fieldOf_.clear();
   for (const auto& c : cols_) fieldOf_.push_back(lines_.FieldIndex(c.name));
@@ -90,25 +91,49 @@ int BillLinesModel::ColumnOf(const QString& field) const {
   return -1;
 }
 
-void BillLinesModel::Reset() {
+void BillLinesModel::AppendBlanks(int count) {
+  if (count <= 0) return;
+  const int first = lines_.Count();
+  beginInsertRows({}, first, first + count - 1);
+  lines_.AppendBlanks(count);
+  endInsertRows();
+}
+
+int BillLinesModel::AppendBlank() {
+  const int row = lines_.Count();
+  beginInsertRows({}, row, row);
+  lines_.AppendBlank();
+  endInsertRows();
+  return row;
+}
+
+void BillLinesModel::RemoveLine(int row) {
+  if (row < 0 || row >= lines_.Count()) return;
+  beginRemoveRows({}, row, row);
+  lines_.Remove(row);
+  endRemoveRows();
+}
+
+void BillLinesModel::ReplaceLines(const std::function<void(BillLines&)>& change) {
   beginResetModel();
+  try {
+    change(lines_);
+  } catch (...) {
+    endResetModel();
+    throw;
+  }
   endResetModel();
+}
+
+bool BillLinesModel::ChangeLine(int row, const std::function<bool(BillLines&, int)>& change) {
+  if (row < 0 || row >= lines_.Count() || !change(lines_, row)) return false;
+  RowChanged(row);
+  return true;
 }
 
 void BillLinesModel::RowChanged(int row) {
   if (row < 0 || row >= rowCount() || cols_.empty()) return;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-}
-
-void BillLinesModel::AppendRows(int first, int count) {
-  beginInsertRows({}, first, first + count - 1);
-  endInsertRows();
-}
-
-void BillLinesModel::RemoveRow(int row) {
-  beginRemoveRows({}, row, row);
-  lines_.Remove(row);
-  endRemoveRows();
 }
 
 int BillLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : lines_.Count(); }
@@ -495,8 +520,7 @@ void Tf_billedit::BuildHeaderLayout() {
 void Tf_billedit::BuildDetailGrid() {
   gridDetail->CommitEdit();
   const TFieldConfigArray stitles = LineTitles();
-  doc_.lines.Define(stitles);
-  model->SetColumns(stitles);
+  model->Define(stitles);
   const double bei = CurrentScaleSettings().bei;
   for (int c = 0; c < model->columnCount(); ++c) {
     const TFieldConfig& e = stitles[c];
@@ -543,9 +567,7 @@ void Tf_billedit::FormShow() {
       f_number->setText(number);
       SetHeaderText(QStringLiteral("f_date"), common::FormatDate(QDate::currentDate()));
       f_money->setText(QStringLiteral("0.00"));
-      const int first = doc_.lines.Count();
-      doc_.lines.AppendBlanks(kBlankLines);
-      model->AppendRows(first, kBlankLines);
+      model->AppendBlanks(kBlankLines);
     } else {
       LoadBill();
     }
@@ -564,13 +586,15 @@ void Tf_billedit::LoadBill() {
   doc_.EditKey = EditKey;
   doc_.header.clear();
   try {
-    doc_.Load(db_);
+    model->ReplaceLines([this](BillLines& lines) {
+      lines.Clear();
+      bills::LoadBill(db_, EditKey, &doc_.header, &lines);
+    });
   } catch (const std::exception& e) {
     prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
-  if (doc_.lines.Empty()) doc_.lines.AppendBlanks(kBlankLines);
+  if (doc_.lines.Empty()) model->AppendBlanks(kBlankLines);
   WriteHeader();
-  model->Reset();
   UpdateTotal();
 }
 
@@ -652,8 +676,7 @@ void Tf_billedit::btnSetClick() {
   if (!ok) return;
   BuildDetailGrid();
   BuildHeaderLayout();
-  doc_.lines.AppendBlanks(kBlankLines);
-  model->Reset();
+  model->AppendBlanks(kBlankLines);
   UpdateTotal();
   if (model->rowCount() > 0 && model->columnCount() > 0) {
     const int product = model->ColumnOf(kSpName);
@@ -665,10 +688,10 @@ void Tf_billedit::FillProductLine(const QString& productId) {
   const int row = CurrentRow();
   if (row < 0) return;
   try {
-    if (bills::FillProductLine(db_, doc_.Side(), model->Columns(), doc_.lines, row, productId)) {
-      model->RowChanged(row);
-      UpdateTotal();
-    }
+    const bool filled = model->ChangeLine(row, [&](BillLines& lines, int r) {
+      return bills::FillProductLine(db_, doc_.Side(), model->Columns(), lines, r, productId);
+    });
+    if (filled) UpdateTotal();
   } catch (const std::exception& e) {
     prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
@@ -711,7 +734,7 @@ void Tf_billedit::OnEnter(int row, int column) {
   } else if (field == QLatin1String("s_number") || field == QLatin1String("s_price")) {
     try {
       gridDetail->CommitEdit();
-      if (doc_.lines.UpdateAmount(row)) model->RowChanged(row);
+      model->ChangeLine(row, [](BillLines& lines, int r) { return lines.UpdateAmount(r); });
       UpdateTotal();
     } catch (const std::exception& e) {
       prompt().Message(QStringLiteral("保存数据时出错: ") + ErrorText(e));
@@ -749,8 +772,7 @@ void Tf_billedit::f_comButtonClick() {
 
 void Tf_billedit::Label1Click() {
   gridDetail->CommitEdit();
-  const int row = doc_.lines.AppendBlank();
-  model->AppendRows(row, 1);
+  const int row = model->AppendBlank();
   gridDetail->setFocus();
   const QModelIndex cur = gridDetail->currentIndex();
   gridDetail->setCurrentIndex(model->index(row, cur.isValid() ? cur.column() : qMax(0, model->ColumnOf(kSpName))));
@@ -765,7 +787,7 @@ void Tf_billedit::Label2Click() {
     // The cell being typed belongs to the line that goes.
     gridDetail->CancelEdit();
     const int row = CurrentRow();
-    if (row >= 0) model->RemoveRow(row);
+    model->RemoveLine(row);
     totalOn_ = true;
     UpdateTotal();
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <map>
 
 #include "bills/editor/bill_logic.h"
@@ -38,18 +39,28 @@ class ButtonEdit : public QWidget {
   QToolButton* button_;
 };
 
-// The line set as the grid sees it: one column per "stitles" entry.
+// The line set as the grid sees it: one column per "stitles" entry. Every change to
+// the lines goes through here, so the views hear of it before it happens.
 class BillLinesModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   BillLinesModel(BillLines& lines, QObject* parent = nullptr) : QAbstractTableModel(parent), lines_(lines) {}
-  void SetColumns(const TFieldConfigArray& stitles);
+  const BillLines& Lines() const { return lines_; }
+  // Defines the line set anew from stitles (its lines go) with one column per entry.
+  void Define(const TFieldConfigArray& stitles);
   const TFieldConfigArray& Columns() const { return cols_; }
   int ColumnOf(const QString& field) const;
-  void Reset();  // after the line set changed as a whole
-  void RowChanged(int row);
-  void AppendRows(int first, int count);
-  void RemoveRow(int row);
+
+  // count blank lines numbered 0 .. count - 1 after the last line.
+  void AppendBlanks(int count);
+  // One blank line numbered by its position; returns its row.
+  int AppendBlank();
+  void RemoveLine(int row);
+  // Replaces the line set as a whole (loading a stored bill); change may throw, the
+  // views still see the line set it left.
+  void ReplaceLines(const std::function<void(BillLines&)>& change);
+  // Changes the fields of one line; change returns true when it changed anything.
+  bool ChangeLine(int row, const std::function<bool(BillLines&, int row)>& change);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -63,6 +74,8 @@ class BillLinesModel : public QAbstractTableModel {
   void linePosted(int row);
 
  private:
+  void RowChanged(int row);
+
   BillLines& lines_;
   TFieldConfigArray cols_;
   std::vector<int> fieldOf_;
@@ -128,7 +141,7 @@ class Tf_billedit : public FormBase {
   QString EditKey;
 
   const BillSide& Side() const { return doc_.Side(); }
-  BillDocument& Document() { return doc_; }
+  const BillDocument& Document() const { return doc_; }
   bool TotalOn() const { return totalOn_; }
 
   // Header

@@ -2,6 +2,7 @@
 // picks, deleting and adding lines, the field configuration and saving.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
@@ -55,6 +56,58 @@ struct EditorWindowTest : editortest::EditorDbTest {
     return w.Document().lines.Value(row, QString::fromLatin1(field));
   }
 };
+
+// Qt's model checks run beside the editor's line model for the whole test; the QtTest
+// mode records a broken check as a failure of the running test.
+struct LineModelChecks {
+  explicit LineModelChecks(QAbstractItemModel* model)
+      : tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest) {}
+  ~LineModelChecks() { EXPECT_FALSE(QTest::currentTestFailed()) << "the line model broke Qt's model checks"; }
+  QAbstractItemModelTester tester;
+};
+
+TEST_F(EditorWindowTest, LineModelAnnouncesEveryChangeOfANewBill) {
+  db->Exec("INSERT INTO jy_spbase (s_id, s_spname, s_ckprice) VALUES (3, '螺丝', '2.5')");
+  billEditorWindows().pickProduct = [](QWidget*, const QString&, const QString&, QString& id) {
+    id = QStringLiteral("3");
+    return true;
+  };
+  billEditorWindows().fieldConfig = [](QWidget*) { return true; };
+  auto w = std::make_unique<Tf_billedit>(OutboundSide(), nullptr, db.get());
+  LineModelChecks checks(w->model);
+  w->FormShow();
+  ASSERT_EQ(w->model->rowCount(), 31);
+  w->Label1Click();
+  EXPECT_EQ(w->model->rowCount(), 32);
+  w->gridDetail->setCurrentIndex(w->model->index(31, 0));
+  w->btnSelectProductClick();
+  EXPECT_EQ(Cell(*w, 31, "s_spname"), QStringLiteral("螺丝"));
+  Type(*w, 31, "s_number", "4");
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("10.00"));
+  w->gridDetail->setCurrentIndex(w->model->index(0, 0));
+  w->Label2Click();
+  EXPECT_EQ(w->model->rowCount(), 31);
+  w->btnSetClick();
+  EXPECT_EQ(w->model->rowCount(), 31);
+  while (w->model->rowCount() > 0) w->Label2Click();
+  w->Label1Click();
+  EXPECT_EQ(w->model->rowCount(), 1);
+}
+
+TEST_F(EditorWindowTest, LineModelAnnouncesTheLoadOfAStoredBill) {
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+           "VALUES ('D1', 'C-1', 'ck', '甲', '2025-01-02', '3.00')");
+  db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) VALUES "
+           "('D1', 'ck', 'A', '1', '1', '1'), ('D1', 'ck', 'B', '2', '1', '2')");
+  auto w = std::make_unique<Tf_billedit>(OutboundSide(), nullptr, db.get());
+  LineModelChecks checks(w->model);
+  w->EditMode = 1;
+  w->EditKey = QStringLiteral("D1");
+  w->FormShow();
+  EXPECT_EQ(w->model->rowCount(), 2 + 31);
+  EXPECT_EQ(w->model->data(w->model->index(1, w->model->ColumnOf(QStringLiteral("s_spname"))), Qt::DisplayRole),
+            QVariant(QStringLiteral("B")));
+}
 
 TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Lines) {
   for (const BillSide* side : {&OutboundSide(), &InboundSide()}) {
