@@ -19,8 +19,8 @@
 #include "common/datefmt.h"
 #include "core/data/db.h"
 #include "core/login/click_label.h"
+#include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
-#include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
 namespace bills {
@@ -280,11 +280,11 @@ void BillGrid::focusOutEvent(QFocusEvent* e) {
 
 // ---- Tf_billedit --------------------------------------------------------------------
 
-Tf_billedit::Tf_billedit(const BillSide& side, QWidget* parent, Db* db)
-    : FormBase(parent), db_(db ? *db : f_data->SQLconn), doc_(side) {
+Tf_billedit::Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget* parent)
+    : FormBase(parent), ctx_(ctx), doc_(side) {
   setObjectName(side.code == QLatin1String("rk") ? QStringLiteral("Tf_rkdan") : QStringLiteral("Tf_ckdan"));
   Build();
-  ScaleForm(this);
+  ScaleForm(this, ContextScale(ctx_), parent ? parent->window() : nullptr);
   EditMode = 0;
   EditKey.clear();
   for (const QString& n : HeaderControlNames()) SetHeaderText(n, QString());
@@ -434,12 +434,11 @@ void Tf_billedit::Build() {
 }
 
 TFieldConfigArray Tf_billedit::LineTitles() const {
-  return sysmain ? ReadFieldConfig(sysmain->setjson, "stitles") : TFieldConfigArray{};
+  return ReadFieldConfig(ctx_.settings.setjson, "stitles");
 }
 
 TFieldConfigArray Tf_billedit::HeaderTitles() const {
-  return sysmain ? ReadFieldConfig(sysmain->setjson, doc_.Side().titlesKey, QStringLiteral("f_txt"))
-                 : TFieldConfigArray{};
+  return ReadFieldConfig(ctx_.settings.setjson, doc_.Side().titlesKey, QStringLiteral("f_txt"));
 }
 
 QWidget* Tf_billedit::HeaderEdit(const QString& name) const {
@@ -471,7 +470,7 @@ void Tf_billedit::SetHeaderText(const QString& name, const QString& text) {
   } else if (name == QLatin1String("f_date")) {
     const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
     f_date->blockSignals(true);
-    f_date->setDate(d.isValid() ? d : QDate::currentDate());
+    f_date->setDate(d.isValid() ? d : ctx_.Today());
     f_date->blockSignals(false);
     f_date->setProperty("storedText", d.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
   } else if (auto* e = qobject_cast<QLineEdit*>(HeaderEdit(name))) {
@@ -521,7 +520,7 @@ void Tf_billedit::BuildDetailGrid() {
   gridDetail->CommitEdit();
   const TFieldConfigArray stitles = LineTitles();
   model->Define(stitles);
-  const double bei = CurrentScaleSettings().bei;
+  const double bei = ctx_.settings.bei;
   for (int c = 0; c < model->columnCount(); ++c) {
     const TFieldConfig& e = stitles[c];
     gridDetail->setColumnWidth(c, ScaleRound(e.width * bei));
@@ -562,10 +561,10 @@ void Tf_billedit::FormShow() {
     doc_.EditMode = EditMode;
     doc_.EditKey = EditKey;
     if (EditMode == 0) {
-      QString number = OrderNumberEngine(db_).GetOrderNumber(doc_.Side().code);
+      QString number = OrderNumberEngine(ctx_.db).GetOrderNumber(doc_.Side().code);
       if (number.isEmpty()) number = FallbackBillNumber();
       f_number->setText(number);
-      SetHeaderText(QStringLiteral("f_date"), common::FormatDate(QDate::currentDate()));
+      SetHeaderText(QStringLiteral("f_date"), common::FormatDate(ctx_.Today()));
       f_money->setText(QStringLiteral("0.00"));
       model->AppendBlanks(kBlankLines);
     } else {
@@ -588,7 +587,7 @@ void Tf_billedit::LoadBill() {
   try {
     model->ReplaceLines([this](BillLines& lines) {
       lines.Clear();
-      bills::LoadBill(db_, EditKey, &doc_.header, &lines);
+      bills::LoadBill(ctx_.db, EditKey, &doc_.header, &lines);
     });
   } catch (const std::exception& e) {
     prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
@@ -641,7 +640,7 @@ bool Tf_billedit::SaveBillNow() {
   doc_.EditKey = EditKey;
   SaveResult r;
   try {
-    r = doc_.Save(db_);
+    r = doc_.Save(ctx_.db);
   } catch (const std::exception& e) {
     r.ok = false;
     r.message = QStringLiteral("保存数据失败: ") + ErrorText(e);
@@ -669,7 +668,7 @@ void Tf_billedit::btnCancelClick() {
 void Tf_billedit::btnSetClick() {
   bool ok = false;
   try {
-    ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this);
+    ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this, ctx_);
   } catch (const std::exception& e) {
     prompt().Message(ErrorText(e));
   }
@@ -689,7 +688,7 @@ void Tf_billedit::FillProductLine(const QString& productId) {
   if (row < 0) return;
   try {
     const bool filled = model->ChangeLine(row, [&](BillLines& lines, int r) {
-      return bills::FillProductLine(db_, doc_.Side(), model->Columns(), lines, r, productId);
+      return bills::FillProductLine(ctx_.db, doc_.Side(), model->Columns(), lines, r, productId);
     });
     if (filled) UpdateTotal();
   } catch (const std::exception& e) {
@@ -705,7 +704,8 @@ void Tf_billedit::SelectProductByText(const QString& text) {
   QString id;
   bool chosen = false;
   try {
-    chosen = billEditorWindows().pickProduct && billEditorWindows().pickProduct(this, doc_.Side().code, text, id);
+    chosen = billEditorWindows().pickProduct &&
+             billEditorWindows().pickProduct(this, ctx_, doc_.Side().code, text, id);
   } catch (const std::exception& e) {
     prompt().Message(ErrorText(e));
   }
@@ -744,7 +744,7 @@ void Tf_billedit::OnEnter(int row, int column) {
 
 void Tf_billedit::f_numberButtonClick() {
   try {
-    if (billEditorWindows().orderRule) billEditorWindows().orderRule(this, doc_.Side().code);
+    if (billEditorWindows().orderRule) billEditorWindows().orderRule(this, ctx_, doc_.Side().code);
   } catch (const std::exception& e) {
     prompt().Message(ErrorText(e));
   }
@@ -754,7 +754,7 @@ void Tf_billedit::f_comButtonClick() {
   PartnerChoice choice;
   bool chosen = false;
   try {
-    chosen = billEditorWindows().pickPartner && billEditorWindows().pickPartner(this, doc_.Side().code, choice);
+    chosen = billEditorWindows().pickPartner && billEditorWindows().pickPartner(this, ctx_, doc_.Side().code, choice);
   } catch (const std::exception& e) {
     prompt().Message(ErrorText(e));
   }
@@ -797,11 +797,21 @@ void Tf_billedit::Label2Click() {
 
 }  // namespace bills
 
-bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner) {
+bool ShowBillEditor(const WindowContext& ctx, const QString& side, int editMode, const QString& editKey,
+                    QWidget* owner) {
   const bills::BillSide* s = bills::SideByCode(side);
-  if (!s || !f_data) return false;
-  bills::Tf_billedit dlg(*s, owner);
+  if (!s) return false;
+  bills::Tf_billedit dlg(ctx, *s, owner);
   dlg.EditMode = editMode;
   dlg.EditKey = editKey;
   return dlg.exec() == QDialog::Accepted;
+}
+
+bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner) {
+  try {
+    return ShowBillEditor(ProgramContext(), side, editMode, editKey, owner);
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()));
+    return false;
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "bills/editor/bill_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
 class ClickLabel;
 class Db;
@@ -132,8 +133,9 @@ class BillGrid : public QTableView {
 class Tf_billedit : public FormBase {
   Q_OBJECT
  public:
-  // On the data module's connection unless db is given.
-  explicit Tf_billedit(const BillSide& side, QWidget* parent = nullptr, Db* db = nullptr);
+  // The editor of side on the context's database and settings; parent is the window
+  // it is centred over.
+  Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget* parent = nullptr);
   ~Tf_billedit() override;
 
   // Set by the opener before the window is shown.
@@ -141,6 +143,7 @@ class Tf_billedit : public FormBase {
   QString EditKey;
 
   const BillSide& Side() const { return doc_.Side(); }
+  const WindowContext& Context() const { return ctx_; }
   const BillDocument& Document() const { return doc_; }
   bool TotalOn() const { return totalOn_; }
 
@@ -207,7 +210,7 @@ class Tf_billedit : public FormBase {
   TFieldConfigArray LineTitles() const;
   TFieldConfigArray HeaderTitles() const;
 
-  Db& db_;
+  WindowContext ctx_;
   BillDocument doc_;
   bool totalOn_ = true;
   bool shown_ = false;
@@ -216,13 +219,13 @@ class Tf_billedit : public FormBase {
 class Tf_ckdan : public Tf_billedit {
   Q_OBJECT
  public:
-  explicit Tf_ckdan(QWidget* parent = nullptr, Db* db = nullptr) : Tf_billedit(OutboundSide(), parent, db) {}
+  explicit Tf_ckdan(const WindowContext& ctx, QWidget* parent = nullptr) : Tf_billedit(ctx, OutboundSide(), parent) {}
 };
 
 class Tf_rkdan : public Tf_billedit {
   Q_OBJECT
  public:
-  explicit Tf_rkdan(QWidget* parent = nullptr, Db* db = nullptr) : Tf_billedit(InboundSide(), parent, db) {}
+  explicit Tf_rkdan(const WindowContext& ctx, QWidget* parent = nullptr) : Tf_billedit(ctx, InboundSide(), parent) {}
 };
 
 }  // namespace bills
@@ -232,4 +235,7 @@ using bills::Tf_rkdan;
 
 // Opens the editor of side ("ck" or "rk") modally for a new bill (editMode 0) or the
 // stored bill editKey (editMode 1); true when it ended with OK (the bill was saved).
+bool ShowBillEditor(const WindowContext& ctx, const QString& side, int editMode, const QString& editKey,
+                    QWidget* owner);
+// The same on the program's context.
 bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner);

@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QWidget>
-#include <optional>
 
 #include "bills/editor/bill_logic.h"
 #include "bills/numbers/tf_order_edit.h"
@@ -10,16 +9,15 @@
 #include "core/partners/company_select.h"
 #include "core/products/product_select.h"
 #include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
 
 namespace bills {
 
 namespace {
 
-bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
-  if (!f_data) return false;
+bool PickPartner(QWidget*, const WindowContext& ctx, const QString& side, PartnerChoice& choice) {
   // Created without owner, like the picker expects; freed when this returns.
-  Tf_company_select dlg(nullptr, f_data->SQLconn, sysmain ? sysmain->setjson : std::nullopt, side);
-  (void)owner;
+  Tf_company_select dlg(nullptr, ctx.db, ctx.settings.setjson, side);
   if (!dlg.Execute()) return false;
   choice.id = dlg.SelectedId;
   choice.name = dlg.SelectedName;
@@ -28,9 +26,9 @@ bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
   return true;
 }
 
-bool PickProduct(QWidget* owner, const QString&, const QString& search, QString& productId) {
-  if (!f_data) return false;
-  TfrmProductSelect dlg(owner);
+bool PickProduct(QWidget* owner, const WindowContext& ctx, const QString&, const QString& search,
+                 QString& productId) {
+  TfrmProductSelect dlg(owner, &ctx.db);
   dlg.edtSearch->setText(search);
   dlg.btnSearchClick();
   if (!dlg.Execute()) return false;
@@ -38,10 +36,11 @@ bool PickProduct(QWidget* owner, const QString&, const QString& search, QString&
   return true;
 }
 
-bool EditFieldConfig(QWidget* owner) { return f_data && ShowFieldConfigDialog(owner); }
+// The dialog edits the program's own field configuration.
+bool EditFieldConfig(QWidget* owner, const WindowContext&) { return f_data && ShowFieldConfigDialog(owner); }
 
-void EditOrderRule(QWidget* owner, const QString&) {
-  if (f_data) ShowOrderEdit(owner);
+void EditOrderRule(QWidget* owner, const WindowContext& ctx, const QString& side) {
+  ShowOrderEdit(ctx, side, owner);
 }
 
 BillEditorWindows Defaults() { return {PickPartner, PickProduct, EditFieldConfig, EditOrderRule}; }

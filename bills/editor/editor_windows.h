@@ -7,6 +7,7 @@
 #include <map>
 
 class QWidget;
+struct WindowContext;
 
 namespace bills {
 
@@ -16,15 +17,19 @@ struct PartnerChoice {
   std::map<QString, QString> row;  // columns of the chosen jy_company row
 };
 
+// Each opens its window on the editor's context and for the editor's side.
 struct BillEditorWindows {
   // The partner picker of a side; true with the chosen partner.
-  std::function<bool(QWidget* owner, const QString& side, PartnerChoice& choice)> pickPartner;
+  std::function<bool(QWidget* owner, const WindowContext& ctx, const QString& side, PartnerChoice& choice)>
+      pickPartner;
   // The product picker with its search text; true with the chosen product's key.
-  std::function<bool(QWidget* owner, const QString& side, const QString& search, QString& productId)> pickProduct;
+  std::function<bool(QWidget* owner, const WindowContext& ctx, const QString& side, const QString& search,
+                     QString& productId)>
+      pickProduct;
   // The field-caption dialog; true when it ended with OK.
-  std::function<bool(QWidget* owner)> fieldConfig;
+  std::function<bool(QWidget* owner, const WindowContext& ctx)> fieldConfig;
   // The numbering-rule editor of a side.
-  std::function<void(QWidget* owner, const QString& side)> orderRule;
+  std::function<void(QWidget* owner, const WindowContext& ctx, const QString& side)> orderRule;
 };
 
 // The entries in force (the program's windows unless a test replaced them).

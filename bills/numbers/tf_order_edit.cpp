@@ -12,6 +12,7 @@
 #include "core/data/tf_data.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"
+#include "core/ui/window_context.h"
 
 namespace {
 
@@ -35,25 +36,25 @@ QString What(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
-TF_order_edit::TF_order_edit(QWidget* parent) : FormBase(parent) {
-  if (f_data) logic_ = std::make_unique<OrderRuleEditor>(f_data->SQLconn, xmodule);
-  Build();
+TF_order_edit::TF_order_edit(const WindowContext& ctx, const QString& moduleCode, QWidget* parent, OrderClock clock)
+    : FormBase(parent), logic_(std::make_unique<OrderRuleEditor>(ctx.db, moduleCode, std::move(clock))) {
+  Build(ContextScale(ctx), parent ? parent->window() : nullptr);
 }
 
 TF_order_edit::TF_order_edit(Db& db, const QString& moduleCode, OrderClock clock, QWidget* parent)
     : FormBase(parent), logic_(std::make_unique<OrderRuleEditor>(db, moduleCode, std::move(clock))) {
-  Build();
+  Build(CurrentScaleSettings(), mainform);
 }
 
 TF_order_edit::~TF_order_edit() = default;
 
-void TF_order_edit::Build() {
+void TF_order_edit::Build(const ScaleSettings& scale, QWidget* centreOver) {
   setObjectName(QStringLiteral("TF_order_edit"));
   setTitle(QStringLiteral("自定义单号设置"));
   setWindowTitle(QStringLiteral("单号管理"));
   setMinimiseVisible(false);
   resize(620, 295);
-  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, kFontName);
+  SetFontHeight(this, scale.fontsize, kFontName);
 
   QWidget* b = body();
   // Left column: wide fields for the reset captions and date patterns.
@@ -87,7 +88,7 @@ void TF_order_edit::Build() {
   connect(btnSave, &QPushButton::clicked, this, &TF_order_edit::btnSaveClick);
   connect(btnTest, &QPushButton::clicked, this, &TF_order_edit::btnTestClick);
   LoadRuleFields();
-  ScaleForm(this);
+  ScaleForm(this, scale, centreOver);
 }
 
 QString TF_order_edit::moduleCode() const { return logic_ ? logic_->moduleCode() : QString(); }
@@ -180,9 +181,9 @@ QString TF_order_edit::NewOrderNumber(const QString& moduleCode) {
   return r.success ? r.number : QString();
 }
 
-bool ShowOrderEdit(QWidget* parent) {
+bool ShowOrderEdit(const WindowContext& ctx, const QString& moduleCode, QWidget* parent) {
   try {
-    TF_order_edit dlg(parent);
+    TF_order_edit dlg(ctx, moduleCode, parent);
     return dlg.exec() == QDialog::Accepted;
   } catch (const std::exception& e) {
     prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);

@@ -6,6 +6,8 @@
 #include "core/ui/form_base.h"
 
 class Db;
+struct ScaleSettings;
+struct WindowContext;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -13,15 +15,16 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The numbering rule of the current module (`xmodule`): reset kind, prefix, date
-// pattern and sequence length, with a test that shows a sample number. Ends with OK
-// after a successful save, otherwise with cancel.
+// The numbering rule of one module: reset kind, prefix, date pattern and sequence
+// length, with a test that shows a sample number. Ends with OK after a successful
+// save, otherwise with cancel.
 class TF_order_edit : public FormBase {
   Q_OBJECT
  public:
-  // On the data module's connection, for the module `xmodule` names now.
-  explicit TF_order_edit(QWidget* parent = nullptr);
-  // On db for moduleCode, numbering samples from clock (tests).
+  // The rule of moduleCode on the context's database and settings.
+  TF_order_edit(const WindowContext& ctx, const QString& moduleCode, QWidget* parent = nullptr,
+                OrderClock clock = {});
+  // On db for moduleCode with the program's text size, numbering samples from clock.
   TF_order_edit(Db& db, const QString& moduleCode, OrderClock clock = {}, QWidget* parent = nullptr);
   ~TF_order_edit() override;
 
@@ -53,12 +56,12 @@ class TF_order_edit : public FormBase {
   void btnTestClick();
 
  private:
-  void Build();
+  void Build(const ScaleSettings& scale, QWidget* centreOver);
   std::unique_ptr<OrderRuleEditor> logic_;
 };
 
-// Opens the rule editor of the current module modally; true when a rule was saved.
-bool ShowOrderEdit(QWidget* parent = nullptr);
+// Opens the rule editor of moduleCode modally; true when a rule was saved.
+bool ShowOrderEdit(const WindowContext& ctx, const QString& moduleCode, QWidget* parent = nullptr);
 
 // A choice between daily and running numbering that the program does not open; its
 // class function is the engine's plain "try" call.

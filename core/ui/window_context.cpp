@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/data/tf_data.h"
+#include "core/ui/scaling.h"
 
 namespace {
 Navigator* g_navigator = nullptr;
@@ -11,6 +12,10 @@ Navigator* g_navigator = nullptr;
 WindowContext ProgramContext() {
   if (!f_data || !sysmain) throw std::runtime_error("数据库未打开");
   return WindowContext{f_data->SQLconn, *sysmain, setini, g_navigator, {}};
+}
+
+ScaleSettings ContextScale(const WindowContext& ctx) {
+  return ScaleSettings{ctx.settings.bei, ctx.settings.fontsize, ctx.settings.font};
 }
 
 void SetProgramNavigator(Navigator* nav) { g_navigator = nav; }

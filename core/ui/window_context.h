@@ -10,6 +10,7 @@
 class Db;
 class IniFile;
 class QWidget;
+struct ScaleSettings;
 struct Tsysmain;
 
 // How a page opens other pages. The main window implements it; a page that was given
@@ -30,6 +31,9 @@ struct WindowContext {
 
   QDate Today() const { return today ? today() : QDate::currentDate(); }
 };
+
+// The factor, font height and font name of the context's settings, for ScaleForm.
+ScaleSettings ContextScale(const WindowContext& ctx);
 
 // The program's context: the data module's connection, `sysmain`, `setini` and the
 // navigator the main window registered. Throws when the data module does not exist.

@@ -10,10 +10,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/editor_windows.h"
+#include "bills/numbers/tf_order_edit.h"
+#include "core/grid/list_grid.h"
+#include "core/partners/company_select.h"
 #include "core/ui/prompt.h"
 #include "core/data/tf_data.h"
 #include "editor_fixture.h"
@@ -39,8 +44,9 @@ struct EditorWindowTest : editortest::EditorDbTest {
     sysmain = nullptr;
   }
   void UseSettings() { sysmain->setjson = setjson; }
+  WindowContext Ctx() { return WindowContext{*db, *sysmain, nullptr, nullptr, {}}; }
   std::unique_ptr<Tf_billedit> Open(const BillSide& side, int mode = 0, const QString& key = {}) {
-    auto w = std::make_unique<Tf_billedit>(side, nullptr, db.get());
+    auto w = std::make_unique<Tf_billedit>(Ctx(), side);
     w->EditMode = mode;
     w->EditKey = key;
     w->FormShow();
@@ -68,12 +74,13 @@ struct LineModelChecks {
 
 TEST_F(EditorWindowTest, LineModelAnnouncesEveryChangeOfANewBill) {
   db->Exec("INSERT INTO jy_spbase (s_id, s_spname, s_ckprice) VALUES (3, '螺丝', '2.5')");
-  billEditorWindows().pickProduct = [](QWidget*, const QString&, const QString&, QString& id) {
+  billEditorWindows().pickProduct = [](QWidget*, const WindowContext&, const QString&, const QString&,
+                                       QString& id) {
     id = QStringLiteral("3");
     return true;
   };
-  billEditorWindows().fieldConfig = [](QWidget*) { return true; };
-  auto w = std::make_unique<Tf_billedit>(OutboundSide(), nullptr, db.get());
+  billEditorWindows().fieldConfig = [](QWidget*, const WindowContext&) { return true; };
+  auto w = std::make_unique<Tf_billedit>(Ctx(), OutboundSide());
   LineModelChecks checks(w->model);
   w->FormShow();
   ASSERT_EQ(w->model->rowCount(), 31);
@@ -99,7 +106,7 @@ TEST_F(EditorWindowTest, LineModelAnnouncesTheLoadOfAStoredBill) {
            "VALUES ('D1', 'C-1', 'ck', '甲', '2025-01-02', '3.00')");
   db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) VALUES "
            "('D1', 'ck', 'A', '1', '1', '1'), ('D1', 'ck', 'B', '2', '1', '2')");
-  auto w = std::make_unique<Tf_billedit>(OutboundSide(), nullptr, db.get());
+  auto w = std::make_unique<Tf_billedit>(Ctx(), OutboundSide());
   LineModelChecks checks(w->model);
   w->EditMode = 1;
   w->EditKey = QStringLiteral("D1");
@@ -161,7 +168,8 @@ TEST_F(EditorWindowTest, TypedLinesGiveAmountsAndTotal) {
 TEST_F(EditorWindowTest, EnterInTheGridPicksProductsAndPostsQuantities) {
   db->Exec("INSERT INTO jy_spbase (s_id, s_spname, s_ckprice) VALUES (3, '螺丝', '2.5')");
   QString searched;
-  billEditorWindows().pickProduct = [&](QWidget*, const QString& side, const QString& search, QString& id) {
+  billEditorWindows().pickProduct = [&](QWidget*, const WindowContext&, const QString& side, const QString& search,
+                                        QString& id) {
     searched = side + ":" + search;
     id = QStringLiteral("3");
     return true;
@@ -193,7 +201,7 @@ TEST_F(EditorWindowTest, EnterInTheGridPicksProductsAndPostsQuantities) {
 TEST_F(EditorWindowTest, PartnerFieldsGoOnlyIntoShownEdits) {
   editortest::SetVisible(setjson, "rktitles", "f_txt1", true);
   UseSettings();
-  billEditorWindows().pickPartner = [](QWidget*, const QString& side, PartnerChoice& c) {
+  billEditorWindows().pickPartner = [](QWidget*, const WindowContext&, const QString& side, PartnerChoice& c) {
     EXPECT_EQ(side, QStringLiteral("rk"));
     c.id = QStringLiteral("5");
     c.name = QStringLiteral("乙厂");
@@ -230,7 +238,7 @@ TEST_F(EditorWindowTest, FieldConfigurationOkRebuildsWith31BlankLines) {
   w->f_com->setText(QStringLiteral("甲"));
   Type(*w, 0, "s_spname", "A");
   bool answer = false;
-  billEditorWindows().fieldConfig = [&](QWidget*) {
+  billEditorWindows().fieldConfig = [&](QWidget*, const WindowContext&) {
     editortest::SetVisible(setjson, "stitles", "s_txt1", true);
     UseSettings();
     return answer;
@@ -305,6 +313,40 @@ TEST_F(EditorWindowTest, HiddenPriceKeepsTheTotalOffUntilTheGridIsEntered) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(w->TotalOn());
   EXPECT_EQ(w->f_money->text(), QStringLiteral("5.00"));
+}
+
+// The windows the editor opens work on the editor's own database and side, whatever
+// the program's module code says.
+TEST_F(EditorWindowTest, RuleEditorAndPartnerPickerFollowTheEditorNotTheModuleCode) {
+  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
+           "sequence_type, current_sequence, last_generate_date, is_enabled) "
+           "VALUES ('ck', '出库单', 'CK', '', 3, 3, 0, '', 1), ('rk', '入库单', 'RK', '', 3, 3, 0, '', 1)");
+  db->Exec("INSERT INTO jy_company (f_type, f_com) VALUES ('ck', '甲商行'), ('rk', '乙工厂'), ('ck', '丙超市')");
+  xmodule = QStringLiteral("rk");
+  auto w = Open(OutboundSide());
+
+  QString ruleSeen;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TF_order_edit*>(QApplication::activeModalWidget())) {
+      ruleSeen = d->moduleCode() + ":" + d->edtPrefix->text();
+      d->reject();
+    }
+  });
+  w->f_number->button()->click();
+  EXPECT_EQ(ruleSeen, QStringLiteral("ck:CK"));
+
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<Tf_company_select*>(QApplication::activeModalWidget())) {
+      for (int r = 0; r < d->gridCompanies->RowCount(); ++r) listed << d->gridCompanies->Text(r, "f_com");
+      d->gridCompanies->SetCurrentRow(listed.indexOf(QStringLiteral("丙超市")));
+      d->btnSelectClick();
+    }
+  });
+  w->f_com->button()->click();
+  EXPECT_EQ(listed, (QStringList{"丙超市", "甲商行"}));
+  EXPECT_EQ(w->f_com->text(), QStringLiteral("丙超市"));
+  xmodule.clear();
 }
 
 TEST_F(EditorWindowTest, CancelAsksFirst) {

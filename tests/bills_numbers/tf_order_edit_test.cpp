@@ -12,6 +12,7 @@
 #include "bills/numbers/tf_order_edit.h"
 #include "core/ui/prompt.h"
 #include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
 #include "numbers_support.h"
 
 using namespace numtest;
@@ -92,16 +93,17 @@ TEST_F(OrderEditWindow, UnreadableRuleShowsTheLoadError) {
   EXPECT_EQ(w.edtDateFormat->text(), QStringLiteral("yyyyMMdd"));
 }
 
-// Opened the way the editors open it: on the data module for the current module.
-TEST_F(OrderEditWindow, CurrentModuleOnTheDataModule) {
+// Opened the way the editors open it: on the program's context for the module it is
+// handed, whatever the current module code.
+TEST_F(OrderEditWindow, HandedModuleOnTheProgramContext) {
   QTemporaryDir dir;
   testsupport::DatabaseFile(dir.filePath(QStringLiteral("mysys.dll")));
   CreateDataModule(dir.filePath(QStringLiteral("mysys.dll")), dir.path());
   ASSERT_TRUE(f_data && f_data->checkOk);
   InsertRule(f_data->SQLconn, "jzb", "JZ", "yyyy", 2, 3, 41, "2026-01-01", 1, "记账本");
-  xmodule = QStringLiteral("jzb");
+  xmodule = QStringLiteral("ck");
   {
-    TF_order_edit w;
+    TF_order_edit w(ProgramContext(), QStringLiteral("jzb"));
     EXPECT_EQ(w.moduleCode(), QStringLiteral("jzb"));
     EXPECT_EQ(w.edtPrefix->text(), QStringLiteral("JZ"));
     EXPECT_EQ(w.edtModuleCode->text(), QStringLiteral("jzb"));
