@@ -2,8 +2,8 @@
 
 #include "bills/editor/bill_editor.h"
 #include "bills/lists/bill_list_page.h"
-
 #include "core/backup/tf_backup.h"
+#include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
 #include "core/login/tf_sys_pwd.h"
 #include "core/main/main_hooks.h"
@@ -12,21 +12,25 @@
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
 #include "core/startup/startup.h"
-#include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
+// This is the one place that reads the data module's globals: the main window is built
+// on the program's context and hands it, with itself as navigator, to every page.
 static void RegisterProgramWindows() {
   auto& h = mainHooks();
-  h.pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
-  h.pages[QStringLiteral("TF_company")] = [] { return new TF_company(); };
-  h.pages[QStringLiteral("TF_spbase")] = [] { return new TF_spbase(); };
-  h.pages[QStringLiteral("Tf_cklistf")] = [] { return new Tf_cklistf(); };
-  h.pages[QStringLiteral("Tf_rklistf")] = [] { return new Tf_rklistf(); };
+  h.pages[QStringLiteral("TF_welcom")] = [](const WindowContext& ctx) { return new TF_welcom(ctx); };
+  h.pages[QStringLiteral("TF_company")] = [](const WindowContext&) { return new TF_company(); };
+  h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext&) { return new TF_spbase(); };
+  h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext&) { return new Tf_cklistf(); };
+  h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext&) { return new Tf_rklistf(); };
   h.showBackup = [] { ShowBackupWindow(); };
   h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
   h.showPasswordChange = [] { ShowPasswordChange(mainform); };
-  h.showBillEditor = [](const QString& module) { ShowBillEditor(module, 0, {}, mainform); };
-  startupWindows().createMain = [] { return new TF_main(); };
+  h.showBillEditor = [](const WindowContext& ctx, const QString& module) {
+    ShowBillEditor(ctx, module, 0, {}, mainform);
+  };
+  startupWindows().createMain = [] { return new TF_main(ProgramContext()); };
   RegisterLoginWindow();
 }
 

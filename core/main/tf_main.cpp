@@ -30,6 +30,7 @@ MainHooks& mainHooks() {
 
 namespace {
 constexpr int kDesignW = 1440, kDesignH = 854;
+constexpr int kMinimumW = 1366, kMinimumH = 768;
 constexpr int kTitleH = 46, kLeftW = 185, kBottomH = 34, kPageTitleH = 50;
 const char* const kTitleStyle =
     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2b5797, stop:1 #4a7fc9); color: white;";
@@ -49,8 +50,7 @@ QToolButton* TitleButton(QWidget* parent, const QString& glyph, const QString& t
 }  // namespace
 
 int TF_main::S(int designPixels) const {
-  const double bei = sysmain ? sysmain->bei : 1.0;
-  return static_cast<int>(std::nearbyint(designPixels * bei));
+  return static_cast<int>(std::nearbyint(designPixels * ctx_.settings.bei));
 }
 
 QString TF_main::ClockText() {
@@ -58,7 +58,9 @@ QString TF_main::ClockText() {
          common::FormatDateTime(QStringLiteral("YYYY-MM-dd HH:mm"), QDateTime::currentDateTime()) + QStringLiteral(" ");
 }
 
-TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+TF_main::TF_main(const WindowContext& ctx, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ctx_(ctx) {
+  ctx_.navigator = this;
   setObjectName(QStringLiteral("TF_main"));
   setProperty("tarvexForm", true);
   setWindowTitle(QStringLiteral("Tarvex-【Mondrel不联网】"));
@@ -68,8 +70,8 @@ TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  const QString fontName = sysmain ? sysmain->font : QStringLiteral("Segoe UI");
-  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, fontName);
+  Tsysmain& settings = ctx_.settings;
+  SetFontHeight(this, settings.fontsize, settings.font);
 
   BuildTitleBar();
   BuildLeft();
@@ -77,11 +79,13 @@ TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
   BuildBottom();
   BuildSizeHint();
 
-  if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 4);
-  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, fontName);
-  ScaleForm(this);
+  settings.fontsize = FitFontSize(settings.fontsize, lab_fsize, 4);
+  SetFontHeight(this, settings.fontsize, settings.font);
+  ScaleForm(this, ContextScale(ctx_), nullptr);
   upgradeClicks_ = 0;
+  gripMinimum_ = QSize(kMinimumW, kMinimumH);
   mainform = this;
+  SetProgramNavigator(this);
   lab_time->setText(ClockText());
   Timer1 = new QTimer(this);
   Timer1->setInterval(30000);
@@ -92,6 +96,7 @@ TF_main::TF_main(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
 
 TF_main::~TF_main() {
   if (mainform == this) mainform = nullptr;
+  if (ProgramNavigator() == this) SetProgramNavigator(nullptr);
 }
 
 void TF_main::BuildTitleBar() {
@@ -376,34 +381,22 @@ bool TF_main::eventFilter(QObject* watched, QEvent* e) {
   } else if (watched == Image4) {
     if (e->type() == QEvent::MouseButtonPress) {
       gripOrigin_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+      // A window already below the minimum (a small screen's restore) is not pushed
+      // beyond the screen; it only cannot be made smaller still.
+      gripMinimum_ = QSize(std::min(kMinimumW, width()), std::min(kMinimumH, height()));
     } else if (e->type() == QEvent::MouseMove) {
       auto* me = static_cast<QMouseEvent*>(e);
-      if (me->buttons() & Qt::LeftButton) {
-        const QPoint d = me->position().toPoint() - gripOrigin_;
-        resize(width() + d.x(), height() + d.y());
-      }
+      if (me->buttons() & Qt::LeftButton) GripResize(me->position().toPoint() - gripOrigin_);
     }
   }
   return QWidget::eventFilter(watched, e);
 }
 
-void TF_main::OpenPage(const QString& className, const QString& caption, const std::function<QWidget*()>& create) {
-  if (page_ && pageClass_ == className && pageCaption_ == caption) {
-    if (page_->isHidden()) page_->show();
-    if (page_->focusPolicy() != Qt::NoFocus) page_->setFocus();
-    return;
-  }
-  if (page_) {
-    // The page may be running the handler that asked for this switch: take it out
-    // now, delete it only once control is back in the event loop.
-    QWidget* old = page_;
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
-    page_ = nullptr;
-  }
-  pageClass_.clear();
-  pageCaption_.clear();
+void TF_main::GripResize(const QPoint& delta) {
+  resize(std::max(width() + delta.x(), gripMinimum_.width()), std::max(height() + delta.y(), gripMinimum_.height()));
+}
+
+void TF_main::ShowPanelsFor(const QString& caption) {
   pnl_rightku->hide();
   pnl_rightdef->show();
   if (caption == QStringLiteral("入库单查询")) {
@@ -418,40 +411,80 @@ void TF_main::OpenPage(const QString& className, const QString& caption, const s
     pnl_rightdef->hide();
   }
   lab_title->setText(caption);
-  try {
-    QWidget* p = create ? create() : nullptr;
-    if (!p) return;
-    p->setParent(PnlMain);
-    p->setWindowFlags(Qt::Widget);
-    p->setGeometry(PnlMain->rect());
-    p->show();
-    page_ = p;
-    pageClass_ = className;
-    pageCaption_ = caption;
-  } catch (...) {
-    // a page that cannot be built leaves the host empty; the next call builds anew
-    page_ = nullptr;
-    pageClass_.clear();
-    pageCaption_.clear();
-  }
 }
 
-void TF_main::OpenRegisteredPage(const QString& className, const QString& caption) {
+void TF_main::OpenPage(const QString& className, const QString& caption, const std::function<QWidget*()>& create) {
+  if (page_ && pageClass_ == className && pageCaption_ == caption) {
+    if (page_->isHidden()) page_->show();
+    if (page_->focusPolicy() != Qt::NoFocus) page_->setFocus();
+    return;
+  }
+  // The new page is built while the current one is still hosted, so a page that
+  // cannot be built leaves the window showing what it showed.
+  QWidget* p = nullptr;
+  try {
+    p = create ? create() : nullptr;
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("打开页面失败：") + QString::fromUtf8(e.what()), QStringLiteral("提示"),
+                     Prompt::Icon::Error);
+    return;
+  } catch (...) {
+    prompt().Message(QStringLiteral("打开页面失败：未知错误"), QStringLiteral("提示"), Prompt::Icon::Error);
+    return;
+  }
+  if (!p) return;
+  if (page_) {
+    // The page may be running the handler that asked for this switch: take it out
+    // now, delete it only once control is back in the event loop.
+    QWidget* old = page_;
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    page_ = nullptr;
+  }
+  ShowPanelsFor(caption);
+  p->setParent(PnlMain);
+  p->setWindowFlags(Qt::Widget);
+  p->setGeometry(PnlMain->rect());
+  p->show();
+  page_ = p;
+  pageClass_ = className;
+  pageCaption_ = caption;
+}
+
+namespace {
+// The module code a page works in, as the main window's buttons set it before they
+// open the page; pages not listed keep the current one.
+QString PageModule(const QString& className, const QString& caption) {
+  static const struct {
+    const char* className;
+    const char* caption;  // nullptr: any caption
+    const char* module;
+  } kModules[] = {{"TF_company", "客户资料管理", "ck"}, {"TF_company", "供应商资料管理", "rk"},
+                  {"Tf_cklistf", nullptr, "ck"},        {"Tf_rklistf", nullptr, "rk"},
+                  {"Tf_cklists", nullptr, "ck"},        {"Tf_rklists", nullptr, "rk"},
+                  {"Tf_cktongji", nullptr, "ck"},       {"Tf_rktongji", nullptr, "rk"},
+                  {"Tf_jzbmain", nullptr, "jzb"}};
+  for (const auto& m : kModules)
+    if (className == QLatin1String(m.className) && (!m.caption || caption == QString::fromUtf8(m.caption)))
+      return QString::fromLatin1(m.module);
+  return {};
+}
+}  // namespace
+
+void TF_main::OpenPage(const QString& className, const QString& caption) {
+  const QString module = PageModule(className, caption);
+  if (!module.isEmpty()) xmodule = module;
   const auto& pages = mainHooks().pages;
   auto it = pages.find(className);
   if (it == pages.end()) return;
-  OpenPage(className, caption, it->second);
+  const MainHooks::PageFactory factory = it->second;
+  OpenPage(className, caption, [this, &factory] { return factory ? factory(ctx_) : nullptr; });
 }
 
-void TF_main::Lab_shoujiClick() {
-  xmodule = QStringLiteral("ck");
-  OpenRegisteredPage(QStringLiteral("TF_company"), QStringLiteral("客户资料管理"));
-}
-void TF_main::JvXPBar6Items3Click() {
-  xmodule = QStringLiteral("rk");
-  OpenRegisteredPage(QStringLiteral("TF_company"), QStringLiteral("供应商资料管理"));
-}
-void TF_main::JvXPBar6Items4Click() { OpenRegisteredPage(QStringLiteral("TF_spbase"), QStringLiteral("商品资料管理")); }
+void TF_main::Lab_shoujiClick() { OpenPage(QStringLiteral("TF_company"), QStringLiteral("客户资料管理")); }
+void TF_main::JvXPBar6Items3Click() { OpenPage(QStringLiteral("TF_company"), QStringLiteral("供应商资料管理")); }
+void TF_main::JvXPBar6Items4Click() { OpenPage(QStringLiteral("TF_spbase"), QStringLiteral("商品资料管理")); }
 void TF_main::bar_leftItems3Click() {
   if (mainHooks().showBackup) mainHooks().showBackup();
 }
@@ -459,20 +492,11 @@ void TF_main::Lab_upClick() {
   ++upgradeClicks_;
   if (mainHooks().showUpgrade) mainHooks().showUpgrade(upgradeClicks_);
 }
-void TF_main::btn_rklistfClick() {
-  xmodule = QStringLiteral("rk");
-  OpenRegisteredPage(QStringLiteral("Tf_rklistf"), QStringLiteral("入库单查询"));
-}
-void TF_main::btn_cklistfClick() {
-  xmodule = QStringLiteral("ck");
-  OpenRegisteredPage(QStringLiteral("Tf_cklistf"), QStringLiteral("出库单查询"));
-}
-void TF_main::btn_kucunClick() { OpenRegisteredPage(QStringLiteral("Tf_kucun"), QStringLiteral("库存统计")); }
-void TF_main::btn_kucun1Click() {
-  xmodule = QStringLiteral("jzb");
-  OpenRegisteredPage(QStringLiteral("Tf_jzbmain"), QStringLiteral("记账本"));
-}
-void TF_main::btn_indexClick() { OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页")); }
+void TF_main::btn_rklistfClick() { OpenPage(QStringLiteral("Tf_rklistf"), QStringLiteral("入库单查询")); }
+void TF_main::btn_cklistfClick() { OpenPage(QStringLiteral("Tf_cklistf"), QStringLiteral("出库单查询")); }
+void TF_main::btn_kucunClick() { OpenPage(QStringLiteral("Tf_kucun"), QStringLiteral("库存统计")); }
+void TF_main::btn_kucun1Click() { OpenPage(QStringLiteral("Tf_jzbmain"), QStringLiteral("记账本")); }
+void TF_main::btn_indexClick() { OpenPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页")); }
 void TF_main::btn_jsqClick() {
   TCalculatorDialog dlg(this);
   dlg.exec();
@@ -482,30 +506,27 @@ void TF_main::btn_pwdClick() {
 }
 void TF_main::btn_cklistsClick() {
   if (xmodule == QStringLiteral("rk")) {
-    OpenRegisteredPage(QStringLiteral("Tf_rklists"), QStringLiteral("入库明细查询"));
+    OpenPage(QStringLiteral("Tf_rklists"), QStringLiteral("入库明细查询"));
   } else {
-    xmodule = QStringLiteral("ck");
-    OpenRegisteredPage(QStringLiteral("Tf_cklists"), QStringLiteral("出库明细查询"));
+    OpenPage(QStringLiteral("Tf_cklists"), QStringLiteral("出库明细查询"));
   }
 }
 void TF_main::btn_rklistsClick() {
   if (xmodule == QStringLiteral("rk")) {
-    OpenRegisteredPage(QStringLiteral("Tf_rktongji"), QStringLiteral("入库统计汇总对账"));
+    OpenPage(QStringLiteral("Tf_rktongji"), QStringLiteral("入库统计汇总对账"));
   } else {
-    xmodule = QStringLiteral("ck");
-    OpenRegisteredPage(QStringLiteral("Tf_cktongji"), QStringLiteral("出库统计汇总对账"));
+    OpenPage(QStringLiteral("Tf_cktongji"), QStringLiteral("出库统计汇总对账"));
   }
 }
 void TF_main::btn_jzbClick() {
-  OpenRegisteredPage(QStringLiteral("Tf_jzb"), (sysmain ? sysmain->zhangtao : QString()) + QStringLiteral("-查询"));
+  OpenPage(QStringLiteral("Tf_jzb"), ctx_.settings.zhangtao + QStringLiteral("-查询"));
 }
 void TF_main::btn_jzbtjClick() {
-  OpenRegisteredPage(QStringLiteral("Tf_jzbtongji"),
-                     (sysmain ? sysmain->zhangtao : QString()) + QStringLiteral("-统计"));
+  OpenPage(QStringLiteral("Tf_jzbtongji"), ctx_.settings.zhangtao + QStringLiteral("-统计"));
 }
 void TF_main::btn_ckrkaddClick() {
   if (xmodule != QStringLiteral("rk")) xmodule = QStringLiteral("ck");
-  if (mainHooks().showBillEditor) mainHooks().showBillEditor(xmodule);
+  if (mainHooks().showBillEditor) mainHooks().showBillEditor(ctx_, xmodule);
 }
 
 void TF_main::showEvent(QShowEvent* e) {
@@ -517,13 +538,14 @@ void TF_main::showEvent(QShowEvent* e) {
 }
 
 void TF_main::FormShow() {
-  if (sysmain && !sysmain->title.isEmpty()) {
-    setWindowTitle(sysmain->title);
-    title_caption->setText(sysmain->title);
+  if (!ctx_.settings.title.isEmpty()) {
+    setWindowTitle(ctx_.settings.title);
+    title_caption->setText(ctx_.settings.title);
   }
-  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页"));
+  OpenPage(QStringLiteral("TF_welcom"), QStringLiteral("我的主页"));
   CentreOnScreen();
-  pnl_daxiao->setVisible(!(setini && setini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), false)));
+  pnl_daxiao->setVisible(
+      !(ctx_.ini && ctx_.ini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), false)));
   if (pnl_daxiao->isVisible()) pnl_daxiao->raise();
   lab_time->setText(ClockText());
 }
@@ -550,9 +572,9 @@ void TF_main::RestoreStep(bool scaleByBei) {
   } else {
     w = def_width;
     h = def_height;
-    if (scaleByBei && sysmain) {
-      w = static_cast<int>(std::nearbyint(w * sysmain->bei));
-      h = static_cast<int>(std::nearbyint(h * sysmain->bei));
+    if (scaleByBei) {
+      w = S(w);
+      h = S(h);
     }
   }
   resize(w, h);
@@ -577,31 +599,36 @@ void TF_main::btn_maxClick() {
 }
 
 void TF_main::Rescale(double newBei) {
-  sysmain->bei = newBei;
+  ctx_.settings.bei = newBei;
   // Scaling works from every widget's design geometry, so one pass at the new factor
   // is exact; the hosted page is left out and rebuilt below.
-  ScaleForm(this);
+  ScaleForm(this, ContextScale(ctx_), nullptr);
   Relayout();
-  if (setini) setini->WriteFloat(QStringLiteral("myset"), QStringLiteral("bei"), sysmain->bei);
+  if (ctx_.ini) ctx_.ini->WriteFloat(QStringLiteral("myset"), QStringLiteral("bei"), ctx_.settings.bei);
   CentreOnScreen();
-  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+  RebuildWelcome();
   pnl_daxiao->show();
   pnl_daxiao->raise();
 }
 
+void TF_main::RebuildWelcome() {
+  // A page keeps the scale and text size it was built with, so the welcome page is
+  // built anew even when it is already hosted under this caption.
+  pageClass_.clear();
+  OpenPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+}
+
 void TF_main::pop_daClick() {
-  if (!sysmain) return;
-  if (width() * sysmain->bei > ScreenArea().width() - 50) return;
-  Rescale(sysmain->bei + 0.1);
+  if (width() * ctx_.settings.bei > ScreenArea().width() - 50) return;
+  Rescale(ctx_.settings.bei + 0.1);
 }
 
 void TF_main::pop_xiaoClick() {
-  if (!sysmain) return;
-  if (sysmain->bei < 0.6) {
+  if (ctx_.settings.bei < 0.6) {
     prompt().Message(QStringLiteral("不能再小了，再小就看不见了"));
     return;
   }
-  Rescale(sysmain->bei - 0.1);
+  Rescale(ctx_.settings.bei - 0.1);
 }
 
 void TF_main::SpeedButton2Click() {
@@ -616,29 +643,25 @@ void TF_main::SpeedButton3Click() {
   pnl_daxiao->show();
 }
 
-void TF_main::SpeedButton4Click() {
-  RestoreStep(false);
-  ChangeFontSize(this, -1);
-  sysmain->fontsize -= 1;
-  if (setini) setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), sysmain->fontsize);
-  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
-}
+void TF_main::SpeedButton4Click() { StepTextSize(-1); }
 
-void TF_main::SpeedButton5Click() {
+void TF_main::SpeedButton5Click() { StepTextSize(1); }
+
+void TF_main::StepTextSize(int delta) {
   RestoreStep(false);
-  ChangeFontSize(this, 1);
-  sysmain->fontsize += 1;
-  if (setini) setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), sysmain->fontsize);
-  OpenRegisteredPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+  ChangeFontSize(this, delta, ctx_.settings.font);
+  ctx_.settings.fontsize += delta;
+  if (ctx_.ini) ctx_.ini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), ctx_.settings.fontsize);
+  RebuildWelcome();
 }
 
 void TF_main::svg_close1Click() {
   pnl_daxiao->hide();
-  if (setini) setini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), ck_daxiao->isChecked());
+  if (ctx_.ini) ctx_.ini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), ck_daxiao->isChecked());
 }
 
 void TF_main::fcloseClick() {
-  if (!(sysmain && sysmain->upgrading)) {
+  if (!ctx_.settings.upgrading) {
     bool ok = true;
     try {
       ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit() : true;

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/ui/window_context.h"
+
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -13,22 +15,25 @@ class QToolButton;
 class QFrame;
 
 // The one main window: own title bar, the left-hand menu and shortcuts, and the page
-// host that holds exactly one page at a time.
-class TF_main : public QWidget {
+// host that holds exactly one page at a time. It is the program's navigator: pages
+// open other pages through it.
+class TF_main : public QWidget, public Navigator {
   Q_OBJECT
  public:
-  explicit TF_main(QWidget* parent = nullptr);  // the creation handler
+  // The creation handler; registers the window as the program's navigator.
+  explicit TF_main(const WindowContext& ctx, QWidget* parent = nullptr);
   ~TF_main() override;
 
+  // The page registered under className in mainHooks(), with the module code the page
+  // works in; does nothing when no page is registered under that name.
+  void OpenPage(const QString& className, const QString& caption) override;
   // Hosts a page. The same class with the same caption only brings the page to front;
-  // otherwise the current page is released once the running handler has returned.
+  // otherwise the new page is built and the current one released once the running
+  // handler has returned. A page that cannot be built is reported and the current
+  // page stays.
   void OpenPage(const QString& className, const QString& caption, const std::function<QWidget*()>& create);
-  template <class T>
-  void OpenPage(const QString& caption) {
-    OpenPage(QString::fromLatin1(T::staticMetaObject.className()), caption, [] { return new T(); });
-  }
-  // A page registered by class name in mainHooks(); does nothing when not registered.
-  void OpenRegisteredPage(const QString& className, const QString& caption);
+  // What pages are built on: this window's context with this window as navigator.
+  const WindowContext& Context() const { return ctx_; }
 
   QWidget* CurrentPage() const { return page_; }
   QString CurrentPageClass() const { return pageClass_; }
@@ -99,8 +104,14 @@ class TF_main : public QWidget {
   void RestoreStep(bool scaleByBei);
   void Rescale(double newBei);
   void CentreOnScreen();
+  // The welcome page built anew at the current scale and text size.
+  void RebuildWelcome();
+  // The size grip: the window follows the mouse but never below its minimum.
+  void GripResize(const QPoint& delta);
   QRect ScreenArea() const;
   int S(int designPixels) const;
+  void StepTextSize(int delta);
+  void ShowPanelsFor(const QString& caption);
 
   QWidget* title_ = nullptr;
   QWidget* left_main = nullptr;
@@ -112,12 +123,14 @@ class TF_main : public QWidget {
   QMenu* pop_max = nullptr;
   QTimer* Timer1 = nullptr;
 
+  WindowContext ctx_;
   QPointer<QWidget> page_;
   QString pageClass_;
   QString pageCaption_;
   int upgradeClicks_ = 0;
   QPoint dragOrigin_;
   QPoint gripOrigin_;
+  QSize gripMinimum_;
   bool shownOnce_ = false;
   bool mayClose_ = false;
 };

@@ -7,14 +7,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/settings/tsysmain.h"
 #include "core/ui/scaling.h"
-#include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
 
 namespace {
 // The banner: drawn, so the page needs no picture file.
 class Banner : public QWidget {
  public:
-  using QWidget::QWidget;
+  Banner(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -28,18 +29,20 @@ class Banner : public QWidget {
     f.setPixelSize(std::max(18, height() / 6));
     f.setBold(true);
     p.setFont(f);
-    const QString title = sysmain && !sysmain->title.isEmpty() ? sysmain->title : QStringLiteral("Tarvex");
-    p.drawText(rect().adjusted(40, 0, -40, -height() / 5), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(rect().adjusted(40, 0, -40, -height() / 5), Qt::AlignLeft | Qt::AlignVCenter, title_);
     f.setPixelSize(std::max(12, height() / 12));
     f.setBold(false);
     p.setFont(f);
     p.drawText(rect().adjusted(40, height() / 4, -40, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("入库单 · 出库单 · 库存统计 · 记账本"));
   }
+
+ private:
+  QString title_;
 };
 }  // namespace
 
-TF_welcom::TF_welcom(QWidget* parent) : QWidget(parent) {
+TF_welcom::TF_welcom(const WindowContext& ctx, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TF_welcom"));
   setProperty("tarvexForm", true);
   resize(1178, 672);
@@ -47,12 +50,12 @@ TF_welcom::TF_welcom(QWidget* parent) : QWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0xBF, 0xE7, 0xF2));
   setPalette(pal);
-  SetFontHeight(this, sysmain ? sysmain->fontsize : 28, sysmain ? sysmain->font : QStringLiteral("Segoe UI"));
+  SetFontHeight(this, ctx.settings.fontsize, ctx.settings.font);
 
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto* Panel1 = new Banner(this);
+  auto* Panel1 = new Banner(ctx.settings.title.isEmpty() ? QStringLiteral("Tarvex") : ctx.settings.title, this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(320);
   col->addWidget(Panel1);
@@ -75,5 +78,5 @@ TF_welcom::TF_welcom(QWidget* parent) : QWidget(parent) {
   auto* lab_font = new QLabel(this);
   lab_font->setObjectName(QStringLiteral("lab_font"));
   lab_font->hide();
-  ScaleForm(this);
+  ScaleForm(this, ContextScale(ctx), nullptr);
 }

@@ -8,14 +8,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTest>
+#include <stdexcept>
 
+#include "../core/test_support.h"
 #include "app_support.h"
 #include "core/settings/inifile.h"
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
 #include "core/ui/prompt.h"
+#include "core/ui/scaling.h"
+#include "core/ui/window_context.h"
 #include "core/data/tf_data.h"
 
 namespace {
@@ -26,16 +31,21 @@ QApplication* App() { return testsupport::EnsureApp("main_tests"); }
 // itself; it must not be deleted under its own feet.
 class SwitchingPage : public QWidget {
  public:
+  explicit SwitchingPage(Navigator* nav) : nav_(nav) {}
   bool survived = false;
   void SwitchAway() {
-    static_cast<TF_main*>(mainform)->btn_kucunClick();
+    nav_->OpenPage(QStringLiteral("Tf_kucun"), QStringLiteral("库存统计"));
     setObjectName(QStringLiteral("still-alive"));  // touches this after the switch
     survived = true;
   }
+
+ private:
+  Navigator* nav_;
 };
 
 struct MainWindowTest : ::testing::Test {
   QTemporaryDir dir;
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
   ScriptedPrompt prompt;
   std::unique_ptr<TF_main> w;
   std::map<QString, int> built;
@@ -51,16 +61,17 @@ struct MainWindowTest : ::testing::Test {
     for (const char* name : {"TF_company", "TF_spbase", "Tf_rklistf", "Tf_cklistf", "Tf_kucun", "Tf_jzbmain",
                              "Tf_cklists", "Tf_rklists", "Tf_cktongji", "Tf_rktongji"}) {
       const QString n = QString::fromLatin1(name);
-      pages[n] = [this, n] {
+      pages[n] = [this, n](const WindowContext&) {
         ++built[n];
         auto* p = new QWidget();
         p->setObjectName(n);
         return p;
       };
     }
-    pages[QStringLiteral("TF_welcom")] = [] { return new TF_welcom(); };
-    w = std::make_unique<TF_main>();
+    pages[QStringLiteral("TF_welcom")] = [](const WindowContext& ctx) { return new TF_welcom(ctx); };
+    w = std::make_unique<TF_main>(Ctx());
   }
+  WindowContext Ctx() { return WindowContext{*db, *sysmain, setini, nullptr, {}}; }
   void TearDown() override {
     w.reset();
     mainHooks() = MainHooks();
@@ -120,9 +131,94 @@ TEST_F(MainWindowTest, SameClassAndCaptionReusesOtherCaptionReplaces) {
   EXPECT_TRUE(first.isNull());
 }
 
+TEST_F(MainWindowTest, IsTheProgramNavigatorAndPagesOpenPagesThroughIt) {
+  Navigator* handed = nullptr;
+  mainHooks().pages[QStringLiteral("Tf_kucun")] = [&](const WindowContext& ctx) {
+    handed = ctx.navigator;
+    return new QWidget();
+  };
+  ASSERT_EQ(ProgramNavigator(), static_cast<Navigator*>(w.get()));
+  w->btn_kucunClick();
+  EXPECT_EQ(handed, static_cast<Navigator*>(w.get()));
+  // A page's link sets the module code the main window's button would have set.
+  xmodule = QStringLiteral("jzb");
+  ProgramNavigator()->OpenPage(QStringLiteral("Tf_cklists"), QStringLiteral("出库明细查询"));
+  EXPECT_EQ(xmodule, QStringLiteral("ck"));
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_cklists"));
+  ProgramNavigator()->OpenPage(QStringLiteral("TF_company"), QStringLiteral("供应商资料管理"));
+  EXPECT_EQ(xmodule, QStringLiteral("rk"));
+  w.reset();
+  EXPECT_EQ(ProgramNavigator(), nullptr);
+}
+
+TEST_F(MainWindowTest, APageThatCannotBeBuiltIsReportedAndTheCurrentPageStays) {
+  mainHooks().pages[QStringLiteral("Tf_kucun")] = [](const WindowContext&) -> QWidget* {
+    throw std::runtime_error("库存数据损坏");
+  };
+  w->btn_rklistfClick();
+  QPointer<QWidget> list = w->CurrentPage();
+  w->btn_kucunClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("打开页面失败：库存数据损坏")});
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(list.isNull());
+  EXPECT_EQ(w->CurrentPage(), list.data());
+  EXPECT_EQ(list->parentWidget(), w->PageHost());
+  EXPECT_FALSE(list->isHidden());
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_rklistf"));
+  EXPECT_EQ(w->lab_title->text(), QStringLiteral("入库单查询"));
+  EXPECT_FALSE(w->pnl_rightku->isHidden());
+
+  mainHooks().pages[QStringLiteral("Tf_kucun")] = [](const WindowContext&) { return new QWidget(); };
+  w->btn_kucunClick();  // built once it can be
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_kucun"));
+  EXPECT_EQ(w->lab_title->text(), QStringLiteral("库存统计"));
+}
+
+TEST_F(MainWindowTest, SizeGripStopsAtTheMinimumSize) {
+  auto* grip = w->findChild<QLabel*>(QStringLiteral("Image4"));
+  ASSERT_NE(grip, nullptr);
+  // Press at from, move to to with the left button held, release.
+  auto drag = [grip](QPoint from, QPoint to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, grip->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grip, &press);
+    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, grip->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(grip, &release);
+  };
+  w->resize(1440, 854);
+  drag({5, 5}, {-295, -195});
+  EXPECT_EQ(w->size(), QSize(1366, 768));
+  drag({5, 5}, {25, 15});
+  EXPECT_EQ(w->size(), QSize(1386, 778));
+  // A window restored to a small screen's size is not pushed beyond it, only kept.
+  w->resize(1000, 700);
+  drag({5, 5}, {-95, -95});
+  EXPECT_EQ(w->size(), QSize(1000, 700));
+}
+
+TEST_F(MainWindowTest, SizeAndTextCommandsRebuildTheWelcomePageAtTheNewSettings) {
+  // Twice each: the second command finds the welcome page already under "欢迎页".
+  for (void (TF_main::*command)() : {&TF_main::SpeedButton5Click, &TF_main::SpeedButton5Click,
+                                     &TF_main::pop_xiaoClick, &TF_main::pop_xiaoClick}) {
+    QPointer<QWidget> before = w->CurrentPage();
+    (w.get()->*command)();
+    ASSERT_EQ(w->CurrentPageClass(), QStringLiteral("TF_welcom"));
+    EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
+    EXPECT_NE(w->CurrentPage(), before.data());
+    TF_welcom fresh(w->Context());
+    EXPECT_EQ(FontPixelHeight(w->CurrentPage()), FontPixelHeight(&fresh));
+    EXPECT_EQ(w->CurrentPage()->font().pixelSize(), fresh.font().pixelSize());
+  }
+  EXPECT_EQ(FontPixelHeight(w->CurrentPage()), ScaledFontHeight(sysmain->fontsize, sysmain->bei));
+}
+
 TEST_F(MainWindowTest, PageSwitchingFromItsOwnHandlerIsReleasedAfterwards) {
   QPointer<SwitchingPage> page;
-  w->OpenPage(QStringLiteral("SwitchingPage"), QStringLiteral("x"), [&] { return page = new SwitchingPage(); });
+  w->OpenPage(QStringLiteral("SwitchingPage"), QStringLiteral("x"),
+              [&] { return page = new SwitchingPage(ProgramNavigator()); });
   page->SwitchAway();
   ASSERT_FALSE(page.isNull()) << "released while its handler still ran";
   EXPECT_TRUE(page->survived);
@@ -182,7 +278,7 @@ TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(mainform, nullptr);
 
-  TF_main other;
+  TF_main other(Ctx());
   sysmain->upgrading = true;
   other.show();
   other.fcloseClick();
