@@ -143,7 +143,6 @@ class Tf_billedit : public FormBase {
   QString EditKey;
 
   const BillSide& Side() const { return doc_.Side(); }
-  const WindowContext& Context() const { return ctx_; }
   const BillDocument& Document() const { return doc_; }
   bool TotalOn() const { return totalOn_; }
 

@@ -612,10 +612,11 @@ void TF_main::Rescale(double newBei) {
 }
 
 void TF_main::RebuildWelcome() {
+  const QString welcome = QStringLiteral("TF_welcom"), caption = QStringLiteral("欢迎页");
   // A page keeps the scale and text size it was built with, so the welcome page is
   // built anew even when it is already hosted under this caption.
-  pageClass_.clear();
-  OpenPage(QStringLiteral("TF_welcom"), QStringLiteral("欢迎页"));
+  if (pageClass_ == welcome && pageCaption_ == caption) pageCaption_.clear();
+  OpenPage(welcome, caption);
 }
 
 void TF_main::pop_daClick() {

@@ -40,7 +40,7 @@ class TF_main : public QWidget, public Navigator {
   QString CurrentCaption() const { return pageCaption_; }
   QWidget* PageHost() const { return PnlMain; }
 
-  // Handlers (other pages reach them through `mainform`).
+  // Handlers of the buttons and menus; pages reach the pages they open through OpenPage.
   void Lab_shoujiClick();
   void JvXPBar6Items3Click();
   void JvXPBar6Items4Click();
