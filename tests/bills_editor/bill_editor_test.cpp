@@ -33,18 +33,17 @@ QApplication* App() { return testsupport::EnsureApp("bills_editor_tests"); }
 
 struct EditorWindowTest : editortest::EditorDbTest {
   ScriptedPrompt prompt;
+  // The editor's own settings; the program's global ones stay unset, so whatever the
+  // editor shows comes from its context.
+  Tsysmain settings;
   void SetUp() override {
     App();
-    sysmain = new Tsysmain();
-    sysmain->setjson = setjson;
+    settings.setjson = setjson;
   }
-  void TearDown() override {
-    ResetBillEditorWindows();
-    delete sysmain;
-    sysmain = nullptr;
-  }
-  void UseSettings() { sysmain->setjson = setjson; }
-  WindowContext Ctx() { return WindowContext{*db, *sysmain, nullptr, nullptr, {}}; }
+  void TearDown() override { ResetBillEditorWindows(); }
+  void UseSettings() { settings.setjson = setjson; }
+  static QDate Today() { return QDate(2026, 12, 13); }
+  WindowContext Ctx() { return WindowContext{*db, settings, nullptr, nullptr, &EditorWindowTest::Today}; }
   std::unique_ptr<Tf_billedit> Open(const BillSide& side, int mode = 0, const QString& key = {}) {
     auto w = std::make_unique<Tf_billedit>(Ctx(), side);
     w->EditMode = mode;
@@ -122,7 +121,7 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
     EXPECT_EQ(w->title(), side->caption);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(w->f_number->text()).hasMatch())
         << w->f_number->text().toStdString();
-    EXPECT_EQ(w->f_date->date(), QDate::currentDate());
+    EXPECT_EQ(w->f_date->date(), Today());  // the program's clock
     EXPECT_EQ(w->f_money->text(), QStringLiteral("0.00"));
     EXPECT_EQ(w->model->rowCount(), 31);
     EXPECT_FALSE(w->btnSavePrint->isEnabled());

@@ -46,15 +46,18 @@ class SwitchingPage : public QWidget {
 struct MainWindowTest : ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<Db> db = testsupport::MemoryDb();
+  // The window's own settings and INI file; the program's globals stay unset, so the
+  // window works from its context alone.
+  Tsysmain settings;
+  std::unique_ptr<IniFile> ini;
   ScriptedPrompt prompt;
   std::unique_ptr<TF_main> w;
   std::map<QString, int> built;
 
   void SetUp() override {
     App();
-    sysmain = new Tsysmain();
-    setini = new IniFile(dir.filePath(QStringLiteral("Tarvexset.ini")));
-    LoadStartSettings(*sysmain, *setini);
+    ini = std::make_unique<IniFile>(dir.filePath(QStringLiteral("Tarvexset.ini")));
+    LoadStartSettings(settings, *ini);
     xmodule.clear();
     auto& pages = mainHooks().pages;
     pages.clear();
@@ -71,14 +74,10 @@ struct MainWindowTest : ::testing::Test {
     pages[QStringLiteral("TF_welcom")] = [](const WindowContext& ctx) { return new TF_welcom(ctx); };
     w = std::make_unique<TF_main>(Ctx());
   }
-  WindowContext Ctx() { return WindowContext{*db, *sysmain, setini, nullptr, {}}; }
+  WindowContext Ctx() { return WindowContext{*db, settings, ini.get(), nullptr, {}}; }
   void TearDown() override {
     w.reset();
     mainHooks() = MainHooks();
-    delete sysmain;
-    sysmain = nullptr;
-    delete setini;
-    setini = nullptr;
   }
 };
 
@@ -123,7 +122,7 @@ TEST_F(MainWindowTest, SameClassAndCaptionReusesOtherCaptionReplaces) {
   QPointer<QWidget> home = w->CurrentPage();
   w->resize(640, 480);  // small enough to enlarge on the test screen
   w->pop_daClick();  // rescale reopens the welcome page under another caption
-  EXPECT_NEAR(sysmain->bei, 1.1, 1e-9);
+  EXPECT_NEAR(settings.bei, 1.1, 1e-9);
   EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
   EXPECT_NE(w->CurrentPage(), home.data());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -212,7 +211,7 @@ TEST_F(MainWindowTest, SizeAndTextCommandsRebuildTheWelcomePageAtTheNewSettings)
     EXPECT_EQ(FontPixelHeight(w->CurrentPage()), FontPixelHeight(&fresh));
     EXPECT_EQ(w->CurrentPage()->font().pixelSize(), fresh.font().pixelSize());
   }
-  EXPECT_EQ(FontPixelHeight(w->CurrentPage()), ScaledFontHeight(sysmain->fontsize, sysmain->bei));
+  EXPECT_EQ(FontPixelHeight(w->CurrentPage()), ScaledFontHeight(settings.fontsize, settings.bei));
 }
 
 TEST_F(MainWindowTest, PageSwitchingFromItsOwnHandlerIsReleasedAfterwards) {
@@ -248,16 +247,16 @@ TEST_F(MainWindowTest, ShrinkStopsBelowSixTenthsAndWritesTheFactor) {
     ++shrinks;
   }
   EXPECT_EQ(shrinks, 6);  // 0.9 0.8 0.7 0.6 0.5, then refused
-  EXPECT_NEAR(sysmain->bei, 0.5, 1e-9);
-  EXPECT_EQ(setini->ReadString(QStringLiteral("myset"), QStringLiteral("bei")), QStringLiteral("0.5"));
+  EXPECT_NEAR(settings.bei, 0.5, 1e-9);
+  EXPECT_EQ(ini->ReadString(QStringLiteral("myset"), QStringLiteral("bei")), QStringLiteral("0.5"));
 }
 
 TEST_F(MainWindowTest, EnlargeRefusedWhenTheWindowWouldNotFit) {
   const QRect area = w->screen()->availableGeometry();
   w->resize(area.width(), 600);  // already as wide as the screen
   w->pop_daClick();
-  EXPECT_DOUBLE_EQ(sysmain->bei, 1.0);
-  EXPECT_FALSE(setini->ValueExists(QStringLiteral("myset"), QStringLiteral("bei")));
+  EXPECT_DOUBLE_EQ(settings.bei, 1.0);
+  EXPECT_FALSE(ini->ValueExists(QStringLiteral("myset"), QStringLiteral("bei")));
 }
 
 TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
@@ -279,7 +278,7 @@ TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
   EXPECT_EQ(mainform, nullptr);
 
   TF_main other(Ctx());
-  sysmain->upgrading = true;
+  settings.upgrading = true;
   other.show();
   other.fcloseClick();
   EXPECT_EQ(backups, 2);
@@ -287,8 +286,8 @@ TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
 }
 
 TEST_F(MainWindowTest, ShowOpensTheWelcomePageAndSizeHintFollowsTheIni) {
-  sysmain->title = QStringLiteral("我的标题");
-  setini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true);
+  settings.title = QStringLiteral("我的标题");
+  ini->WriteBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true);
   w->show();
   EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("TF_welcom"));
   EXPECT_EQ(w->CurrentCaption(), QStringLiteral("我的主页"));
@@ -297,15 +296,15 @@ TEST_F(MainWindowTest, ShowOpensTheWelcomePageAndSizeHintFollowsTheIni) {
   EXPECT_TRUE(w->lab_time->text().startsWith(QStringLiteral("电脑时间:")));
   w->ck_daxiao->setChecked(false);
   w->svg_close1Click();
-  EXPECT_FALSE(setini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true));
+  EXPECT_FALSE(ini->ReadBool(QStringLiteral("myset"), QStringLiteral("h_isdaxiao"), true));
 }
 
 TEST_F(MainWindowTest, TextSizeButtonsStepTheFontSizeAndWriteIt) {
   w->SpeedButton5Click();
   w->SpeedButton5Click();
   w->SpeedButton4Click();
-  EXPECT_EQ(sysmain->fontsize, 29);
-  EXPECT_EQ(setini->ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 0), 29);
+  EXPECT_EQ(settings.fontsize, 29);
+  EXPECT_EQ(ini->ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 0), 29);
   EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
 }
 
