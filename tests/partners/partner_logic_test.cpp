@@ -76,9 +76,17 @@ TEST_F(PartnerDb, OnlyRealPartnerColumnsBecomeGridColumns) {
   ASSERT_EQ(Fields(pick), QStringList({"f_id", "f_com", "f_txt3", "f_txt4"}));
   EXPECT_EQ(pick[0].width, 0);
   EXPECT_EQ(pick[3].width, 90);
-  // A search handed a column that is not a partner column does not use it.
+  // A search handed a column that is not a partner column refuses it with its words.
   Add("ck", "x");
-  EXPECT_EQ(Names(*ck.SearchQuery("x", {"f_com\" OR 1=1 --"})), QStringList({"x"}));
+  EXPECT_EQ(Names(*ck.SearchQuery("x", {"f_id", "f_com"})), QStringList({"x"}));
+  for (const QString& bad : {QString("f_com\" OR 1=1 --"), QString("f_type")}) {
+    try {
+      ck.SearchQuery("x", {"f_com", bad});
+      ADD_FAILURE() << bad.toStdString();
+    } catch (const SqlNameRefused& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), U("无效的查询字段：") + bad);
+    }
+  }
 }
 
 TEST_F(PartnerDb, UpdateOfAVanishedRowFailsAndSaveStampsTheSide) {
@@ -180,6 +188,5 @@ TEST_F(PartnerDb, UnreadableImportFileIsReported) {
   f.write("not a workbook");
   f.close();
   EXPECT_EQ(ck.Import(path, ck.ListColumns(PartnerLogic::SideFields(setjson, "ck")), prompt), -1);
-  ASSERT_EQ(prompt.Messages().size(), 1);
-  EXPECT_TRUE(prompt.Messages()[0].startsWith(U("导入数据时出错：")));
+  EXPECT_EQ(prompt.Messages(), QStringList({U("Excel文件中没有找到工作表！")}));
 }

@@ -94,7 +94,7 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
   AddProduct(*db, "50% 折扣");
   AddProduct(*db, "O'Brien");
   AddProduct(*db, "苹果", "3");
-  const QStringList shown{"s_spname", "s_rkprice", "not_a_column"};
+  const QStringList shown{"s_spname", "s_rkprice"};
 
   struct Case {
     const char* text;
@@ -113,9 +113,16 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
     EXPECT_EQ(Names(*q), c.names) << c.text;
   }
   EXPECT_EQ(CountProducts(*db), 3);
-  // Only the key or unknown names shown: the full list.
-  auto q = store.SearchQuery({"s_id", "x"}, "zzz");
+  // Only the key shown: the full list.
+  auto q = store.SearchQuery({"s_id"}, "zzz");
   EXPECT_EQ(Names(*q).size(), 3);
+  // A shown name that is no column is refused with the search's own words.
+  try {
+    store.SearchQuery({"s_spname", "x\" OR 1=1 --"}, "zzz");
+    ADD_FAILURE() << "a name outside the table reached the search";
+  } catch (const SqlNameRefused& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "无效的查询字段：x\" OR 1=1 --");
+  }
 }
 
 TEST_F(ProductLogic, PickerSearchMatchesLiterally) {
@@ -224,12 +231,11 @@ TEST_F(ProductImport, FilesThatCannotBeImportedSayWhyAndWriteNothing) {
   EXPECT_EQ(CountProducts(*db), 0);
 }
 
-TEST_F(ProductImport, ColumnsOutsideTheTableAreNeverInserted) {
+TEST_F(ProductImport, ColumnsOutsideTheTableAreRefusedBeforeAnyRow) {
   SheetData sheet;
   sheet.rows = {{"a", "b"}, {"苹果", "1"}};
-  const ImportCount c = RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"});
-  EXPECT_EQ(c.ok, 1);
-  EXPECT_EQ(CountProducts(*db), 1);
+  EXPECT_THROW(RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"}), SqlNameRefused);
+  EXPECT_EQ(CountProducts(*db), 0);
   EXPECT_EQ(ImportSummary({0, 0}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
 }
 
@@ -302,10 +308,11 @@ TEST_F(ProductLogic, SaveAddsChangesAndReportsAChangeOfAVanishedRow) {
   EXPECT_EQ(CountProducts(*db), 0);
   EXPECT_FALSE(LoadProduct(*db, id));
 
-  // A name that is no column is left out instead of reaching the statement.
+  // A name that is no column fails the save with its name instead of losing its text.
   r = SaveProduct(*db, 0, 0, {{"s_spname", "桃"}, {"bogus\" = 1 --", "x"}});
-  EXPECT_TRUE(r.ok) << r.message.toStdString();
-  EXPECT_EQ(CountProducts(*db), 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "保存失败：无效的字段：bogus\" = 1 --");
+  EXPECT_EQ(CountProducts(*db), 0);
 }
 
 // ---- picker ----------------------------------------------------------------------
