@@ -60,8 +60,8 @@ std::vector<GridColumn> PartnerLogic::ConfiguredColumns(const TFieldConfigArray&
   for (const auto& f : fields) {
     if (IsBillOnlyField(f.name)) continue;
     if (forList && (f.name.isEmpty() || f.title.isEmpty())) continue;
-    // A stored entry that names no partner column never reaches a statement.
-    if (!IsPartnerColumn(f.name)) continue;
+    // An entry that names no partner column keeps its empty column: the search and
+    // the import refuse it by name instead of the entry vanishing unexplained.
     GridColumn c;
     c.field = f.name;
     c.caption = f.title;

@@ -41,12 +41,11 @@ class PartnerLogic {
   static TFieldConfigArray SideFields(const std::optional<ojson>& setjson, const QString& module);
 
   // List page columns: "ID" (f_id, hidden) and then the entries except f_number,
-  // f_date, f_money, empty names or captions and names that are no column; width 145;
-  // f_com always shown.
+  // f_date, f_money and empty names or captions; width 145; f_com always shown. A
+  // name that is no partner column keeps its (empty) column; queries refuse it.
   std::vector<GridColumn> ListColumns(const TFieldConfigArray& fields);
   // Picker columns: "ID" (f_id, width 0, hidden) and then the entries except f_number,
-  // f_date, f_money and names that are no column, with their own widths; f_com always
-  // shown.
+  // f_date and f_money, with their own widths; f_com always shown.
   std::vector<GridColumn> PickerColumns(const TFieldConfigArray& fields);
 
   // The side's partners with the key also as "fid", by key.

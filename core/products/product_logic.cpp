@@ -12,7 +12,6 @@ namespace products {
 
 namespace {
 
-bool IsReal(const SqlAllowList& real, const QString& field) { return real.IsColumn(field); }
 
 int Scaled(int width, double bei) { return bei == 1.0 ? width : ScaleRound(width * bei); }
 
@@ -21,12 +20,11 @@ bool HasLineFields(const std::optional<ojson>& setjson) {
 }
 
 // The configured line fields a product list shows: not the bill line's own quantity,
-// price and amount, and only real columns.
-void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojson>& setjson,
-                          const SqlAllowList& real, double bei) {
+// price and amount. An entry naming no column of the table still gets its (empty)
+// column, so the user sees the entry; the search and the import refuse it by name.
+void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojson>& setjson, double bei) {
   for (const TFieldConfig& f : ReadFieldConfig(setjson, "stitles")) {
     if (f.name == U("s_number") || f.name == U("s_price") || f.name == U("s_money")) continue;
-    if (!IsReal(real, f.name)) continue;
     GridColumn c;
     c.field = f.name;
     c.caption = f.title;
@@ -39,7 +37,7 @@ void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojs
 void AddColumn(std::vector<GridColumn>& cols, const SqlAllowList& real, const char* field,
                const char* caption, int width, bool visible, double bei) {
   const QString f = QString::fromUtf8(field);
-  if (!IsReal(real, f)) return;
+  if (!real.IsColumn(f)) return;
   cols.push_back(GridColumn{f, U(caption), Scaled(width, bei), visible, false});
 }
 
@@ -56,7 +54,7 @@ std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const S
   std::vector<GridColumn> cols;
   cols.push_back(GridColumn{U("s_id"), U("ID"), Scaled(60, bei), false, false});
   if (!HasLineFields(setjson)) return cols;
-  AddConfiguredColumns(cols, setjson, realColumns, bei);
+  AddConfiguredColumns(cols, setjson, bei);
   AddColumn(cols, realColumns, "s_rkprice", "入库单价", 110, true, bei);
   AddColumn(cols, realColumns, "s_cbprice", "成本单价", 110, true, bei);
   AddColumn(cols, realColumns, "s_ckprice", "出库单价", 110, true, bei);
@@ -66,7 +64,7 @@ std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const S
 std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                       const QString& module, double bei) {
   std::vector<GridColumn> cols;
-  AddConfiguredColumns(cols, setjson, realColumns, bei);
+  AddConfiguredColumns(cols, setjson, bei);
   if (module == U("rk"))
     AddColumn(cols, realColumns, "s_rkprice", "入库单价", 130, true, bei);
   else

@@ -29,8 +29,9 @@ namespace products {
 
 // The list page's columns: "ID" (s_id, hidden), then every "stitles" entry except the
 // quantity, price and amount of a bill line (s_spname always shown), then the three
-// prices. Without "stitles" only the key column. Entries naming no real column of the
-// table get no grid column. Widths are multiplied by bei.
+// prices. Without "stitles" only the key column. An entry naming no column of the
+// table keeps its column, which stays empty; a query refuses it. Widths are
+// multiplied by bei.
 std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                     double bei = 1.0);
 

@@ -43,7 +43,7 @@ QStringList Txt(int from, int to) {
   return out;
 }
 
-TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsAndSkipUnknownColumns) {
+TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsUnknownNamesIncluded) {
   auto cols = ListColumns(config, store.Columns());
   // Delivered: name, the configured cost price, the twelve texts, then the three prices;
   // a bill line's quantity, price and amount are not product columns.
@@ -55,17 +55,20 @@ TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsAndSkipUnknownColumns) {
   EXPECT_EQ(cols.back().caption, "出库单价");
   EXPECT_EQ(cols.back().width, 110);
 
-  // An entry naming something that is not a column never reaches a query; the product
-  // name shows even when configured hidden; widths follow the scale.
+  // An entry naming something that is not a column keeps its (empty) column, and the
+  // queries refuse it by name; the product name shows even when configured hidden;
+  // widths follow the scale.
+  const QString bad = QStringLiteral("s_spname\" FROM x --");
   ojson odd = ojson::object();
   odd["stitles"] = ojson::array();
-  odd["stitles"].push_back({{"title", "坏"}, {"name", "s_spname\" FROM x --"}, {"width", 80}});
+  odd["stitles"].push_back({{"title", "坏"}, {"name", bad.toStdString()}, {"width", 80}});
   odd["stitles"].push_back({{"title", "品名"}, {"name", "s_spname"}, {"visible", false}, {"width", 100}});
   cols = ListColumns(odd, store.Columns(), 1.5);
-  EXPECT_EQ(Fields(cols), QStringList({"s_id", "s_spname", "s_rkprice", "s_cbprice", "s_ckprice"}));
-  EXPECT_TRUE(cols[1].visible);
-  EXPECT_EQ(cols[1].width, 150);
+  EXPECT_EQ(Fields(cols), QStringList({"s_id", bad, "s_spname", "s_rkprice", "s_cbprice", "s_ckprice"}));
+  EXPECT_TRUE(cols[2].visible);
+  EXPECT_EQ(cols[2].width, 150);
   EXPECT_EQ(cols[0].width, 90);
+  EXPECT_THROW(store.SearchQuery(Fields(cols), "x"), SqlNameRefused);
 
   // Without "stitles" only the key column.
   EXPECT_EQ(Fields(ListColumns(ojson::object(), store.Columns())), QStringList({"s_id"}));
@@ -236,7 +239,7 @@ TEST_F(ProductImport, ColumnsOutsideTheTableAreRefusedBeforeAnyRow) {
   sheet.rows = {{"a", "b"}, {"苹果", "1"}};
   EXPECT_THROW(RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"}), SqlNameRefused);
   EXPECT_EQ(CountProducts(*db), 0);
-  EXPECT_EQ(ImportSummary({0, 0}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
+  EXPECT_EQ(ImportSummary({0, 0, {}}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
 }
 
 // ---- editor ----------------------------------------------------------------------
