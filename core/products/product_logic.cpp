@@ -183,7 +183,8 @@ ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<
     SheetData sheet;
     QString error;
     if (!ReadFirstSheet(path, sheet, &error)) {
-      out.message = error.isEmpty() ? U("无法读取Excel工作表！") : U("导入失败：") + error;
+      const QString noSheet = QString::fromUtf8(kNoWorksheetMessage);
+      out.message = error.isEmpty() || error == noSheet ? noSheet : U("导入失败：") + error;
       return out;
     }
     const QStringList mapping =

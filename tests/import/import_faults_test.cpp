@@ -105,6 +105,7 @@ TEST_F(ImportFaults, AwkwardFilesAreImportedWholeOrRefusedWithAReason) {
        {U("短|1")}},
       {"partner table starting in column C", Partner, Workbook({{"客户名称", "备注"}, {"丙", "c"}}, 2),
        U("数据导入完成！共导入 1 条记录。"), {U("丙|1")}},
+      {"product workbook without a worksheet", Product, Zip({{"readme.txt", "hello"}}), U("无法读取Excel工作表！"), {}},
       {"partner file that is no workbook", Partner, QByteArray("not a workbook"),
        U("Excel文件中没有找到工作表！"), {}},
       {"partner workbook without a worksheet", Partner, Zip({{"readme.txt", "hello"}}),
