@@ -25,6 +25,10 @@ TEST(PeriodRange, EachPeriodFromTheGivenDay) {
       {{2027, 1, 1}, P::LastMonth, "2026-12-01", "2026-12-31"},
       {{2027, 1, 1}, P::ThisMonth, "2027-01-01", "2027-01-31"},
       {{2027, 1, 1}, P::LastYear, "2026-01-01", "2026-12-31"},
+      // 1 January of a leap year
+      {{2028, 1, 1}, P::Today, "2028-01-01", "2028-01-01"},
+      {{2028, 1, 1}, P::Yesterday, "2027-12-31", "2027-12-31"},
+      {{2028, 1, 1}, P::ThisYear, "2028-01-01", "2028-12-31"},
       // 1 March of a leap year: yesterday is the 29th, last month has 29 days
       {{2028, 3, 1}, P::Yesterday, "2028-02-29", "2028-02-29"},
       {{2028, 3, 1}, P::LastMonth, "2028-02-01", "2028-02-29"},
