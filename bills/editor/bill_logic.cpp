@@ -7,6 +7,7 @@
 
 #include "common/datefmt.h"
 #include "core/data/db.h"
+#include "core/data/sql_allow_list.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
 #include "core/settings/inifile.h"
@@ -262,11 +263,11 @@ const char* kUpdateHeader =
 // never erases what is stored in it. The editor's row number and the two key columns
 // are never taken from the line set.
 QStringList WrittenLineFields(Db& db, const BillLines& lines) {
-  const std::set<std::string> cols = TableColumns(db, "jy_kus");
+  const SqlAllowList cols = SqlAllowList::BillLines(db);
   QStringList out;
   for (const QString& f : lines.Fields()) {
     if (f == kSid || f == QLatin1String("s_fno") || f == QLatin1String("s_ftype")) continue;
-    if (cols.count(f.toStdString())) out << f;
+    if (cols.IsColumn(f)) out << f;
   }
   return out;
 }

@@ -61,12 +61,12 @@ QString DateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd"
 
 BillListLogic::BillListLogic(Db& db) : db_(db) {}
 
-const std::set<std::string>& BillListLogic::Columns() {
-  if (!columns_) columns_ = TableColumns(db_, "jy_kuf");
+const SqlAllowList& BillListLogic::Columns() {
+  if (!columns_) columns_ = SqlAllowList::BillHeaders(db_);
   return *columns_;
 }
 
-bool BillListLogic::IsBillColumn(const QString& name) { return Columns().count(name.toStdString()) > 0; }
+bool BillListLogic::IsBillColumn(const QString& name) { return Columns().IsColumn(name); }
 
 std::vector<GridColumn> BillListLogic::ListColumns(const TFieldConfigArray& titles) {
   std::vector<GridColumn> cols;
@@ -86,10 +86,8 @@ std::string BillListLogic::ListSql(const BillListQuery& q) {
   if (!q.keyword.trimmed().isEmpty()) {
     std::string any;
     for (const QString& c : q.searchColumns) {
-      if (!IsBillColumn(c))
-        throw std::runtime_error(U("无效的查询字段：").toStdString() + c.toStdString());
       if (!any.empty()) any += " OR ";
-      any += QuoteIdent(c.toStdString()) + " LIKE :kw ESCAPE '\\'";
+      any += Columns().Quoted(c, U("无效的查询字段：")) + " LIKE :kw ESCAPE '\\'";
     }
     sql += " AND (" + (any.empty() ? std::string("0") : any) + ")";
   }

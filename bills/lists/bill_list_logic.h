@@ -8,12 +8,12 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "core/settings/fieldconfig.h"
+#include "core/data/sql_allow_list.h"
 #include "core/grid/grid_model.h"
+#include "core/settings/fieldconfig.h"
 
 class Db;
 
@@ -70,8 +70,8 @@ class BillListLogic {
 
   Db& db() { return db_; }
 
-  // Real columns of jy_kuf, read once: the allow-list for names from the settings.
-  const std::set<std::string>& Columns();
+  // The allow-list of jy_kuf for names from the settings, read once.
+  const SqlAllowList& Columns();
   bool IsBillColumn(const QString& name);
 
   // Grid columns: the hidden "ID" (f_id, 60) and then every entry in order with its
@@ -94,7 +94,7 @@ class BillListLogic {
 
  private:
   Db& db_;
-  std::optional<std::set<std::string>> columns_;
+  std::optional<SqlAllowList> columns_;
 };
 
 }  // namespace bills

@@ -5,6 +5,7 @@
 
 #include "core/data/db.h"
 #include "core/export/spreadsheet_writer.h"
+#include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
 #include "core/ui/prompt.h"
 #include "core/helpers/u8.h"
@@ -37,17 +38,12 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b) {
 
 PartnerLogic::PartnerLogic(Db& db, QString module) : db_(db), module_(std::move(module)) {}
 
-const std::set<std::string>& PartnerLogic::Columns() {
-  if (!columns_) {
-    auto cols = TableColumns(db_, "jy_company");
-    cols.erase("f_id");
-    cols.erase("f_type");
-    columns_ = std::move(cols);
-  }
+const SqlAllowList& PartnerLogic::Columns() {
+  if (!columns_) columns_ = SqlAllowList::Partners(db_);
   return *columns_;
 }
 
-bool PartnerLogic::IsPartnerColumn(const QString& name) { return Columns().count(name.toStdString()) > 0; }
+bool PartnerLogic::IsPartnerColumn(const QString& name) { return Columns().IsColumn(name); }
 
 TFieldConfigArray PartnerLogic::SideFields(const std::optional<ojson>& setjson, const QString& module) {
   return ReadFieldConfig(setjson, (module + QStringLiteral("titles")).toStdString(), QStringLiteral("f_txt"));
@@ -64,8 +60,8 @@ std::vector<GridColumn> PartnerLogic::ConfiguredColumns(const TFieldConfigArray&
   for (const auto& f : fields) {
     if (IsBillOnlyField(f.name)) continue;
     if (forList && (f.name.isEmpty() || f.title.isEmpty())) continue;
-    // A stored entry that names no partner column never reaches a statement.
-    if (!IsPartnerColumn(f.name)) continue;
+    // An entry that names no partner column keeps its empty column: the search and
+    // the import refuse it by name instead of the entry vanishing unexplained.
     GridColumn c;
     c.field = f.name;
     c.caption = f.title;
@@ -93,8 +89,8 @@ std::unique_ptr<SQLite::Statement> PartnerLogic::ListQuery() {
 std::unique_ptr<SQLite::Statement> PartnerLogic::SearchQuery(const QString& text, const QStringList& fields) {
   QStringList conds;
   for (const auto& f : fields) {
-    if (f == QLatin1String("f_id") || !IsPartnerColumn(f)) continue;
-    conds << QuoteIdent(f) + QStringLiteral(" LIKE ?1");
+    if (f == QLatin1String("f_id")) continue;
+    conds << QString::fromStdString(Columns().Quoted(f, U("无效的查询字段："))) + QStringLiteral(" LIKE ?1");
   }
   if (conds.isEmpty()) return ListQuery();
   auto q = Prepare(db_, QStringLiteral("SELECT *,f_id as fid FROM jy_company WHERE (") + conds.join(QStringLiteral(" OR ")) +
@@ -148,12 +144,11 @@ void PartnerLogic::Save(int editMode, long long id, const PartnerValues& fields)
   // is not valid SQL and the database's own error is what the user sees.
   QStringList names, params, sets;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const QString& name = fields[i].first;
-    if (!IsPartnerColumn(name)) throw std::runtime_error("no such column: " + name.toStdString());
+    const QString name = QString::fromStdString(Columns().Quoted(fields[i].first, U("无效的字段：")));
     const QString param = QStringLiteral("?%1").arg(i + 1);
-    names << QuoteIdent(name);
+    names << name;
     params << param;
-    sets << QuoteIdent(name) + QStringLiteral(" = ") + param;
+    sets << name + QStringLiteral(" = ") + param;
   }
   const int typeIndex = static_cast<int>(fields.size()) + 1;
   QString sql;
@@ -205,9 +200,8 @@ QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector
 
 int PartnerLogic::Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p) {
   SheetData sheet;
-  QString error;
-  if (!ReadFirstSheet(path, sheet, &error)) {
-    p.Message(U("导入数据时出错：") + error);
+  if (!ReadFirstSheet(path, sheet)) {
+    p.Message(U("Excel文件中没有找到工作表！"));
     return -1;
   }
   return Import(sheet, columns, p);
@@ -215,53 +209,21 @@ int PartnerLogic::Import(const QString& path, const std::vector<GridColumn>& col
 
 int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p) {
   try {
-    const QStringList fields = sheet.rows.empty() ? QStringList() : MapHeader(sheet.rows.front(), columns);
-    std::vector<int> sheetCols;
-    QStringList names, params;
-    for (int i = 0; i < fields.size(); ++i) {
-      if (fields[i].isEmpty() || !IsPartnerColumn(fields[i])) continue;
-      sheetCols.push_back(i);
-      names << QuoteIdent(fields[i]);
-      params << QStringLiteral("?");
-    }
-    if (sheetCols.empty()) {
+    importer::Target target;
+    target.table = &Columns();
+    target.fields = sheet.rows.empty() ? QStringList() : MapHeader(sheet.rows.front(), columns);
+    target.refusal = U("无效的导入字段：");
+    target.fixed = {{"f_type", module_}};
+    target.rule = importer::RowRule::AnyCellFilled;
+    if (!importer::AnyField(target.fields)) {
       p.Message(U("Excel文件的标题行与系统字段不匹配！"));
       return -1;
     }
-    SQLite::Statement q(db_.raw(), (QStringLiteral("INSERT INTO jy_company (") + names.join(QStringLiteral(", ")) +
-                                    QStringLiteral(", f_type) VALUES (") + params.join(QStringLiteral(", ")) +
-                                    QStringLiteral(", ?)"))
-                                       .toStdString());
-    // One transaction for the whole file: a failing row undoes only its own insert.
-    TxGuard tx(db_);
-    int count = 0;
-    for (size_t r = 1; r < sheet.rows.size(); ++r) {
-      const QStringList& row = sheet.rows[r];
-      bool empty = true;
-      for (const auto& cell : row) {
-        if (!cell.trimmed().isEmpty()) {
-          empty = false;
-          break;
-        }
-      }
-      if (empty) continue;
-      try {
-        // A failed row leaves its error on the statement; reset must not raise it again
-        // against the next row.
-        q.tryReset();
-        q.clearBindings();
-        int n = 1;
-        for (int c : sheetCols) Bind(q, n++, c < row.size() ? row[c].trimmed() : QString());
-        Bind(q, n, module_);
-        q.exec();
-        ++count;
-      } catch (const std::exception& e) {
-        p.Message(U("导入第 ") + QString::number(r) + U(" 行数据时出错：") + QString::fromUtf8(e.what()));
-      }
-    }
-    tx.Commit();
-    p.Message(U("数据导入完成！共导入 ") + QString::number(count) + U(" 条记录。"));
-    return count;
+    const importer::Result r = importer::ImportRows(db_, sheet, target, [&p](const importer::RowFailure& f) {
+      p.Message(U("导入第 ") + QString::number(f.row) + U(" 行数据时出错：") + f.message);
+    });
+    p.Message(U("数据导入完成！共导入 ") + QString::number(r.ok) + U(" 条记录。"));
+    return r.ok;
   } catch (const std::exception& e) {
     p.Message(U("导入数据时出错：") + QString::fromUtf8(e.what()));
     return -1;

@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/settings/fieldconfig.h"
+#include "core/data/sql_allow_list.h"
 #include "core/grid/grid_model.h"
+#include "core/settings/fieldconfig.h"
 
 class Db;
 class Prompt;
@@ -33,25 +34,25 @@ class PartnerLogic {
 
   // Columns a stored field entry may name: the real columns of jy_company except the
   // key and the side, which the program manages itself. Read once per object.
-  const std::set<std::string>& Columns();
+  const SqlAllowList& Columns();
   bool IsPartnerColumn(const QString& name);
 
   // The side's field entries (module code + "titles").
   static TFieldConfigArray SideFields(const std::optional<ojson>& setjson, const QString& module);
 
   // List page columns: "ID" (f_id, hidden) and then the entries except f_number,
-  // f_date, f_money, empty names or captions and names that are no column; width 145;
-  // f_com always shown.
+  // f_date, f_money and empty names or captions; width 145; f_com always shown. A
+  // name that is no partner column keeps its (empty) column; queries refuse it.
   std::vector<GridColumn> ListColumns(const TFieldConfigArray& fields);
   // Picker columns: "ID" (f_id, width 0, hidden) and then the entries except f_number,
-  // f_date, f_money and names that are no column, with their own widths; f_com always
-  // shown.
+  // f_date and f_money, with their own widths; f_com always shown.
   std::vector<GridColumn> PickerColumns(const TFieldConfigArray& fields);
 
   // The side's partners with the key also as "fid", by key.
   std::unique_ptr<SQLite::Statement> ListQuery();
   // The same narrowed to rows where any of the fields contains text (LIKE "%text%";
-  // the text is bound). No usable field: the whole side.
+  // the text is bound). No field but the key: the whole side. A field that is no
+  // partner column is refused (SqlNameRefused).
   std::unique_ptr<SQLite::Statement> SearchQuery(const QString& text, const QStringList& fields);
   // One partner of the side by key (every column).
   std::unique_ptr<SQLite::Statement> RowQuery(long long id);
@@ -66,7 +67,7 @@ class PartnerLogic {
   std::optional<PartnerValues> LoadRecord(long long id);
   // Writes the given fields (the editor's visible ones, in its order) with the side:
   // a new row (editMode 0) or the row id (editMode 1). Raises on failure, also when
-  // the row to change no longer exists. The field names are the editor's own.
+  // the row to change no longer exists or a field is no partner column.
   void Save(int editMode, long long id, const PartnerValues& fields);
 
   // Header row and rows to one sheet "Company Data" of a new .xlsx file. Never
@@ -75,8 +76,9 @@ class PartnerLogic {
                      QString* error);
 
   // Imports the rows of the first sheet of path under the given list columns (f_id
-  // excluded); shows every message through p. Returns the number of rows imported,
-  // -1 when the import stopped before any row (unreadable file, header not matched).
+  // excluded) in one transaction; a refused row is reported and skipped, the rest
+  // land. Shows every message through p. Returns the number of rows imported, -1 when
+  // nothing was stored (unreadable file, header not matched, the commit failed).
   int Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p);
   int Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p);
 
@@ -90,7 +92,7 @@ class PartnerLogic {
 
   Db& db_;
   QString module_;
-  std::optional<std::set<std::string>> columns_;
+  std::optional<SqlAllowList> columns_;
 };
 
 // Equal when they differ at most in the case of ASCII letters.

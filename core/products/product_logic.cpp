@@ -12,13 +12,6 @@ namespace products {
 
 namespace {
 
-constexpr const char* kTable = "jy_spbase";
-
-bool IsReal(const std::set<std::string>& real, const QString& field) {
-  return !field.isEmpty() && real.count(field.toStdString()) > 0;
-}
-
-std::string Q(const QString& field) { return QuoteIdent(field.toStdString()); }
 
 int Scaled(int width, double bei) { return bei == 1.0 ? width : ScaleRound(width * bei); }
 
@@ -27,12 +20,11 @@ bool HasLineFields(const std::optional<ojson>& setjson) {
 }
 
 // The configured line fields a product list shows: not the bill line's own quantity,
-// price and amount, and only real columns.
-void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojson>& setjson,
-                          const std::set<std::string>& real, double bei) {
+// price and amount. An entry naming no column of the table still gets its (empty)
+// column, so the user sees the entry; the search and the import refuse it by name.
+void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojson>& setjson, double bei) {
   for (const TFieldConfig& f : ReadFieldConfig(setjson, "stitles")) {
     if (f.name == U("s_number") || f.name == U("s_price") || f.name == U("s_money")) continue;
-    if (!IsReal(real, f.name)) continue;
     GridColumn c;
     c.field = f.name;
     c.caption = f.title;
@@ -42,10 +34,10 @@ void AddConfiguredColumns(std::vector<GridColumn>& cols, const std::optional<ojs
   }
 }
 
-void AddColumn(std::vector<GridColumn>& cols, const std::set<std::string>& real, const char* field,
+void AddColumn(std::vector<GridColumn>& cols, const SqlAllowList& real, const char* field,
                const char* caption, int width, bool visible, double bei) {
   const QString f = QString::fromUtf8(field);
-  if (!IsReal(real, f)) return;
+  if (!real.IsColumn(f)) return;
   cols.push_back(GridColumn{f, U(caption), Scaled(width, bei), visible, false});
 }
 
@@ -57,22 +49,22 @@ std::unique_ptr<SQLite::Statement> Prepare(Db& db, const std::string& sql) {
 
 // ---- columns ---------------------------------------------------------------------
 
-std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const std::set<std::string>& realColumns,
+std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                     double bei) {
   std::vector<GridColumn> cols;
   cols.push_back(GridColumn{U("s_id"), U("ID"), Scaled(60, bei), false, false});
   if (!HasLineFields(setjson)) return cols;
-  AddConfiguredColumns(cols, setjson, realColumns, bei);
+  AddConfiguredColumns(cols, setjson, bei);
   AddColumn(cols, realColumns, "s_rkprice", "入库单价", 110, true, bei);
   AddColumn(cols, realColumns, "s_cbprice", "成本单价", 110, true, bei);
   AddColumn(cols, realColumns, "s_ckprice", "出库单价", 110, true, bei);
   return cols;
 }
 
-std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const std::set<std::string>& realColumns,
+std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                       const QString& module, double bei) {
   std::vector<GridColumn> cols;
-  AddConfiguredColumns(cols, setjson, realColumns, bei);
+  AddConfiguredColumns(cols, setjson, bei);
   if (module == U("rk"))
     AddColumn(cols, realColumns, "s_rkprice", "入库单价", 130, true, bei);
   else
@@ -84,8 +76,8 @@ std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const
 
 ProductStore::ProductStore(Db& db) : db_(db) {}
 
-const std::set<std::string>& ProductStore::Columns() {
-  if (!columns_) columns_ = TableColumns(db_, kTable);
+const SqlAllowList& ProductStore::Columns() {
+  if (!columns_) columns_ = SqlAllowList::Products(db_);
   return *columns_;
 }
 
@@ -99,9 +91,9 @@ std::unique_ptr<SQLite::Statement> ProductStore::SearchQuery(const QStringList& 
   std::string where;
   std::set<QString> seen;
   for (const QString& f : shownFields) {
-    if (f == U("s_id") || !IsReal(Columns(), f) || !seen.insert(f).second) continue;
+    if (f == U("s_id") || !seen.insert(f).second) continue;
     where += where.empty() ? "WHERE " : " OR ";
-    where += Q(f) + " LIKE :searchParam";
+    where += Columns().Quoted(f, U("无效的查询字段：")) + " LIKE :searchParam";
   }
   if (where.empty()) return ListQuery();
   auto q = Prepare(db_, "SELECT *,s_id as sid FROM jy_spbase " + where + " ORDER BY s_id");
@@ -157,42 +149,28 @@ QStringList MapImportHeaders(const QStringList& header, const std::vector<GridCo
 }
 
 ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping) {
-  ImportCount count;
-  const std::set<std::string> real = TableColumns(db, kTable);
-  std::vector<int> cols;  // sheet columns imported
-  std::string names, params;
-  for (int i = 0; i < mapping.size(); ++i) {
-    if (!IsReal(real, mapping[i])) continue;
-    if (!cols.empty()) {
-      names += ", ";
-      params += ", ";
-    }
-    names += Q(mapping[i]);
-    params += "?";
-    cols.push_back(i);
-  }
-  if (cols.empty()) return count;
-  SQLite::Statement q(db.raw(), "INSERT INTO jy_spbase (" + names + ") VALUES (" + params + ")");
-  for (size_t r = 1; r < sheet.rows.size(); ++r) {
-    const QStringList& row = sheet.rows[r];
-    if (row.isEmpty() || row.first().trimmed().isEmpty()) continue;
-    try {
-      // A failed row leaves its error on the statement; the next row starts clean.
-      q.tryReset();
-      q.clearBindings();
-      int p = 1;
-      for (int c : cols) q.bind(p++, (c < row.size() ? row[c].trimmed() : QString()).toStdString());
-      q.exec();
-      ++count.ok;
-    } catch (const std::exception&) {
-      ++count.failed;
-    }
-  }
+  const SqlAllowList table = SqlAllowList::Products(db);
+  importer::Target target;
+  target.table = &table;
+  target.fields = mapping;
+  target.refusal = U("无效的导入字段：");
+  target.rule = importer::RowRule::FirstCellFilled;
+  target.firstColumn = sheet.rows.empty() ? 0 : importer::FirstHeaderColumn(sheet.rows.front());
+  const importer::Result r = importer::ImportRows(db, sheet, target);
+  ImportCount count{r.ok, r.failed, {}};
+  // The database's own errors are only counted, as they always were; a row refused
+  // for its length would otherwise vanish into the count without a reason.
+  for (const importer::RowFailure& f : r.failures)
+    if (f.tooLong) count.refused << U("第 %1 行：").arg(f.row) + f.message;
   return count;
 }
 
 QString ImportSummary(const ImportCount& c) {
-  return U("导入完成！\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
+  QString text = U("导入完成！\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
+  constexpr int kListed = 10;
+  for (int i = 0; i < c.refused.size() && i < kListed; ++i) text += QLatin1Char('\n') + c.refused[i];
+  if (c.refused.size() > kListed) text += QStringLiteral("\n…");
+  return text;
 }
 
 ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<GridColumn>& candidates) {
@@ -205,14 +183,13 @@ ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<
     SheetData sheet;
     QString error;
     if (!ReadFirstSheet(path, sheet, &error)) {
-      out.message = error.isEmpty() ? U("无法读取Excel工作表！") : U("导入失败：") + error;
+      const QString noSheet = QString::fromUtf8(kNoWorksheetMessage);
+      out.message = error.isEmpty() || error == noSheet ? noSheet : U("导入失败：") + error;
       return out;
     }
     const QStringList mapping =
         MapImportHeaders(sheet.rows.empty() ? QStringList() : sheet.rows.front(), candidates);
-    bool any = false;
-    for (const QString& f : mapping) any = any || !f.isEmpty();
-    if (!any) {
+    if (!importer::AnyField(mapping)) {
       out.message = U("未找到匹配的字段，请检查Excel文件的标题行！");
       return out;
     }
@@ -283,20 +260,21 @@ std::optional<std::map<QString, QString>> LoadProduct(Db& db, long long id) {
 SaveResult SaveProduct(Db& db, int editMode, long long id, const std::vector<std::pair<QString, QString>>& fields) {
   SaveResult out;
   try {
-    const std::set<std::string> real = TableColumns(db, kTable);
+    const SqlAllowList real = SqlAllowList::Products(db);
+    const QString refusal = U("无效的字段：");
     std::vector<const std::pair<QString, QString>*> used;
     for (const auto& f : fields)
-      if (f.first != U("s_id") && IsReal(real, f.first)) used.push_back(&f);
+      if (f.first != U("s_id")) used.push_back(&f);
     if (used.empty()) throw std::runtime_error("没有可保存的字段");
     std::string sql;
     if (editMode == 1) {
       sql = "UPDATE jy_spbase SET ";
-      for (size_t i = 0; i < used.size(); ++i) sql += (i ? ", " : "") + Q(used[i]->first) + " = ?";
+      for (size_t i = 0; i < used.size(); ++i) sql += (i ? ", " : "") + real.Quoted(used[i]->first, refusal) + " = ?";
       sql += " WHERE s_id = ?";
     } else {
       std::string names, params;
       for (size_t i = 0; i < used.size(); ++i) {
-        names += (i ? ", " : "") + Q(used[i]->first);
+        names += (i ? ", " : "") + real.Quoted(used[i]->first, refusal);
         params += i ? ", ?" : "?";
       }
       sql = "INSERT INTO jy_spbase (" + names + ") VALUES (" + params + ")";

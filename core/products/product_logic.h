@@ -1,7 +1,7 @@
 #pragma once
 // Products: what the list page, the editor and the picker do with `jy_spbase`,
 // without their windows. Column names taken from the field configuration reach SQL
-// only when they are real columns of the table, double-quoted; every value is bound.
+// only through the table's allow-list, double-quoted; every value is bound.
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/fieldconfig.h"
+#include "core/data/sql_allow_list.h"
 #include "core/grid/grid_model.h"
+#include "core/import/import_helper.h"
+#include "core/settings/fieldconfig.h"
 
 class Db;
 struct SheetData;
@@ -27,14 +29,15 @@ namespace products {
 
 // The list page's columns: "ID" (s_id, hidden), then every "stitles" entry except the
 // quantity, price and amount of a bill line (s_spname always shown), then the three
-// prices. Without "stitles" only the key column. Entries naming no real column of the
-// table are skipped. Widths are multiplied by bei.
-std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const std::set<std::string>& realColumns,
+// prices. Without "stitles" only the key column. An entry naming no column of the
+// table keeps its column, which stays empty; a query refuses it. Widths are
+// multiplied by bei.
+std::vector<GridColumn> ListColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                     double bei = 1.0);
 
 // The picker's columns: the same configured entries, then one price column of the
 // side: inbound ("rk") s_rkprice "入库单价", any other side s_ckprice "出库单价".
-std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const std::set<std::string>& realColumns,
+std::vector<GridColumn> PickerColumns(const std::optional<ojson>& setjson, const SqlAllowList& realColumns,
                                       const QString& module, double bei = 1.0);
 
 // ---- list ------------------------------------------------------------------------
@@ -43,14 +46,14 @@ class ProductStore {
  public:
   explicit ProductStore(Db& db);
 
-  // Real columns of jy_spbase (read once).
-  const std::set<std::string>& Columns();
+  // The allow-list of jy_spbase (read once).
+  const SqlAllowList& Columns();
 
   // Every product with its key also as "sid", by key. Not stepped yet.
   std::unique_ptr<SQLite::Statement> ListQuery();
   // Products whose shown fields contain text anywhere ("%text%", bound). A blank text,
-  // or no searchable field, gives the full list. s_id and names that are not real
-  // columns are left out of the condition.
+  // or no searchable field, gives the full list. s_id is left out of the condition; a
+  // name that is no column of the table is refused (SqlNameRefused).
   std::unique_ptr<SQLite::Statement> SearchQuery(const QStringList& shownFields, const QString& text);
   // The stored row of one product, stepped onto it; nullptr when it is gone.
   std::unique_ptr<SQLite::Statement> FetchRow(long long id);
@@ -63,7 +66,7 @@ class ProductStore {
 
  private:
   Db& db_;
-  std::optional<std::set<std::string>> columns_;
+  std::optional<SqlAllowList> columns_;
 };
 
 // ---- import ----------------------------------------------------------------------
@@ -77,14 +80,19 @@ QStringList MapImportHeaders(const QStringList& header, const std::vector<GridCo
 struct ImportCount {
   int ok = 0;
   int failed = 0;
+  // Rows refused before they reached the database (a cell above the length cap): the
+  // summary names them, since the database gave no error to count them by.
+  QStringList refused;
 };
 
-// Inserts one product per data row (rows after the first). A row whose first cell is
-// blank is skipped and counted nowhere; a row that fails is counted and the rest go on.
-// Raises only for errors outside the rows (the statement cannot be prepared).
+// Inserts one product per data row (rows after the first) in one transaction. The
+// table starts at the first header cell that is not blank; a row whose cell in that
+// column is blank is skipped and counted nowhere; a row that fails is counted and the
+// rest go on. Raises for errors outside the rows (a field that is no column, the
+// statement cannot be prepared, the commit fails: then no row is stored).
 ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping);
 
-// "导入完成！" and the two counts on three lines.
+// "导入完成！" and the two counts on three lines, then the refused rows, one a line.
 QString ImportSummary(const ImportCount& c);
 
 struct ImportOutcome {
@@ -135,8 +143,8 @@ struct SaveResult {
   QString message;  // "添加成功！" / "修改成功！" or "保存失败：" + reason
 };
 // Writes the edits (name, text as typed) into a new row (editMode 0) or the row id
-// (editMode 1). Names that are not real columns are left out. An update that finds
-// no row is a failure. Never raises.
+// (editMode 1). A name that is no column of the table fails the save with its name.
+// An update that finds no row is a failure. Never raises.
 SaveResult SaveProduct(Db& db, int editMode, long long id, const std::vector<std::pair<QString, QString>>& fields);
 
 // ---- picker ----------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "core/settings/fieldconfig.h"
 
-#include "core/data/db.h"
-
 namespace {
 QString Str(const ojson& o, const char* key, const QString& def) {
   auto it = o.find(key);
@@ -73,25 +71,6 @@ ojson FieldConfigToJson(const TFieldConfig& f, bool withKucun) {
   if (withKucun) o["iskucun"] = f.iskucun;
   return o;
 }
-
-std::set<std::string> TableColumns(Db& db, const std::string& table) {
-  std::set<std::string> cols;
-  SQLite::Statement q(db.raw(), "SELECT name FROM pragma_table_info(?)");
-  q.bind(1, table);
-  while (q.executeStep()) cols.insert(q.getColumn(0).getString());
-  return cols;
-}
-
-std::string QuoteIdent(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-QString QuoteIdent(const QString& name) { return QString::fromStdString(QuoteIdent(name.toStdString())); }
 
 QString LikeEscape(const QString& text) {
   QString out;

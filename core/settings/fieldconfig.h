@@ -2,11 +2,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-class Db;
 using ojson = nlohmann::ordered_json;
 
 // One configured field: caption, column, shown, width, summed, fixed label and (line
@@ -33,11 +31,5 @@ TFieldConfigArray ReadFieldConfig(const ojson& setjson, const std::string& key,
 // One entry as the caption dialog writes it (keys in their fixed order).
 ojson FieldConfigToJson(const TFieldConfig& f, bool withKucun);
 
-// Real columns of a table or view (PRAGMA table_info). Column names that come from
-// stored settings reach SQL only when they are in this set, double-quoted.
-std::set<std::string> TableColumns(Db& db, const std::string& table);
-// "name" with embedded quotes doubled.
-std::string QuoteIdent(const std::string& name);
-QString QuoteIdent(const QString& name);
 // Escapes \, % and _ for a LIKE ... ESCAPE '\' pattern that must match literally.
 QString LikeEscape(const QString& text);

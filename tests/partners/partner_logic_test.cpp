@@ -54,7 +54,7 @@ TEST_F(PartnerDb, PickerSearchMatchesItsTextLiterally) {
   for (const auto& c : cases) EXPECT_EQ(Names(*ck.PickerQuery(U(c.text))), c.found) << c.text;
 }
 
-TEST_F(PartnerDb, OnlyRealPartnerColumnsBecomeGridColumns) {
+TEST_F(PartnerDb, UnknownNamesKeepTheirColumnsAndEveryQueryRefusesThem) {
   const ojson cfg = {{"cktitles", ojson::array({
                                       {{"title", "名称"}, {"name", "f_com"}, {"visible", false}, {"width", 300}},
                                       {{"title", "坏"}, {"name", "f_txt1\" FROM x; --"}},
@@ -65,20 +65,35 @@ TEST_F(PartnerDb, OnlyRealPartnerColumnsBecomeGridColumns) {
                                   })}};
   PartnerLogic ck(*db, "ck");
   const auto fields = PartnerLogic::SideFields(cfg, "ck");
+  const QString bad = QStringLiteral("f_txt1\" FROM x; --");
   const auto list = ck.ListColumns(fields);
-  ASSERT_EQ(Fields(list), QStringList({"f_id", "f_com", "f_txt4"}));
+  ASSERT_EQ(Fields(list), QStringList({"f_id", "f_com", bad, "f_type", "f_txt4"}));
   EXPECT_FALSE(list[0].visible);
   EXPECT_TRUE(list[1].visible) << "the name is always shown";
-  EXPECT_FALSE(list[2].visible);
+  EXPECT_FALSE(list[4].visible);
   EXPECT_EQ(list[1].width, 145);
   // The picker keeps entries without a caption and uses the configured widths.
   const auto pick = ck.PickerColumns(fields);
-  ASSERT_EQ(Fields(pick), QStringList({"f_id", "f_com", "f_txt3", "f_txt4"}));
+  ASSERT_EQ(Fields(pick), QStringList({"f_id", "f_com", bad, "f_type", "f_txt3", "f_txt4"}));
   EXPECT_EQ(pick[0].width, 0);
-  EXPECT_EQ(pick[3].width, 90);
-  // A search handed a column that is not a partner column does not use it.
+  EXPECT_EQ(pick[5].width, 90);
+  // An import whose header names such a column stores nothing and says which name.
+  SheetData sheet;
+  sheet.rows = {{U("名称"), U("坏")}, {"a", "b"}};
+  EXPECT_EQ(ck.Import(sheet, list, prompt), -1);
+  EXPECT_EQ(prompt.Messages(), QStringList({U("导入数据时出错：无效的导入字段：") + bad}));
+  EXPECT_TRUE(Names(*ck.ListQuery()).isEmpty());
+  // A search handed a column that is not a partner column refuses it with its words.
   Add("ck", "x");
-  EXPECT_EQ(Names(*ck.SearchQuery("x", {"f_com\" OR 1=1 --"})), QStringList({"x"}));
+  EXPECT_EQ(Names(*ck.SearchQuery("x", {"f_id", "f_com"})), QStringList({"x"}));
+  for (const QString& name : {bad, QString("f_type")}) {
+    try {
+      ck.SearchQuery("x", {"f_com", name});
+      ADD_FAILURE() << name.toStdString();
+    } catch (const SqlNameRefused& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), U("无效的查询字段：") + name);
+    }
+  }
 }
 
 TEST_F(PartnerDb, UpdateOfAVanishedRowFailsAndSaveStampsTheSide) {
@@ -180,6 +195,5 @@ TEST_F(PartnerDb, UnreadableImportFileIsReported) {
   f.write("not a workbook");
   f.close();
   EXPECT_EQ(ck.Import(path, ck.ListColumns(PartnerLogic::SideFields(setjson, "ck")), prompt), -1);
-  ASSERT_EQ(prompt.Messages().size(), 1);
-  EXPECT_TRUE(prompt.Messages()[0].startsWith(U("导入数据时出错：")));
+  EXPECT_EQ(prompt.Messages(), QStringList({U("Excel文件中没有找到工作表！")}));
 }

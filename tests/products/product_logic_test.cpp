@@ -43,7 +43,7 @@ QStringList Txt(int from, int to) {
   return out;
 }
 
-TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsAndSkipUnknownColumns) {
+TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsUnknownNamesIncluded) {
   auto cols = ListColumns(config, store.Columns());
   // Delivered: name, the configured cost price, the twelve texts, then the three prices;
   // a bill line's quantity, price and amount are not product columns.
@@ -55,17 +55,20 @@ TEST_F(ProductLogic, ListColumnsFollowTheLineFieldsAndSkipUnknownColumns) {
   EXPECT_EQ(cols.back().caption, "出库单价");
   EXPECT_EQ(cols.back().width, 110);
 
-  // An entry naming something that is not a column never reaches a query; the product
-  // name shows even when configured hidden; widths follow the scale.
+  // An entry naming something that is not a column keeps its (empty) column, and the
+  // queries refuse it by name; the product name shows even when configured hidden;
+  // widths follow the scale.
+  const QString bad = QStringLiteral("s_spname\" FROM x --");
   ojson odd = ojson::object();
   odd["stitles"] = ojson::array();
-  odd["stitles"].push_back({{"title", "坏"}, {"name", "s_spname\" FROM x --"}, {"width", 80}});
+  odd["stitles"].push_back({{"title", "坏"}, {"name", bad.toStdString()}, {"width", 80}});
   odd["stitles"].push_back({{"title", "品名"}, {"name", "s_spname"}, {"visible", false}, {"width", 100}});
   cols = ListColumns(odd, store.Columns(), 1.5);
-  EXPECT_EQ(Fields(cols), QStringList({"s_id", "s_spname", "s_rkprice", "s_cbprice", "s_ckprice"}));
-  EXPECT_TRUE(cols[1].visible);
-  EXPECT_EQ(cols[1].width, 150);
+  EXPECT_EQ(Fields(cols), QStringList({"s_id", bad, "s_spname", "s_rkprice", "s_cbprice", "s_ckprice"}));
+  EXPECT_TRUE(cols[2].visible);
+  EXPECT_EQ(cols[2].width, 150);
   EXPECT_EQ(cols[0].width, 90);
+  EXPECT_THROW(store.SearchQuery(Fields(cols), "x"), SqlNameRefused);
 
   // Without "stitles" only the key column.
   EXPECT_EQ(Fields(ListColumns(ojson::object(), store.Columns())), QStringList({"s_id"}));
@@ -94,7 +97,7 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
   AddProduct(*db, "50% 折扣");
   AddProduct(*db, "O'Brien");
   AddProduct(*db, "苹果", "3");
-  const QStringList shown{"s_spname", "s_rkprice", "not_a_column"};
+  const QStringList shown{"s_spname", "s_rkprice"};
 
   struct Case {
     const char* text;
@@ -113,9 +116,16 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
     EXPECT_EQ(Names(*q), c.names) << c.text;
   }
   EXPECT_EQ(CountProducts(*db), 3);
-  // Only the key or unknown names shown: the full list.
-  auto q = store.SearchQuery({"s_id", "x"}, "zzz");
+  // Only the key shown: the full list.
+  auto q = store.SearchQuery({"s_id"}, "zzz");
   EXPECT_EQ(Names(*q).size(), 3);
+  // A shown name that is no column is refused with the search's own words.
+  try {
+    store.SearchQuery({"s_spname", "x\" OR 1=1 --"}, "zzz");
+    ADD_FAILURE() << "a name outside the table reached the search";
+  } catch (const SqlNameRefused& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "无效的查询字段：x\" OR 1=1 --");
+  }
 }
 
 TEST_F(ProductLogic, PickerSearchMatchesLiterally) {
@@ -224,13 +234,12 @@ TEST_F(ProductImport, FilesThatCannotBeImportedSayWhyAndWriteNothing) {
   EXPECT_EQ(CountProducts(*db), 0);
 }
 
-TEST_F(ProductImport, ColumnsOutsideTheTableAreNeverInserted) {
+TEST_F(ProductImport, ColumnsOutsideTheTableAreRefusedBeforeAnyRow) {
   SheetData sheet;
   sheet.rows = {{"a", "b"}, {"苹果", "1"}};
-  const ImportCount c = RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"});
-  EXPECT_EQ(c.ok, 1);
-  EXPECT_EQ(CountProducts(*db), 1);
-  EXPECT_EQ(ImportSummary({0, 0}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
+  EXPECT_THROW(RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"}), SqlNameRefused);
+  EXPECT_EQ(CountProducts(*db), 0);
+  EXPECT_EQ(ImportSummary({0, 0, {}}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
 }
 
 // ---- editor ----------------------------------------------------------------------
@@ -302,10 +311,11 @@ TEST_F(ProductLogic, SaveAddsChangesAndReportsAChangeOfAVanishedRow) {
   EXPECT_EQ(CountProducts(*db), 0);
   EXPECT_FALSE(LoadProduct(*db, id));
 
-  // A name that is no column is left out instead of reaching the statement.
+  // A name that is no column fails the save with its name instead of losing its text.
   r = SaveProduct(*db, 0, 0, {{"s_spname", "桃"}, {"bogus\" = 1 --", "x"}});
-  EXPECT_TRUE(r.ok) << r.message.toStdString();
-  EXPECT_EQ(CountProducts(*db), 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "保存失败：无效的字段：bogus\" = 1 --");
+  EXPECT_EQ(CountProducts(*db), 0);
 }
 
 // ---- picker ----------------------------------------------------------------------

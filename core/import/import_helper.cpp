@@ -1,0 +1,112 @@
+#include "core/import/import_helper.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <stdexcept>
+
+#include "core/data/db.h"
+#include "core/data/sql_allow_list.h"
+#include "core/import/sheet_reader.h"
+
+namespace importer {
+
+namespace {
+
+QString Cell(const QStringList& row, int column) { return column < row.size() ? row[column].trimmed() : QString(); }
+
+bool IsDataRow(const QStringList& row, const Target& t) {
+  if (t.rule == RowRule::FirstCellFilled) return !Cell(row, t.firstColumn).isEmpty();
+  for (const QString& c : row)
+    if (!c.trimmed().isEmpty()) return true;
+  return false;
+}
+
+// The first cell above the cap, as the row's refusal; empty when none is.
+QString TooLong(const QStringList& row, const std::vector<int>& columns) {
+  for (int c : columns) {
+    if (c < row.size() && row[c].size() > kMaxCellChars)
+      return QStringLiteral("第 %1 列的文字超过 %2 个字符，该行未导入").arg(c + 1).arg(kMaxCellChars);
+  }
+  return {};
+}
+
+}  // namespace
+
+int FirstHeaderColumn(const QStringList& header) {
+  for (int i = 0; i < header.size(); ++i)
+    if (!header[i].trimmed().isEmpty()) return i;
+  return 0;
+}
+
+bool AnyField(const QStringList& fields) {
+  for (const QString& f : fields)
+    if (!f.isEmpty()) return true;
+  return false;
+}
+
+Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
+                  const std::function<void(const RowFailure&)>& onFailure) {
+  if (!t.table) throw std::logic_error("import without a table");
+  std::vector<int> columns;
+  std::string names, params;
+  auto add = [&](const std::string& quoted) {
+    if (!names.empty()) {
+      names += ", ";
+      params += ", ";
+    }
+    names += quoted;
+    params += "?";
+  };
+  for (int i = 0; i < t.fields.size(); ++i) {
+    if (t.fields[i].isEmpty()) continue;
+    add(t.table->Quoted(t.fields[i], t.refusal));
+    columns.push_back(i);
+  }
+  if (columns.empty()) throw std::runtime_error("没有可导入的字段");
+  // The program's own columns, not the settings': they need no allow-list.
+  for (const auto& fixed : t.fixed) add(QuoteIdent(fixed.first));
+
+  SQLite::Statement insert(db.raw(), "INSERT INTO " + QuoteIdent(t.table->Table()) + " (" + names + ") VALUES (" +
+                                         params + ")");
+  Result result;
+  auto fail = [&](int row, const QString& message, bool tooLong) {
+    ++result.failed;
+    result.failures.push_back({row, message, tooLong});
+    if (onFailure) onFailure(result.failures.back());
+  };
+
+  TxGuard tx(db);
+  for (size_t r = 1; r < sheet.rows.size(); ++r) {
+    const QStringList& row = sheet.rows[r];
+    if (!IsDataRow(row, t)) continue;
+    const int number = static_cast<int>(r);
+    if (const QString why = TooLong(row, columns); !why.isEmpty()) {
+      fail(number, why, true);
+      continue;
+    }
+    db.Exec("SAVEPOINT import_row");
+    try {
+      // A failed row leaves its error on the statement; the next row starts clean.
+      insert.tryReset();
+      insert.clearBindings();
+      int p = 1;
+      for (int c : columns) insert.bind(p++, Cell(row, c).toStdString());
+      for (const auto& fixed : t.fixed) insert.bind(p++, fixed.second.toStdString());
+      insert.exec();
+      db.Exec("RELEASE import_row");
+      ++result.ok;
+    } catch (const std::exception& e) {
+      // A refusal that ended the whole transaction (RAISE(ROLLBACK), ON CONFLICT
+      // ROLLBACK) took the rows before it along: that is no longer one row's fault.
+      if (sqlite3_get_autocommit(db.raw().getHandle()))
+        throw std::runtime_error(std::string("导入已整体撤销：") + e.what());
+      db.Exec("ROLLBACK TO import_row");
+      db.Exec("RELEASE import_row");
+      fail(number, QString::fromUtf8(e.what()), false);
+    }
+  }
+  tx.Commit();
+  return result;
+}
+
+}  // namespace importer

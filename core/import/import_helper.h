@@ -1,0 +1,67 @@
+#pragma once
+// The one way a spreadsheet's rows reach a table: one transaction for the whole file,
+// a savepoint per row. A row the database refuses is rolled back to its savepoint,
+// reported and skipped, and the rest land; nothing of the file is kept unless the
+// final commit succeeds, so an import cut short never leaves half a file behind to be
+// duplicated by the next attempt.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Db;
+class SqlAllowList;
+struct SheetData;
+
+namespace importer {
+
+// Longest cell text a row may carry. The database holds any length; the cap only keeps
+// a runaway cell from being stored as a record.
+inline constexpr int kMaxCellChars = 1000000;
+
+// Which rows after the header are data rows.
+enum class RowRule {
+  FirstCellFilled,  // the cell in the table's first column is not blank
+  AnyCellFilled,    // at least one cell is not blank
+};
+
+struct Target {
+  const SqlAllowList* table = nullptr;
+  // The field each sheet column fills (empty: not imported). A field the allow-list
+  // refuses stops the import before any row with refusal followed by the name.
+  QStringList fields;
+  QString refusal;
+  // Columns the program itself names, every row with the same value (a partner's side).
+  std::vector<std::pair<std::string, QString>> fixed;
+  RowRule rule = RowRule::FirstCellFilled;
+  int firstColumn = 0;  // the table's first sheet column (RowRule::FirstCellFilled)
+};
+
+struct RowFailure {
+  int row = 0;  // 1 is the first row after the header
+  QString message;
+  bool tooLong = false;  // refused for a cell above kMaxCellChars, before the database saw it
+};
+
+struct Result {
+  int ok = 0;
+  int failed = 0;
+  std::vector<RowFailure> failures;
+};
+
+// Inserts the data rows of sheet (row 0 is the header) with every value bound as its
+// trimmed text. onFailure, when given, hears each refused row as it happens. Raises
+// for what is not one row's fault: a refused field, no field at all, a statement that
+// cannot be prepared, a commit that fails; then nothing of the file is stored.
+Result ImportRows(Db& db, const SheetData& sheet, const Target& target,
+                  const std::function<void(const RowFailure&)>& onFailure = {});
+
+// Where the table starts: the first header cell that is not blank (0 when none is).
+int FirstHeaderColumn(const QStringList& header);
+
+// Whether any field is mapped at all.
+bool AnyField(const QStringList& fields);
+
+}  // namespace importer

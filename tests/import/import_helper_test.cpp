@@ -1,0 +1,101 @@
+// One transaction per file, one savepoint per row: refused rows are skipped with their
+// reason, the rest land, and a file whose commit fails leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/data/sql_allow_list.h"
+#include "core/import/import_helper.h"
+#include "core/import/sheet_reader.h"
+#include "core/test_support.h"
+
+namespace {
+
+struct ImportHelper : ::testing::Test {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  SqlAllowList products = SqlAllowList::Products(*db);
+  std::vector<importer::RowFailure> heard;
+
+  importer::Result Run(const std::vector<QStringList>& rows) {
+    SheetData sheet;
+    sheet.rows = {{"name", "spec"}};
+    sheet.rows.insert(sheet.rows.end(), rows.begin(), rows.end());
+    importer::Target t;
+    t.table = &products;
+    t.fields = {"s_spname", "s_txt1"};
+    t.refusal = QStringLiteral("bad field: ");
+    return importer::ImportRows(*db, sheet, t, [this](const importer::RowFailure& f) { heard.push_back(f); });
+  }
+
+  QStringList Stored() {
+    SQLite::Statement q(db->raw(), "SELECT s_spname || '/' || s_txt1 FROM jy_spbase ORDER BY s_id");
+    QStringList out;
+    while (q.executeStep()) out << QString::fromStdString(q.getColumn(0).getString());
+    return out;
+  }
+
+  bool InTransaction() { return !sqlite3_get_autocommit(db->raw().getHandle()); }
+};
+
+TEST_F(ImportHelper, RefusedRowIsReportedAndSkippedTheOthersLand) {
+  // The refused row also wrote to a log before its insert was refused: the savepoint
+  // takes that back with it.
+  db->Exec("CREATE TABLE import_log (name TEXT)");
+  db->Exec("CREATE TRIGGER log_it BEFORE INSERT ON jy_spbase BEGIN INSERT INTO import_log VALUES (NEW.s_spname); END");
+  db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON jy_spbase WHEN NEW.s_spname = 'bad' "
+           "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const importer::Result r = Run({{" a ", "1"}, {"bad", "2"}, {"", ""}, {"c", " 3 "}});
+  EXPECT_EQ(r.ok, 2);
+  EXPECT_EQ(r.failed, 1);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].row, 2);
+  EXPECT_EQ(heard[0].message, "no");
+  EXPECT_FALSE(heard[0].tooLong);
+  EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"})) << "trimmed texts, the blank row skipped";
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM import_log").getInt(), 2);
+  EXPECT_FALSE(InTransaction());
+}
+
+TEST_F(ImportHelper, FailingCommitOrWholeRollbackLeavesNothing) {
+  // A deferred foreign key is checked only at the commit; a RAISE(ROLLBACK) ends the
+  // transaction in the middle of the file.
+  db->Exec("PRAGMA foreign_keys = ON");
+  db->Exec("CREATE TABLE import_parent (id INTEGER PRIMARY KEY)");
+  db->Exec("CREATE TABLE import_child (p INTEGER REFERENCES import_parent (id) DEFERRABLE INITIALLY DEFERRED)");
+  db->Exec("CREATE TRIGGER dangling AFTER INSERT ON jy_spbase WHEN NEW.s_spname = 'orphan' "
+           "BEGIN INSERT INTO import_child VALUES (42); END");
+  db->Exec("CREATE TRIGGER all_off BEFORE INSERT ON jy_spbase WHEN NEW.s_spname = 'stop' "
+           "BEGIN SELECT RAISE(ROLLBACK, 'stopped'); END");
+  const std::vector<QStringList> cases[] = {
+      {{"a", "1"}, {"orphan", "2"}, {"c", "3"}},
+      {{"a", "1"}, {"stop", "2"}, {"c", "3"}},
+  };
+  for (const auto& rows : cases) {
+    EXPECT_THROW(Run(rows), std::exception) << rows[1][0].toStdString();
+    EXPECT_TRUE(Stored().isEmpty()) << rows[1][0].toStdString();
+    EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM import_child").getInt(), 0);
+    EXPECT_FALSE(InTransaction()) << "the connection is usable again";
+  }
+  // The same file without its poison goes in whole.
+  EXPECT_EQ(Run({{"a", "1"}, {"c", "3"}}).ok, 2);
+  EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"}));
+}
+
+TEST_F(ImportHelper, FieldsAreCheckedBeforeAnyRow) {
+  SheetData sheet;
+  sheet.rows = {{"h"}, {"x"}};
+  importer::Target t;
+  t.table = &products;
+  t.fields = {"s_spname) VALUES ('x'); --"};
+  t.refusal = QStringLiteral("无效的导入字段：");
+  try {
+    importer::ImportRows(*db, sheet, t);
+    ADD_FAILURE() << "refused field was used";
+  } catch (const SqlNameRefused& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无效的导入字段：") + t.fields[0]);
+  }
+  t.fields = {QString()};
+  EXPECT_THROW(importer::ImportRows(*db, sheet, t), std::runtime_error);
+  EXPECT_TRUE(Stored().isEmpty());
+}
+
+}  // namespace
