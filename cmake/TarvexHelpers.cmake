@@ -23,6 +23,11 @@ function(tarvex_test_folder name folder)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_SCHEMA=${CMAKE_SOURCE_DIR}/schema/schema.sql;TARVEX_BIN_DIR=${TARVEX_BIN_DIR};TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_SCHEMA=${CMAKE_SOURCE_DIR}/schema/schema.sql;TARVEX_BIN_DIR=${TARVEX_BIN_DIR};TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARVEX_LSAN_ENV}"
     TIMEOUT 900)
 endfunction()
+
+# LeakSanitizer's settings for every test that runs sanitized: the suppressions of
+# leaks that lie inside system libraries (the file says which and why).
+set(TARVEX_LSAN_ENV
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/printlib_asan/lsan.supp:print_suppressions=0")

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/json_guard.h"
+#include "common/template_keys.h"
 #include "core/data/db.h"
 #include "core/data/tf_data.h"
 #include "core/settings/tsysmain.h"
 
 namespace {
-
-constexpr int kTableItem = 2;
 
 // Integer settings as the template's own reader takes them: whole numbers as they
 // are, fractions cut, flags 0/1, anything else the default.
@@ -46,16 +46,16 @@ bool BoolOf(const ojson& o, const char* key) {
   return it != o.end() && it->is_boolean() && it->get<bool>();
 }
 
-int ItemType(const ojson& item) { return item.is_object() ? IntOf(item, "v_itemtype", 0) : 0; }
+int ItemType(const ojson& item) { return item.is_object() ? IntOf(item, tplkey::v_itemtype, 0) : 0; }
 
 // First table item of a template, or null.
 template <class J>
 auto FirstTableItem(J& templ) -> decltype(&templ) {
   if (!templ.is_object()) return nullptr;
-  auto items = templ.find("qalpr_item");
+  auto items = templ.find(tplkey::qalpr_item);
   if (items == templ.end() || !items->is_array()) return nullptr;
   for (auto& item : *items)
-    if (ItemType(item) == kTableItem) return &item;
+    if (ItemType(item) == tpldef::kTableItemType) return &item;
   return nullptr;
 }
 
@@ -104,42 +104,42 @@ TFieldConfigArray TMobPublisher::LoadFieldConfigs(const std::optional<ojson>& se
 
 void TMobPublisher::ReadTemplateGrid(const std::string& templateText, TSubTableConfig& cfg) {
   cfg = TSubTableConfig{};
-  ReadTemplateGridFrom(ojson::parse(templateText), cfg);
+  ReadTemplateGridFrom(common::ParseGuardedJson(templateText), cfg);
 }
 
 void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cfg) {
   cfg = TSubTableConfig{};
   const ojson* item = FirstTableItem(templ);
   if (!item) return;
-  cfg.v_gridTable = StrOf(*item, "v_gridTable", "");
-  cfg.v_gridRowCount = IntOf(*item, "v_gridRowCount", 10);
-  cfg.v_gridColCount = IntOf(*item, "v_gridColCount", 5);
-  cfg.v_gridShowHead = IntOf(*item, "v_gridShowHead", 1);
-  cfg.v_gridHeadFont = StrOf(*item, "v_gridHeadFont", "宋体,9,-16777208,134,0,0,0,0,");
-  cfg.v_gridFullnull = IntOf(*item, "v_gridFullnull", 0);
-  cfg.v_gridShowSum = IntOf(*item, "v_gridShowSum", 0);
-  cfg.v_gridSumText = StrOf(*item, "v_gridSumText", "本页小计");
-  cfg.v_gridShowTotal = IntOf(*item, "v_gridShowTotal", 0);
-  cfg.v_gridTotalText = StrOf(*item, "v_gridTotalText", "合计");
-  cfg.v_gridSumCol = IntOf(*item, "v_gridSumCol", 1);
-  cfg.v_gridHeadRow = IntOf(*item, "v_gridHeadRow", 1);
-  cfg.v_gridHeadheight = IntOf(*item, "v_gridHeadheight", 8);
-  auto cols = item->find("qalpr_gridcol");
+  cfg.v_gridTable = StrOf(*item, tplkey::v_gridTable, "");
+  cfg.v_gridRowCount = IntOf(*item, tplkey::v_gridRowCount, tpldef::kGridRowCount);
+  cfg.v_gridColCount = IntOf(*item, tplkey::v_gridColCount, tpldef::kGridColCount);
+  cfg.v_gridShowHead = IntOf(*item, tplkey::v_gridShowHead, tpldef::kGridShowHead);
+  cfg.v_gridHeadFont = StrOf(*item, tplkey::v_gridHeadFont, tpldef::kGridHeadFont);
+  cfg.v_gridFullnull = IntOf(*item, tplkey::v_gridFullnull, tpldef::kGridFullnull);
+  cfg.v_gridShowSum = IntOf(*item, tplkey::v_gridShowSum, tpldef::kGridShowSum);
+  cfg.v_gridSumText = StrOf(*item, tplkey::v_gridSumText, tpldef::kGridSumText);
+  cfg.v_gridShowTotal = IntOf(*item, tplkey::v_gridShowTotal, tpldef::kGridShowTotal);
+  cfg.v_gridTotalText = StrOf(*item, tplkey::v_gridTotalText, tpldef::kGridTotalText);
+  cfg.v_gridSumCol = IntOf(*item, tplkey::v_gridSumCol, tpldef::kGridSumCol);
+  cfg.v_gridHeadRow = IntOf(*item, tplkey::v_gridHeadRow, tpldef::kGridHeadRow);
+  cfg.v_gridHeadheight = IntOf(*item, tplkey::v_gridHeadheight, tpldef::kGridHeadHeight);
+  auto cols = item->find(tplkey::qalpr_gridcol);
   if (cols == item->end() || !cols->is_array()) throw std::runtime_error("table item has no \"qalpr_gridcol\"");
   int pos = 0;
   for (const auto& c : *cols) {
     if (!c.is_object()) throw std::runtime_error("table column is not an object");
     TSubTableColumn col;
-    col.v_no = IntOf(c, "v_no", 0);
-    col.v_index = IntOf(c, "v_index", 1);
-    col.v_xh = IntOf(c, "v_xh", pos);
-    col.v_field = StrOf(c, "v_field", "");
-    col.v_caption = StrOf(c, "v_caption", "");
-    col.v_width = IntOf(c, "v_width", 10);
-    col.v_headAlign = IntOf(c, "v_headAlign", 4);
-    col.v_dataAlign = IntOf(c, "v_dataAlign", 1);
-    col.v_precision = IntOf(c, "v_precision", -1);
-    col.v_sum = IntOf(c, "v_sum", 0);
+    col.v_no = IntOf(c, tplkey::v_no, 0);
+    col.v_index = IntOf(c, tplkey::v_index, tpldef::kColIndex);
+    col.v_xh = IntOf(c, tplkey::v_xh, pos);
+    col.v_field = StrOf(c, tplkey::v_field, "");
+    col.v_caption = StrOf(c, tplkey::v_caption, "");
+    col.v_width = IntOf(c, tplkey::v_width, tpldef::kColWidth);
+    col.v_headAlign = IntOf(c, tplkey::v_headAlign, tpldef::kColHeadAlign);
+    col.v_dataAlign = IntOf(c, tplkey::v_dataAlign, tpldef::kColDataAlign);
+    col.v_precision = IntOf(c, tplkey::v_precision, tpldef::kColPrecision);
+    col.v_sum = IntOf(c, tplkey::v_sum, tpldef::kColSum);
     cfg.columns.push_back(std::move(col));
     ++pos;
   }
@@ -165,37 +165,37 @@ bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
   ojson* item = FirstTableItem(changed);
   if (!item) return false;
   ojson& it = *item;
-  it["v_gridTable"] = cfg.v_gridTable;
-  it["v_gridRowCount"] = cfg.v_gridRowCount;
+  it[tplkey::v_gridTable] = cfg.v_gridTable;
+  it[tplkey::v_gridRowCount] = cfg.v_gridRowCount;
   // The print library makes exactly this many columns before it fills them.
-  it["v_gridColCount"] = static_cast<int>(cfg.columns.size());
-  it["v_gridShowHead"] = cfg.v_gridShowHead;
-  it["v_gridHeadFont"] = cfg.v_gridHeadFont;
-  it["v_gridFullnull"] = cfg.v_gridFullnull;
-  it["v_gridShowSum"] = cfg.v_gridShowSum;
-  it["v_gridSumText"] = cfg.v_gridSumText;
-  it["v_gridShowTotal"] = cfg.v_gridShowTotal;
-  it["v_gridTotalText"] = cfg.v_gridTotalText;
-  it["v_gridSumCol"] = cfg.v_gridSumCol;
-  it["v_gridHeadRow"] = cfg.v_gridHeadRow;
-  it["v_gridHeadheight"] = cfg.v_gridHeadheight;
+  it[tplkey::v_gridColCount] = static_cast<int>(cfg.columns.size());
+  it[tplkey::v_gridShowHead] = cfg.v_gridShowHead;
+  it[tplkey::v_gridHeadFont] = cfg.v_gridHeadFont;
+  it[tplkey::v_gridFullnull] = cfg.v_gridFullnull;
+  it[tplkey::v_gridShowSum] = cfg.v_gridShowSum;
+  it[tplkey::v_gridSumText] = cfg.v_gridSumText;
+  it[tplkey::v_gridShowTotal] = cfg.v_gridShowTotal;
+  it[tplkey::v_gridTotalText] = cfg.v_gridTotalText;
+  it[tplkey::v_gridSumCol] = cfg.v_gridSumCol;
+  it[tplkey::v_gridHeadRow] = cfg.v_gridHeadRow;
+  it[tplkey::v_gridHeadheight] = cfg.v_gridHeadheight;
   ojson cols = ojson::array();
   for (const TSubTableColumn& c : cfg.columns) {
     ojson o = ojson::object();
-    o["v_no"] = c.v_no;
-    o["v_index"] = c.v_index;
-    o["v_xh"] = c.v_xh;
-    o["v_field"] = c.v_caption;
-    o["v_caption"] = c.v_caption;
-    o["v_width"] = c.v_width;
-    o["v_headAlign"] = c.v_headAlign;
-    o["v_dataAlign"] = c.v_dataAlign;
-    o["v_precision"] = c.v_precision;
-    o["v_sum"] = c.v_sum;
+    o[tplkey::v_no] = c.v_no;
+    o[tplkey::v_index] = c.v_index;
+    o[tplkey::v_xh] = c.v_xh;
+    o[tplkey::v_field] = c.v_caption;
+    o[tplkey::v_caption] = c.v_caption;
+    o[tplkey::v_width] = c.v_width;
+    o[tplkey::v_headAlign] = c.v_headAlign;
+    o[tplkey::v_dataAlign] = c.v_dataAlign;
+    o[tplkey::v_precision] = c.v_precision;
+    o[tplkey::v_sum] = c.v_sum;
     cols.push_back(std::move(o));
   }
-  it.erase("qalpr_gridcol");
-  it["qalpr_gridcol"] = std::move(cols);
+  it.erase(tplkey::qalpr_gridcol);
+  it[tplkey::qalpr_gridcol] = std::move(cols);
 
   const std::string text = changed.dump(-1, ' ', false, ojson::error_handler_t::replace);
   // The table holds its one row.
@@ -226,13 +226,13 @@ bool TMobPublisher::SyncTemplateGridColumns() {
     const TFieldConfig& f = shown[p];
     TSubTableColumn c;
     c.v_no = 0;
-    c.v_index = 1;
+    c.v_index = tpldef::kColIndex;
     c.v_xh = static_cast<int>(p);
     c.v_field = c.v_caption = f.title.toStdString();
-    c.v_width = std::max(f.width / 8, 10);
-    c.v_headAlign = 4;
-    c.v_dataAlign = 1;
-    c.v_precision = -1;
+    c.v_width = std::max(f.width / 8, tpldef::kColWidth);
+    c.v_headAlign = tpldef::kColHeadAlign;
+    c.v_dataAlign = tpldef::kColDataAlign;
+    c.v_precision = tpldef::kColPrecision;
     c.v_sum = f.title.contains(kAmount) || f.title.contains(kQuantity) || f.isheji ? 1 : 0;
     cfg.columns.push_back(std::move(c));
   }

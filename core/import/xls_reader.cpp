@@ -314,6 +314,24 @@ bool ParseInChild(const QByteArray& path, const SheetLimits& limits, QByteArray&
 
 }  // namespace
 
+// What the child runs, run here and unprotected, for the fuzzer: a fault in FreeXL is
+// then its finding, and its coverage is seen. The program itself never calls this.
+bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
+  QString local;
+  QString* err = error ? error : &local;
+  out.rows.clear();
+  QByteArray stream;
+  ParseXls(QFile::encodeName(path).constData(), [&](const std::string& piece) {
+    stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return stream.size() <= StreamCap(limits);
+  });
+  if (!Decode(stream, limits, out, err)) {
+    out.rows.clear();
+    return false;
+  }
+  return true;
+}
+
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
   QString local;
   QString* err = error ? error : &local;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "common/json_guard.h"
 #include "core/helpers/helpers.h"
 #include "core/security/secret_hash.h"
 
@@ -20,7 +21,7 @@ QString Text(SQLite::Statement& q, const char* column) {
 // message stops the attempt.
 std::optional<ojson> ParseStored(const QString& text) {
   if (text.trimmed().isEmpty()) return std::nullopt;
-  return ojson::parse(text.toStdString());
+  return common::ParseGuardedJson(text.toStdString());
 }
 
 // The switch is written as 0/1 by this program; older files may hold a text.

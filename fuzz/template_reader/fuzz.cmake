@@ -21,7 +21,7 @@ if(NOT TARGET template_reader_replay_asan)
   set_target_properties(template_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME template_reader_replay_asan COMMAND template_reader_replay_asan ${_template_reader_dir}/corpus)
   set_tests_properties(template_reader_replay_asan PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${TARVEX_LSAN_ENV}")
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_template_reader)

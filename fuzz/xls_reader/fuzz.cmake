@@ -1,7 +1,11 @@
 # Fuzzing the .xls reader (FreeXL underneath). The libFuzzer target exists when the
 # compiler is clang; in a tree built as fuzz/xlsx_reader/fuzz.cmake tells, run
 #   build-import-fuzz/fuzz/fuzz_xls_reader -max_total_time=300 <scratch dir> fuzz/xls_reader/corpus
-# The corpus is replayed in CTest under AddressSanitizer by xls_reader_replay_asan.
+# The target parses in its own process, so FreeXL's own faults stop the run: add
+#   -fork=1 -ignore_crashes=1
+# to keep going past them. The corpus holds such a file (overlong_directory_name.xls),
+# so its replay in CTest under AddressSanitizer (xls_reader_replay_asan) goes the
+# program's way, through the child that survives it.
 set(_xls_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xls_reader)
 file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
 
@@ -9,12 +13,13 @@ if(NOT TARGET xls_reader_replay_asan)
   add_executable(xls_reader_replay_asan
     ${_xls_reader_dir}/fuzz_xls_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${_sheet_reader_srcs})
   target_link_libraries(xls_reader_replay_asan PRIVATE tarvex_core)
+  target_compile_definitions(xls_reader_replay_asan PRIVATE XLS_FUZZ_THROUGH_CHILD)
   target_compile_options(xls_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
   target_link_options(xls_reader_replay_asan PRIVATE -fsanitize=address)
   set_target_properties(xls_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xls_reader_replay_asan COMMAND xls_reader_replay_asan ${_xls_reader_dir}/corpus)
   set_tests_properties(xls_reader_replay_asan PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${TARVEX_LSAN_ENV}")
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_xls_reader)

@@ -1,5 +1,7 @@
 // libFuzzer entry for the .xls reader: any bytes as the workbook file. FreeXL reads
-// from a path, so each input goes through one scratch file of this process.
+// from a path, so each input goes through one scratch file of this process. The
+// parse runs in this process, not in the child the program forks for it: a forked
+// child runs at a few inputs a second and its coverage never reaches the fuzzer.
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +10,9 @@
 #include <cstdint>
 
 #include "fuzz/xlsx_reader/sheet_check.h"
+
+// Beside ReadFirstSheetXls: the parse and decode the child runs, without the child.
+bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* error, const SheetLimits& limits);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Broken input makes the zip layer warn on every call; the run needs none of it.
@@ -22,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SheetLimits limits = sheetcheck::FuzzLimits();
   SheetData out;
   QString error;
+#ifdef XLS_FUZZ_THROUGH_CHILD
   const bool ok = ReadFirstSheetXls(path, out, &error, limits);
+#else
+  const bool ok = ReadFirstSheetXlsInProcess(path, out, &error, limits);
+#endif
   sheetcheck::Check(ok, out, error, limits);
   return 0;
 }

@@ -20,7 +20,7 @@ if(NOT TARGET xlsx_reader_replay_asan)
   set_target_properties(xlsx_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xlsx_reader_replay_asan COMMAND xlsx_reader_replay_asan ${_xlsx_reader_dir}/corpus)
   set_tests_properties(xlsx_reader_replay_asan PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${TARVEX_LSAN_ENV}")
 
   add_executable(import_fuzz_seeds EXCLUDE_FROM_ALL ${_xlsx_reader_dir}/make_seeds.cpp)
   target_link_libraries(import_fuzz_seeds PRIVATE tarvex_core)

@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/money_text.h"
 #include "platform/atomic_file.h"
 
 // PrintDataGrids is defined beside the facade's globals so that they are torn down
@@ -51,31 +53,17 @@ const char16_t* const kReplace[][2] = {
     {u"亿万", u"亿"}, {u"零角", u"零"}, {u"零分", u"整"}, {u"零整", u"整"},
 };
 
-// Whole fen of an amount. The product is first cut to the 15 significant digits a
-// double holds reliably, so 20000000.07 is 2000000007 fen and not one fen less.
-double WholeFen(double amount) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", amount * 100.0);
-  return std::nearbyint(std::strtod(buf, nullptr));
-}
-
 }  // namespace
 
 QString MoneyToChineseUpper(double AAmount) {
   if (!std::isfinite(AAmount)) return {};
-  const double fen = WholeFen(AAmount);
-  if (fen == 0) return QStringLiteral("零元整");
-  if (fen < 0) return QStringLiteral("负") + MoneyToChineseUpper(-AAmount);
-
-  char buf[400];
-  if (!std::isfinite(fen)) {  // so large that the fen overflow
-    std::snprintf(buf, sizeof buf, "%.2f", AAmount);
-    return QString::fromLatin1(buf);
-  }
-  std::snprintf(buf, sizeof buf, "%.0f", fen);
-  const std::string s = buf;
-  if (static_cast<int>(s.size()) > kUnitCount)
-    return QString::fromStdString(s.substr(0, s.size() - 2) + "." + s.substr(s.size() - 2));
+  const std::string fixed = common::FixedTwoDecimals(AAmount);
+  if (fixed == "0.00") return QStringLiteral("零元整");
+  if (fixed.front() == '-') return QStringLiteral("负") + MoneyToChineseUpper(-AAmount);
+  // Whole fen without leading zeros: "0.05" is the single digit 5 (伍分).
+  std::string s = fixed.substr(0, fixed.size() - 3) + fixed.substr(fixed.size() - 2);
+  s.erase(0, std::min(s.find_first_not_of('0'), s.size() - 1));
+  if (static_cast<int>(s.size()) > kUnitCount) return QString::fromStdString(fixed);
 
   QString out;
   const int n = static_cast<int>(s.size());

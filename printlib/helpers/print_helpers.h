@@ -30,10 +30,11 @@ int GridColumnIndex(const StringGrid* AGrid, const QString& ACaption);
 // Cell in row ARow of that column; the empty text when there is no such column.
 QString GridCellByCaption(const StringGrid* AGrid, const QString& ACaption, int ARow);
 
-// The amount in Chinese capitals, rounded to whole fen (halves to even), e.g.
-// 1234.56 → 壹仟贰佰叁拾肆元伍角陆分. Zero is "零元整"; a negative amount is "负" and
-// the text of its size; from 10 000 000 000 000 yuan on, where the units run out, the
-// plain figures with two decimals. Not a number: the empty text.
+// The amount in Chinese capitals, e.g. 1234.56 → 壹仟贰佰叁拾肆元伍角陆分, rounded
+// to whole fen exactly as its "#0.00" figures (common::FixedTwoDecimals), so 0.125
+// reads 壹角叁分 beside "0.13". Zero is "零元整"; a negative amount is "负" and the
+// text of its size; from 10 000 000 000 000 yuan on, where the units run out, the
+// "#0.00" figures. Not a number: the empty text.
 QString MoneyToChineseUpper(double AAmount);
 
 // Font text of templates: face, size, colour, character set, then bold, italic,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_guard.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/template_io.h"
 
@@ -42,7 +43,7 @@ std::unique_ptr<TprintScene> ReadTemplateForWindow() {
   scene->PixelPerMmY = DevicePixelsPerMm(nullptr, false);
   try {
     LoadScene(*scene, PrintTemplateJson.get(), PrintModuleName, QString());
-  } catch (const PrintModelError& e) {
+  } catch (const PrintError& e) {
     ShowLibMessage(e.Message());
   }
   return scene;
@@ -109,6 +110,14 @@ const TPrintWindows& PrintWindows() { return g_windows; }
 
 // ---------------------------------------------------------------------------
 
+nlohmann::ordered_json ParseOutsideJson(const QString& AText) {
+  try {
+    return common::ParseGuardedJson(AText.toStdString());
+  } catch (const std::exception& e) {
+    throw PrintError(QString::fromUtf8(e.what()));
+  }
+}
+
 QString JsonValueToCellText(const nlohmann::ordered_json& v) {
   using value_t = nlohmann::ordered_json::value_t;
   switch (v.type()) {
@@ -129,12 +138,7 @@ QString JsonValueToCellText(const nlohmann::ordered_json& v) {
 
 bool LoadJsonArrayToGrid(TqorPrint& APrint, const QString& AText, const QString& AName) {
   if (AText.isEmpty()) return false;
-  nlohmann::ordered_json doc;
-  try {
-    doc = nlohmann::ordered_json::parse(AText.toStdString());
-  } catch (const nlohmann::json::exception& e) {
-    throw PrintError(QString::fromUtf8(e.what()));
-  }
+  const nlohmann::ordered_json doc = ParseOutsideJson(AText);
   if (!doc.is_array()) throw PrintError(QStringLiteral("data must be a JSON array"));
   if (doc.empty()) return false;
   if (!doc.front().is_object()) throw PrintError(QStringLiteral("data rows must be JSON objects"));
@@ -188,13 +192,9 @@ bool RunSteps(const char* ATemplateJson, const char* AMasterJson, const char* AD
   const QString templateText = Decode(ATemplateJson);
   PrintTemplateJson.reset();
   if (!templateText.isEmpty()) {
-    nlohmann::ordered_json parsed;
-    try {
-      parsed = nlohmann::ordered_json::parse(templateText.toStdString());
-    } catch (const nlohmann::json::exception& e) {
-      throw PrintError(QString::fromUtf8(e.what()));
-    }
+    nlohmann::ordered_json parsed = ParseOutsideJson(templateText);
     if (!parsed.is_object()) throw PrintError(QStringLiteral("the template must be a JSON object"));
+    CheckTemplateLimits(parsed);
     PrintTemplateJson = std::make_unique<nlohmann::ordered_json>(std::move(parsed));
   }
 

@@ -5,22 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "common/brevald_api.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/print_scene.h"
-
-// An error that ends a call of the entry point ("文件已被损坏002", result false).
-class PrintError : public std::runtime_error {
- public:
-  explicit PrintError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& Message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 class TqorPrint {
  public:
@@ -60,6 +48,10 @@ extern TSaveTemplateProc PrintSaveProc;
 // an empty array; PrintError for anything that is not an array of objects with
 // string, number or Boolean values.
 bool LoadJsonArrayToGrid(TqorPrint& APrint, const QString& AText, const QString& AName);
+
+// Template or data text from the program, parsed; PrintError when it is not JSON or
+// nested too deep to read safely.
+nlohmann::ordered_json ParseOutsideJson(const QString& AText);
 
 // The cell text of one JSON value: strings as they are, integers in digits, other
 // numbers in their shortest decimal form with a point, "true"/"false". PrintError for

@@ -10,7 +10,7 @@ const QString kIndexOutOfRange = QStringLiteral("索引越界!");
 // ---------------------------------------------------------------- TptToolList
 
 void TptToolList::Check(int i) const {
-  if (i < 0 || i >= Count()) throw PrintModelError(kIndexOutOfRange);
+  if (i < 0 || i >= Count()) throw PrintError(kIndexOutOfRange);
 }
 
 void TptToolList::SetCount(int n) { List.resize(static_cast<size_t>(std::max(0, n)), nullptr); }
@@ -31,7 +31,7 @@ void TptToolList::Delete(int i) {
 }
 
 void TptToolList::Insert(int i, TCustomTool* item) {
-  if (i < 0 || i > Count()) throw PrintModelError(kIndexOutOfRange);
+  if (i < 0 || i > Count()) throw PrintError(kIndexOutOfRange);
   List.insert(List.begin() + i, item);
 }
 

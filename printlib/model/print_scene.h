@@ -4,21 +4,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
+#include "printlib/model/print_error.h"
 #include "printlib/model/tools.h"
-
-// An error of the page model; the message is meant for the user.
-class PrintModelError : public std::runtime_error {
- public:
-  explicit PrintModelError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& Message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 // A growable list of items. It never owns or frees them.
 class TptToolList {

@@ -11,9 +11,9 @@
 
 // A template that cannot be read any further. Items read before the faulty element
 // stay in the page.
-class TemplateError : public PrintModelError {
+class TemplateError : public PrintError {
  public:
-  using PrintModelError::PrintModelError;
+  using PrintError::PrintError;
 };
 
 // The template of a page as a JSON object, in the writer's key order.
@@ -29,12 +29,20 @@ void SaveScene(const TprintScene& AScene, const QString& AModuleName, const QStr
 // designer connects its handlers here).
 using LoadedItemHook = std::function<void(TCustomTool&)>;
 
+// Items a template may hold; a page with more is no layout anyone made by hand, and
+// each item costs a widget in the designer.
+inline constexpr int kTemplateMaxItems = 10000;
+// TemplateError when the template holds more than kTemplateMaxItems items. Table
+// columns need no check: the reader makes at most kGridMaxCols of them.
+void CheckTemplateLimits(const nlohmann::ordered_json& ATemplate);
+
 // Reads the page's values and items from a parsed template; none (no template) gives
 // a new 210 x 297 mm page without items and is no error. Throws TemplateError at the
 // first value that cannot be converted; what was read before it stays.
 void LoadScene(TprintScene& AScene, const nlohmann::ordered_json* ATemplate, const QString& AModuleName,
                const QString& AWayName, const LoadedItemHook& AOnItem = {});
-// The same from template text; an empty text is no template.
+// The same from template text; an empty text is no template. A text nested deeper
+// than the JSON guard allows is a TemplateError, and so is one that is not JSON.
 void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString& AModuleName,
                    const QString& AWayName, const LoadedItemHook& AOnItem = {});
 

@@ -502,7 +502,7 @@ void TptImage::Paint(QPainter& p) {
 
 TptGrid::TptGrid() : TCustomTool(TToolType::ttGrid, 280, 200) {
   SetShowBorder(true);
-  columns_.resize(5);
+  columns_.resize(tpldef::kGridColCount);
 }
 
 void TptGrid::SetColCount(int n) {

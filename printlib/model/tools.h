@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/template_keys.h"
 #include "printlib/model/tool_style.h"
 
 class QPainter;
@@ -286,10 +287,10 @@ class TptImage : public TCustomTool {
 struct TptGridColumn {
   QString Field;
   QString Caption;
-  double Width = 10.0;  // millimetres
-  int HeadAlign = 4;
-  int DataAlign = 1;
-  int Precision = -1;  // -1: as is
+  double Width = tpldef::kColWidth;  // millimetres
+  int HeadAlign = tpldef::kColHeadAlign;
+  int DataAlign = tpldef::kColDataAlign;
+  int Precision = tpldef::kColPrecision;  // -1: as is
   bool Sum = false;
   double TotalValue = 0;
   bool AutoSpace = false;
@@ -317,16 +318,16 @@ class TptGrid : public TCustomTool {
   // The column being resized, -1 when none.
   int SizingColumn() const { return sizingCol_; }
 
-  int RowCount = 10;
+  int RowCount = tpldef::kGridRowCount;
   QString Grid;
-  bool ShowHead = true;
+  bool ShowHead = tpldef::kGridShowHead == 1;
   TToolFont HeadFont;
   bool Fullnull = false;
   bool ShowSum = false;
-  QString SumText = QStringLiteral("本页小计");
+  QString SumText = QString::fromUtf8(tpldef::kGridSumText);
   bool ShowTotal = false;
-  QString TotalText = QStringLiteral("合计");
-  int SumCol = 1;
+  QString TotalText = QString::fromUtf8(tpldef::kGridTotalText);
+  int SumCol = tpldef::kGridSumCol;
   bool ShowDaxie = false;
   QString DaxieText;
   int GridHeadRow = 0;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "common/json_guard.h"
 #include "core/fieldcfg/mob_publisher.h"
 #include "fieldcfg_fixture.h"
 
@@ -184,6 +185,7 @@ TEST(PublisherReading, TemplatesAndFieldsReadWithTheirDefaults) {
   EXPECT_TRUE(cfg.columns.empty());
   EXPECT_THROW(TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":2}]})", cfg), std::exception);
   EXPECT_THROW(TMobPublisher::ReadTemplateGrid("{not json", cfg), std::exception);
+  EXPECT_THROW(TMobPublisher::ReadTemplateGrid(std::string(60000, '['), cfg), common::JsonTooDeep);
 
   const TFieldConfigArray f =
       TMobPublisher::LoadFieldConfigs(ojson::parse(R"({"stitles":[{"title":"甲","width":"abc"}]})"));

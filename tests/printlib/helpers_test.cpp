@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "common/money_text.h"
 #include "print_test_support.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
@@ -41,6 +42,38 @@ TEST(MoneyToChineseUpper, Examples) {
   for (const auto& c : cases) EXPECT_EQ(MoneyToChineseUpper(c.amount), QString::fromUtf8(c.text)) << c.amount;
   EXPECT_EQ(MoneyToChineseUpper(std::nan("")), QString());
   EXPECT_EQ(MoneyToChineseUpper(1e308).left(4), QStringLiteral("1000"));
+}
+
+// The capitals and the "#0.00" figures beside them round the same way: halves of a
+// fen away from zero, on the number as its 15-digit text shows it.
+TEST(MoneyToChineseUpper, RoundsLikeTheFiguresBesideIt) {
+  const struct {
+    double amount;
+    const char* figures;
+    const char* capitals;
+  } cases[] = {
+      {0, "0.00", "零元整"},
+      {0.005, "0.01", "壹分"},
+      {0.125, "0.13", "壹角叁分"},
+      {1.005, "1.01", "壹元零壹分"},  // stored as 1.00499999...
+      {2.625, "2.63", "贰元陆角叁分"},
+      {2.63, "2.63", "贰元陆角叁分"},
+      {10.00, "10.00", "壹拾元整"},
+      {100000.01, "100000.01", "壹拾万元零壹分"},
+      {-2.625, "-2.63", "负贰元陆角叁分"},
+      {-0.004, "0.00", "零元整"},
+      {0.0049999, "0.00", "零元整"},
+      {9.995, "10.00", "壹拾元整"},
+      {99999999999.995, "100000000000.00", "壹仟亿元整"},
+      {9999999999999.99, "9999999999999.99", "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
+      {12345678901234.56, "12345678901234.56", "12345678901234.56"},
+      {10000000000000.125, "10000000000000.13", "10000000000000.13"},  // exactly .125 in binary
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::FixedTwoDecimals(c.amount), c.figures) << c.amount;
+    EXPECT_EQ(MoneyToChineseUpper(c.amount), QString::fromUtf8(c.capitals)) << c.amount;
+  }
+  EXPECT_EQ(common::FixedTwoDecimals(std::nan("")), "0.00");
 }
 
 TEST(FontText, RoundTripAndForgivingRead) {

@@ -113,6 +113,32 @@ TEST_F(SetInitTest, BadInputEndsTheCallWithTheDamagedFileMessage) {
   EXPECT_TRUE(messages.texts.isEmpty());
 }
 
+// Nested deeper than the parser's stack can take, or more items than any page holds:
+// refused before anything is parsed or built.
+TEST_F(SetInitTest, DeepOrOversizedTextsAreRefused) {
+  const std::string deepArray = std::string(60000, '[') + std::string(60000, ']');
+  const std::string deepObject = "[" + std::string(60000, '{');
+  std::string manyItems = R"({"qalpr_item":[)";
+  for (int i = 0; i < 10001; ++i) manyItems += i ? R"(,{"v_itemtype":3})" : R"({"v_itemtype":3})";
+  manyItems += "]}";
+  const struct {
+    const char* name;
+    std::string tmpl, master, detail;
+  } cases[] = {
+      {"template", "{\"a\":" + deepArray + "}", "[]", "[]"},
+      {"master", "{}", deepObject, "[]"},
+      {"detail", "{}", "[]", deepArray},
+      {"10001 items", manyItems, "[]", "[]"},
+  };
+  for (const auto& c : cases) {
+    messages.texts.clear();
+    EXPECT_FALSE(Call(c.tmpl.c_str(), c.master.c_str(), c.detail.c_str(), "ShowPreview")) << c.name;
+    EXPECT_EQ(messages.texts, QStringList{kDamagedFileMessage}) << c.name;
+  }
+  manyItems.replace(manyItems.find(R"({"v_itemtype":3},)"), 17, "");
+  EXPECT_TRUE(Call(manyItems.c_str(), "[]", "[]"));
+}
+
 TEST_F(SetInitTest, TwoCallsLeaveOnlyTheSecondCallsTables) {
   const long before = StringGrid::LiveCount();
   ASSERT_TRUE(Call("{}", R"([{"a":1}])", R"([{"b":1},{"b":2}])"));

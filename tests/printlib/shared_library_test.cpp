@@ -103,6 +103,22 @@ TEST_F(SharedLibrary, RepeatedCallsThroughTheLoader) {
   EXPECT_EQ(QCoreApplication::instance(), app_);
 }
 
+// Before the guard this took the host down with a stack overflow in every mode.
+TEST_F(SharedLibrary, DeepJsonIsRefusedAndTheHostLivesOn) {
+  BoxCloser boxes;
+  const QByteArray deep = QByteArray(60000, '[') + QByteArray(60000, ']');
+  const QByteArray deepTemplate = "{\"v_module\":" + deep + "}";
+  for (const char* mode : {"ShowPreview", "ShowDesign", "ShowDialog"}) {
+    auto call = Args("{}", "[]", "[]", QString::fromLatin1(mode));
+    call.templateJson = deepTemplate;
+    EXPECT_EQ(common::CallPrintLibrary(call, LibraryPath()).status, common::PrintLibraryStatus::CallFailed) << mode;
+    call.templateJson = "{}";
+    call.detailJson = deep;
+    EXPECT_EQ(common::CallPrintLibrary(call, LibraryPath()).status, common::PrintLibraryStatus::CallFailed) << mode;
+  }
+  EXPECT_EQ(boxes.seen.count(QStringLiteral("提示|文件已被损坏002")), 6);
+}
+
 TEST_F(SharedLibrary, LoaderFailures) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

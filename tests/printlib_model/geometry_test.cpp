@@ -240,10 +240,10 @@ TEST(ToolList, InsertDeleteAndIndexChecks) {
     try {
       l.Items(bad);
       ADD_FAILURE() << "no error for " << bad;
-    } catch (const PrintModelError& e) {
+    } catch (const PrintError& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("索引越界!"));
     }
-    EXPECT_THROW(l.Delete(bad), PrintModelError);
+    EXPECT_THROW(l.Delete(bad), PrintError);
   }
   l.Clear();
   EXPECT_EQ(l.Count(), 0);

@@ -269,7 +269,7 @@ TEST(ToolControlWidget, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
   SetLibMessageSink([&](const QString& t) { shown << t; });
   QWidget surface;
   TptText item;
-  item.OnMouseDown = [](TCustomTool&, const ToolMouseEvent&) { throw PrintModelError(QStringLiteral("坏了")); };
+  item.OnMouseDown = [](TCustomTool&, const ToolMouseEvent&) { throw PrintError(QStringLiteral("坏了")); };
   auto* control = new ToolControl(&item, &surface);
   surface.show();
   QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));

@@ -284,6 +284,47 @@ TEST(TemplateFormat, TemplatesThatAreNoObjectAreRefused) {
   }
 }
 
+TEST(TemplateFormat, DeepOrOversizedTemplatesAreRefusedWhole) {
+  TprintScene deep(F, 210, 297);
+  const std::string nested = std::string(60000, '[') + std::string(60000, ']');
+  EXPECT_FALSE(LoadUntilError(deep, R"({"qalpr_item":[{"v_itemtype":1,"x":)" + nested + "}]}").isEmpty());
+  EXPECT_EQ(deep.ToolList.Count(), 0);
+
+  ordered_json items = ordered_json::array();
+  for (int i = 0; i < kTemplateMaxItems; ++i) items.push_back({{"v_itemtype", 3}});
+  items.push_back(TextElement("one too many"));
+  TprintScene many(F, 210, 297);
+  EXPECT_FALSE(LoadUntilError(many, Template(items)).isEmpty());
+  EXPECT_EQ(many.ToolList.Count(), 0);
+  items.erase(0);
+  EXPECT_EQ(Captions(*Load(Template(items))), QStringList{"one too many"});
+}
+
+// A flag is written as 0 or 1; anything else, texts included, reads as false and the
+// rest of the template is still read.
+TEST(TemplateFormat, FlagsThatAreNoNumberReadAsFalse) {
+  const struct {
+    const char* name;
+    ordered_json value;
+    bool visible;
+  } cases[] = {
+      {"1", 1, true}, {"text 1", "1", true}, {"2", 2, false}, {"text yes", "yes", false},
+      {"empty text", "", false}, {"array", ordered_json::array({1}), false}, {"object", {{"a", 1}}, false},
+  };
+  for (const auto& c : cases) {
+    ordered_json first = TextElement("first");
+    first["v_itemvisable"] = c.value;
+    first["v_ShowBorder"] = c.value;
+    first["v_space"] = c.value;
+    auto s = Load(Template(ordered_json::array({first, TextElement("second")})));
+    ASSERT_EQ(Captions(*s), QStringList({"first", "second"})) << c.name;
+    const TCustomTool* t = s->ToolList.Items(0);
+    EXPECT_EQ(t->ItemVisible, c.visible) << c.name;
+    EXPECT_EQ(t->ShowBorder(), c.visible) << c.name;
+    EXPECT_EQ(t->AutoSpace(), c.visible) << c.name;
+  }
+}
+
 TEST(TemplateFormat, NonTableElementsWriteFixedTableValuesWithCaptionFirst) {
   TprintScene s(F, 210, 297);
   s.AddTool(std::make_unique<TptText>());
