@@ -69,10 +69,12 @@ void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir
 }
 
 bool Tf_data::FinishIntegrityCheck() {
-  if (!pendingStarted_) return checkOk;
-  pendingStarted_ = false;
-  state = pending_.Wait();
-  checkOk = state == DbState::Ok;
+  if (pendingStarted_) {
+    pendingStarted_ = false;
+    state = pending_.Wait();
+    checkOk = state == DbState::Ok;
+  }
+  // Said again when start-up had found it already: the program ends right after.
   Report(state);
   return checkOk;
 }

@@ -40,8 +40,8 @@ class Tf_data {
 
   // True while a background check has not answered yet.
   bool IntegrityPending() const { return pending_.Running() && !pending_.Ready(); }
-  // Waits for a background check, shows its message when it failed, and returns
-  // checkOk. Without a background check it returns checkOk at once.
+  // Waits for a background check (if one runs), shows the message of a failed check
+  // and returns checkOk.
   bool FinishIntegrityCheck();
   // Interrupts a background check that is no longer wanted (the login was cancelled).
   void StopIntegrityCheck() {

@@ -20,11 +20,19 @@ StartupWindows& startupWindows() {
 }
 
 void InstallFontSubstitutions() {
+  // Sizes are font heights (ascent + descent) and column widths were laid out for the
+  // Windows faces at those heights. Carlito keeps Segoe UI's (and Microsoft YaHei's
+  // Latin) widths relative to that height; Liberation Sans keeps Arial's. Chinese text
+  // comes from the CJK face through the fallback.
   const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                            QStringLiteral("Noto Sans SC")};
-  for (const char* name : {"Segoe UI", "微软雅黑", "Microsoft YaHei", "宋体", "SimSun", "黑体", "SimHei",
-                           "Arial", "Tahoma", "MS Sans Serif"})
-    QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
+  const QStringList segoe = QStringList{QStringLiteral("Carlito")} + cjk;
+  const QStringList arial = QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")} + cjk;
+  for (const char* name : {"Segoe UI", "微软雅黑", "Microsoft YaHei", "Tahoma", "MS Sans Serif"})
+    QFont::insertSubstitutions(QString::fromUtf8(name), segoe);
+  QFont::insertSubstitutions(QStringLiteral("Arial"), arial);
+  // The Chinese faces have half-width Latin letters, as the CJK face has.
+  for (const char* name : {"宋体", "SimSun", "黑体", "SimHei"}) QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
 }
 
 bool LoadToolkitTranslations(QCoreApplication& app) {
