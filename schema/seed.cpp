@@ -60,3 +60,32 @@ bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QStrin
   if (!ok) QFile::remove(tmp);
   return ok;
 }
+
+SeedCommand ParseSeedArgs(const QStringList& args) {
+  SeedCommand c;
+  const std::pair<const char*, QString*> valued[] = {
+      {"--schema", &c.schema}, {"--password", &c.opt.password}, {"--title", &c.opt.title},
+      {"--title-key", &c.opt.titleKey}};
+  for (int i = 0; i < args.size() && c.error.isEmpty(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+      c.help = true;
+      continue;
+    }
+    QString* target = nullptr;
+    for (const auto& [name, field] : valued)
+      if (a == QLatin1String(name)) target = field;
+    if (target) {
+      if (i + 1 >= args.size()) c.error = QStringLiteral("%1 needs a value").arg(a);
+      else *target = args[++i];
+    } else if (a.startsWith(QLatin1Char('-'))) {
+      c.error = QStringLiteral("unknown option %1").arg(a);
+    } else if (!c.out.isEmpty()) {
+      c.error = QStringLiteral("only one output file, not also %1").arg(a);
+    } else {
+      c.out = a;
+    }
+  }
+  if (c.error.isEmpty() && !c.help && c.out.isEmpty()) c.error = QStringLiteral("no output file given");
+  return c;
+}

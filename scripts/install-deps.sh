@@ -11,7 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libquazip1-qt6-dev libfreexl-dev zlib1g-dev
   libsodium-dev libzint-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-crosextra-carlito fonts-liberation2 qt6-translations-l10n
   xvfb xauth imagemagick
 )
 

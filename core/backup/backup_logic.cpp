@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/datefmt.h"
+#include "core/data/db_check.h"
 #include "core/helpers/u8.h"
 #include "platform/atomic_file.h"
 #include "platform/program_dir.h"
@@ -76,6 +77,10 @@ bool FileOps::SameFile(const QString& a, const QString& b) const {
 
 QString GetDatabaseFilePath() { return QDir(platform::ProgramDir()).filePath(QStringLiteral("mysys.dll")); }
 
+QString RestoreStagingPath(const QString& dbFile) { return dbFile + QStringLiteral(".restoring"); }
+
+void RemoveRestoreLeftovers(const QString& dbFile) { QFile::remove(RestoreStagingPath(dbFile)); }
+
 bool IsSoundDatabaseFile(const QString& path, QString* why) {
   auto fail = [why](const QString& text) {
     if (why) *why = text;
@@ -93,6 +98,8 @@ bool IsSoundDatabaseFile(const QString& path, QString* why) {
     if (!q.executeStep()) return fail(QStringLiteral("quick_check gave no result"));
     const std::string first = q.getColumn(0).getString();
     if (first != "ok") return fail(QString::fromStdString(first));
+    // A sound file of another program would replace the data with nothing usable.
+    if (CheckProgramTables(db) != DbState::Ok) return fail(QStringLiteral("not a database of this program"));
     return true;
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
@@ -151,7 +158,7 @@ bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
   // The chosen file first goes to a temporary file beside the database; the live file
   // is replaced only once that copy exists and is known to be a sound database.
   // Taking the copy first also lets the ".bak" file itself be restored.
-  const QString staged = db + QStringLiteral(".restoring");
+  const QString staged = RestoreStagingPath(db);
   const QString kept = db + QStringLiteral(".bak");
   QString err;
   if (!files_.CopyFile(backupFile, staged, &err)) {
@@ -161,6 +168,7 @@ bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
   }
   if (!IsSoundDatabaseFile(staged, &err)) {
     files_.Remove(staged);
+    Status(U(kCopyFailed));
     return false;
   }
 

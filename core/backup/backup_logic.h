@@ -60,6 +60,11 @@ QString GetDatabaseFilePath();
 // Opens it read-only; a file that is no database is never touched.
 bool IsSoundDatabaseFile(const QString& path, QString* why = nullptr);
 
+// The copy a restore stages beside the database before it replaces it.
+QString RestoreStagingPath(const QString& dbFile);
+// Removes a staging copy that a restore cut off by a crash left behind.
+void RemoveRestoreLeftovers(const QString& dbFile);
+
 inline constexpr qint64 kMinFreeBytes = 104857600;  // 100 MB
 
 class BackupLogic {

@@ -3,8 +3,19 @@
 bool Db::OpenWith(const std::string& path, int flags, std::string* error) {
   Close();
   try {
-    db_ = std::make_unique<SQLite::Database>(path, flags, 5000);
+    db_ = std::make_unique<SQLite::Database>(path, flags, kBusyTimeoutMs);
     path_ = path;
+    // A larger page cache and memory-mapped reads keep the lists and statistics of a
+    // large file off the read() path. They read the schema, so a locked or foreign file
+    // fails here; that is left to the caller's own checks, without waiting for a lock.
+    db_->setBusyTimeout(0);
+    for (const char* pragma : {"PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"}) {
+      try {
+        db_->exec(pragma);
+      } catch (const std::exception&) {
+      }
+    }
+    db_->setBusyTimeout(kBusyTimeoutMs);
     return true;
   } catch (const std::exception& e) {
     if (error) *error = e.what();

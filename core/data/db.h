@@ -10,6 +10,8 @@
 // error SQLite gives for a file it cannot open.
 class Db {
  public:
+  static constexpr int kBusyTimeoutMs = 5000;
+
   Db() = default;
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/data/db.h"
+#include "core/data/db_check.h"
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 
@@ -23,19 +24,47 @@ class Tf_data {
  public:
   Db SQLconn;
   bool checkOk = false;
+  DbState state = DbState::Damaged;
+
+  // Now: the full integrity check runs before DataModuleCreate returns. Background: it
+  // runs on its own read-only connection while the login is shown, and
+  // FinishIntegrityCheck collects it.
+  enum class CheckMode { Now, Background };
 
   // Opens dbPath (relative names resolve against the current directory) without ever
-  // creating it, runs the integrity check, creates `sysmain`, sets the date formats and
-  // reads "Tarvexset.ini" from settingsDir. Never raises: every database failure ends
-  // in the one message.
-  void DataModuleCreate(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});
+  // creating it, checks it, creates `sysmain`, sets the date formats and reads
+  // "Tarvexset.ini" from settingsDir. Never raises: every database failure ends in one
+  // message.
+  void DataModuleCreate(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {},
+                        CheckMode mode = CheckMode::Now);
+
+  // True while a background check has not answered yet.
+  bool IntegrityPending() const { return pending_.Running() && !pending_.Ready(); }
+  // Waits for a background check (if one runs), shows the message of a failed check
+  // and returns checkOk.
+  bool FinishIntegrityCheck();
+  // Interrupts a background check that is no longer wanted (the login was cancelled).
+  void StopIntegrityCheck() {
+    pending_.Cancel();
+    pendingStarted_ = false;
+  }
+
+  // How long start-up waits for a lock held by another process.
+  int lockWaitMs = 2000;
+
+ private:
+  void Report(DbState s);
+  BackgroundCheck pending_;
+  bool pendingStarted_ = false;
 };
 
-// True when the check gives any row that reads exactly "ok" (the statement is a
-// parameter only so tests can stand in for the pragma).
-bool IntegrityCheckOk(Db& db, const char* checkSql = "PRAGMA integrity_check;");
 
 inline constexpr const char* kMsgDbDamaged = "数据库文件损坏，请还原备份文件恢复！";
+inline constexpr const char* kMsgDbInUse = "数据库文件正在被其他程序使用，请关闭后重试！";
+inline constexpr const char* kMsgSettingsReadOnly = "数据库文件或程序文件夹为只读，设置将无法保存！";
+
+// Tells the user once per run that settings cannot be saved.
+void SaySettingsUnsaved();
 
 // Globals of the data module (one each, process-wide).
 extern Tf_data* f_data;
@@ -53,6 +82,7 @@ Db& DataDb();
 const std::optional<ojson>& SetJson();
 
 // Creates f_data and runs its creation handler; used by the program block and tests.
-Tf_data* CreateDataModule(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {});
+Tf_data* CreateDataModule(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {},
+                          Tf_data::CheckMode mode = Tf_data::CheckMode::Now);
 // Tears the globals down (tests; the program lets them end with the process).
 void DestroyDataModule();

@@ -72,6 +72,17 @@ std::optional<QString> ReadRemembered(const platform::SecretStore& store, const 
 }
 
 // ---------------------------------------------------------------------------
+void RememberedPassword::Store(bool remember, const QString& password) {
+  const QString p = remember ? ProtectRemembered(store_, password) : QString();
+  ini_.WriteBool(kSection, QStringLiteral("ispwd"), !p.isEmpty());
+  ini_.WriteString(kSection, QStringLiteral("p"), p);
+}
+
+void RememberedPassword::Follow(const QString& newPassword) {
+  if (ini_.ReadBool(kSection, QStringLiteral("ispwd"), false)) Store(true, newPassword);
+}
+
+// ---------------------------------------------------------------------------
 LoginService::LoginService(Db& db, Tsysmain& sys, IniFile& ini, const platform::SecretStore& store)
     : db_(db), sys_(sys), ini_(ini), store_(store) {}
 
@@ -120,18 +131,13 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
 
   RehashIfTyped(db_, "s_pwd", stored, typed);
   sys_.pwd = typed;
-  if (remember) {
-    ini_.WriteBool(kSection, QStringLiteral("ispwd"), true);
-    ini_.WriteString(kSection, QStringLiteral("p"), ProtectRemembered(store_, typed));
-  } else {
-    ini_.WriteBool(kSection, QStringLiteral("ispwd"), false);
-    ini_.WriteString(kSection, QStringLiteral("p"), QString());
-  }
+  RememberedPassword(ini_, store_).Store(remember, typed);
   return Outcome::Success();
 }
 
 // ---------------------------------------------------------------------------
-PasswordChange::PasswordChange(Db& db, Tsysmain& sys) : db_(db), sys_(sys) {}
+PasswordChange::PasswordChange(Db& db, Tsysmain& sys, std::optional<RememberedPassword> remembered)
+    : db_(db), sys_(sys), remembered_(std::move(remembered)) {}
 
 Outcome PasswordChange::VerifyOld(const QString& oldRaw) {
   verified_ = false;
@@ -212,11 +218,13 @@ Outcome PasswordChange::Store(const Entry& in) {
     return Outcome::Error(failed + QString::fromUtf8(e.what()));
   }
   sys_.pwd = p1;
+  if (remembered_) remembered_->Follow(p1);
   return Outcome::Success(QString::fromUtf8(kMsgChangeOk));
 }
 
 // ---------------------------------------------------------------------------
-PasswordRecovery::PasswordRecovery(Db& db) : db_(db) {}
+PasswordRecovery::PasswordRecovery(Db& db, std::optional<RememberedPassword> remembered)
+    : db_(db), remembered_(std::move(remembered)) {}
 
 QStringList PasswordRecovery::LoadSecurityQuestions() {
   QStringList out;
@@ -269,6 +277,7 @@ Outcome PasswordRecovery::ResetAdminPassword(const QString& newRaw) {
     return Outcome::Error(QString::fromUtf8(e.what()));
   }
   answered_ = false;
+  if (remembered_) remembered_->Follow(p);
   return Outcome::Success(QString::fromUtf8(kMsgResetOk));
 }
 

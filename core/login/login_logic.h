@@ -79,6 +79,21 @@ QString ProtectRemembered(const platform::SecretStore& store, const QString& pas
 // Empty optional when the text is neither form (another user's value, garbage).
 std::optional<QString> ReadRemembered(const platform::SecretStore& store, const QString& stored);
 
+// "记住管理密码" in the settings INI. The remembered value follows every change of
+// the password, so the next start never fills in one that no longer logs in.
+class RememberedPassword {
+ public:
+  RememberedPassword(IniFile& ini, platform::SecretStore store) : ini_(ini), store_(std::move(store)) {}
+  // remember false, or a value that cannot be protected, clears it.
+  void Store(bool remember, const QString& password);
+  // After a change or reset: replaces a remembered value, leaves "not remembered" alone.
+  void Follow(const QString& newPassword);
+
+ private:
+  IniFile& ini_;
+  platform::SecretStore store_;
+};
+
 class LoginService {
  public:
   LoginService(Db& db, Tsysmain& sys, IniFile& ini, const platform::SecretStore& store);
@@ -111,7 +126,7 @@ class LoginService {
 // The password change window: first the current password, then the new values.
 class PasswordChange {
  public:
-  PasswordChange(Db& db, Tsysmain& sys);
+  PasswordChange(Db& db, Tsysmain& sys, std::optional<RememberedPassword> remembered = std::nullopt);
 
   // On success the stored questions are in questions(); answers are never handed out.
   Outcome VerifyOld(const QString& old);
@@ -127,6 +142,7 @@ class PasswordChange {
  private:
   Db& db_;
   Tsysmain& sys_;
+  std::optional<RememberedPassword> remembered_;
   bool verified_ = false;
   std::array<QString, 3> questions_;
 };
@@ -134,7 +150,7 @@ class PasswordChange {
 // The recovery window: one security question answered resets the password.
 class PasswordRecovery {
  public:
-  explicit PasswordRecovery(Db& db);
+  explicit PasswordRecovery(Db& db, std::optional<RememberedPassword> remembered = std::nullopt);
 
   // The questions that are set, in the order 1, 2, 3, as stored.
   QStringList LoadSecurityQuestions();
@@ -144,6 +160,7 @@ class PasswordRecovery {
 
  private:
   Db& db_;
+  std::optional<RememberedPassword> remembered_;
   bool answered_ = false;
 };
 

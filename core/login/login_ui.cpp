@@ -1,5 +1,7 @@
 #include "core/login/login_ui.h"
 
+#include "core/data/tf_data.h"
+
 #include "core/ui/prompt.h"
 
 namespace login {
@@ -10,6 +12,11 @@ void ShowOutcome(const Outcome& o) {
     prompt().Message(o.message, QStringLiteral("错误"), Prompt::Icon::Error);
   else
     prompt().Message(o.message);
+}
+
+std::optional<RememberedPassword> RememberedInSettings() {
+  if (!setini) return std::nullopt;
+  return RememberedPassword(*setini, platform::SecretStore());
 }
 
 }  // namespace login

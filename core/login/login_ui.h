@@ -8,4 +8,7 @@ namespace login {
 // message, database and parser failures as an error box.
 void ShowOutcome(const Outcome& o);
 
+// The remembered password of the open settings INI, for the change and reset windows.
+std::optional<RememberedPassword> RememberedInSettings();
+
 }  // namespace login

@@ -114,7 +114,9 @@ Tf_login::Tf_login(QWidget* parent, const QString& keyFile) : FormBase(parent), 
     l->setPalette(pal);
   }
 
-  Image_wx = Place(new ClickLabel(b), "Image_wx", {x + w - 220, 290, 220, 220});
+  // Over the decorative picture beside the password column, so it never covers an
+  // edit or a button when it is shown.
+  Image_wx = Place(new ClickLabel(b), "Image_wx", {pictureWidth - 240, 290, 220, 220});
   Image_wx->setScaledContents(true);
   Image_wx->setFrameShape(QFrame::Box);
   Image_wx->hide();
@@ -215,6 +217,9 @@ void Tf_login::lab_wmimaClick() { OpenRecovery(); }
 void Tf_login::Label3Click() { OpenRecovery(); }
 
 void Tf_login::Label5Click() {
+  // A file without a support picture has nothing to show: an empty box would only hide
+  // what lies under it.
+  if (Image_wx->pixmap().isNull()) return;
   Image_wx->setVisible(!Image_wx->isVisible());
   if (Image_wx->isVisible()) Image_wx->raise();
 }

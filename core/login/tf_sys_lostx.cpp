@@ -59,7 +59,7 @@ TF_sys_lostx::TF_sys_lostx(QWidget* parent) : FormBase(parent) {
   btn_ok1->setCursor(Qt::PointingHandCursor);
   connect(btn_ok1, &QPushButton::clicked, this, &TF_sys_lostx::btn_ok1Click);
 
-  if (f_data) recovery_ = std::make_unique<login::PasswordRecovery>(f_data->SQLconn);
+  if (f_data) recovery_ = std::make_unique<login::PasswordRecovery>(f_data->SQLconn, login::RememberedInSettings());
   FormCreate();
 }
 

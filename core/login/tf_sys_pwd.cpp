@@ -79,7 +79,8 @@ TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
   connect(edt_sys_pwdold, &QLineEdit::returnPressed, this, &TF_sys_pwd::btn_ok2Click);
   connect(btn_ok1, &QPushButton::clicked, this, &TF_sys_pwd::btn_ok1Click);
 
-  if (f_data && sysmain) change_ = std::make_unique<login::PasswordChange>(f_data->SQLconn, *sysmain);
+  if (f_data && sysmain)
+    change_ = std::make_unique<login::PasswordChange>(f_data->SQLconn, *sysmain, login::RememberedInSettings());
   FormCreate();
 }
 

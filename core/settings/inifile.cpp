@@ -2,7 +2,10 @@
 
 #include <SimpleIni.h>
 
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,11 +105,17 @@ bool IniFile::EndUpdate() {
   return Flush();
 }
 
+bool IniFile::Writable() const {
+  return ::access(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), W_OK) == 0;
+}
+
 bool IniFile::Flush() {
   if (batch_ > 0) return true;
   std::string out;
-  if (impl_->ini.Save(out) < 0) return false;
-  return platform::WriteFileAtomic(path_, QByteArray::fromStdString(out));
+  const bool ok =
+      impl_->ini.Save(out) >= 0 && platform::WriteFileAtomic(path_, QByteArray::fromStdString(out));
+  if (!ok && onWriteFailed) onWriteFailed();
+  return ok;
 }
 
 QString FormatNumber(double v) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 
@@ -15,6 +16,11 @@ class IniFile {
   IniFile& operator=(const IniFile&) = delete;
 
   const QString& Path() const { return path_; }
+  // Whether a write can reach the file: it is written beside itself and renamed, so
+  // the folder must take new files.
+  bool Writable() const;
+  // Called when a write does not reach the file.
+  std::function<void()> onWriteFailed;
   void Reload();
 
   QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QThread>
+#include <QTranslator>
 #include <memory>
 
+#include "core/backup/backup_logic.h"
 #include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 #include "platform/program_dir.h"
@@ -16,23 +20,51 @@ StartupWindows& startupWindows() {
 }
 
 void InstallFontSubstitutions() {
+  // Sizes are font heights (ascent + descent) and column widths were laid out for the
+  // Windows faces at those heights. Carlito keeps Segoe UI's (and Microsoft YaHei's
+  // Latin) widths relative to that height; Liberation Sans keeps Arial's. Chinese text
+  // comes from the CJK face through the fallback.
   const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                            QStringLiteral("Noto Sans SC")};
-  for (const char* name : {"Segoe UI", "微软雅黑", "Microsoft YaHei", "宋体", "SimSun", "黑体", "SimHei",
-                           "Arial", "Tahoma", "MS Sans Serif"})
-    QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
+  const QStringList segoe = QStringList{QStringLiteral("Carlito")} + cjk;
+  const QStringList arial = QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")} + cjk;
+  for (const char* name : {"Segoe UI", "微软雅黑", "Microsoft YaHei", "Tahoma", "MS Sans Serif"})
+    QFont::insertSubstitutions(QString::fromUtf8(name), segoe);
+  QFont::insertSubstitutions(QStringLiteral("Arial"), arial);
+  // The Chinese faces have half-width Latin letters, as the CJK face has.
+  for (const char* name : {"宋体", "SimSun", "黑体", "SimHei"}) QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
+}
+
+bool LoadToolkitTranslations(QCoreApplication& app) {
+  auto* tr = new QTranslator(&app);
+  if (!tr->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete tr;
+    return false;
+  }
+  QCoreApplication::installTranslator(tr);
+  return true;
 }
 
 int RunTarvex(QApplication& app) {
   app.setApplicationName(QStringLiteral("Tarvex"));
   app.setApplicationDisplayName(QStringLiteral("Tarvex"));
   InstallFontSubstitutions();
+  LoadToolkitTranslations(app);
 
   // A second start ends here, silently, before it opens anything.
   platform::SingleInstance instance(platform::ProgramBaseName());
   if (!instance.acquire()) return 0;
 
-  CreateDataModule(QStringLiteral("mysys.dll"), platform::ProgramDir());
+  // A restore that was cut off leaves its staging copy beside the database; only the
+  // one running instance may remove it.
+  backup::RemoveRestoreLeftovers(backup::GetDatabaseFilePath());
+
+  CreateDataModule(QStringLiteral("mysys.dll"), platform::ProgramDir(), Tf_data::CheckMode::Background);
+  struct StopCheck {
+    ~StopCheck() {
+      if (f_data) f_data->StopIntegrityCheck();
+    }
+  } stopCheck;
   // Message boxes and other dialogs of the toolkit take the configured font and size,
   // like the program's own windows.
   QFont appFont(sysmain->font);
@@ -53,6 +85,16 @@ int RunTarvex(QApplication& app) {
 
   const bool loggedIn = w.showLogin ? w.showLogin() : true;
   if (!loggedIn) return 0;
+  if (f_data->IntegrityPending()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (f_data->IntegrityPending()) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(20);
+    }
+    QApplication::restoreOverrideCursor();
+  }
+  // A file that failed its check is not worked on: the user restores a backup first.
+  if (!f_data->FinishIntegrityCheck()) return 1;
   main->show();
   const int rc = app.exec();
   mainform = nullptr;

@@ -2,6 +2,7 @@
 #include <functional>
 
 class QApplication;
+class QCoreApplication;
 class QWidget;
 
 // The windows that the start-up creates; later parts of the program register theirs.
@@ -16,6 +17,10 @@ StartupWindows& startupWindows();
 // Maps the Windows font names that settings and templates carry to installed fonts,
 // keeping the stored names unchanged.
 void InstallFontSubstitutions();
+
+// Installs the toolkit's own Chinese texts (buttons of message boxes, file dialogs,
+// calendars). False when the translation file is not installed.
+bool LoadToolkitTranslations(QCoreApplication& app);
 
 // Start-up in its fixed order; returns the process exit code.
 int RunTarvex(QApplication& app);

@@ -217,9 +217,14 @@ TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsRefusedBeforeAnythingIsReplaced) 
   WriteAll(path("text.db"), "this is not a database\n");
   WriteAll(path("empty.db"), QByteArray());
   WriteAll(path("noise.db"), QByteArray(8192, '\x5a'));
+  // Sound SQLite files that are not this program's database.
+  SQLite::Database(path("foreign.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+      .exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x')");
+  testsupport::DatabaseFile(path("norow.db"));
+  SQLite::Database(path("norow.db").toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM jy_sys");
 
   const QByteArray before = LiveBytes();
-  for (const char* name : {"damaged.db", "text.db", "empty.db", "noise.db"}) {
+  for (const char* name : {"damaged.db", "text.db", "empty.db", "noise.db", "foreign.db", "norow.db"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(backup::IsSoundDatabaseFile(path(name)));
     prompt.shown.clear();
@@ -227,12 +232,23 @@ TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsRefusedBeforeAnythingIsReplaced) 
     prompt.answers = {true};
     logic->Restore(true);
     EXPECT_EQ(prompt.Count(U("数据库还原失败！请检查文件格式和权限。")), 1);
+    EXPECT_TRUE(view.statuses.contains(U("文件复制失败！")));
     EXPECT_EQ(view.statuses.last(), U("数据库还原失败！"));
     EXPECT_EQ(LiveBytes(), before);
     EXPECT_FALSE(QFile::exists(live + ".bak")) << "nothing was replaced, so nothing was kept";
     EXPECT_FALSE(QFile::exists(live + ".restoring"));
     EXPECT_EQ(Companies(), QStringList({U("甲")}));
   }
+}
+
+TEST_F(BackupTest, StagingCopyLeftByAnInterruptedRestoreIsRemovedAtStart) {
+  const QByteArray before = LiveBytes();
+  WriteAll(backup::RestoreStagingPath(live), QByteArray("half a copy"));
+  backup::RemoveRestoreLeftovers(live);
+  EXPECT_FALSE(QFile::exists(live + ".restoring"));
+  EXPECT_EQ(LiveBytes(), before);
+  backup::RemoveRestoreLeftovers(live);  // nothing left: no harm
+  EXPECT_EQ(LiveBytes(), before);
 }
 
 TEST_F(BackupTest, RestoreButtonAsksInOrderAndStopsAtEachRefusal) {

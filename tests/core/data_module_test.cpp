@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
+#include <unistd.h>
 
 #include "core/ui/prompt.h"
 #include "core/test_support.h"
@@ -71,9 +74,105 @@ TEST_F(DataModuleTest, DeliveredDatabaseOpensWithoutMessageAndSettingsComeFromTh
   EXPECT_EQ(def_height, 854);
 }
 
+// A file the program cannot use tells the user what is wrong with it, once; a file in
+// use is not called damaged, and settings that cannot be saved are said to be so.
+TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
+  const QString damaged = QString::fromUtf8(kMsgDbDamaged), inUse = QString::fromUtf8(kMsgDbInUse),
+                readOnly = QString::fromUtf8(kMsgSettingsReadOnly);
+  std::unique_ptr<SQLite::Database> locker;
+  struct Case {
+    const char* name;
+    std::function<void(const QString& db, const QString& folder)> make;
+    QString message;  // the one message expected; empty: none
+    bool checkOk;
+    bool needsNonRoot = false;  // file modes do not stop root
+  } cases[] = {
+      {"empty file", [](const QString& db, const QString&) { QFile f(db); f.open(QIODevice::WriteOnly); },
+       damaged, false},
+      {"another program's database",
+       [](const QString& db, const QString&) {
+         SQLite::Database other(db.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+         other.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x')");
+       },
+       damaged, false},
+      {"settings row missing",
+       [](const QString& db, const QString&) {
+         testsupport::DatabaseFile(db);
+         SQLite::Database(db.toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM jy_sys");
+       },
+       damaged, false},
+      {"locked by another connection",
+       [&locker](const QString& db, const QString&) {
+         testsupport::DatabaseFile(db);
+         locker = std::make_unique<SQLite::Database>(db.toStdString(), SQLite::OPEN_READWRITE);
+         locker->exec("BEGIN EXCLUSIVE");
+       },
+       inUse, false},
+      {"settings folder gone",
+       [](const QString& db, const QString& folder) {
+         testsupport::DatabaseFile(db);
+         QDir(folder).removeRecursively();
+       },
+       readOnly, true},
+      {"read-only database and folder",
+       [](const QString& db, const QString& folder) {
+         testsupport::DatabaseFile(db);
+         QFile::setPermissions(db, QFile::ReadOwner);
+         for (const QString& d : {QFileInfo(db).absolutePath(), folder})
+           QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
+       },
+       readOnly, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && ::geteuid() == 0) continue;
+    QTemporaryDir caseDir;
+    const QString folder = caseDir.filePath(QStringLiteral("prog")), data = caseDir.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    QDir().mkpath(data);
+    const QString db = data + QStringLiteral("/mysys.dll");
+    c.make(db, folder);
+    prompt.shown.clear();
+    f_data = new Tf_data();
+    f_data->lockWaitMs = 50;
+    CreateDataModule(db, folder);
+    EXPECT_EQ(f_data->checkOk, c.checkOk);
+    EXPECT_EQ(prompt.Messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    // Writes that do not reach the file are not said again and again.
+    setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 30);
+    setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31);
+    EXPECT_LE(prompt.Count(readOnly), 1);
+    locker.reset();
+    DestroyDataModule();
+    for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+}
+
+TEST_F(DataModuleTest, BackgroundCheckAnswersAfterTheLoginAndCanBeStopped) {
+  const QString db = path(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(db);
+  CreateDataModule(db, dir.path(), Tf_data::CheckMode::Background);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(f_data->FinishIntegrityCheck());
+  EXPECT_FALSE(f_data->IntegrityPending());
+
+  // A failing full check is reported when it is collected, in the one message.
+  BackgroundCheck bad;
+  bad.Start(db.toStdString(), 50, "SELECT 'page 3 is broken'");
+  EXPECT_EQ(bad.Wait(), DbState::Damaged);
+  // A check on a large file is interrupted when the login is cancelled.
+  BackgroundCheck slow;
+  slow.Start(db.toStdString(), 50,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 'x' FROM n");
+  slow.Cancel();
+  EXPECT_TRUE(slow.Ready());
+}
+
 TEST(IntegrityCheck, AnyRowReadingExactlyOkPasses) {
-  auto db = testsupport::MemoryDb();
-  EXPECT_TRUE(IntegrityCheckOk(*db));
+  QTemporaryDir dir;
+  const std::string db = dir.filePath(QStringLiteral("mysys.dll")).toStdString();
+  testsupport::DatabaseFile(QString::fromStdString(db));
+  EXPECT_EQ(CheckDatabaseFile(db, 50), DbState::Ok);
   const struct {
     const char* sql;
     bool ok;
@@ -83,9 +182,8 @@ TEST(IntegrityCheck, AnyRowReadingExactlyOkPasses) {
       {"SELECT 'ok ' UNION ALL SELECT ' ok'", false},
       {"SELECT 'x' WHERE 0", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IntegrityCheckOk(*db, c.sql), c.ok) << c.sql;
-  Db closed;
-  EXPECT_FALSE(IntegrityCheckOk(closed));
+  for (const auto& c : cases) EXPECT_EQ(CheckDatabaseFile(db, 50, c.sql) == DbState::Ok, c.ok) << c.sql;
+  EXPECT_EQ(CheckDatabaseFile(dir.filePath(QStringLiteral("missing.dll")).toStdString(), 50), DbState::Damaged);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The delivered database: tables, view, seed row and its field configuration.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -120,3 +122,55 @@ TEST(Schema, SeedRowHoldsHashedPasswordTitleAndFieldConfiguration) {
 }
 
 }  // namespace
+
+// The seed tool's command line never turns an option into a file name.
+TEST(SeedCommandLine, OptionsAreRecognisedOrRefused) {
+  struct Case {
+    QStringList args;
+    bool help;
+    const char* out;  // expected output file; nullptr: refused (unless help)
+  } cases[] = {
+      {{"--help"}, true, ""},
+      {{"-h"}, true, ""},
+      {{"mysys.dll", "--help"}, true, "mysys.dll"},
+      {{"mysys.dll"}, false, "mysys.dll"},
+      {{"--password", "secret", "out.dll", "--title", "T"}, false, "out.dll"},
+      {{"--pasword", "x", "out.dll"}, false, nullptr},
+      {{"-o", "out.dll"}, false, nullptr},
+      {{"out.dll", "--schema"}, false, nullptr},
+      {{"a.dll", "b.dll"}, false, nullptr},
+      {{}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const SeedCommand cmd = ParseSeedArgs(c.args);
+    EXPECT_EQ(cmd.help, c.help);
+    if (c.help) continue;
+    if (c.out) {
+      EXPECT_TRUE(cmd.error.isEmpty()) << cmd.error.toStdString();
+      EXPECT_EQ(cmd.out, QString::fromUtf8(c.out));
+    } else {
+      EXPECT_FALSE(cmd.error.isEmpty());
+    }
+  }
+  const SeedCommand full = ParseSeedArgs({"--password", "secret", "out.dll", "--title", "T", "--title-key", "K"});
+  EXPECT_EQ(full.opt.password, QStringLiteral("secret"));
+  EXPECT_EQ(full.opt.title, QStringLiteral("T"));
+  EXPECT_EQ(full.opt.titleKey, QStringLiteral("K"));
+}
+
+TEST(SeedCommandLine, AnExistingFileIsNeverReplaced) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("mysys.dll"));
+  {
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the user's data");
+  }
+  std::string err;
+  EXPECT_FALSE(BuildDatabaseFile(out, {}, {}, &err));
+  EXPECT_FALSE(err.empty());
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("the user's data"));
+}

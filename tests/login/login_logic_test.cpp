@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 
 #include "core/helpers/helpers.h"
@@ -390,3 +391,51 @@ TEST_F(LoginFixture, RecoveryAnswerRules) {
 }
 
 }  // namespace
+
+// ----- the remembered password follows the password ------------------------------
+
+Outcome ChangeTo(LoginFixture& f, const QString& np) {
+  PasswordChange c(*f.db, f.sys, RememberedPassword(f.ini, f.store));
+  EXPECT_TRUE(c.VerifyOld(QStringLiteral("726")).ok);
+  PasswordChange::Entry e;
+  e.pwd1 = e.pwd2 = np;
+  e.wt = {QStringLiteral("q1"), {}, {}};
+  e.da = {QStringLiteral("a1"), {}, {}};
+  return c.Store(e);
+}
+
+TEST_F(LoginFixture, RememberedPasswordFollowsAChangeAndAReset) {
+  struct Case {
+    const char* name;
+    bool remembered;
+    std::function<Outcome(LoginFixture&, const QString&)> change;
+  } cases[] = {
+      {"change", true, ChangeTo},
+      {"reset", true,
+       [](LoginFixture& f, const QString& np) {
+         f.Sql("UPDATE jy_sys SET s_wt1 = 'q1', s_da1 = 'a1'");
+         PasswordRecovery r(*f.db, RememberedPassword(f.ini, f.store));
+         EXPECT_TRUE(r.CheckSecurityAnswer(QStringLiteral("q1"), QStringLiteral("a1")).ok);
+         return r.ResetAdminPassword(np);
+       }},
+      {"change, not remembered", false, ChangeTo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = testsupport::MemoryDb();
+    ASSERT_TRUE(Login(QStringLiteral("726"), c.remembered).ok);
+    const QString np = U("新密码123");
+    ASSERT_TRUE(c.change(*this, np).ok);
+
+    // The next start fills in what the INI remembers and logs in with it.
+    const auto r = LoginService(*db, sys, ini, store).LoadRemembered();
+    EXPECT_EQ(r.ispwd, c.remembered);
+    if (c.remembered) {
+      EXPECT_EQ(r.password, np);
+      EXPECT_TRUE(Login(r.password, true).ok);
+    } else {
+      EXPECT_TRUE(r.password.isEmpty());
+    }
+    EXPECT_FALSE(IniBytes().contains(np.toUtf8()));
+  }
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -87,13 +89,37 @@ TEST_F(WindowFixture, LoginWindowGeometryFontFitAndBranding) {
     w.show();
     EXPECT_EQ(w.title(), title);
     EXPECT_EQ(sysmain->title, title);
-    EXPECT_FALSE(w.Image_wx->isVisible());
+    // The delivered file has no support picture: an empty box is never shown.
     w.Label5Click();
-    EXPECT_TRUE(w.Image_wx->isVisible());
-    w.Image_wxClick();
     EXPECT_FALSE(w.Image_wx->isVisible());
   }
   EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(WindowFixture, SupportPictureCoversNoControl) {
+  QImage img(40, 40, QImage::Format_RGB32);
+  img.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  SQLite::Statement up(f_data->SQLconn.raw(), "UPDATE jy_sys SET s_wtx = ? WHERE s_id = 1");
+  up.bind(1, png.constData(), png.size());
+  up.exec();
+
+  for (double bei : {0.8, 1.0, 1.2}) {
+    SCOPED_TRACE(bei);
+    sysmain->bei = bei;
+    Tf_login w(nullptr, key());
+    w.show();
+    w.Label5Click();
+    ASSERT_TRUE(w.Image_wx->isVisible());
+    const QRect pic = w.Image_wx->geometry();
+    for (QWidget* c : std::initializer_list<QWidget*>{w.s_pwd, w.ck_ispwd, w.btn_save, w.lab_wmima, w.Label5})
+      EXPECT_FALSE(pic.intersects(c->geometry())) << c->objectName().toStdString();
+    w.Image_wxClick();
+    EXPECT_FALSE(w.Image_wx->isVisible());
+  }
 }
 
 TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
