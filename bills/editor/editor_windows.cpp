@@ -10,6 +10,7 @@
 #include "core/partners/company_select.h"
 #include "core/products/product_select.h"
 #include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
 
 namespace bills {
 
@@ -18,7 +19,7 @@ namespace {
 bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
   if (!f_data) return false;
   // Created without owner, like the picker expects; freed when this returns.
-  Tf_company_select dlg(nullptr, f_data->SQLconn, sysmain ? sysmain->setjson : std::nullopt, side);
+  Tf_company_select dlg(nullptr, ProgramContext(), side);
   (void)owner;
   if (!dlg.Execute()) return false;
   choice.id = dlg.SelectedId;
@@ -28,9 +29,9 @@ bool PickPartner(QWidget* owner, const QString& side, PartnerChoice& choice) {
   return true;
 }
 
-bool PickProduct(QWidget* owner, const QString&, const QString& search, QString& productId) {
+bool PickProduct(QWidget* owner, const QString& side, const QString& search, QString& productId) {
   if (!f_data) return false;
-  TfrmProductSelect dlg(owner);
+  TfrmProductSelect dlg(owner, ProgramContext(), side);
   dlg.edtSearch->setText(search);
   dlg.btnSearchClick();
   if (!dlg.Execute()) return false;
