@@ -122,10 +122,6 @@ class FieldDelegate : public QStyledItemDelegate {
   FieldGrid* grid_;
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
-  return DialogButton(parent, name, U(caption), r);
-}
-
 }  // namespace
 
 namespace fieldcfg {
@@ -279,14 +275,14 @@ void TF_spbase_field_config::FormCreate() {
 
   const int y = 624;
   const int h = 44;
-  fmove_up = MakeButton(b, "fmove_up", "上移", QRect(12, y, 100, h));
-  fmove_down = MakeButton(b, "fmove_down", "下移", QRect(122, y, 100, h));
-  btn_move_up = MakeButton(b, "btn_move_up", "上移", QRect(555, y, 100, h));
-  btn_move_down = MakeButton(b, "btn_move_down", "下移", QRect(665, y, 100, h));
-  btn_reset = MakeButton(b, "btn_reset", "重置", QRect(775, y, 90, h));
+  fmove_up = DialogButton(b, "fmove_up", U("上移"), QRect(12, y, 100, h));
+  fmove_down = DialogButton(b, "fmove_down", U("下移"), QRect(122, y, 100, h));
+  btn_move_up = DialogButton(b, "btn_move_up", U("上移"), QRect(555, y, 100, h));
+  btn_move_down = DialogButton(b, "btn_move_down", U("下移"), QRect(665, y, 100, h));
+  btn_reset = DialogButton(b, "btn_reset", U("重置"), QRect(775, y, 90, h));
   btn_reset->hide();
-  btn_ok = MakeButton(b, "btn_ok", "确定", QRect(875, y, 100, h));
-  btn_cancel = MakeButton(b, "btn_cancel", "取消", QRect(985, y, 100, h));
+  btn_ok = DialogButton(b, "btn_ok", U("确定"), QRect(875, y, 100, h));
+  btn_cancel = DialogButton(b, "btn_cancel", U("取消"), QRect(985, y, 100, h));
   // Enter ends a cell edit; no button is a default that would also close the dialog.
 
   connect(fmove_up, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_upClick);
