@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "core/export/spreadsheet_writer.h"
@@ -227,4 +228,20 @@ TEST_F(PartnerDb, PickerNeedsARowWithAName) {
   EXPECT_EQ(pick.Value("f_txt2"), U("上海")) << "hidden columns can be read too";
   EXPECT_TRUE(pick.HasField("f_txt11"));
   EXPECT_FALSE(pick.HasField("f_money"));
+}
+
+TEST_F(PartnerDb, PickerSearchesOnEnterAndChoosesWithEnterInTheGrid) {
+  Add("rk", U("甲供应"));
+  const long long id = Add("rk", U("乙供应"));
+  Tf_company_select pick(nullptr, Ctx(), "rk");
+  pick.FormShow();
+  ASSERT_EQ(pick.gridCompanies->RowCount(), 2);
+  pick.edtSearch->setText(U("乙"));
+  QTest::keyClick(pick.edtSearch, Qt::Key_Return);
+  EXPECT_EQ(GridNames(*pick.gridCompanies), QStringList({U("乙供应")}));
+  EXPECT_NE(pick.result(), QDialog::Accepted) << "Enter in the search edit only searches";
+  QTest::keyClick(pick.gridCompanies->View(), Qt::Key_Return);
+  EXPECT_EQ(pick.result(), QDialog::Accepted);
+  EXPECT_EQ(pick.SelectedId, QString::number(id));
+  EXPECT_TRUE(prompt.shown.empty());
 }
