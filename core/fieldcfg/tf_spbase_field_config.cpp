@@ -251,9 +251,6 @@ void FieldGrid::resizeEvent(QResizeEvent* event) {
 
 }  // namespace fieldcfg
 
-TF_spbase_field_config::TF_spbase_field_config(QWidget* parent)
-    : TF_spbase_field_config(parent, ProgramContext(), xmodule) {}
-
 TF_spbase_field_config::TF_spbase_field_config(QWidget* parent, const WindowContext& ctx, const QString& module)
     : FormBase(parent), ctx_(ctx), module_(module) {
   FormCreate();

@@ -43,8 +43,6 @@ class FieldGrid : public QTableWidget {
 class TF_spbase_field_config : public FormBase {
   Q_OBJECT
  public:
-  // The program's context and current module code.
-  explicit TF_spbase_field_config(QWidget* parent = nullptr);
   // module: the side whose header fields the left grid edits.
   TF_spbase_field_config(QWidget* parent, const WindowContext& ctx, const QString& module);
 

@@ -12,8 +12,6 @@ class GridModel;
 class Tf_company_select : public PickerDialog {
   Q_OBJECT
  public:
-  // The program's window: its context and the current module code.
-  explicit Tf_company_select(QWidget* parent = nullptr);
   // side: the module code whose partners are listed.
   Tf_company_select(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~Tf_company_select() override;

@@ -6,7 +6,6 @@
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "core/data/tf_data.h"
 #include "core/helpers/u8.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/prompt.h"
@@ -18,8 +17,6 @@ namespace {
 QString FieldName(int i) { return i == 0 ? QStringLiteral("f_com") : QStringLiteral("f_txt%1").arg(i); }
 
 }  // namespace
-
-TF_company_edit::TF_company_edit(QWidget* parent) : TF_company_edit(parent, ProgramContext(), xmodule) {}
 
 TF_company_edit::TF_company_edit(QWidget* parent, const WindowContext& ctx, const QString& side)
     : FormBase(parent), ctx_(ctx), logic_(std::make_unique<PartnerLogic>(ctx.db, side)) {

@@ -19,8 +19,6 @@ class TF_company_edit : public FormBase {
  public:
   static constexpr int kFieldCount = 12;  // f_com, f_txt1..f_txt11
 
-  // The program's window: its context and the current module code.
-  explicit TF_company_edit(QWidget* parent = nullptr);
   // side: the module code the partner belongs to.
   TF_company_edit(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~TF_company_edit() override;

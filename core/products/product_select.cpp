@@ -4,14 +4,11 @@
 #include <QPushButton>
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "core/data/tf_data.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/products/product_logic.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
-
-TfrmProductSelect::TfrmProductSelect(QWidget* parent) : TfrmProductSelect(parent, ProgramContext(), xmodule) {}
 
 TfrmProductSelect::TfrmProductSelect(QWidget* parent, const WindowContext& ctx, const QString& side)
     : PickerDialog(parent, ctx), side_(side) {

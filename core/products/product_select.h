@@ -15,8 +15,6 @@ class ProductStore;
 class TfrmProductSelect : public PickerDialog {
   Q_OBJECT
  public:
-  // The program's window; the price column follows the current module code.
-  explicit TfrmProductSelect(QWidget* parent = nullptr);
   // side: the module code whose price is shown ("rk": the inbound price).
   TfrmProductSelect(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~TfrmProductSelect() override;

@@ -29,8 +29,6 @@ QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 }  // namespace
 
-TF_spbase_edit::TF_spbase_edit(QWidget* parent) : TF_spbase_edit(parent, ProgramContext()) {}
-
 TF_spbase_edit::TF_spbase_edit(QWidget* parent, const WindowContext& ctx) : FormBase(parent), ctx_(ctx) {
   FormCreate();
 }

@@ -16,8 +16,6 @@ class QShowEvent;
 class TF_spbase_edit : public FormBase {
   Q_OBJECT
  public:
-  // The program's window.
-  explicit TF_spbase_edit(QWidget* parent = nullptr);
   TF_spbase_edit(QWidget* parent, const WindowContext& ctx);
 
   // Set by the opener before showing: 0 add, 1 edit the product RecordId.
