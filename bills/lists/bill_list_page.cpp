@@ -179,7 +179,7 @@ void BillListPage::RefreshRow(const QString& key) {
 
 void BillListPage::btn_deleteClick() {
   // The deleted bill leaves the grid; the rest of a long list is not read again.
-  DeleteCurrent({{U("请先选择要删除的记录"), QString(), U("删除记录失败: ")}, U("确定要删除选中的记录吗?"), U("确认"), {}},
+  DeleteCurrent({{U("请先选择要删除的记录"), QString(), U("删除记录失败: ")}, U("确定要删除选中的记录吗?"), U("确认")},
                 [this](const QString& key) { logic_.DeleteBill(key); });
 }
 
@@ -197,7 +197,8 @@ void BillListPage::gridTitleBtnClick(const QString& field) {
       grid->SortField() == QLatin1String("f_date") && grid->SortOrder() == Qt::DescendingOrder;
   Context().settings.xsort = showsDescending ? QStringLiteral("asc") : QStringLiteral("desc");
   grid->SetSortMarker(QStringLiteral("f_date"), showsDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  if (IniFile* ini = Context().ini) ini->WriteString(QStringLiteral("myset"), QStringLiteral("xsort"), Context().settings.xsort);
+  if (IniFile* ini = Context().ini)
+    ini->WriteString(QStringLiteral("myset"), QStringLiteral("xsort"), Context().settings.xsort);
   SearchBills(edt_search->text());
 }
 

@@ -1,8 +1,8 @@
 #include "core/grid/list_grid.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -28,8 +28,9 @@ class GridFooter : public QWidget {
   // Width a column needs to show its footer text whole.
   int NeededWidth(int col) const {
     const QString text = grid_->FooterText(col);
+    if (text.isEmpty()) return 0;
     // Rounded up from the exact advance, which eliding compares against.
-    return text.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + kPadding + 1;
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + kPadding + 1;
   }
 
   QString ShownText(int col) const {

@@ -47,7 +47,8 @@ class BillListPageTest : public ::testing::Test {
 
   template <class Page>
   std::unique_ptr<Page> Open() {
-    auto page = std::make_unique<Page>(nullptr, WindowContext{*db, settings, ini.get(), &navigator, [] { return Today(); }});
+    const WindowContext ctx{*db, settings, ini.get(), &navigator, [] { return Today(); }};
+    auto page = std::make_unique<Page>(nullptr, ctx);
     page->FormShow();
     return page;
   }

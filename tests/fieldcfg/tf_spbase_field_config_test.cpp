@@ -43,7 +43,8 @@ struct DialogTest : DbFixture {
     settings.fontsize = 20;
   }
   TF_spbase_field_config* Open(const char* module = "ck") {
-    w = std::make_unique<TF_spbase_field_config>(nullptr, WindowContext{*db, settings, nullptr, nullptr, {}}, QString::fromLatin1(module));
+    const WindowContext ctx{*db, settings, nullptr, nullptr, {}};
+    w = std::make_unique<TF_spbase_field_config>(nullptr, ctx, QString::fromLatin1(module));
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w.get();
