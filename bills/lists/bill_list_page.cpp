@@ -179,8 +179,9 @@ void BillListPage::RefreshRow(const QString& key) {
 
 void BillListPage::btn_deleteClick() {
   // The deleted bill leaves the grid; the rest of a long list is not read again.
-  DeleteCurrent({{U("请先选择要删除的记录"), QString(), U("删除记录失败: ")}, U("确定要删除选中的记录吗?"), U("确认")},
-                [this](const QString& key) { logic_.DeleteBill(key); });
+  const DeleteTexts texts{
+      {U("请先选择要删除的记录"), QString(), U("删除记录失败: ")}, U("确定要删除选中的记录吗?"), U("确认"), QString()};
+  DeleteCurrent(texts, [this](const QString& key) { logic_.DeleteBill(key); });
 }
 
 void BillListPage::btn_refreshClick() { SearchBills(ReloadKeyword()); }
