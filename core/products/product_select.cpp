@@ -9,6 +9,7 @@
 #include "core/products/product_logic.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
+#include "core/ui/slot_guard.h"
 
 TfrmProductSelect::TfrmProductSelect(QWidget* parent, const WindowContext& ctx, const QString& side)
     : PickerDialog(parent, ctx), side_(side) {
@@ -69,14 +70,16 @@ void TfrmProductSelect::btn_searchClick() {
 
 void TfrmProductSelect::btnSelectClick() {
   ClearResults();
-  const products::PickResult r =
-      products::ChoosePicked(gridProducts->Model(), gridProducts->CurrentRow(), Context().settings.setjson);
-  if (!r.ok) {
-    prompt().Message(r.message);
-    return;
-  }
-  SelectedId = r.id;
-  SelectedName = r.name;
-  SelectedPrice = r.price;
-  accept();
+  Guarded([this] {
+    const products::PickResult r =
+        products::ChoosePicked(gridProducts->Model(), gridProducts->CurrentRow(), Context().settings.setjson);
+    if (!r.ok) {
+      prompt().Message(r.message);
+      return;
+    }
+    SelectedId = r.id;
+    SelectedName = r.name;
+    SelectedPrice = r.price;
+    accept();
+  });
 }
