@@ -43,7 +43,7 @@ class ListPage : public QWidget {
     Kind kind = Kind::Space;
     const char* name = "";
     QString text;
-    int width = 0;  // design width; 0: what the item needs (Search: its minimum)
+    int width = 0;  // design width; 0: what the item needs (Search: its minimum, or fixed)
     QPushButton** button = nullptr;
     std::function<void()> action;  // button click; Search: Enter in the edit
     QWidget* widget = nullptr;
@@ -57,6 +57,7 @@ class ListPage : public QWidget {
   static Tool Label(const char* name, const QString& text);
   // edt_search with the hint "关键字模糊查询"; Enter runs search. stretch: takes the room left.
   static Tool Search(int minWidth, std::function<void()> search, bool stretch = true);
+  // A widget the page made itself; it moves onto the toolbar.
   static Tool Widget(QWidget* w);
   static Tool Space(int px);
   static Tool Stretch();
@@ -65,7 +66,7 @@ class ListPage : public QWidget {
   // from tools, and the grid named gridName whose rows are identified by keyField.
   void BuildPage(const QString& className, const QString& caption, const QSize& designSize,
                  const std::vector<Tool>& tools, const QString& gridName, const QString& keyField);
-  // Toolbar parent for widgets a page makes itself (Tool::Widget).
+  // The toolbar panel "pnl_top" that holds the items.
   QWidget* Toolbar() const { return toolbar_; }
 
   // What the grid's keys and double click do; an empty action leaves the key alone.
