@@ -1,6 +1,7 @@
 // Prints the median time to fill the list grid's model with 100,000 rows of 20
 // fields, from prepared texts and from an SQLite statement, next to the time SQLite
-// alone needs to step the same statement and read every cell as text.
+// alone needs to step the same statement and read every cell as text; and the time to
+// take one row out of such a list with its footer sum.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -133,10 +134,23 @@ void BM_FooterSum(benchmark::State& state) {
   }
 }
 
+// What a list page does after deleting one bill: the row leaves the model and the
+// footer sums again, in place of filling the whole list anew (BM_FillFromStatement).
+void BM_RemoveRowAndSum(benchmark::State& state) {
+  GridModel m;
+  m.SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+  m.SetRows(FieldNames(), Texts());
+  for (auto _ : state) {
+    m.RemoveRow(m.RowCount() / 2);
+    benchmark::DoNotOptimize(m.Sum(1));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillFromTexts)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillFromStatement)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemoveRowAndSum)->Unit(benchmark::kMillisecond)->Iterations(500)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -33,6 +33,7 @@
 #include "core/login/tf_login.h"
 #include "core/main/tf_main.h"
 #include "core/startup/startup.h"
+#include "core/ui/window_context.h"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ long long NowNs() {
 // One start of the program in this process; prints the instant the login window is up.
 int Child(int argc, char** argv) {
   QApplication app(argc, argv);
-  startupWindows().createMain = [] { return new TF_main(); };
+  startupWindows().createMain = [] { return new TF_main(ProgramContext()); };
   startupWindows().showLogin = [] {
     QTimer::singleShot(0, [] {
       std::printf("%lld\n", NowNs());

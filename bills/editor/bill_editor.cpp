@@ -668,7 +668,7 @@ void Tf_billedit::btnCancelClick() {
 void Tf_billedit::btnSetClick() {
   bool ok = false;
   try {
-    ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this, ctx_);
+    ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this, ctx_, doc_.Side().code);
   } catch (const std::exception& e) {
     prompt().Message(ErrorText(e));
   }
@@ -807,11 +807,3 @@ bool ShowBillEditor(const WindowContext& ctx, const QString& side, int editMode,
   return dlg.exec() == QDialog::Accepted;
 }
 
-bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner) {
-  try {
-    return ShowBillEditor(ProgramContext(), side, editMode, editKey, owner);
-  } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()));
-    return false;
-  }
-}

@@ -236,5 +236,3 @@ using bills::Tf_rkdan;
 // stored bill editKey (editMode 1); true when it ended with OK (the bill was saved).
 bool ShowBillEditor(const WindowContext& ctx, const QString& side, int editMode, const QString& editKey,
                     QWidget* owner);
-// The same on the program's context.
-bool ShowBillEditor(const QString& side, int editMode, const QString& editKey, QWidget* owner);

@@ -8,7 +8,6 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/partners/company_select.h"
 #include "core/products/product_select.h"
-#include "core/data/tf_data.h"
 #include "core/ui/window_context.h"
 
 namespace bills {
@@ -17,7 +16,7 @@ namespace {
 
 bool PickPartner(QWidget*, const WindowContext& ctx, const QString& side, PartnerChoice& choice) {
   // Created without owner, like the picker expects; freed when this returns.
-  Tf_company_select dlg(nullptr, ctx.db, ctx.settings.setjson, side);
+  Tf_company_select dlg(nullptr, ctx, side);
   if (!dlg.Execute()) return false;
   choice.id = dlg.SelectedId;
   choice.name = dlg.SelectedName;
@@ -26,9 +25,9 @@ bool PickPartner(QWidget*, const WindowContext& ctx, const QString& side, Partne
   return true;
 }
 
-bool PickProduct(QWidget* owner, const WindowContext& ctx, const QString&, const QString& search,
+bool PickProduct(QWidget* owner, const WindowContext& ctx, const QString& side, const QString& search,
                  QString& productId) {
-  TfrmProductSelect dlg(owner, &ctx.db);
+  TfrmProductSelect dlg(owner, ctx, side);
   dlg.edtSearch->setText(search);
   dlg.btnSearchClick();
   if (!dlg.Execute()) return false;
@@ -36,8 +35,9 @@ bool PickProduct(QWidget* owner, const WindowContext& ctx, const QString&, const
   return true;
 }
 
-// The dialog edits the program's own field configuration.
-bool EditFieldConfig(QWidget* owner, const WindowContext&) { return f_data && ShowFieldConfigDialog(owner); }
+bool EditFieldConfig(QWidget* owner, const WindowContext& ctx, const QString& side) {
+  return ShowFieldConfigDialog(owner, ctx, side);
+}
 
 void EditOrderRule(QWidget* owner, const WindowContext& ctx, const QString& side) {
   ShowOrderEdit(ctx, side, owner);

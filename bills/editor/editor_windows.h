@@ -27,7 +27,7 @@ struct BillEditorWindows {
                      QString& productId)>
       pickProduct;
   // The field-caption dialog; true when it ended with OK.
-  std::function<bool(QWidget* owner, const WindowContext& ctx)> fieldConfig;
+  std::function<bool(QWidget* owner, const WindowContext& ctx, const QString& side)> fieldConfig;
   // The numbering-rule editor of a side.
   std::function<void(QWidget* owner, const WindowContext& ctx, const QString& side)> orderRule;
 };

@@ -3,53 +3,38 @@
 // bill headers of one side within a date range, searched by keyword, sorted by date,
 // with add, change and delete through the side's bill editor, layout, export, the
 // caption dialog and the way to the line details.
-#include <QDate>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "bills/lists/bill_list_logic.h"
+#include "core/ui/list_page.h"
 
-class IniFile;
-class ListGrid;
 class QAction;
 class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QShowEvent;
-class TMyPopupMenu;
-struct Tsysmain;
 
 namespace bills {
 
-class BillListPage : public QWidget {
+class BillListPage : public ListPage {
   Q_OBJECT
  public:
-  using Clock = std::function<QDate()>;
-
-  // Everything handed in: the connection, the settings object, the settings INI (may
-  // be null: the sort direction is then not written) and the program's clock.
-  BillListPage(const BillListSide& side, QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini,
-               Clock today = {});
+  // Everything comes with the context: the connection, the settings object, the
+  // settings INI (null: the sort direction is not written), the way to the line
+  // details and the program's clock.
+  BillListPage(const BillListSide& side, QWidget* parent, const WindowContext& ctx);
   ~BillListPage() override;
 
   const BillListSide& Side() const { return side_; }
   BillListLogic& logic() { return logic_; }
 
-  QPushButton* btn_add = nullptr;
-  QPushButton* btn_edit = nullptr;
-  QPushButton* btn_delete = nullptr;
   QLabel* lbl_filter = nullptr;
   QDateEdit* dates = nullptr;
   QDateEdit* datee = nullptr;
-  QLineEdit* edt_search = nullptr;
-  QPushButton* btn_search = nullptr;
   QPushButton* btn_more = nullptr;
-  QPushButton* btn_field_config = nullptr;
   ListGrid* grid = nullptr;
-  TMyPopupMenu* pop_more = nullptr;
   QAction* MenuItem3 = nullptr;  // line details
   QAction* MenuItem1 = nullptr;  // "保存表格布局"
   QAction* MenuItem2 = nullptr;  // "导出Excel"
@@ -93,9 +78,6 @@ class BillListPage : public QWidget {
   QString ReloadKeyword() const;
 
   const BillListSide& side_;
-  Tsysmain& settings_;
-  IniFile* ini_;
-  Clock today_;
   BillListLogic logic_;
   TFieldConfigArray titles_;
   bool shown_ = false;
@@ -107,14 +89,11 @@ class BillListPage : public QWidget {
 class Tf_cklistf : public bills::BillListPage {
   Q_OBJECT
  public:
-  // The program's page: the data module's connection, `sysmain`, `setini`.
-  explicit Tf_cklistf(QWidget* parent = nullptr);
-  Tf_cklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today = {});
+  Tf_cklistf(QWidget* parent, const WindowContext& ctx);
 };
 
 class Tf_rklistf : public bills::BillListPage {
   Q_OBJECT
  public:
-  explicit Tf_rklistf(QWidget* parent = nullptr);
-  Tf_rklistf(QWidget* parent, Db& db, Tsysmain& settings, IniFile* ini, Clock today = {});
+  Tf_rklistf(QWidget* parent, const WindowContext& ctx);
 };

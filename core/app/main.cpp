@@ -20,10 +20,10 @@
 static void RegisterProgramWindows() {
   auto& h = mainHooks();
   h.pages[QStringLiteral("TF_welcom")] = [](const WindowContext& ctx) { return new TF_welcom(ctx); };
-  h.pages[QStringLiteral("TF_company")] = [](const WindowContext&) { return new TF_company(); };
-  h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext&) { return new TF_spbase(); };
-  h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext&) { return new Tf_cklistf(); };
-  h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext&) { return new Tf_rklistf(); };
+  h.pages[QStringLiteral("TF_company")] = [](const WindowContext& ctx) { return new TF_company(nullptr, ctx, xmodule); };
+  h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext& ctx) { return new TF_spbase(nullptr, ctx, xmodule); };
+  h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext& ctx) { return new Tf_cklistf(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext& ctx) { return new Tf_rklistf(nullptr, ctx); };
   h.showBackup = [] { ShowBackupWindow(); };
   h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
   h.showPasswordChange = [] { ShowPasswordChange(mainform); };

@@ -17,7 +17,8 @@
 #include "core/data/tf_data.h"
 #include "core/settings/tsysmain.h"
 #include "core/helpers/u8.h"
-#include "core/ui/scaling.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/dialog_button.h"
 #include "core/ui/slot_guard.h"
 
 using namespace fieldcfg;
@@ -90,7 +91,11 @@ class FieldDelegate : public QStyledItemDelegate {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        // The view does not move to a cell whose press the delegate takes: without
+        // this, Space would then toggle the cell that was current before the click.
+        if (grid_->currentIndex() != index) grid_->setCurrentIndex(index);
+        return true;
       case QEvent::MouseButtonRelease:
         toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                  option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -117,18 +122,6 @@ class FieldDelegate : public QStyledItemDelegate {
   FieldGrid* grid_;
 };
 
-Tsysmain& GlobalSettings() {
-  if (!sysmain) throw std::runtime_error("settings not loaded");
-  return *sysmain;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
-  auto* b = new QPushButton(U(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(r);
-  return b;
-}
-
 }  // namespace
 
 namespace fieldcfg {
@@ -144,7 +137,8 @@ FieldGrid::FieldGrid(bool withKucun, QWidget* parent) : QTableWidget(parent), wi
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+  // Captions stay on one line: a wrapped Chinese caption breaks in the middle of a word.
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   horizontalHeader()->setTextElideMode(Qt::ElideNone);
   for (int c = 0; c < cols; ++c) {
     if (kDesignWidths[c] > 0)
@@ -156,7 +150,7 @@ FieldGrid::FieldGrid(bool withKucun, QWidget* parent) : QTableWidget(parent), wi
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setItemDelegate(new FieldDelegate(this));
   connect(this, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { SetHighlightedRow(row); });
@@ -212,49 +206,42 @@ void FieldGrid::CommitPendingEdit() {
 void FieldGrid::FitColumns() {
   const int avail = viewport()->width();
   if (avail <= 0) return;
-  // What each column needs at the current font: its longest text, or, for a check-box
-  // column, the box and its caption over two lines.
+  // What each column needs at the current font: its caption on one line, and for a
+  // text column its longest text.
   const QFontMetrics body(font());
   const QFontMetrics head(horizontalHeader()->font());
   const int pad = body.horizontalAdvance(QLatin1Char('0'));
   std::vector<int> need(columnCount(), 0);
   int design = 0;
   int needed = 0;
-  bool twoLineHead = false;
   for (int c = 0; c < columnCount(); ++c) {
     if (isColumnHidden(c) || kDesignWidths[c] <= 0) continue;
     const QString caption = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
     int w = head.horizontalAdvance(caption) + 2 * pad;
-    if (IsCheckColumn(c)) {
-      w = std::max(head.horizontalAdvance(caption.left((caption.size() + 1) / 2)) + 2 * pad, 3 * pad);
-      twoLineHead = true;
-    } else {
+    if (!IsCheckColumn(c))
       for (int r = 0; r < rowCount(); ++r)
         if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + 2 * pad);
-    }
     need[c] = w;
     needed += w;
     design += kDesignWidths[c];
   }
   if (design <= 0) return;
-  // Room over what is needed is spread in the design proportions; when there is too
-  // little, every column gives up its share in the same proportions.
-  const int extra = avail - needed;
+  // Room over what is needed is spread in the design proportions. With too little
+  // room no caption is cut or wrapped: the columns keep what they need and the grid
+  // scrolls sideways.
+  const int extra = std::max(avail - needed, 0);
   int used = 0;
   int last = -1;
   for (int c = 0; c < columnCount(); ++c) {
     if (need[c] <= 0) continue;
-    const int w = extra >= 0 ? need[c] + extra * kDesignWidths[c] / design
-                             : std::max(1, static_cast<int>(static_cast<long long>(need[c]) * avail / needed));
+    const int w = need[c] + extra * kDesignWidths[c] / design;
     setColumnWidth(c, w);
     used += w;
     last = c;
   }
   // The rounding remainder goes to the last shown column so the grid is filled exactly.
-  if (last >= 0) setColumnWidth(last, std::max(1, columnWidth(last) + avail - used));
-  // Captions of the check-box columns wrap onto a second line where they would not fit.
-  const int oneLine = head.height() + pad;
-  horizontalHeader()->setMinimumHeight(twoLineHead ? 2 * head.height() + pad : oneLine);
+  if (last >= 0 && used < avail) setColumnWidth(last, columnWidth(last) + avail - used);
+  horizontalHeader()->setMinimumHeight(head.height() + pad);
 }
 
 void FieldGrid::resizeEvent(QResizeEvent* event) {
@@ -264,11 +251,8 @@ void FieldGrid::resizeEvent(QResizeEvent* event) {
 
 }  // namespace fieldcfg
 
-TF_spbase_field_config::TF_spbase_field_config(QWidget* parent)
-    : TF_spbase_field_config(parent, DataDb(), GlobalSettings(), xmodule) {}
-
-TF_spbase_field_config::TF_spbase_field_config(QWidget* parent, Db& db, Tsysmain& settings, const QString& module)
-    : FormBase(parent), db_(db), settings_(settings), module_(module) {
+TF_spbase_field_config::TF_spbase_field_config(QWidget* parent, const WindowContext& ctx, const QString& module)
+    : FormBase(parent), ctx_(ctx), module_(module) {
   FormCreate();
 }
 
@@ -288,17 +272,15 @@ void TF_spbase_field_config::FormCreate() {
 
   const int y = 624;
   const int h = 44;
-  fmove_up = MakeButton(b, "fmove_up", "上移", QRect(12, y, 100, h));
-  fmove_down = MakeButton(b, "fmove_down", "下移", QRect(122, y, 100, h));
-  btn_move_up = MakeButton(b, "btn_move_up", "上移", QRect(555, y, 100, h));
-  btn_move_down = MakeButton(b, "btn_move_down", "下移", QRect(665, y, 100, h));
-  btn_reset = MakeButton(b, "btn_reset", "重置", QRect(775, y, 90, h));
+  fmove_up = DialogButton(b, "fmove_up", U("上移"), QRect(12, y, 100, h));
+  fmove_down = DialogButton(b, "fmove_down", U("下移"), QRect(122, y, 100, h));
+  btn_move_up = DialogButton(b, "btn_move_up", U("上移"), QRect(555, y, 100, h));
+  btn_move_down = DialogButton(b, "btn_move_down", U("下移"), QRect(665, y, 100, h));
+  btn_reset = DialogButton(b, "btn_reset", U("重置"), QRect(775, y, 90, h));
   btn_reset->hide();
-  btn_ok = MakeButton(b, "btn_ok", "确定", QRect(875, y, 100, h));
-  btn_cancel = MakeButton(b, "btn_cancel", "取消", QRect(985, y, 100, h));
-  // Enter ends a cell edit; it must not also press a button and close the dialog.
-  for (QPushButton* pb : {fmove_up, fmove_down, btn_move_up, btn_move_down, btn_reset, btn_ok, btn_cancel})
-    pb->setAutoDefault(false);
+  btn_ok = DialogButton(b, "btn_ok", U("确定"), QRect(875, y, 100, h));
+  btn_cancel = DialogButton(b, "btn_cancel", U("取消"), QRect(985, y, 100, h));
+  // Enter ends a cell edit; no button is a default that would also close the dialog.
 
   connect(fmove_up, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_upClick);
   connect(fmove_down, &QPushButton::clicked, this, &TF_spbase_field_config::fmove_downClick);
@@ -310,19 +292,15 @@ void TF_spbase_field_config::FormCreate() {
 
   // What cannot be read is left out quietly: the grids show what there is.
   try {
-    grid_s->SetRows(FieldRowsFromConfig(settings_.setjson, kLineKey, LineNamePrefix(), true));
+    grid_s->SetRows(FieldRowsFromConfig(ctx_.settings.setjson, kLineKey, LineNamePrefix(), true));
   } catch (...) {
   }
   try {
-    grid_f->SetRows(FieldRowsFromConfig(settings_.setjson, ModuleTitlesKey(module_), ModuleNamePrefix(), false));
+    grid_f->SetRows(FieldRowsFromConfig(ctx_.settings.setjson, ModuleTitlesKey(module_), ModuleNamePrefix(), false));
   } catch (...) {
   }
 
-  ScaleSettings scale;
-  scale.bei = settings_.bei;
-  scale.fontsize = settings_.fontsize;
-  scale.font = settings_.font;
-  ScaleForm(this, scale, mainform);
+  ScaleForm(this, ctx_);
   grid_f->FitColumns();
   grid_s->FitColumns();
 }
@@ -379,15 +357,16 @@ void TF_spbase_field_config::btn_okClick() {
   Guarded([this] {
     grid_s->CommitPendingEdit();
     grid_f->CommitPendingEdit();
-    if (ConfirmAndSaveFieldConfig(db_, settings_, module_, grid_s->Rows(), grid_f->Rows())) accept();
+    if (ConfirmAndSaveFieldConfig(ctx_.db, ctx_.settings, module_, grid_s->Rows(), grid_f->Rows())) accept();
   });
 }
 
-bool ShowFieldConfigDialog(QWidget* owner) {
+bool ShowFieldConfigDialog(QWidget* owner, const WindowContext& ctx, const QString& module) {
   bool accepted = false;
-  Guarded([owner, &accepted] {
-    TF_spbase_field_config dlg(owner);
+  Guarded([&] {
+    TF_spbase_field_config dlg(owner, ctx, module);
     accepted = dlg.exec() == QDialog::Accepted;
   });
   return accepted;
 }
+

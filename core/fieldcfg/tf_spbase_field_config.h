@@ -6,11 +6,10 @@
 
 #include "core/fieldcfg/field_config_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
-class Db;
 class QPushButton;
 class QShowEvent;
-struct Tsysmain;
 
 namespace fieldcfg {
 
@@ -44,10 +43,8 @@ class FieldGrid : public QTableWidget {
 class TF_spbase_field_config : public FormBase {
   Q_OBJECT
  public:
-  // The program's connection, settings and current module code.
-  explicit TF_spbase_field_config(QWidget* parent = nullptr);
-  // Everything handed in (tests).
-  TF_spbase_field_config(QWidget* parent, Db& db, Tsysmain& settings, const QString& module);
+  // module: the side whose header fields the left grid edits.
+  TF_spbase_field_config(QWidget* parent, const WindowContext& ctx, const QString& module);
 
   fieldcfg::FieldGrid* grid_f = nullptr;
   fieldcfg::FieldGrid* grid_s = nullptr;
@@ -76,12 +73,11 @@ class TF_spbase_field_config : public FormBase {
   void MoveUp(fieldcfg::FieldGrid* grid);
   void MoveDown(fieldcfg::FieldGrid* grid);
 
-  Db& db_;
-  Tsysmain& settings_;
+  WindowContext ctx_;
   QString module_;
 };
 
-// Opens the caption dialog for the current side, modal, owned by owner and freed on
+// Opens the caption dialog for the side module, modal, owned by owner and freed on
 // closing. True when it closed with OK (the captions are then stored): the caller
 // rebuilds its columns.
-bool ShowFieldConfigDialog(QWidget* owner);
+bool ShowFieldConfigDialog(QWidget* owner, const WindowContext& ctx, const QString& module);

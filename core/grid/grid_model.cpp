@@ -172,7 +172,8 @@ int GridModel::ReplaceRow(int row, const std::vector<std::pair<QString, QString>
   for (const auto& [f, t] : set) cells[static_cast<size_t>(f)] = texts[t];
   if (set.empty()) return 0;
   rows_.Replace(static_cast<size_t>(row), cells);
-  emit dataChanged(index(row, 0), index(row, std::max(columnCount() - 1, 0)));
+  // A model without columns has no cell to name as changed.
+  if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   DataChanged();
   return static_cast<int>(set.size());
 }

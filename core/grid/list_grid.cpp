@@ -2,22 +2,62 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 // The strip under the table with one cell per shown column, lined up with the
-// columns as they are scrolled, resized and moved. Only sum columns carry text.
+// columns as they are scrolled, resized and moved. Only sum columns carry text. A sum
+// is never cut from its leading digits: a cell too narrow for it shows its tail after
+// "…", and the whole figure is the cell's tooltip.
 class GridFooter : public QWidget {
  public:
+  // Room a cell's text leaves free: left and right padding plus the grid line.
+  static constexpr int kPadding = 4 + 5 + 1;
+
   GridFooter(ListGrid* grid, QTableView* view) : QWidget(grid), grid_(grid), view_(view) {
     setFixedHeight(fontMetrics().height() + 10);
   }
 
+  // Width a column needs to show its footer text whole.
+  int NeededWidth(int col) const {
+    const QString text = grid_->FooterText(col);
+    if (text.isEmpty()) return 0;
+    // Rounded up from the exact advance, which eliding compares against.
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + kPadding + 1;
+  }
+
+  QString ShownText(int col) const {
+    const QString text = grid_->FooterText(col);
+    const int room = view_->horizontalHeader()->sectionSize(col) - kPadding;
+    return fontMetrics().elidedText(text, Qt::ElideLeft, std::max(room, 0));
+  }
+
+  int ColumnAt(int x) const {
+    const QHeaderView* h = view_->horizontalHeader();
+    return h->logicalIndexAt(x - (view_->x() + view_->viewport()->x() - this->x()));
+  }
+
  protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      const auto* help = static_cast<QHelpEvent*>(e);
+      const QString text = grid_->FooterText(ColumnAt(help->pos().x()));
+      if (text.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), text, this);
+      return true;
+    }
+    return QWidget::event(e);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xFF, 0xFF, 0xE1));  // the toolkit's info background
@@ -34,7 +74,7 @@ class GridFooter : public QWidget {
       if (cell.right() < left || cell.left() > right) continue;
       p.setPen(QColor(0xC0, 0xC0, 0xC0));
       p.drawLine(cell.right(), 1, cell.right(), height());
-      const QString text = grid_->FooterText(col);
+      const QString text = ShownText(col);
       if (text.isEmpty()) continue;
       p.setPen(Qt::black);
       p.drawText(cell.adjusted(4, 1, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
@@ -80,7 +120,7 @@ ListGrid::ListGrid(QWidget* parent) : QWidget(parent) {
   connect(h, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
   connect(h, &QHeaderView::geometriesChanged, footer_, qOverload<>(&QWidget::update));
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
-  connect(model_, &GridModel::SumsChanged, footer_, qOverload<>(&QWidget::update));
+  connect(model_, &GridModel::SumsChanged, this, &ListGrid::UpdateFooter);
   connect(h, &QHeaderView::sectionClicked, this, [this](int col) {
     // The header flips its own marker on every click; the page decides the order.
     ApplySortMarker();
@@ -267,5 +307,18 @@ bool ListGrid::FooterShown() const { return model_->HasSums(); }
 
 void ListGrid::UpdateFooter() {
   footer_->setVisible(model_->HasSums());
+  // New sums may be wider than their columns: those columns grow to show them whole.
+  QHeaderView* h = view_->horizontalHeader();
+  for (int col = 0; col < ColumnCount(); ++col) {
+    if (!model_->Column(col).sum || view_->isColumnHidden(col)) continue;
+    const int need = footer_->NeededWidth(col);
+    if (h->sectionSize(col) < need) h->resizeSection(col, need);
+  }
   footer_->update();
 }
+
+QString ListGrid::FooterShownText(int col) const {
+  return col >= 0 && col < ColumnCount() ? footer_->ShownText(col) : QString();
+}
+
+QWidget* ListGrid::Footer() const { return footer_; }

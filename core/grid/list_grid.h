@@ -81,6 +81,10 @@ class ListGrid : public QWidget {
   // Footer: shown while some column sums; texts per column as painted.
   bool FooterShown() const;
   QString FooterText(int col) const { return model_->FooterText(col); }
+  // The footer text as painted at the column's current width: the whole figure, or
+  // its tail after "…" when the user made the column narrower than the figure.
+  QString FooterShownText(int col) const;
+  QWidget* Footer() const;
 
  signals:
   void RowDoubleClicked(int row);

@@ -1,29 +1,20 @@
 #pragma once
-// The partner picker: the customers or suppliers of the current side (`xmodule`), with
-// a name search; Execute() returns true when the user chose one.
+// The partner picker: the customers or suppliers of one side, with a name search;
+// Execute() returns true when the user chose one.
 #include <memory>
-#include <optional>
 
 #include "core/partners/partner_logic.h"
-#include "core/ui/form_base.h"
+#include "core/ui/picker_dialog.h"
 
 class ListGrid;
 class GridModel;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QShowEvent;
 
-class Tf_company_select : public FormBase {
+class Tf_company_select : public PickerDialog {
   Q_OBJECT
  public:
-  // The program's window: the data module's connection, the settings and `xmodule`.
-  explicit Tf_company_select(QWidget* parent = nullptr);
-  Tf_company_select(QWidget* parent, Db& db, const std::optional<ojson>& setjson, const QString& module);
+  // side: the module code whose partners are listed.
+  Tf_company_select(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~Tf_company_select() override;
-
-  // Modal; true when a partner was chosen.
-  bool Execute();
 
   // Valid after Execute() returned true.
   QString SelectedId;
@@ -36,24 +27,14 @@ class Tf_company_select : public FormBase {
   const GridModel& cds_companies() const;
   int ChosenRow() const { return chosenRow_; }
 
-  QLabel* lblSearch = nullptr;
-  QLineEdit* edtSearch = nullptr;
-  QPushButton* btnSearch = nullptr;
   ListGrid* gridCompanies = nullptr;
-  QPushButton* btnSelect = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  public slots:
-  void FormShow();
-  void btnSearchClick();
-  void btnSelectClick();
-  void btnCancelClick();
-
- protected:
-  void showEvent(QShowEvent* event) override;
+  void FormShow() override;
+  void btnSearchClick() override;
+  void btnSelectClick() override;
 
  private:
-  void FormCreate(const std::optional<ojson>& setjson);
   void LoadData(const QString& search);
 
   std::unique_ptr<PartnerLogic> logic_;

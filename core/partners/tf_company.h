@@ -1,35 +1,24 @@
 #pragma once
-// The partner page "客户资料管理" / "供应商资料管理": the partners of the current side
-// (`xmodule`), with search, add, edit, delete, import and export.
-#include <QWidget>
+// The partner page "客户资料管理" / "供应商资料管理": the partners of one side, with
+// search, add, edit, delete, import and export.
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/partners/partner_logic.h"
+#include "core/ui/list_page.h"
 
-class ListGrid;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class TF_company_edit;
 
-class TF_company : public QWidget {
+class TF_company : public ListPage {
   Q_OBJECT
  public:
-  // The program's page: the data module's connection, the settings and `xmodule`.
-  explicit TF_company(QWidget* parent = nullptr);
-  TF_company(QWidget* parent, Db& db, const std::optional<ojson>& setjson, const QString& module);
+  // side: the module code whose partners are listed ("ck" customers, "rk" suppliers).
+  TF_company(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~TF_company() override;
 
-  QPushButton* btn_add = nullptr;
-  QPushButton* btn_edit = nullptr;
-  QPushButton* btn_delete = nullptr;
-  QLineEdit* edt_search = nullptr;
-  QPushButton* btn_search = nullptr;
   QPushButton* btn_export = nullptr;
   QPushButton* btn_import = nullptr;
-  QPushButton* btn_field_config = nullptr;
   ListGrid* grid_company = nullptr;
 
   PartnerLogic& logic() { return *logic_; }
@@ -54,11 +43,7 @@ class TF_company : public QWidget {
  private:
   void FormCreate();
   void BuildColumns();
-  void RefreshRow(long long id);
-  long long CurrentId() const;
   std::unique_ptr<TF_company_edit> NewEditor();
 
-  Db& db_;
-  const std::optional<ojson>& setjson_;
   std::unique_ptr<PartnerLogic> logic_;
 };

@@ -2,65 +2,30 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "core/ui/prompt.h"
-#include "core/data/tf_data.h"
 #include "core/helpers/u8.h"
-#include "core/ui/scaling.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/prompt.h"
+#include "core/ui/slot_geometry.h"
 #include "core/ui/slot_guard.h"
 
 namespace {
 
 QString FieldName(int i) { return i == 0 ? QStringLiteral("f_com") : QStringLiteral("f_txt%1").arg(i); }
 
-// A caption that shrinks its font until the whole text fits its slot: captions are
-// the user's own and may be longer than the fixed slot width.
-class FitLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QFont f = font();
-    // Pixel sizes are the finest steps; the floor is a font height of 8.
-    int px = f.pixelSize() > 0 ? f.pixelSize() : PixelSizeForHeight(f, FontHeight(f));
-    f.setPixelSize(px);
-    const int floorPx = PixelSizeForHeight(f, 8);
-    while (px > floorPx && QFontMetrics(f).horizontalAdvance(text()) > width()) {
-      f.setPixelSize(--px);
-    }
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-  }
-};
-
 }  // namespace
 
-CompanyEditSlot CompanyEditSlotAt(int n) {
-  const int row = n % 9;
-  const int col = n / 9;
-  const int top = row * 50 + 21;
-  const int labelLeft = col == 0 ? 24 : 464;
-  const int editLeft = col == 0 ? 128 : 568;
-  return {QRect(labelLeft, top + 3, 100, 30), QRect(editLeft, top, 260, 36)};
-}
-
-TF_company_edit::TF_company_edit(QWidget* parent) : TF_company_edit(parent, DataDb(), SetJson(), xmodule) {}
-
-TF_company_edit::TF_company_edit(QWidget* parent, Db& db, const std::optional<ojson>& setjson, const QString& module)
-    : FormBase(parent), logic_(std::make_unique<PartnerLogic>(db, module)) {
-  FormCreate(setjson);
+TF_company_edit::TF_company_edit(QWidget* parent, const WindowContext& ctx, const QString& side)
+    : FormBase(parent), ctx_(ctx), logic_(std::make_unique<PartnerLogic>(ctx.db, side)) {
+  FormCreate();
 }
 
 TF_company_edit::~TF_company_edit() = default;
 
-void TF_company_edit::FormCreate(const std::optional<ojson>& setjson) {
+void TF_company_edit::FormCreate() {
   setObjectName(QStringLiteral("TF_company_edit"));
   setTitle(U("编辑公司"));
   resize(861, 654);
@@ -70,7 +35,7 @@ void TF_company_edit::FormCreate(const std::optional<ojson>& setjson) {
   pnl_edit->setGeometry(0, 0, 861, 480);
   for (int i = 0; i < kFieldCount; ++i) {
     const QString name = FieldName(i);
-    labels_[i] = new FitLabel(pnl_edit);
+    labels_[i] = new SlotLabel(pnl_edit);
     labels_[i]->setObjectName(QStringLiteral("lbl_") + name);
     edits_[i] = new QLineEdit(pnl_edit);
     edits_[i]->setObjectName(name);
@@ -85,31 +50,24 @@ void TF_company_edit::FormCreate(const std::optional<ojson>& setjson) {
   connect(btn_ok, &QPushButton::clicked, this, &TF_company_edit::btn_okClick);
   connect(btn_cancel, &QPushButton::clicked, this, &TF_company_edit::btn_cancelClick);
 
-  LayoutFields(setjson);
-
-  const Tsysmain defaults;
-  const Tsysmain& s = sysmain ? *sysmain : defaults;
-  ScaleSettings scale;
-  scale.bei = s.bei;
-  scale.fontsize = s.fontsize;
-  scale.font = s.font;
-  ScaleForm(this, scale, mainform);
+  LayoutFields();
+  ScaleForm(this, ctx_);
 }
 
-void TF_company_edit::LayoutFields(const std::optional<ojson>& setjson) {
+void TF_company_edit::LayoutFields() {
   for (int i = 0; i < kFieldCount; ++i) {
     edits_[i]->hide();
     labels_[i]->hide();
     placed_[i] = false;
   }
   int slot = 0;
-  for (const auto& f : PartnerLogic::SideFields(setjson, logic_->Module())) {
+  for (const auto& f : PartnerLogic::SideFields(ctx_.settings.setjson, logic_->Module())) {
     const int i = IndexOf(f.name);
     if (i < 0 || placed_[i]) continue;  // bill-only fields (number, date, amount) have no edit here
     labels_[i]->setText(f.title);
     const bool visible = i == 0 || f.visible;
     if (!visible) continue;
-    const CompanyEditSlot g = CompanyEditSlotAt(slot++);
+    const FieldSlot g = FieldSlotAt(slot++);
     labels_[i]->setGeometry(g.label);
     edits_[i]->setGeometry(g.edit);
     labels_[i]->show();

@@ -1,35 +1,26 @@
 #pragma once
 // The partner editor "添加公司" / "编辑公司": one customer or supplier, its fields laid
 // out from the side's header-field configuration.
-#include <QRect>
 #include <array>
 #include <memory>
 #include <optional>
 
 #include "core/partners/partner_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
 
-// Design geometry of field slot n (from 0): nine rows of 50 pixels, then a second
-// column.
-struct CompanyEditSlot {
-  QRect label;
-  QRect edit;
-};
-CompanyEditSlot CompanyEditSlotAt(int n);
-
 class TF_company_edit : public FormBase {
   Q_OBJECT
  public:
   static constexpr int kFieldCount = 12;  // f_com, f_txt1..f_txt11
 
-  // The program's window: the data module's connection, the settings and `xmodule`.
-  explicit TF_company_edit(QWidget* parent = nullptr);
-  TF_company_edit(QWidget* parent, Db& db, const std::optional<ojson>& setjson, const QString& module);
+  // side: the module code the partner belongs to.
+  TF_company_edit(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~TF_company_edit() override;
 
   int EditMode = 0;        // 0 add, 1 edit
@@ -54,10 +45,11 @@ class TF_company_edit : public FormBase {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormCreate(const std::optional<ojson>& setjson);
-  void LayoutFields(const std::optional<ojson>& setjson);
+  void FormCreate();
+  void LayoutFields();
   int IndexOf(const QString& name) const;
 
+  WindowContext ctx_;
   std::unique_ptr<PartnerLogic> logic_;
   std::array<QLineEdit*, kFieldCount> edits_{};
   std::array<QLabel*, kFieldCount> labels_{};

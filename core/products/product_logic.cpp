@@ -7,6 +7,7 @@
 #include "core/import/sheet_reader.h"
 #include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
+#include "core/ui/slot_geometry.h"
 
 namespace products {
 
@@ -215,10 +216,8 @@ const QStringList& EditorFields() {
 }
 
 SlotPlace EditorSlot(int n) {
-  const int row = n % 9, col = n / 9;
-  const int top = row * 50 + 21;
-  if (col == 0) return {QPoint(24, top + 3), QPoint(128, top)};
-  return {QPoint(464, top + 3), QPoint(568, top)};
+  const FieldSlot s = FieldSlotAt(n);
+  return {s.label.topLeft(), s.edit.topLeft()};
 }
 
 EditorLayout PlanEditorLayout(const std::optional<ojson>& setjson) {

@@ -3,63 +3,44 @@
 #include <QString>
 #include <memory>
 
-#include "core/ui/form_base.h"
+#include "core/ui/picker_dialog.h"
 
-class Db;
 class ListGrid;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QShowEvent;
 
 namespace products {
 class ProductStore;
 }
 
-class TfrmProductSelect : public FormBase {
+class TfrmProductSelect : public PickerDialog {
   Q_OBJECT
  public:
-  // db nullptr: the data module's connection. The price column follows the side
-  // (`xmodule`) at creation.
-  explicit TfrmProductSelect(QWidget* parent = nullptr, Db* db = nullptr);
+  // side: the module code whose price is shown ("rk": the inbound price).
+  TfrmProductSelect(QWidget* parent, const WindowContext& ctx, const QString& side);
   ~TfrmProductSelect() override;
-
-  // Modal; true when a product was chosen.
-  bool Execute();
 
   // Valid after Execute returned true.
   QString SelectedId;
   QString SelectedName;
   double SelectedPrice = 0;
 
-  QLabel* lblSearch = nullptr;
-  QLineEdit* edtSearch = nullptr;
-  QPushButton* btnSearch = nullptr;
   QPushButton* btn_search = nullptr;  // "显示全部"
   ListGrid* gridProducts = nullptr;
-  QPushButton* btnSelect = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  public slots:
-  void FormShow();
+  void FormShow() override;
   // Loads the list with the search text as typed.
-  void btnSearchClick();
+  void btnSearchClick() override;
   // Empties the search and loads every product.
   void btn_searchClick();
-  void btnSelectClick();
-  void btnCancelClick();
-
- protected:
-  void showEvent(QShowEvent* event) override;
+  void btnSelectClick() override;
 
  private:
-  void FormCreate();
   void BuildColumns();
   void LoadList(const QString& text);
   void ClearResults();
-  Db& Database() const;
   products::ProductStore& Store();
 
-  Db* db_;
+  QString side_;
   std::unique_ptr<products::ProductStore> store_;
 };

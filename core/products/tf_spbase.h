@@ -2,13 +2,11 @@
 // The page "商品资料管理": the product list with search, add, change, delete, import
 // and export.
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
-class Db;
-class ListGrid;
-class QLineEdit;
+#include "core/ui/list_page.h"
+
 class QPushButton;
 class QShowEvent;
 class TF_spbase_edit;
@@ -17,21 +15,15 @@ namespace products {
 class ProductStore;
 }
 
-class TF_spbase : public QWidget {
+class TF_spbase : public ListPage {
   Q_OBJECT
  public:
-  // db nullptr: the data module's connection.
-  explicit TF_spbase(QWidget* parent = nullptr, Db* db = nullptr);
+  // module: the side whose header captions the (never shown) caption button edits.
+  TF_spbase(QWidget* parent, const WindowContext& ctx, const QString& module = {});
   ~TF_spbase() override;
 
-  QPushButton* btn_add = nullptr;
-  QPushButton* btn_edit = nullptr;
-  QPushButton* btn_delete = nullptr;
-  QLineEdit* edt_search = nullptr;
-  QPushButton* btn_search = nullptr;
   QPushButton* btn_export = nullptr;
   QPushButton* btn_import = nullptr;
-  QPushButton* btn_field_config = nullptr;  // never shown
   ListGrid* grid_spbase = nullptr;
 
   // Shows an editor modally and returns its result; tests answer in its place.
@@ -57,12 +49,9 @@ class TF_spbase : public QWidget {
 
  private:
   void FormCreate();
-  Db& Database() const;
   products::ProductStore& Store();
-  void RefreshRow(long long key, int rememberedRow);
-  long long CurrentKey() const;
 
-  Db* db_;
+  QString module_;
   std::unique_ptr<products::ProductStore> store_;
   bool shown_ = false;
 };

@@ -9,18 +9,13 @@
 #include <stdexcept>
 
 #include "core/products/product_logic.h"
-#include "core/products/window_db.h"
-#include "core/ui/prompt.h"
-#include "core/data/tf_data.h"
 #include "core/helpers/u8.h"
-#include "core/ui/scaling.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/prompt.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/slot_geometry.h"
 
 namespace {
-
-constexpr int kLabelWidth = 104;
-constexpr int kLabelHeight = 30;
-constexpr int kEditWidth = 280;
-constexpr int kEditHeight = 34;
 
 QString DesignCaption(const QString& field) {
   if (field == QStringLiteral("s_spname")) return U("商品名称");
@@ -34,9 +29,9 @@ QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 }  // namespace
 
-TF_spbase_edit::TF_spbase_edit(QWidget* parent, Db* db) : FormBase(parent), db_(db) { FormCreate(); }
-
-Db& TF_spbase_edit::Database() const { return products::WindowDb(db_); }
+TF_spbase_edit::TF_spbase_edit(QWidget* parent, const WindowContext& ctx) : FormBase(parent), ctx_(ctx) {
+  FormCreate();
+}
 
 void TF_spbase_edit::FormCreate() {
   setObjectName(QStringLiteral("TF_spbase_edit"));
@@ -52,14 +47,14 @@ void TF_spbase_edit::FormCreate() {
 
   // Every input starts where slot 0 is; the layout then places or hides it.
   for (const QString& f : products::EditorFields()) {
-    auto* lbl = new QLabel(DesignCaption(f), pnl_edit);
+    auto* lbl = new SlotLabel(pnl_edit);
+    lbl->setText(DesignCaption(f));
     lbl->setObjectName(QStringLiteral("lbl_") + f);
-    lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* edt = new QLineEdit(pnl_edit);
     edt->setObjectName(f);
-    const products::SlotPlace p = products::EditorSlot(0);
-    lbl->setGeometry(p.label.x(), p.label.y(), kLabelWidth, kLabelHeight);
-    edt->setGeometry(p.edit.x(), p.edit.y(), kEditWidth, kEditHeight);
+    const FieldSlot p = FieldSlotAt(0);
+    lbl->setGeometry(p.label);
+    edt->setGeometry(p.edit);
     edits_.emplace_back(f, edt);
     labels_[f] = lbl;
   }
@@ -86,13 +81,12 @@ void TF_spbase_edit::FormCreate() {
   connect(btn_cancel, &QPushButton::clicked, this, &TF_spbase_edit::btn_cancelClick);
 
   LayoutFields();
-  ScaleForm(this);
+  ScaleForm(this, ctx_);
 }
 
 void TF_spbase_edit::LayoutFields() {
   try {
-    const products::EditorLayout plan =
-        products::PlanEditorLayout(sysmain ? sysmain->setjson : std::optional<ojson>());
+    const products::EditorLayout plan = products::PlanEditorLayout(ctx_.settings.setjson);
     for (const QString& f : plan.hidden) {
       if (QLineEdit* e = Edit(f)) e->hide();
       if (QLabel* l = Label(f)) l->hide();
@@ -103,10 +97,10 @@ void TF_spbase_edit::LayoutFields() {
       QLineEdit* e = Edit(p.field);
       QLabel* l = Label(p.field);
       if (!e || !l) continue;
-      const products::SlotPlace s = products::EditorSlot(p.slot);
+      const FieldSlot s = FieldSlotAt(p.slot);
       l->setText(p.caption);
-      l->move(s.label);
-      e->move(s.edit);
+      l->setGeometry(s.label);
+      e->setGeometry(s.edit);
       l->show();
       e->show();
     }
@@ -141,7 +135,7 @@ void TF_spbase_edit::FormShow() {
   }
   setTitle(U("编辑商品"));
   try {
-    const auto row = products::LoadProduct(Database(), RecordId);
+    const auto row = products::LoadProduct(ctx_.db, RecordId);
     if (!row) return;
     for (const auto& [n, e] : edits_) {
       auto it = row->find(n);
@@ -157,7 +151,7 @@ void TF_spbase_edit::btn_okClick() {
     std::vector<std::pair<QString, QString>> values;
     for (const auto& [n, e] : edits_)
       if (n != QStringLiteral("s_id")) values.emplace_back(n, e->text());
-    const products::SaveResult r = products::SaveProduct(Database(), EditMode, RecordId, values);
+    const products::SaveResult r = products::SaveProduct(ctx_.db, EditMode, RecordId, values);
     prompt().Message(r.message, U("提示"), r.ok ? Prompt::Icon::Info : Prompt::Icon::Error);
     if (r.ok) accept();
   } catch (const std::exception& e) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
-class Db;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,8 +16,7 @@ class QShowEvent;
 class TF_spbase_edit : public FormBase {
   Q_OBJECT
  public:
-  // db nullptr: the data module's connection.
-  explicit TF_spbase_edit(QWidget* parent = nullptr, Db* db = nullptr);
+  TF_spbase_edit(QWidget* parent, const WindowContext& ctx);
 
   // Set by the opener before showing: 0 add, 1 edit the product RecordId.
   int EditMode = 0;
@@ -43,9 +42,8 @@ class TF_spbase_edit : public FormBase {
  private:
   void FormCreate();
   void LayoutFields();
-  Db& Database() const;
 
-  Db* db_;
+  WindowContext ctx_;
   std::vector<std::pair<QString, QLineEdit*>> edits_;  // in their order on the panel
   std::map<QString, QLabel*> labels_;
   bool shown_ = false;

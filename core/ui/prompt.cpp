@@ -51,9 +51,10 @@ QString WidgetPrompt::OpenFile(const QString& title, const QString& filter, cons
 }
 
 QString WidgetPrompt::SaveFile(const QString& title, const QString& filter, const QString& proposedName,
-                               const QString& defaultSuffix) {
+                               const QString& defaultSuffix, bool confirmOverwrite) {
   QFileDialog dlg(Parent(), title, QString(), filter);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
   dlg.setDefaultSuffix(defaultSuffix.startsWith(QLatin1Char('.')) ? defaultSuffix.mid(1) : defaultSuffix);
   dlg.selectFile(proposedName);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
@@ -109,8 +110,10 @@ QString ScriptedPrompt::OpenFile(const QString& title, const QString&, const QSt
   return Take(files);
 }
 
-QString ScriptedPrompt::SaveFile(const QString& title, const QString&, const QString& proposedName, const QString&) {
+QString ScriptedPrompt::SaveFile(const QString& title, const QString&, const QString& proposedName, const QString&,
+                                 bool confirmOverwrite) {
   shown.push_back({QStringLiteral("save"), title, proposedName});
+  saveConfirmedOverwrite = confirmOverwrite;
   return Take(files);
 }
 

@@ -22,8 +22,10 @@ class Prompt {
                             bool masked = false) = 0;
   // Empty when cancelled.
   virtual QString OpenFile(const QString& title, const QString& filter, const QString& dir = {}) = 0;
+  // confirmOverwrite false: an existing file is chosen without the question whether
+  // to replace it (for callers that refuse existing files themselves).
   virtual QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
-                           const QString& defaultSuffix) = 0;
+                           const QString& defaultSuffix, bool confirmOverwrite = true) = 0;
   virtual QString PickFolder(const QString& title, const QString& dir = {}) = 0;
 };
 
@@ -40,7 +42,7 @@ class WidgetPrompt : public Prompt {
   QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked) override;
   QString OpenFile(const QString& title, const QString& filter, const QString& dir) override;
   QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
-                   const QString& defaultSuffix) override;
+                   const QString& defaultSuffix, bool confirmOverwrite = true) override;
   QString PickFolder(const QString& title, const QString& dir) override;
 };
 
@@ -60,6 +62,7 @@ class ScriptedPrompt : public Prompt {
   std::deque<QString> inputs;    // input texts
   std::deque<QString> files;     // open, save and folder dialogs
   std::vector<Shown> shown;
+  bool saveConfirmedOverwrite = true;  // what the last save dialog was asked to do
 
   QStringList Messages() const;
   int Count(const QString& text) const;
@@ -69,6 +72,6 @@ class ScriptedPrompt : public Prompt {
   QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked) override;
   QString OpenFile(const QString& title, const QString& filter, const QString& dir) override;
   QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
-                   const QString& defaultSuffix) override;
+                   const QString& defaultSuffix, bool confirmOverwrite = true) override;
   QString PickFolder(const QString& title, const QString& dir) override;
 };

@@ -78,7 +78,7 @@ TEST_F(EditorWindowTest, LineModelAnnouncesEveryChangeOfANewBill) {
     id = QStringLiteral("3");
     return true;
   };
-  billEditorWindows().fieldConfig = [](QWidget*, const WindowContext&) { return true; };
+  billEditorWindows().fieldConfig = [](QWidget*, const WindowContext&, const QString&) { return true; };
   auto w = std::make_unique<Tf_billedit>(Ctx(), OutboundSide());
   LineModelChecks checks(w->model);
   w->FormShow();
@@ -237,7 +237,7 @@ TEST_F(EditorWindowTest, FieldConfigurationOkRebuildsWith31BlankLines) {
   w->f_com->setText(QStringLiteral("甲"));
   Type(*w, 0, "s_spname", "A");
   bool answer = false;
-  billEditorWindows().fieldConfig = [&](QWidget*, const WindowContext&) {
+  billEditorWindows().fieldConfig = [&](QWidget*, const WindowContext&, const QString&) {
     editortest::SetVisible(setjson, "stitles", "s_txt1", true);
     UseSettings();
     return answer;

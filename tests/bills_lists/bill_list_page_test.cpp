@@ -47,7 +47,8 @@ class BillListPageTest : public ::testing::Test {
 
   template <class Page>
   std::unique_ptr<Page> Open() {
-    auto page = std::make_unique<Page>(nullptr, *db, settings, ini.get(), [] { return Today(); });
+    const WindowContext ctx{*db, settings, ini.get(), &navigator, [] { return Today(); }};
+    auto page = std::make_unique<Page>(nullptr, ctx);
     page->FormShow();
     return page;
   }
@@ -62,7 +63,16 @@ class BillListPageTest : public ::testing::Test {
     ASSERT_TRUE(page.grid->SelectKey(QString::fromLatin1(key))) << key;
   }
 
+  // Records the pages a list asks to open.
+  struct RecordingNavigator : Navigator {
+    std::vector<std::pair<QString, QString>> opened;
+    void OpenPage(const QString& className, const QString& caption) override {
+      opened.emplace_back(className, caption);
+    }
+  };
+
   QTemporaryDir dir;
+  RecordingNavigator navigator;
   std::unique_ptr<IniFile> ini;
   std::unique_ptr<Db> db;
   Tsysmain settings;
@@ -235,12 +245,16 @@ TEST_F(BillListPageTest, DeleteAsksAndRemovesTheBillWithItsLines) {
   EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("确认"));
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_no = 'K2'"), 1);
 
+  const int money = ck->grid->ColumnOfField(QStringLiteral("f_money"));
+  EXPECT_EQ(ck->grid->FooterText(money), QStringLiteral("50.25"));
   prompts.answers = {true};
   ck->btn_deleteClick();
+  EXPECT_EQ(ck->grid->FooterText(money), QStringLiteral("30.25"));
+  EXPECT_EQ(ck->grid->CurrentKey(), QStringLiteral("K3"));
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_no = 'K2'"), 0);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kus WHERE s_fno = 'K2'"), 0);
-  // The whole range again, the keyword still in the edit.
-  EXPECT_EQ(Keys(*ck), (QStringList{"K1", "K3"}));
+  // Only the deleted bill leaves the list; the search shown stays as it was.
+  EXPECT_EQ(Keys(*ck), (QStringList{"K3"}));
   EXPECT_EQ(ck->edt_search->text(), QStringLiteral("打折"));
 
   // A failing delete changes nothing and says why; the list stays as it was.
@@ -251,7 +265,7 @@ TEST_F(BillListPageTest, DeleteAsksAndRemovesTheBillWithItsLines) {
   EXPECT_EQ(prompts.Count(QStringLiteral("删除记录失败: locked")), 1);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_no = 'K3'"), 1);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kus WHERE s_fno = 'K3'"), 2);
-  EXPECT_EQ(Keys(*ck), (QStringList{"K1", "K3"}));
+  EXPECT_EQ(Keys(*ck), (QStringList{"K3"}));
 }
 
 TEST_F(BillListPageTest, EmptyListAsksForARecord) {
@@ -318,6 +332,24 @@ TEST_F(BillListPageTest, CaptionDialogRebuildsColumnsAndLayoutIsSaved) {
   ck->btn_field_configClick();
   EXPECT_EQ(prompts.Messages(), QStringList{"字段配置功能待实现"});
   EXPECT_FALSE(ck->btn_field_config->isVisible());
+}
+
+TEST_F(BillListPageTest, LineDetailsOpenThroughTheNavigatorForTheSide) {
+  auto ck = Open<Tf_cklistf>();
+  auto rk = Open<Tf_rklistf>();
+  EXPECT_EQ(ck->MenuItem3->text(), QStringLiteral("查询出库明细"));
+  EXPECT_EQ(rk->MenuItem3->text(), QStringLiteral("入库明细查询"));
+  ck->MenuItem3->trigger();
+  rk->MenuItem3->trigger();
+  using Opened = std::vector<std::pair<QString, QString>>;
+  EXPECT_EQ(navigator.opened, (Opened{{QStringLiteral("Tf_cklists"), QStringLiteral("出库明细查询")},
+                                      {QStringLiteral("Tf_rklists"), QStringLiteral("入库明细查询")}}));
+
+  // Without a navigator the link does nothing.
+  Tf_cklistf alone(nullptr, WindowContext{*db, settings, nullptr, nullptr, {}});
+  alone.MenuItem3Click();
+  EXPECT_EQ(navigator.opened.size(), 2u);
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 }  // namespace

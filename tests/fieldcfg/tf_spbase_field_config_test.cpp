@@ -43,7 +43,8 @@ struct DialogTest : DbFixture {
     settings.fontsize = 20;
   }
   TF_spbase_field_config* Open(const char* module = "ck") {
-    w = std::make_unique<TF_spbase_field_config>(nullptr, *db, settings, QString::fromLatin1(module));
+    const WindowContext ctx{*db, settings, nullptr, nullptr, {}};
+    w = std::make_unique<TF_spbase_field_config>(nullptr, ctx, QString::fromLatin1(module));
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w.get();
@@ -160,4 +161,62 @@ TEST_F(DialogTest, AFailedStoreKeepsTheDialogOpenAndMemoryUnchanged) {
   EXPECT_EQ(prompt.Count(U("保存字段配置失败：disk I/O error")), 1);
   EXPECT_EQ(prompt.Count(U("保存出库单字段配置失败：disk I/O error")), 1);
   EXPECT_EQ(settings.setjson->dump(), held);
+}
+
+TEST_F(DialogTest, SpaceTogglesACheckCellFromTheKeyboard) {
+  auto* d = Open();
+  struct Case {
+    FieldGrid* grid;
+    int row, col;
+  } cases[] = {{d->grid_s, 0, kColVisible}, {d->grid_s, 1, kColIsheji}, {d->grid_f, 4, kColIsheji}};
+  for (const auto& c : cases) {
+    c.grid->setFocus();
+    c.grid->setCurrentCell(c.row, c.col);
+    const Qt::CheckState before = c.grid->item(c.row, c.col)->checkState();
+    QTest::keyClick(c.grid, Qt::Key_Space);
+    EXPECT_NE(c.grid->item(c.row, c.col)->checkState(), before) << c.row << "," << c.col;
+    QTest::keyClick(c.grid, Qt::Key_Space);
+    EXPECT_EQ(c.grid->item(c.row, c.col)->checkState(), before) << c.row << "," << c.col;
+  }
+  // After a click on a check cell (which toggles it) Space toggles that cell back,
+  // not the one that was current before the click.
+  const FieldGridRows header = d->grid_f->Rows();
+  ClickCell(d->grid_f, 2, kColVisible);
+  EXPECT_NE(d->grid_f->Rows(), header);
+  EXPECT_EQ(d->grid_f->currentRow(), 2);
+  EXPECT_EQ(d->grid_f->currentColumn(), kColVisible);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(d->grid_f->Rows(), header);
+
+  // Space on a caption cell starts typing there, it toggles nothing.
+  const FieldGridRows rows = d->grid_s->Rows();
+  d->grid_s->setCurrentCell(2, kColTitle);
+  QTest::keyClick(d->grid_s, Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(d->grid_s->Rows(), rows);
+
+  // What the keyboard toggled is what OK stores.
+  d->grid_s->setFocus();
+  d->grid_s->setCurrentCell(0, kColVisible);
+  QTest::keyClick(d->grid_s, Qt::Key_Space);
+  QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+  EXPECT_EQ((*settings.setjson)["stitles"][0]["visible"], false);
+}
+
+TEST_F(DialogTest, ColumnTitlesShowWholeOnOneLine) {
+  auto* d = Open();
+  for (FieldGrid* g : {d->grid_s, d->grid_f}) {
+    EXPECT_FALSE(g->horizontalHeader()->defaultAlignment() & Qt::TextWordWrap);
+    // Also when the grid is narrower than its captions: it scrolls instead of cutting.
+    for (int width : {530, 260}) {
+      g->resize(width, g->height());
+      g->FitColumns();
+      const QFontMetrics fm(g->horizontalHeader()->font());
+      for (int c = 0; c < g->columnCount(); ++c) {
+        if (g->isColumnHidden(c)) continue;
+        const QString caption = g->horizontalHeaderItem(c)->text();
+        EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(caption)) << caption.toStdString() << " at " << width;
+      }
+    }
+  }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -132,6 +135,37 @@ TEST_F(ListGridTest, FooterShowsSumsUnderTheirColumns) {
   grid->MoveColumn(2, 0);
   grid->View()->horizontalScrollBar()->setValue(40);
   grid->grab();
+}
+
+TEST_F(ListGridTest, AFooterSumIsNeverCutFromItsLeadingDigits) {
+  grid->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+  const int money = 2;
+  grid->SetColumnWidth(money, 40);
+  grid->SetRows({"f_id", "f_no", "f_money"}, {{"1", "D1", "16490368.7"}, {"2", "D2", "-0.5"}});
+  const QString full = QStringLiteral("16490368.20");
+  ASSERT_EQ(grid->FooterText(money), full);
+  // A load whose sum does not fit widens the column to show it whole.
+  EXPECT_EQ(grid->FooterShownText(money), full);
+  EXPECT_GT(grid->ColumnWidth(money), 40);
+
+  // Made narrow again by the user: the tail stays readable after a visible ellipsis,
+  // never a shorter number that looks whole.
+  grid->SetColumnWidth(money, 40);
+  const QString shown = grid->FooterShownText(money);
+  EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(full.endsWith(shown.mid(1))) << shown.toStdString();
+  grid->grab();
+
+  // The whole figure is the footer cell's tooltip.
+  QWidget* footer = grid->Footer();
+  const QHeaderView* h = grid->View()->horizontalHeader();
+  const QPoint inCell(grid->View()->viewport()->mapTo(grid.get(), QPoint(h->sectionViewportPosition(money) + 5, 0)).x(),
+                      footer->height() / 2);
+  QHelpEvent tip(QEvent::ToolTip, inCell, footer->mapToGlobal(inCell));
+  QApplication::sendEvent(footer, &tip);
+  EXPECT_EQ(QToolTip::text(), full);
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "../core/test_support.h"
 #include "core/settings/fieldconfig.h"
 #include "core/partners/partner_logic.h"
+#include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
+#include "core/ui/window_context.h"
 
 namespace partnertest {
 
@@ -33,7 +35,12 @@ inline ojson Config() {
 
 struct PartnerDb : ::testing::Test {
   std::unique_ptr<Db> db = testsupport::MemoryDb();
-  std::optional<ojson> setjson = Config();
+  Tsysmain settings = [] {
+    Tsysmain s;
+    s.setjson = Config();
+    return s;
+  }();
+  std::optional<ojson>& setjson = settings.setjson;
   ScriptedPrompt prompt;
   QTemporaryDir dir;
 
@@ -65,6 +72,8 @@ struct PartnerDb : ::testing::Test {
   }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
+  // The windows' context: this database and these settings.
+  WindowContext Ctx() { return WindowContext{*db, settings, nullptr, nullptr, {}}; }
 };
 
 }  // namespace partnertest

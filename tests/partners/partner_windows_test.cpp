@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "core/export/spreadsheet_writer.h"
@@ -11,6 +12,7 @@
 #include "core/partners/company_select.h"
 #include "core/partners/tf_company.h"
 #include "core/partners/tf_company_edit.h"
+#include "core/ui/slot_geometry.h"
 #include "partner_fixture.h"
 
 using namespace partnertest;
@@ -25,7 +27,7 @@ QStringList GridNames(const ListGrid& g) {
 
 }  // namespace
 
-TEST(CompanyEditSlots, NineRowsThenTheSecondColumn) {
+TEST(FieldSlots, NineRowsThenTheSecondColumn) {
   struct Case {
     int n;
     QRect label, edit;
@@ -36,7 +38,7 @@ TEST(CompanyEditSlots, NineRowsThenTheSecondColumn) {
       {10, {464, 74, 100, 30}, {568, 71, 260, 36}},
   };
   for (const auto& c : cases) {
-    const auto s = CompanyEditSlotAt(c.n);
+    const auto s = FieldSlotAt(c.n);
     EXPECT_EQ(s.label, c.label) << c.n;
     EXPECT_EQ(s.edit, c.edit) << c.n;
   }
@@ -46,13 +48,13 @@ TEST_F(PartnerDb, EditorWritesOnlyTheShownFields) {
   const long long id = Add("ck", U("甲"), "111", U("仓库地址"));
   // The name entry says hidden; the name is shown all the same.
   (*setjson)["cktitles"][1]["visible"] = false;
-  TF_company_edit e(nullptr, *db, setjson, "ck");
+  TF_company_edit e(nullptr, Ctx(), "ck");
   EXPECT_TRUE(e.IsPlaced("f_com"));
   EXPECT_TRUE(e.IsPlaced("f_txt1"));
   EXPECT_FALSE(e.IsPlaced("f_txt2"));
   EXPECT_FALSE(e.IsPlaced("f_txt3")) << "fields without an entry stay hidden";
   EXPECT_EQ(e.Label("f_txt2")->text(), U("地址")) << "a hidden field still takes its caption";
-  EXPECT_EQ(e.Label("f_txt1")->geometry(), CompanyEditSlotAt(1).label);
+  EXPECT_EQ(e.Label("f_txt1")->geometry(), FieldSlotAt(1).label);
 
   e.EditMode = 1;
   e.RecordId = id;
@@ -71,7 +73,7 @@ TEST_F(PartnerDb, EditorWritesOnlyTheShownFields) {
 
 TEST_F(PartnerDb, EditorReportsSavingADeletedPartnerAsAFailure) {
   const long long id = Add("ck", U("甲"));
-  TF_company_edit e(nullptr, *db, setjson, "ck");
+  TF_company_edit e(nullptr, Ctx(), "ck");
   e.EditMode = 1;
   e.RecordId = id;
   e.FormShow();
@@ -86,7 +88,7 @@ TEST_F(PartnerDb, EditorReportsSavingADeletedPartnerAsAFailure) {
 }
 
 TEST_F(PartnerDb, EditorAddsToItsSideAndFailsWithoutAnyField) {
-  TF_company_edit e(nullptr, *db, setjson, "rk");
+  TF_company_edit e(nullptr, Ctx(), "rk");
   e.EditMode = 0;
   e.FormShow();
   EXPECT_EQ(e.title(), U("添加公司"));
@@ -96,8 +98,8 @@ TEST_F(PartnerDb, EditorAddsToItsSideAndFailsWithoutAnyField) {
   EXPECT_EQ(Names(*PartnerLogic(*db, "rk").ListQuery()), QStringList({U("丙")}));
 
   // No name entry and nothing visible: the database refuses the statement.
-  const std::optional<ojson> bare = ojson{{"rktitles", ojson::array({{{"name", "f_txt1"}, {"visible", false}}})}};
-  TF_company_edit none(nullptr, *db, bare, "rk");
+  settings.setjson = ojson{{"rktitles", ojson::array({{{"name", "f_txt1"}, {"visible", false}}})}};
+  TF_company_edit none(nullptr, Ctx(), "rk");
   none.btn_okClick();
   ASSERT_EQ(prompt.Messages().size(), 2);
   EXPECT_TRUE(prompt.Messages()[1].startsWith(U("保存失败：")));
@@ -107,7 +109,7 @@ TEST_F(PartnerDb, PageListsItsSideSearchesAndDeletes) {
   Add("ck", U("华东客户"), "021");
   Add("rk", U("华东供应商"), "021");
   const long long north = Add("ck", U("北方客户"), "010");
-  TF_company page(nullptr, *db, setjson, "ck");
+  TF_company page(nullptr, Ctx(), "ck");
   EXPECT_EQ(GridNames(*page.grid_company), QStringList({U("华东客户"), U("北方客户")}));
   EXPECT_FALSE(page.btn_field_config->isVisibleTo(&page));
 
@@ -131,7 +133,7 @@ TEST_F(PartnerDb, PageListsItsSideSearchesAndDeletes) {
 TEST_F(PartnerDb, PageRefreshesTheEditedRowInPlace) {
   Add("ck", "a");
   const long long b = Add("ck", "b");
-  TF_company page(nullptr, *db, setjson, "ck");
+  TF_company page(nullptr, Ctx(), "ck");
   page.grid_company->SetCurrentRow(1);
   page.runEditor = [&](TF_company_edit& e) {
     EXPECT_EQ(e.RecordId, b);
@@ -155,10 +157,12 @@ TEST_F(PartnerDb, PageRefreshesTheEditedRowInPlace) {
 TEST_F(PartnerDb, PageExportWritesShownColumnsAndRefusesAnExistingFile) {
   Add("rk", U("甲"), "1", U("隐藏的地址"));
   Add("rk", "=1+1", "00123");
-  TF_company page(nullptr, *db, setjson, "rk");
+  TF_company page(nullptr, Ctx(), "rk");
   const QString path = Path("partners.xlsx");
   prompt.files = {path};
+  prompt.saveConfirmedOverwrite = true;
   page.btn_exportClick();
+  EXPECT_FALSE(prompt.saveConfirmedOverwrite) << "the dialog must not offer to replace a file the export refuses";
   EXPECT_EQ(prompt.Messages(), QStringList({U("数据导出成功！")}));
   SheetData sheet;
   QString error;
@@ -188,7 +192,7 @@ TEST_F(PartnerDb, PageExportWritesShownColumnsAndRefusesAnExistingFile) {
 }
 
 TEST_F(PartnerDb, PageImportShowsTheNewRowsAtOnce) {
-  TF_company page(nullptr, *db, setjson, "rk");
+  TF_company page(nullptr, Ctx(), "rk");
   const QString path = Path("in.xlsx");
   QString error;
   ASSERT_TRUE(WriteSpreadsheet(path, "S", {"f_com"}, {{U("新供应商")}}, &error));
@@ -199,7 +203,7 @@ TEST_F(PartnerDb, PageImportShowsTheNewRowsAtOnce) {
 }
 
 TEST_F(PartnerDb, PickerNeedsARowWithAName) {
-  Tf_company_select empty(nullptr, *db, setjson, "ck");
+  Tf_company_select empty(nullptr, Ctx(), "ck");
   empty.FormShow();
   empty.btnSelectClick();
   EXPECT_EQ(prompt.Messages(), QStringList({U("请先选择一条记录")}));
@@ -208,7 +212,7 @@ TEST_F(PartnerDb, PickerNeedsARowWithAName) {
   Add("ck", "  ", "1");
   const long long id = Add("ck", U("甲"), "021", U("上海"));
   Add("rk", U("供应商"));
-  Tf_company_select pick(nullptr, *db, setjson, "ck");
+  Tf_company_select pick(nullptr, Ctx(), "ck");
   pick.FormShow();
   ASSERT_EQ(GridNames(*pick.gridCompanies), QStringList({"  ", U("甲")}));
   pick.gridCompanies->SetCurrentRow(0);
@@ -224,4 +228,20 @@ TEST_F(PartnerDb, PickerNeedsARowWithAName) {
   EXPECT_EQ(pick.Value("f_txt2"), U("上海")) << "hidden columns can be read too";
   EXPECT_TRUE(pick.HasField("f_txt11"));
   EXPECT_FALSE(pick.HasField("f_money"));
+}
+
+TEST_F(PartnerDb, PickerSearchesOnEnterAndChoosesWithEnterInTheGrid) {
+  Add("rk", U("甲供应"));
+  const long long id = Add("rk", U("乙供应"));
+  Tf_company_select pick(nullptr, Ctx(), "rk");
+  pick.FormShow();
+  ASSERT_EQ(pick.gridCompanies->RowCount(), 2);
+  pick.edtSearch->setText(U("乙"));
+  QTest::keyClick(pick.edtSearch, Qt::Key_Return);
+  EXPECT_EQ(GridNames(*pick.gridCompanies), QStringList({U("乙供应")}));
+  EXPECT_NE(pick.result(), QDialog::Accepted) << "Enter in the search edit only searches";
+  QTest::keyClick(pick.gridCompanies->View(), Qt::Key_Return);
+  EXPECT_EQ(pick.result(), QDialog::Accepted);
+  EXPECT_EQ(pick.SelectedId, QString::number(id));
+  EXPECT_TRUE(prompt.shown.empty());
 }

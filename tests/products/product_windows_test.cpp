@@ -10,7 +10,9 @@
 #include "core/grid/list_grid.h"
 #include "core/products/product_select.h"
 #include "core/products/tf_spbase.h"
+#include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
+#include "core/ui/slot_geometry.h"
 #include "core/ui/prompt.h"
 #include "products_support.h"
 
@@ -28,11 +30,12 @@ struct ProductWindows : ::testing::Test {
     productstest::EnsureApp();
     globals = std::make_unique<productstest::Globals>(*db);
   }
+  WindowContext Ctx() { return WindowContext{*db, *sysmain, nullptr, nullptr, {}}; }
 };
 
 TEST_F(ProductWindows, EditorPutsFieldsIntoTheirSlots) {
   for (auto& e : (*sysmain->setjson)["stitles"]) e["visible"] = true;
-  TF_spbase_edit ed(nullptr, db.get());
+  TF_spbase_edit ed(nullptr, Ctx());
   // Slot order: name 0, configured cost price 1, texts 2..13, prices 14..16.
   const struct {
     const char* field;
@@ -51,8 +54,38 @@ TEST_F(ProductWindows, EditorPutsFieldsIntoTheirSlots) {
   EXPECT_EQ(ed.Label("s_txt9")->text(), "字段9");
 }
 
+TEST_F(ProductWindows, EditorCaptionsKeepAGapAndAreReadWhole) {
+  const QString medium = "商品规格型号说明";
+  const QString longest = "一个非常非常非常非常非常非常非常非常长的标题";
+  for (auto& e : (*sysmain->setjson)["stitles"]) {
+    e["visible"] = true;
+    if (e["name"] == "s_txt1") e["title"] = medium.toStdString();
+    if (e["name"] == "s_txt2") e["title"] = longest.toStdString();
+  }
+  TF_spbase_edit ed(nullptr, Ctx());
+  ed.resize(861, 654);
+  for (const QString& f : products::EditorFields()) {
+    if (ed.Edit(f)->isHidden()) continue;
+    const QRect label = ed.Label(f)->geometry(), edit = ed.Edit(f)->geometry();
+    EXPECT_EQ(label.center().y() / 10, edit.center().y() / 10) << f.toStdString();
+    EXPECT_GE(edit.left() - label.right(), 3) << f.toStdString() << ": the caption touches its input";
+  }
+  // A caption longer than its slot is drawn smaller, whole.
+  auto* txt1 = qobject_cast<SlotLabel*>(ed.Label("s_txt1"));
+  ASSERT_TRUE(txt1);
+  EXPECT_EQ(txt1->ShownText(), medium);
+  txt1->grab();
+  EXPECT_TRUE(txt1->toolTip().isEmpty());
+  // One that cannot fit at any readable size is cut visibly and read in its tooltip.
+  auto* txt2 = qobject_cast<SlotLabel*>(ed.Label("s_txt2"));
+  ASSERT_TRUE(txt2);
+  EXPECT_TRUE(txt2->ShownText().endsWith(QChar(0x2026))) << txt2->ShownText().toStdString();
+  txt2->grab();
+  EXPECT_EQ(txt2->toolTip(), longest);
+}
+
 TEST_F(ProductWindows, EditorHidesUnshownFieldsAndStillWritesThem) {
-  TF_spbase_edit ed(nullptr, db.get());
+  TF_spbase_edit ed(nullptr, Ctx());
   EXPECT_TRUE(ed.Edit("s_txt1")->isHidden());
   EXPECT_FALSE(ed.Edit("s_spname")->isHidden());
   EXPECT_EQ(ed.Edit("s_rkprice")->geometry().topLeft(), QPoint(128, 71));  // slot 1
@@ -70,7 +103,7 @@ TEST_F(ProductWindows, EditorHidesUnshownFieldsAndStillWritesThem) {
 
 TEST_F(ProductWindows, EditorLoadsAndReportsAChangeOfADeletedProduct) {
   const long long id = AddProduct(*db, "苹果", "3");
-  TF_spbase_edit ed(nullptr, db.get());
+  TF_spbase_edit ed(nullptr, Ctx());
   ed.EditMode = 1;
   ed.RecordId = id;
   ed.FormShow();
@@ -90,7 +123,7 @@ TEST_F(ProductWindows, EditorLoadsAndReportsAChangeOfADeletedProduct) {
 struct ProductPage : ProductWindows {
   std::unique_ptr<TF_spbase> page;
   void Open() {
-    page = std::make_unique<TF_spbase>(nullptr, db.get());
+    page = std::make_unique<TF_spbase>(nullptr, Ctx());
     page->FormShow();
   }
 };
@@ -158,7 +191,7 @@ TEST_F(ProductPage, SearchAndImportReloadTheList) {
 }
 
 TEST_F(ProductWindows, PickerWithoutASelectionStaysOpen) {
-  TfrmProductSelect pick(nullptr, db.get());
+  TfrmProductSelect pick(nullptr, Ctx(), QString());
   pick.FormShow();
   pick.btnSelectClick();
   EXPECT_EQ(prompt.Count("请先选择一个商品"), 1);
@@ -169,16 +202,15 @@ TEST_F(ProductWindows, PickerWithoutASelectionStaysOpen) {
 TEST_F(ProductWindows, PickerChoosesARowAndShowsTheSidesPrice) {
   AddProduct(*db, "苹果", "3", "4");
   const long long pear = AddProduct(*db, "梨", "1", "2");
-  for (const char* module : {"rk", "ck"}) {
-    xmodule = module;
-    TfrmProductSelect pick(nullptr, db.get());
+  for (const QString module : {"rk", "ck"}) {
+    TfrmProductSelect pick(nullptr, Ctx(), module);
     ListGrid& g = *pick.gridProducts;
     const int last = g.ColumnCount() - 1;
-    EXPECT_EQ(g.Columns()[last].field, xmodule == "rk" ? "s_rkprice" : "s_ckprice");
+    EXPECT_EQ(g.Columns()[last].field, module == "rk" ? "s_rkprice" : "s_ckprice");
     pick.edtSearch->setText("梨");
     pick.btnSearchClick();
     ASSERT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.CellText(0, last), xmodule == "rk" ? "1" : "2");
+    EXPECT_EQ(g.CellText(0, last), module == "rk" ? "1" : "2");
     pick.btnSelectClick();
     EXPECT_EQ(pick.result(), QDialog::Accepted);
     EXPECT_EQ(pick.SelectedId, QString::number(pear));
