@@ -1,46 +1,63 @@
-// Opening a bill list and deleting one bill on the seeded benchmark database, with the
-// medians of the same SQL in the sqlite3 command-line tool beside ours.
+// The bill lists on the seeded benchmark database: each list statement as bare SQLite
+// runs it (the floor), as our statement and as the page fills its grid, beside the
+// sqlite3 command-line tool; the five-year lists with SQLite's default page cache and
+// with a 64 MB cache and memory-mapped reads; deleting one bill.
 //
 //   bench_bill_list [--scale=F] [--dir=FOLDER] [--runs=N] [Google Benchmark flags]
 //
 // The size comes from --scale or TARVEX_BENCH_SCALE (1.0: 100,000 bills with
 // 1,000,000 lines over five years); the database is generated once into --dir or
-// TARVEX_BENCH_DIR (default /tmp/tarvex-bench) and reused.
+// TARVEX_BENCH_DIR (default: bench/data in the build folder) and reused.
 //
-// Our side: "statement" prepares, binds and steps the list query to its end, reading
-// every cell as text (what the command-line tool does for its output); "fill" is the
-// statement plus the list grid's model taking every row, as the page does.
-// The tool's side: one process runs the same statement R times (parameters bound with
-// .parameter set, output to /dev/null); the time of a process that runs "SELECT 1;" R
-// times is subtracted and the rest divided by R. Median of --runs processes.
+// Cases: both pages (outbound, inbound) x 30 days, five years with a keyword, five
+// years x the date sort descending and ascending.
+//   floor      sqlite3_prepare_v2, bind, sqlite3_step over every row, every column read
+//              with sqlite3_column_text: what any caller pays at least.
+//   statement  our list statement (BillListLogic::ListQuery) stepped to its end, every
+//              cell read as text.
+//   fill       the page's own search (SearchBills): the list statement, and the rows
+//              into the list grid with its table view attached and shown.
+//   sqlite3    one process runs the same statement R times (parameters bound with
+//              .parameter set, output to /dev/null); the time of a process that runs
+//              "SELECT 1;" R times is subtracted and the rest divided by R. Median of
+//              --runs processes. Its own output formatting is a large part of this.
+// The main table runs on a connection as the program opens it; the cache table opens
+// two more connections and sets their cache and mmap sizes itself.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/gen/bench_db.h"
 #include "bills/lists/bill_list_logic.h"
+#include "bills/lists/bill_list_page.h"
 #include "core/data/db.h"
+#include "core/grid/grid_layout.h"
+#include "core/grid/list_grid.h"
 #include "core/settings/fieldconfig.h"
-#include "core/grid/grid_model.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/prompt.h"
 
 extern char** environ;
 
@@ -48,75 +65,185 @@ namespace {
 
 struct Settings {
   double scale = 1.0;
-  QString dir = QStringLiteral("/tmp/tarvex-bench");
+  QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
   int runs = 7;
   BenchDbOptions opt;
   QString dbPath;
 } g;
 
+// ---- connections and pages ----------------------------------------------------------
+
+enum ConnKind { kAsOpened, kDefaultCache, kBigCache, kConnKinds };
+// What each connection runs before the lists. SQLite's own default is a 2 MB page
+// cache without memory mapping; set here so the comparison does not depend on what
+// opening the database sets.
+const char* const kConnPragmas[kConnKinds] = {
+    "",
+    "PRAGMA cache_size=-2000; PRAGMA mmap_size=0;",
+    "PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;",
+};
+
+// One connection with both list pages on it, shown (off screen) as in the program.
+struct Connection {
+  Db db;
+  Tsysmain settings;
+  std::unique_ptr<Tf_cklistf> outbound;
+  std::unique_ptr<Tf_rklistf> inbound;
+  bills::BillListPage& Page(bool in) {
+    return in ? static_cast<bills::BillListPage&>(*inbound) : static_cast<bills::BillListPage&>(*outbound);
+  }
+};
+std::array<std::unique_ptr<Connection>, kConnKinds> g_conn;
+
+// Errors the pages show land here instead of in a dialog.
+ScriptedPrompt* g_prompt = nullptr;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+Connection& Conn(int kind) {
+  auto& c = g_conn[static_cast<size_t>(kind)];
+  if (c) return *c;
+  c = std::make_unique<Connection>();
+  std::string err;
+  if (!c->db.Open(g.dbPath.toStdString(), &err)) Fail("cannot open " + g.dbPath.toStdString() + ": " + err);
+  if (*kConnPragmas[kind]) c->db.raw().exec(kConnPragmas[kind]);
+  c->settings.setjson = ojson::parse(c->db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString());
+  c->settings.xsort = QStringLiteral("desc");
+  const QDate today = g.opt.lastDay;
+  auto clock = [today] { return today; };
+  c->outbound = std::make_unique<Tf_cklistf>(nullptr, c->db, c->settings, nullptr, clock);
+  c->inbound = std::make_unique<Tf_rklistf>(nullptr, c->db, c->settings, nullptr, clock);
+  c->outbound->show();
+  c->inbound->show();
+  QCoreApplication::processEvents();
+  return *c;
+}
+
+// ---- the cases ----------------------------------------------------------------------
+
 struct ListCase {
-  std::string name;
+  bool inbound = false;
+  std::string range;  // "30 days", ...
+  bool fiveYears = false;
   bills::BillListQuery query;
   std::string sql;
   std::vector<std::pair<std::string, std::string>> params;  // name -> text as bound
   long long rows = 0;
+  std::string Name() const {
+    return std::string(inbound ? "inbound" : "outbound") + ", " + range + ", " + query.xsort.toStdString();
+  }
 };
 std::vector<ListCase> g_cases;
 
-Db& Database() {
-  static Db db;
-  if (!db.IsOpen()) {
-    std::string err;
-    if (!db.Open(g.dbPath.toStdString(), &err)) {
-      std::fprintf(stderr, "cannot open %s: %s\n", g.dbPath.toLocal8Bit().constData(), err.c_str());
-      std::exit(1);
+// Sets the page's dates and sort as a user would before searching.
+void PrepareSearch(Connection& cn, const ListCase& c) {
+  bills::BillListPage& page = cn.Page(c.inbound);
+  page.dates->setDate(c.query.from);
+  page.datee->setDate(c.query.to);
+  cn.settings.xsort = c.query.xsort;
+}
+
+// Bare SQLite: prepare, bind, step every row, every column as text. Rows, or -1 on an
+// error; the first and last f_no go to keys when asked.
+long long FloorRun(sqlite3* h, const ListCase& c, std::vector<std::string>* keys = nullptr) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, c.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+  for (const auto& [name, value] : c.params)
+    sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, name.c_str()), value.data(),
+                      static_cast<int>(value.size()), SQLITE_STATIC);
+  const int n = sqlite3_column_count(st);
+  int keyCol = -1;
+  for (int i = 0; keys && i < n; ++i)
+    if (std::string(sqlite3_column_name(st, i)) == "f_no") keyCol = i;
+  long long rows = 0;
+  size_t bytes = 0;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    ++rows;
+    for (int i = 0; i < n; ++i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      benchmark::DoNotOptimize(t);
+      bytes += static_cast<size_t>(sqlite3_column_bytes(st, i));
+      if (i == keyCol) keys->push_back(t ? reinterpret_cast<const char*>(t) : "");
     }
   }
-  return db;
+  sqlite3_finalize(st);
+  benchmark::DoNotOptimize(bytes);
+  return rc == SQLITE_DONE ? rows : -1;
 }
 
-TFieldConfigArray OutboundTitles(Db& db) {
-  const std::string text = db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString();
-  return ReadFieldConfig(ojson::parse(text), "cktitles", QStringLiteral("f_txt"));
-}
-
-// The list queries of the outbound page as it builds them.
+// The list queries as the pages build them; each page's search is checked once
+// against bare SQLite (same rows in the same order) so no figure times a wrong list.
 void BuildCases() {
-  Db& db = Database();
-  bills::BillListLogic logic(db);
-  const auto titles = OutboundTitles(db);
-  QStringList searchColumns;
-  for (const auto& t : titles) searchColumns << t.name;
+  Connection& cn = Conn(kAsOpened);
+  const QDate last = g.opt.lastDay, first = BenchFirstDay(g.opt);
+  const QString keyword = QString::fromUtf8(kBenchKeyword);
+  struct Range {
+    const char* name;
+    QDate from;
+    QString keyword;
+  } ranges[] = {{"30 days", last.addDays(-30), QString()},
+                {"5 years + keyword", first, keyword},
+                {"5 years", first, QString()}};
+  for (bool in : {false, true})
+    for (const Range& r : ranges)
+      for (const char* sort : {"desc", "asc"}) {
+        ListCase c;
+        c.inbound = in;
+        c.range = r.name;
+        c.fiveYears = r.from == first && r.keyword.isEmpty();
+        bills::BillListPage& page = cn.Page(in);
+        bills::BillListQuery& q = c.query;
+        q.side = page.Side().code;
+        q.from = r.from;
+        q.to = last;
+        q.keyword = r.keyword;
+        if (!r.keyword.trimmed().isEmpty()) q.searchColumns = page.SearchColumns();
+        q.xsort = QString::fromLatin1(sort);
+        q.fidAlias = page.Side().fidAlias;
+        c.sql = page.logic().ListSql(q);
+        c.params = {{":side", q.side.toStdString()},
+                    {":dates", bills::DateText(q.from).toStdString()},
+                    {":datee", bills::DateText(q.to).toStdString()}};
+        if (!r.keyword.trimmed().isEmpty())
+          c.params.push_back({":kw", ("%" + LikeEscape(r.keyword) + "%").toStdString()});
 
-  auto make = [&](const std::string& name, QDate from, QDate to, const QString& keyword) {
-    ListCase c;
-    c.name = name;
-    c.query.side = QStringLiteral("ck");
-    c.query.from = from;
-    c.query.to = to;
-    c.query.keyword = keyword;
-    if (!keyword.trimmed().isEmpty()) c.query.searchColumns = searchColumns;
-    c.query.xsort = QStringLiteral("desc");
-    c.query.fidAlias = true;
-    c.sql = logic.ListSql(c.query);
-    c.params = {{":side", "ck"},
-                {":dates", bills::DateText(from).toStdString()},
-                {":datee", bills::DateText(to).toStdString()}};
-    if (!keyword.trimmed().isEmpty())
-      c.params.push_back({":kw", ("%" + LikeEscape(keyword) + "%").toStdString()});
-    auto st = logic.ListQuery(c.query);
-    while (st->executeStep()) ++c.rows;
-    g_cases.push_back(std::move(c));
-  };
-  const QDate last = g.opt.lastDay;
-  make("30 days", last.addDays(-30), last, QString());
-  make("5 years + keyword", BenchFirstDay(g.opt), last, QString::fromUtf8(kBenchKeyword));
-  make("5 years", BenchFirstDay(g.opt), last, QString());
+        std::vector<std::string> keys;
+        c.rows = FloorRun(cn.db.raw().getHandle(), c, &keys);
+        PrepareSearch(cn, c);
+        page.SearchBills(q.keyword);
+        const ListGrid& grid = *page.grid;
+        bool same = c.rows >= 0 && grid.RowCount() == c.rows && g_prompt->shown.empty();
+        for (int i = 0; same && i < grid.RowCount(); ++i)
+          same = grid.Model().TextView(i, grid.Model().FieldIndex(std::string_view("f_no"))) == keys[size_t(i)];
+        if (!same)
+          Fail(c.Name() + ": the page lists " + std::to_string(grid.RowCount()) + " rows, SQLite " +
+               std::to_string(c.rows) + (g_prompt->shown.empty() ? "" : ", " + g_prompt->shown[0].text.toStdString()));
+        g_cases.push_back(std::move(c));
+      }
 }
 
-void BM_ListStatement(benchmark::State& state) {
-  const ListCase& c = g_cases[static_cast<size_t>(state.range(0))];
-  bills::BillListLogic logic(Database());
+// ---- benchmarks: args (case, connection) ----------------------------------------------
+
+const ListCase& CaseOf(const benchmark::State& state) { return g_cases[static_cast<size_t>(state.range(0))]; }
+
+void BM_Floor(benchmark::State& state) {
+  const ListCase& c = CaseOf(state);
+  sqlite3* h = Conn(static_cast<int>(state.range(1))).db.raw().getHandle();
+  for (auto _ : state)
+    if (FloorRun(h, c) != c.rows) {
+      state.SkipWithError("bare SQLite gave another row count");
+      break;
+    }
+  state.SetLabel(c.Name() + ", " + std::to_string(c.rows) + " rows");
+}
+
+void BM_Statement(benchmark::State& state) {
+  const ListCase& c = CaseOf(state);
+  bills::BillListLogic& logic = Conn(static_cast<int>(state.range(1))).Page(c.inbound).logic();
   size_t bytes = 0;
   for (auto _ : state) {
     auto st = logic.ListQuery(c.query);
@@ -129,21 +256,25 @@ void BM_ListStatement(benchmark::State& state) {
       }
   }
   benchmark::DoNotOptimize(bytes);
-  state.SetLabel(c.name + ", " + std::to_string(c.rows) + " rows");
+  state.SetLabel(c.Name() + ", " + std::to_string(c.rows) + " rows");
 }
 
-void BM_ListFill(benchmark::State& state) {
-  const ListCase& c = g_cases[static_cast<size_t>(state.range(0))];
-  Db& db = Database();
-  bills::BillListLogic logic(db);
-  GridModel model;
-  model.SetColumns(bills::BillListLogic::ListColumns(OutboundTitles(db)));
+void BM_Fill(benchmark::State& state) {
+  const ListCase& c = CaseOf(state);
+  Connection& cn = Conn(static_cast<int>(state.range(1)));
+  bills::BillListPage& page = cn.Page(c.inbound);
+  PrepareSearch(cn, c);
   for (auto _ : state) {
-    auto st = logic.ListQuery(c.query);
-    model.LoadFromStatement(*st);
-    benchmark::DoNotOptimize(model.RowCount());
+    page.SearchBills(c.query.keyword);
+    // The view's repaint after the reset waits for the event loop; it is not part
+    // of the fill and must not pile up across iterations.
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
   }
-  state.SetLabel(c.name + ", " + std::to_string(model.RowCount()) + " rows");
+  if (!g_prompt->shown.empty()) state.SkipWithError(g_prompt->shown[0].text.toStdString().c_str());
+  else if (page.grid->RowCount() != c.rows) state.SkipWithError("the page listed another row count");
+  state.SetLabel(c.Name() + ", " + std::to_string(page.grid->RowCount()) + " rows");
 }
 
 // Deleting one bill with its lines, on a copy of the database (a different bill in
@@ -164,7 +295,7 @@ void BM_DeleteBill(benchmark::State& state) {
       state.SkipWithError("cannot copy the database");
       return;
     }
-    SQLite::Statement q(g_delete->db.raw(), "SELECT f_no FROM jy_kuf ORDER BY f_id");
+    SQLite::Statement q(g_delete->db.raw(), "SELECT f_no FROM jy_kuf ORDER BY f_date, f_id");
     std::vector<QString> all;
     while (q.executeStep()) all.push_back(QString::fromStdString(q.getColumn(0).getString()));
     // Spread over the years, in a shuffled but fixed order.
@@ -247,7 +378,7 @@ double ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
     if (std::fscanf(p, "%lld", &rows) != 1) rows = -1;
     pclose(p);
     if (rows != c.rows) {
-      std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.name.c_str(), rows, c.rows);
+      std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
       return NAN;
     }
   }
@@ -287,10 +418,22 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 };
 
+
+double Millis(const Reporter& r, const std::string& key) {
+  const auto it = r.millis.find(key);
+  return it == r.millis.end() ? NAN : it->second;
+}
+
+std::string Key(const char* fn, size_t c, int conn) {
+  return std::string(fn) + "/" + std::to_string(c) + "/" + std::to_string(conn);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Widgets without a screen unless one was asked for.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) g.scale = std::atof(s);
   if (const char* d = std::getenv("TARVEX_BENCH_DIR")) g.dir = QString::fromLocal8Bit(d);
   std::vector<char*> rest{argv[0]};
@@ -306,7 +449,7 @@ int main(int argc, char** argv) {
     }
   }
   // Medians of several repetitions unless told otherwise.
-  static char reps[] = "--benchmark_repetitions=9";
+  static char reps[] = "--benchmark_repetitions=7";
   static char aggr[] = "--benchmark_report_aggregates_only=true";
   if (!repetitionsGiven) {
     rest.push_back(reps);
@@ -321,45 +464,70 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string err;
   const auto t0 = std::chrono::steady_clock::now();
-  if (!EnsureBenchDatabase(g.dir, g.opt, &g.dbPath, &err)) {
-    std::fprintf(stderr, "cannot generate the database: %s\n", err.c_str());
-    return 1;
-  }
+  if (!EnsureBenchDatabase(g.dir, g.opt, &g.dbPath, &err)) Fail("cannot generate the database: " + err);
   std::printf("file: %s (ready in %.1f s)\n", g.dbPath.toLocal8Bit().constData(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
+  QTemporaryDir scratch;
+  // No saved grid layout of this machine's program folder.
+  SetGridLayoutFile(QDir(scratch.path()).filePath(QStringLiteral("gridset.ini")));
+  ScriptedPrompt prompt;
+  g_prompt = &prompt;
   BuildCases();
+
+  const auto ms = benchmark::kMillisecond;
   for (size_t i = 0; i < g_cases.size(); ++i) {
-    benchmark::RegisterBenchmark("ListStatement", BM_ListStatement)->Arg(static_cast<int>(i))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListFill", BM_ListFill)->Arg(static_cast<int>(i))->Unit(benchmark::kMillisecond);
+    const int c = static_cast<int>(i);
+    benchmark::RegisterBenchmark("Floor", BM_Floor)->Args({c, kAsOpened})->Unit(ms);
+    benchmark::RegisterBenchmark("Statement", BM_Statement)->Args({c, kAsOpened})->Unit(ms);
+    benchmark::RegisterBenchmark("Fill", BM_Fill)->Args({c, kAsOpened})->Unit(ms);
   }
-  benchmark::RegisterBenchmark("DeleteBill", BM_DeleteBill)->Iterations(100)->Unit(benchmark::kMillisecond);
+  for (size_t i = 0; i < g_cases.size(); ++i) {
+    if (!g_cases[i].fiveYears) continue;
+    for (int conn : {kDefaultCache, kBigCache}) {
+      benchmark::RegisterBenchmark("Floor", BM_Floor)->Args({static_cast<int>(i), conn})->Unit(ms);
+      benchmark::RegisterBenchmark("Fill", BM_Fill)->Args({static_cast<int>(i), conn})->Unit(ms);
+    }
+  }
+  benchmark::RegisterBenchmark("DeleteBill", BM_DeleteBill)->Iterations(100)->Unit(ms);
 
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  // Beside the command-line tool.
-  QTemporaryDir scratch;
-  std::printf("\n%-20s %8s %12s %12s %7s %12s %7s\n", "list (outbound)", "rows", "sqlite3 ms", "statement", "x", "fill ms",
-              "x");
+  std::printf("\nmedians in ms; x = times the C-API floor; goal: fill within 1.3 x the floor\n");
+  std::printf("%-34s %7s %9s %9s %9s %6s %9s %6s\n", "list (connection as opened)", "rows", "sqlite3", "floor",
+              "statement", "x", "fill", "x");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
-    const double stmt = reporter.millis.count("ListStatement/" + std::to_string(i))
-                            ? reporter.millis["ListStatement/" + std::to_string(i)]
-                            : NAN;
-    const double fill =
-        reporter.millis.count("ListFill/" + std::to_string(i)) ? reporter.millis["ListFill/" + std::to_string(i)] : NAN;
+    const double floor = Millis(reporter, Key("Floor", i, kAsOpened));
+    const double stmt = Millis(reporter, Key("Statement", i, kAsOpened));
+    const double fill = Millis(reporter, Key("Fill", i, kAsOpened));
+    if (std::isnan(floor) && std::isnan(fill)) continue;  // filtered out
     // Enough statements per process that start-up noise is small against them.
-    const double per = std::isnan(stmt) ? 10.0 : std::max(stmt, 0.01);
+    const double per = std::isnan(floor) ? 10.0 : std::max(floor, 0.01);
     const int repeat = std::clamp(static_cast<int>(std::ceil(400.0 / per)), 3, 3000);
     const double tool = ToolMillis(c, repeat, scratch.path());
-    std::printf("%-20s %8lld %12.3f %12.3f %7.2f %12.3f %7.2f\n", c.name.c_str(), c.rows, tool, stmt, stmt / tool, fill,
-                fill / tool);
+    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool, floor, stmt,
+                stmt / floor, fill, fill / floor);
   }
-  if (reporter.millis.count("DeleteBill/"))
-    std::printf("\ndelete one bill (header and lines, one transaction): median %.3f ms\n", reporter.millis["DeleteBill/"]);
-  std::printf("targets: statement within 1.2 x sqlite3, fill within 2 x sqlite3\n");
+
+  std::printf("\nfive-year lists: page cache 2 MB without mmap (SQLite's default) vs 64 MB with mmap\n");
+  std::printf("%-34s %7s %9s %9s %9s %9s %7s\n", "list", "rows", "floor 2M", "fill 2M", "floor 64M", "fill 64M",
+              "fill x");
+  for (size_t i = 0; i < g_cases.size(); ++i) {
+    const ListCase& c = g_cases[i];
+    if (!c.fiveYears) continue;
+    const double f2 = Millis(reporter, Key("Floor", i, kDefaultCache));
+    const double l2 = Millis(reporter, Key("Fill", i, kDefaultCache));
+    const double f64 = Millis(reporter, Key("Floor", i, kBigCache));
+    const double l64 = Millis(reporter, Key("Fill", i, kBigCache));
+    if (std::isnan(l2) && std::isnan(l64)) continue;
+    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %9.3f %7.2f\n", c.Name().c_str(), c.rows, f2, l2, f64, l64, l2 / l64);
+  }
+  const double del = Millis(reporter, "DeleteBill/");
+  if (!std::isnan(del)) std::printf("\ndelete one bill (header and lines, one transaction): median %.3f ms\n", del);
   benchmark::Shutdown();
+  g_conn = {};
   delete g_delete;
   return 0;
 }
