@@ -35,6 +35,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -264,6 +265,7 @@ void BM_Fill(benchmark::State& state) {
   Connection& cn = Conn(static_cast<int>(state.range(1)));
   bills::BillListPage& page = cn.Page(c.inbound);
   PrepareSearch(cn, c);
+  g_prompt->shown.clear();
   for (auto _ : state) {
     page.SearchBills(c.query.keyword);
     // The view's repaint after the reset waits for the event loop; it is not part
@@ -326,12 +328,13 @@ std::string SqlQuote(const std::string& s) {
   return out + "'";
 }
 
-// Wall time of one "sqlite3 -batch db < script" process, output to /dev/null.
-double RunTool(const std::string& script) {
+// Wall time of one "sqlite3 -batch db < script > out" process. No shell: the paths are
+// arguments and file actions, never command text.
+double RunTool(const std::string& script, const std::string& out = "/dev/null") {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, script.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string db = g.dbPath.toStdString();
   char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>(db.c_str()),
                   nullptr};
@@ -371,12 +374,9 @@ double ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
   // The tool must see the same rows as we do, or its times mean nothing.
   {
     const std::string count = write(QStringLiteral("count.sql"), "SELECT count(*) FROM (" + c.sql + ")");
-    const std::string cmd = "sqlite3 -batch '" + g.dbPath.toStdString() + "' < '" + count + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return NAN;
+    const std::string out = QDir(scratch).filePath(QStringLiteral("count.txt")).toStdString();
     long long rows = -1;
-    if (std::fscanf(p, "%lld", &rows) != 1) rows = -1;
-    pclose(p);
+    if (RunTool(count, out) >= 0) std::ifstream(out) >> rows;
     if (rows != c.rows) {
       std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
       return NAN;
@@ -405,14 +405,16 @@ double UnitToMillis(double v, benchmark::TimeUnit u) {
   return v;
 }
 
-// Keeps the medians Google Benchmark reports, by benchmark name.
+// Keeps the medians Google Benchmark reports (or the time of a single run), by
+// benchmark name.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   Reporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
   std::map<std::string, double> millis;
   void ReportRuns(const std::vector<Run>& runs) override {
+    // A single run stands for itself; with repetitions the median comes last and wins.
     for (const Run& r : runs)
-      if (r.aggregate_name == "median")
+      if (r.aggregate_name.empty() || r.aggregate_name == "median")
         millis[r.run_name.function_name + "/" + r.run_name.args] = UnitToMillis(r.GetAdjustedRealTime(), r.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
@@ -465,6 +467,8 @@ int main(int argc, char** argv) {
   std::string err;
   const auto t0 = std::chrono::steady_clock::now();
   if (!EnsureBenchDatabase(g.dir, g.opt, &g.dbPath, &err)) Fail("cannot generate the database: " + err);
+  // Absolute, so the command-line tool never reads the path as one of its options.
+  g.dbPath = QFileInfo(g.dbPath).absoluteFilePath();
   std::printf("file: %s (ready in %.1f s)\n", g.dbPath.toLocal8Bit().constData(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
