@@ -21,8 +21,10 @@
 //              .parameter set, output to /dev/null); the time of a process that runs
 //              "SELECT 1;" R times is subtracted and the rest divided by R. Median of
 //              --runs processes. Its own output formatting is a large part of this.
-// The main table runs on a connection as the program opens it; the cache table opens
-// two more connections and sets their cache and mmap sizes itself.
+// Floor, statement and fill of a list run in turns within the same iterations, so
+// their ratios hold on a busy machine. The main table runs on a connection as the
+// program opens it; the cache table opens two more connections and sets their cache
+// and mmap sizes itself.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -44,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -121,6 +124,13 @@ Connection& Conn(int kind) {
   c->inbound->show();
   QCoreApplication::processEvents();
   return *c;
+}
+
+// What the connection really runs with, read back rather than assumed.
+std::string CacheSettings(int kind) {
+  SQLite::Database& d = Conn(kind).db.raw();
+  return "cache_size=" + std::to_string(d.execAndGet("PRAGMA cache_size").getInt64()) +
+         " mmap_size=" + std::to_string(d.execAndGet("PRAGMA mmap_size").getInt64());
 }
 
 // ---- the cases ----------------------------------------------------------------------
@@ -227,56 +237,110 @@ void BuildCases() {
       }
 }
 
-// ---- benchmarks: args (case, connection) ----------------------------------------------
+// ---- benchmarks ---------------------------------------------------------------------
+//
+// The machine a benchmark runs on is seldom quiet, so the figures that are compared run
+// in the same iteration, one after the other (in turns, so none always runs first):
+// each sees the same load, and a ratio of two of them holds even when the load
+// drifts. Each is timed on its own and reported as a counter in ms per iteration;
+// Google Benchmark's median over the repetitions is what the tables print.
 
 const ListCase& CaseOf(const benchmark::State& state) { return g_cases[static_cast<size_t>(state.range(0))]; }
 
-void BM_Floor(benchmark::State& state) {
-  const ListCase& c = CaseOf(state);
-  sqlite3* h = Conn(static_cast<int>(state.range(1))).db.raw().getHandle();
-  for (auto _ : state)
-    if (FloorRun(h, c) != c.rows) {
-      state.SkipWithError("bare SQLite gave another row count");
+// One thing timed within an iteration; false when it went wrong (the message says why).
+struct Lap {
+  std::string counter;
+  std::function<bool(std::string* error)> run;
+};
+
+// Runs the laps in turns and sets one counter per lap (ms per iteration); the
+// returned sums (ms) are in the laps' order.
+std::vector<double> RunLaps(benchmark::State& state, const std::vector<Lap>& laps) {
+  std::vector<double> total(laps.size(), 0.0);
+  size_t first = 0;
+  std::string error;
+  for (auto _ : state) {
+    for (size_t k = 0; k < laps.size() && error.empty(); ++k) {
+      const size_t i = (first + k) % laps.size();
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = laps[i].run(&error);
+      total[i] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (!ok && error.empty()) error = laps[i].counter + " failed";
+      // A page's repaint after its reset waits for the event loop: outside every lap,
+      // and never left to pile up.
+      QCoreApplication::processEvents();
+    }
+    first = (first + 1) % laps.size();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       break;
     }
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  for (size_t i = 0; i < laps.size(); ++i) state.counters[laps[i].counter] = total[i] / n;
+  return total;
+}
+
+Lap FloorLap(const std::string& counter, int conn, const ListCase& c) {
+  sqlite3* h = Conn(conn).db.raw().getHandle();
+  return {counter, [h, &c](std::string* error) {
+            if (FloorRun(h, c) == c.rows) return true;
+            *error = "bare SQLite gave another row count";
+            return false;
+          }};
+}
+
+Lap StatementLap(const std::string& counter, int conn, const ListCase& c) {
+  bills::BillListLogic& logic = Conn(conn).Page(c.inbound).logic();
+  return {counter, [&logic, &c](std::string*) {
+            auto st = logic.ListQuery(c.query);
+            const int n = st->getColumnCount();
+            size_t bytes = 0;
+            while (st->executeStep())
+              for (int i = 0; i < n; ++i) {
+                const SQLite::Column col = st->getColumn(i);
+                benchmark::DoNotOptimize(col.getText());
+                bytes += static_cast<size_t>(col.getBytes());
+              }
+            benchmark::DoNotOptimize(bytes);
+            return true;
+          }};
+}
+
+// The page's own search; its dates and sort are set before each search, as the pages
+// on one connection share the settings.
+Lap FillLap(const std::string& counter, int conn, const ListCase& c) {
+  Connection& cn = Conn(conn);
+  return {counter, [&cn, &c](std::string* error) {
+            PrepareSearch(cn, c);
+            g_prompt->shown.clear();
+            bills::BillListPage& page = cn.Page(c.inbound);
+            page.SearchBills(c.query.keyword);
+            if (!g_prompt->shown.empty()) *error = g_prompt->shown[0].text.toStdString();
+            else if (page.grid->RowCount() != c.rows) *error = "the page listed another row count";
+            return error->empty();
+          }};
+}
+
+// Floor, statement and fill of one list on the connection as the program opens it.
+void BM_List(benchmark::State& state) {
+  const ListCase& c = CaseOf(state);
+  const auto t = RunLaps(state, {FloorLap("floor", kAsOpened, c), StatementLap("statement", kAsOpened, c),
+                                 FillLap("fill", kAsOpened, c)});
+  if (t[0] > 0) {
+    state.counters["statement_x"] = t[1] / t[0];
+    state.counters["fill_x"] = t[2] / t[0];
+  }
   state.SetLabel(c.Name() + ", " + std::to_string(c.rows) + " rows");
 }
 
-void BM_Statement(benchmark::State& state) {
+// Floor and fill of one list with SQLite's default page cache and with 64 MB + mmap.
+void BM_Cache(benchmark::State& state) {
   const ListCase& c = CaseOf(state);
-  bills::BillListLogic& logic = Conn(static_cast<int>(state.range(1))).Page(c.inbound).logic();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto st = logic.ListQuery(c.query);
-    const int n = st->getColumnCount();
-    while (st->executeStep())
-      for (int i = 0; i < n; ++i) {
-        const SQLite::Column col = st->getColumn(i);
-        benchmark::DoNotOptimize(col.getText());
-        bytes += static_cast<size_t>(col.getBytes());
-      }
-  }
-  benchmark::DoNotOptimize(bytes);
+  const auto t = RunLaps(state, {FloorLap("floor_2M", kDefaultCache, c), FillLap("fill_2M", kDefaultCache, c),
+                                 FloorLap("floor_64M", kBigCache, c), FillLap("fill_64M", kBigCache, c)});
+  if (t[3] > 0) state.counters["fill_2M_x_64M"] = t[1] / t[3];
   state.SetLabel(c.Name() + ", " + std::to_string(c.rows) + " rows");
-}
-
-void BM_Fill(benchmark::State& state) {
-  const ListCase& c = CaseOf(state);
-  Connection& cn = Conn(static_cast<int>(state.range(1)));
-  bills::BillListPage& page = cn.Page(c.inbound);
-  PrepareSearch(cn, c);
-  g_prompt->shown.clear();
-  for (auto _ : state) {
-    page.SearchBills(c.query.keyword);
-    // The view's repaint after the reset waits for the event loop; it is not part
-    // of the fill and must not pile up across iterations.
-    state.PauseTiming();
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-  }
-  if (!g_prompt->shown.empty()) state.SkipWithError(g_prompt->shown[0].text.toStdString().c_str());
-  else if (page.grid->RowCount() != c.rows) state.SkipWithError("the page listed another row count");
-  state.SetLabel(c.Name() + ", " + std::to_string(page.grid->RowCount()) + " rows");
 }
 
 // Deleting one bill with its lines, on a copy of the database (a different bill in
@@ -410,25 +474,23 @@ double UnitToMillis(double v, benchmark::TimeUnit u) {
 class Reporter : public benchmark::ConsoleReporter {
  public:
   Reporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-  std::map<std::string, double> millis;
+  // "name/args" -> ms, and "name/args:counter" -> the counter.
+  std::map<std::string, double> figures;
   void ReportRuns(const std::vector<Run>& runs) override {
     // A single run stands for itself; with repetitions the median comes last and wins.
     for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        millis[r.run_name.function_name + "/" + r.run_name.args] = UnitToMillis(r.GetAdjustedRealTime(), r.time_unit);
+      if (r.aggregate_name.empty() || r.aggregate_name == "median") {
+        const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+        figures[name] = UnitToMillis(r.GetAdjustedRealTime(), r.time_unit);
+        for (const auto& [counter, value] : r.counters) figures[name + ":" + counter] = value.value;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
+  double Get(const std::string& key) const {
+    const auto it = figures.find(key);
+    return it == figures.end() ? NAN : it->second;
+  }
 };
-
-
-double Millis(const Reporter& r, const std::string& key) {
-  const auto it = r.millis.find(key);
-  return it == r.millis.end() ? NAN : it->second;
-}
-
-std::string Key(const char* fn, size_t c, int conn) {
-  return std::string(fn) + "/" + std::to_string(c) + "/" + std::to_string(conn);
-}
 
 }  // namespace
 
@@ -480,55 +542,46 @@ int main(int argc, char** argv) {
   BuildCases();
 
   const auto ms = benchmark::kMillisecond;
-  for (size_t i = 0; i < g_cases.size(); ++i) {
-    const int c = static_cast<int>(i);
-    benchmark::RegisterBenchmark("Floor", BM_Floor)->Args({c, kAsOpened})->Unit(ms);
-    benchmark::RegisterBenchmark("Statement", BM_Statement)->Args({c, kAsOpened})->Unit(ms);
-    benchmark::RegisterBenchmark("Fill", BM_Fill)->Args({c, kAsOpened})->Unit(ms);
-  }
-  for (size_t i = 0; i < g_cases.size(); ++i) {
-    if (!g_cases[i].fiveYears) continue;
-    for (int conn : {kDefaultCache, kBigCache}) {
-      benchmark::RegisterBenchmark("Floor", BM_Floor)->Args({static_cast<int>(i), conn})->Unit(ms);
-      benchmark::RegisterBenchmark("Fill", BM_Fill)->Args({static_cast<int>(i), conn})->Unit(ms);
-    }
-  }
+  for (size_t i = 0; i < g_cases.size(); ++i)
+    benchmark::RegisterBenchmark("List", BM_List)->Arg(static_cast<int>(i))->Unit(ms);
+  for (size_t i = 0; i < g_cases.size(); ++i)
+    if (g_cases[i].fiveYears) benchmark::RegisterBenchmark("Cache", BM_Cache)->Arg(static_cast<int>(i))->Unit(ms);
   benchmark::RegisterBenchmark("DeleteBill", BM_DeleteBill)->Iterations(100)->Unit(ms);
 
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nmedians in ms; x = times the C-API floor; goal: fill within 1.3 x the floor\n");
-  std::printf("%-34s %7s %9s %9s %9s %6s %9s %6s\n", "list (connection as opened)", "rows", "sqlite3", "floor",
-              "statement", "x", "fill", "x");
+  std::printf("\nmedians in ms; x = times the C-API floor, timed in the same iterations; goal: fill within "
+              "1.3 x the floor\n");
+  std::printf("connection as opened: %s\n", CacheSettings(kAsOpened).c_str());
+  std::printf("%-34s %7s %9s %9s %9s %6s %9s %6s\n", "list", "rows", "sqlite3", "floor", "statement", "x", "fill",
+              "x");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
-    const double floor = Millis(reporter, Key("Floor", i, kAsOpened));
-    const double stmt = Millis(reporter, Key("Statement", i, kAsOpened));
-    const double fill = Millis(reporter, Key("Fill", i, kAsOpened));
-    if (std::isnan(floor) && std::isnan(fill)) continue;  // filtered out
+    const std::string key = "List/" + std::to_string(i) + ":";
+    const double floor = reporter.Get(key + "floor");
+    if (std::isnan(floor)) continue;  // filtered out
     // Enough statements per process that start-up noise is small against them.
-    const double per = std::isnan(floor) ? 10.0 : std::max(floor, 0.01);
-    const int repeat = std::clamp(static_cast<int>(std::ceil(400.0 / per)), 3, 3000);
+    const int repeat = std::clamp(static_cast<int>(std::ceil(400.0 / std::max(floor, 0.01))), 3, 3000);
     const double tool = ToolMillis(c, repeat, scratch.path());
-    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool, floor, stmt,
-                stmt / floor, fill, fill / floor);
+    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool, floor,
+                reporter.Get(key + "statement"), reporter.Get(key + "statement_x"), reporter.Get(key + "fill"),
+                reporter.Get(key + "fill_x"));
   }
 
   std::printf("\nfive-year lists: page cache 2 MB without mmap (SQLite's default) vs 64 MB with mmap\n");
+  std::printf("2M: %s; 64M: %s\n", CacheSettings(kDefaultCache).c_str(), CacheSettings(kBigCache).c_str());
   std::printf("%-34s %7s %9s %9s %9s %9s %7s\n", "list", "rows", "floor 2M", "fill 2M", "floor 64M", "fill 64M",
               "fill x");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
-    if (!c.fiveYears) continue;
-    const double f2 = Millis(reporter, Key("Floor", i, kDefaultCache));
-    const double l2 = Millis(reporter, Key("Fill", i, kDefaultCache));
-    const double f64 = Millis(reporter, Key("Floor", i, kBigCache));
-    const double l64 = Millis(reporter, Key("Fill", i, kBigCache));
-    if (std::isnan(l2) && std::isnan(l64)) continue;
-    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %9.3f %7.2f\n", c.Name().c_str(), c.rows, f2, l2, f64, l64, l2 / l64);
+    const std::string key = "Cache/" + std::to_string(i) + ":";
+    if (std::isnan(reporter.Get(key + "fill_2M"))) continue;
+    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %9.3f %7.2f\n", c.Name().c_str(), c.rows, reporter.Get(key + "floor_2M"),
+                reporter.Get(key + "fill_2M"), reporter.Get(key + "floor_64M"), reporter.Get(key + "fill_64M"),
+                reporter.Get(key + "fill_2M_x_64M"));
   }
-  const double del = Millis(reporter, "DeleteBill/");
+  const double del = reporter.Get("DeleteBill/");
   if (!std::isnan(del)) std::printf("\ndelete one bill (header and lines, one transaction): median %.3f ms\n", del);
   benchmark::Shutdown();
   g_conn = {};
