@@ -423,8 +423,15 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Milliseconds per statement in the tool, or NAN when it cannot run.
-double ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
+struct ToolFigure {
+  double millis = NAN;  // per statement
+  double perFloor = NAN;  // times the floor run in-process right after each process
+};
+
+// The statement in the tool, or NANs when it cannot run. Each pair of processes is
+// followed by the same number of floor runs on the program's connection, and the ratio
+// is taken per round, so it holds while the machine's load drifts.
+ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
   auto write = [&](const QString& name, const std::string& statement, int times = 1) {
     const std::string path = QDir(scratch).filePath(name).toStdString();
     std::ofstream f(path);
@@ -443,20 +450,24 @@ double ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
     if (RunTool(count, out) >= 0) std::ifstream(out) >> rows;
     if (rows != c.rows) {
       std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
-      return NAN;
+      return {};
     }
   }
   const std::string withQuery = write(QStringLiteral("query.sql"), c.sql, repeat);
   const std::string baseline = write(QStringLiteral("baseline.sql"), "SELECT 1", repeat);
-  std::vector<double> q, b;
+  sqlite3* h = Conn(kAsOpened).db.raw().getHandle();
+  std::vector<double> per, ratio;
   for (int i = 0; i < g.runs + 1; ++i) {
     const double tq = RunTool(withQuery), tb = RunTool(baseline);
-    if (tq < 0 || tb < 0) return NAN;
-    if (i == 0) continue;  // the first run warms the file cache
-    q.push_back(tq);
-    b.push_back(tb);
+    if (tq < 0 || tb < 0) return {};
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < repeat; ++k) FloorRun(h, c);
+    const double floor = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (i == 0) continue;  // the first round warms the file cache
+    per.push_back(std::max(0.0, tq - tb) / repeat);
+    ratio.push_back(floor > 0 ? std::max(0.0, tq - tb) / floor : NAN);
   }
-  return std::max(0.0, Median(q) - Median(b)) / repeat;
+  return {Median(per), Median(ratio)};
 }
 
 double UnitToMillis(double v, benchmark::TimeUnit u) {
@@ -554,8 +565,8 @@ int main(int argc, char** argv) {
   std::printf("\nmedians in ms; x = times the C-API floor, timed in the same iterations; goal: fill within "
               "1.3 x the floor\n");
   std::printf("connection as opened: %s\n", CacheSettings(kAsOpened).c_str());
-  std::printf("%-34s %7s %9s %9s %9s %6s %9s %6s\n", "list", "rows", "sqlite3", "floor", "statement", "x", "fill",
-              "x");
+  std::printf("%-34s %7s %9s %6s %9s %9s %6s %9s %6s\n", "list", "rows", "sqlite3", "x", "floor", "statement", "x",
+              "fill", "x");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
     const std::string key = "List/" + std::to_string(i) + ":";
@@ -563,16 +574,16 @@ int main(int argc, char** argv) {
     if (std::isnan(floor)) continue;  // filtered out
     // Enough statements per process that start-up noise is small against them.
     const int repeat = std::clamp(static_cast<int>(std::ceil(400.0 / std::max(floor, 0.01))), 3, 3000);
-    const double tool = ToolMillis(c, repeat, scratch.path());
-    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool, floor,
-                reporter.Get(key + "statement"), reporter.Get(key + "statement_x"), reporter.Get(key + "fill"),
+    const ToolFigure tool = ToolMillis(c, repeat, scratch.path());
+    std::printf("%-34s %7lld %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool.millis,
+                tool.perFloor, floor, reporter.Get(key + "statement"), reporter.Get(key + "statement_x"), reporter.Get(key + "fill"),
                 reporter.Get(key + "fill_x"));
   }
 
   std::printf("\nfive-year lists: page cache 2 MB without mmap (SQLite's default) vs 64 MB with mmap\n");
   std::printf("2M: %s; 64M: %s\n", CacheSettings(kDefaultCache).c_str(), CacheSettings(kBigCache).c_str());
   std::printf("%-34s %7s %9s %9s %9s %9s %7s\n", "list", "rows", "floor 2M", "fill 2M", "floor 64M", "fill 64M",
-              "fill x");
+              "2M/64M");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
     const std::string key = "Cache/" + std::to_string(i) + ":";
