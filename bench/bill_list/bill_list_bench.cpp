@@ -20,7 +20,8 @@
 //   sqlite3    one process runs the same statement R times (parameters bound with
 //              .parameter set, output to /dev/null); the time of a process that runs
 //              "SELECT 1;" R times is subtracted and the rest divided by R. Median of
-//              --runs processes. Its own output formatting is a large part of this.
+//              --runs processes; the tool also formats its output. Its ratio to the
+//              floor is taken per round, against floor runs right after the processes.
 // Floor, statement and fill of a list run in turns within the same iterations, so
 // their ratios hold on a busy machine. The main table runs on a connection as the
 // program opens it; the cache table opens two more connections and sets their cache
@@ -158,7 +159,7 @@ void PrepareSearch(Connection& cn, const ListCase& c) {
 }
 
 // Bare SQLite: prepare, bind, step every row, every column as text. Rows, or -1 on an
-// error; the first and last f_no go to keys when asked.
+// error; every row's f_no goes to keys when asked.
 long long FloorRun(sqlite3* h, const ListCase& c, std::vector<std::string>* keys = nullptr) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(h, c.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
