@@ -143,78 +143,97 @@ void Fill(Db& db, const BenchDbOptions& opt) {
     if (sides[1].empty()) sides[1].push_back({"散户供应商"});
   }
 
-  // Bills and lines
+  // Bills and lines. Each bill's date, side, key, number and line count are planned in
+  // date order (numbers run on per day and side, line counts balance out), then the
+  // bills are written in a shuffled order: in real use bills are entered late and
+  // edited, so neither row ids nor the pages of a file follow the dates.
   if (opt.bills > 0) {
+    struct PlannedBill {
+      QDate date;
+      int side;
+      long long lines;
+      std::string key, number;
+    };
+    std::vector<PlannedBill> plan;
+    plan.reserve(static_cast<size_t>(opt.bills));
+    {
+      const QDate first = BenchFirstDay(opt);
+      const long long days = first.daysTo(opt.lastDay) + 1;
+      const long long meanLines = std::max(1LL, opt.lines / opt.bills);
+      long long extra = std::max(0LL, opt.lines - meanLines * opt.bills);  // one more line for the first bills
+      long long pairDelta = 0;
+      long long dayIndex = -1, inDay = 0;
+      int seq[2] = {0, 0};
+      for (int i = 0; i < opt.bills; ++i) {
+        const long long di = static_cast<long long>(i) * days / opt.bills;
+        if (di != dayIndex) {
+          dayIndex = di;
+          inDay = 0;
+          seq[0] = seq[1] = 0;
+        }
+        PlannedBill b;
+        b.date = first.addDays(di);
+        b.side = static_cast<int>(rng.Next() & 1);
+
+        // Line counts come in pairs around the mean (mean + d, mean - d), so the total
+        // is exact and the counts still vary from 1 to 2 x mean - 1.
+        if (i % 2 == 0) {
+          pairDelta =
+              meanLines > 1 ? rng.Between(static_cast<int>(1 - meanLines), static_cast<int>(meanLines - 1)) : 0;
+          b.lines = meanLines + pairDelta;
+          if (i + 1 == opt.bills) b.lines = meanLines;
+        } else {
+          b.lines = meanLines - pairDelta;
+        }
+        if (extra > 0) {
+          ++b.lines;
+          --extra;
+        }
+
+        // Key as the program makes it: "D" + yymmddhhnnsszzz + 1000..9999.
+        const long long secs = 8 * 3600 + inDay * 7;
+        b.key = "D" + b.date.toString(QStringLiteral("yyMMdd")).toStdString() + Digits(secs / 3600 % 24, 2) +
+                Digits(secs / 60 % 60, 2) + Digits(secs % 60, 2) + Digits(inDay % 1000, 3) +
+                std::to_string(1000 + i % 9000);
+        ++inDay;
+        b.number = (b.side == 0 ? "CK" : "RK") + b.date.toString(QStringLiteral("yyyyMMdd")).toStdString() +
+                   Digits(++seq[b.side], 3);
+        plan.push_back(std::move(b));
+      }
+    }
+    // Fisher-Yates with our own numbers, so the order is the same everywhere.
+    for (size_t k = plan.size() - 1; k > 0; --k)
+      std::swap(plan[k], plan[static_cast<size_t>(rng.Below(static_cast<int>(k + 1)))]);
+
     SQLite::Statement head(d,
                            "INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money, f_txt1, f_txt2, "
                            "f_txt12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '')");
     SQLite::Statement line(d,
                            "INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money, s_cbprice, "
                            "s_txt1, s_txt2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QDate first = BenchFirstDay(opt);
-    const long long days = first.daysTo(opt.lastDay) + 1;
-    const long long meanLines = std::max(1LL, opt.lines / opt.bills);
-    long long extra = std::max(0LL, opt.lines - meanLines * opt.bills);  // one more line for the first bills
-    long long pairDelta = 0;
-    long long dayIndex = -1, inDay = 0;
-    int seq[2] = {0, 0};
     struct PendingLine {
       const Product* p;
       int number;
       long long price, money;
     };
     std::vector<PendingLine> pending;
-    for (int i = 0; i < opt.bills; ++i) {
-      const long long di = static_cast<long long>(i) * days / opt.bills;
-      if (di != dayIndex) {
-        dayIndex = di;
-        inDay = 0;
-        seq[0] = seq[1] = 0;
-      }
-      const QDate date = first.addDays(di);
-      const int side = static_cast<int>(rng.Next() & 1);
-      const char* type = side == 0 ? "ck" : "rk";
-
-      // Line counts come in pairs around the mean (mean + d, mean - d), so the total
-      // is exact and the counts still vary from 1 to 2 x mean - 1.
-      long long n;
-      if (i % 2 == 0) {
-        pairDelta = meanLines > 1 ? rng.Between(static_cast<int>(1 - meanLines), static_cast<int>(meanLines - 1)) : 0;
-        n = meanLines + pairDelta;
-        if (i + 1 == opt.bills) n = meanLines;
-      } else {
-        n = meanLines - pairDelta;
-      }
-      if (extra > 0) {
-        ++n;
-        --extra;
-      }
-
-      // Key as the program makes it: "D" + yymmddhhnnsszzz + 1000..9999.
-      const long long secs = 8 * 3600 + inDay * 7;
-      std::string key = "D" + date.toString(QStringLiteral("yyMMdd")).toStdString() + Digits(secs / 3600 % 24, 2) +
-                        Digits(secs / 60 % 60, 2) + Digits(secs % 60, 2) + Digits(inDay % 1000, 3) +
-                        std::to_string(1000 + i % 9000);
-      ++inDay;
-      const std::string number = (side == 0 ? "CK" : "RK") +
-                                 date.toString(QStringLiteral("yyyyMMdd")).toStdString() +
-                                 Digits(++seq[side], 3);
-
+    for (const PlannedBill& b : plan) {
+      const char* type = b.side == 0 ? "ck" : "rk";
       pending.clear();
       long long total = 0;
-      for (long long l = 0; l < n; ++l) {
+      for (long long l = 0; l < b.lines; ++l) {
         const Product& p = products[static_cast<size_t>(rng.Below(static_cast<int>(products.size())))];
         const int qty = rng.Between(1, 100);
-        const long long price = side == 0 ? p.ck : p.rk;
+        const long long price = b.side == 0 ? p.ck : p.rk;
         pending.push_back({&p, qty, price, price * qty});
         total += price * qty;
       }
-      const auto& partners = sides[side];
-      head.bind(1, key);
-      head.bind(2, number);
+      const auto& partners = sides[b.side];
+      head.bind(1, b.key);
+      head.bind(2, b.number);
       head.bind(3, type);
       head.bind(4, partners[static_cast<size_t>(rng.Below(static_cast<int>(partners.size())))].name);
-      head.bind(5, DateText(date));
+      head.bind(5, DateText(b.date));
       head.bind(6, Cents(total));
       if (rng.Below(5) == 0)
         head.bind(7, "备注" + std::to_string(rng.Below(100)));
@@ -223,7 +242,7 @@ void Fill(Db& db, const BenchDbOptions& opt) {
       head.bind(8, "经办人" + std::to_string(rng.Between(1, 12)));
       Insert(head);
       for (const PendingLine& pl : pending) {
-        line.bind(1, key);
+        line.bind(1, b.key);
         line.bind(2, type);
         line.bind(3, pl.p->name);
         line.bind(4, std::to_string(pl.number));
@@ -298,7 +317,9 @@ BenchDbOptions BenchDbOptions::Scaled(double factor) {
 }
 
 QString BenchDbOptions::FileName() const {
-  return QStringLiteral("bench-%1-%2-%3-%4-%5-%6-%7-%8.dll")
+  // "v2": bills written in shuffled date order; a file of the older, date-ordered
+  // layout keeps its own name and is never taken for this one.
+  return QStringLiteral("bench-v2-%1-%2-%3-%4-%5-%6-%7-%8.dll")
       .arg(bills)
       .arg(lines)
       .arg(products)

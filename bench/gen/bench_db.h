@@ -1,6 +1,7 @@
 #pragma once
 // A realistic database for the benchmarks: the delivered schema filled with products,
-// partners, inbound and outbound bills with their lines spread over several years, and
+// partners, inbound and outbound bills with their lines spread over several years
+// (written in random date order, as bills entered late and edited are), and
 // account-book entries. The same options always give the same data.
 #include <QDate>
 #include <QString>
@@ -20,7 +21,7 @@ struct BenchDbOptions {
   // Scales bills, lines and entries down from the full size (factor 1.0), keeping
   // the mean lines per bill; products and partners stay.
   static BenchDbOptions Scaled(double factor);
-  // Name that tells the options apart, for cached files: "bench-100000-1000000-....dll".
+  // Name that tells the options apart, for cached files: "bench-v2-100000-1000000-....dll".
   QString FileName() const;
 };
 

@@ -1,16 +1,20 @@
-// Prints the median time to fill the list grid's model with 100,000 rows of 20
-// fields, from prepared texts and from an SQLite statement, next to the time SQLite
-// alone needs to step the same statement and read every cell as text; and the time to
-// take one row out of such a list with its footer sum.
+// Prints the median time to fill the list grid with 100,000 rows of 20 fields, from
+// prepared texts and from an SQLite statement, next to the time bare SQLite needs to
+// step the same statement and read every cell as text; and the time to take one row
+// out of such a list with its footer sum. The grid is the one every list page uses,
+// its table view attached and shown (off screen), so the view's handling of a reset
+// with 100,000 rows is part of the figure.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <QApplication>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/grid/grid_model.h"
+#include "core/grid/list_grid.h"
 
 namespace {
 
@@ -82,28 +86,50 @@ SQLite::Database& Database() {
   return db;
 }
 
+// The grid as a page holds it: shown, so the view lays out and reacts to each reset.
+ListGrid& Grid() {
+  static ListGrid* grid = [] {
+    auto* g = new ListGrid;
+    g->SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+    g->resize(1000, 600);
+    g->show();
+    QCoreApplication::processEvents();
+    return g;
+  }();
+  return *grid;
+}
+
+// The repaint a reset asks for waits for the event loop: outside the timing, and never
+// left to pile up across iterations.
+void Settle(benchmark::State& state) {
+  state.PauseTiming();
+  QCoreApplication::processEvents();
+  state.ResumeTiming();
+}
+
 void BM_FillFromTexts(benchmark::State& state) {
   const auto& rows = Texts();
-  GridModel m;
-  m.SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+  ListGrid& grid = Grid();
   for (auto _ : state) {
-    m.SetRows(FieldNames(), rows);
-    benchmark::DoNotOptimize(m.RowCount());
+    grid.SetRows(FieldNames(), rows);
+    benchmark::DoNotOptimize(grid.RowCount());
+    Settle(state);
   }
 }
 
 void BM_FillFromStatement(benchmark::State& state) {
   SQLite::Database& db = Database();
-  GridModel m;
-  m.SetColumns({{"f_0", "单号", 100, true, false}, {"f_3", "金额", 90, true, true}});
+  ListGrid& grid = Grid();
   for (auto _ : state) {
     SQLite::Statement q(db, "SELECT * FROM jy_kuf ORDER BY rowid");
-    m.LoadFromStatement(q);
-    benchmark::DoNotOptimize(m.RowCount());
+    grid.LoadFromStatement(q);
+    benchmark::DoNotOptimize(grid.RowCount());
+    Settle(state);
   }
 }
 
-// What SQLite alone costs for the same statement: the floor the model adds to.
+// What bare SQLite costs for the same statement, every cell read as text: the floor
+// the grid adds to.
 void BM_SqliteStepOnly(benchmark::State& state) {
   sqlite3* db = Database().getHandle();
   for (auto _ : state) {
@@ -112,12 +138,8 @@ void BM_SqliteStepOnly(benchmark::State& state) {
     size_t bytes = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
       for (int i = 0; i < kFields; ++i) {
-        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
-          benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-        } else {
-          benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-          bytes += size_t(sqlite3_column_bytes(st, i));
-        }
+        benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        bytes += size_t(sqlite3_column_bytes(st, i));
       }
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(bytes);
@@ -125,7 +147,7 @@ void BM_SqliteStepOnly(benchmark::State& state) {
 }
 
 void BM_FooterSum(benchmark::State& state) {
-  GridModel m;
+  GridModel m;  // the sum alone, without a view
   m.SetColumns({{"f_3", "金额", 90, true, true}});
   m.SetRows(FieldNames(), Texts());
   for (auto _ : state) {
@@ -153,4 +175,13 @@ BENCHMARK(BM_FillFromStatement)->Unit(benchmark::kMillisecond)->Repetitions(7)->
 BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RemoveRowAndSum)->Unit(benchmark::kMillisecond)->Iterations(500)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  // Widgets without a screen unless one was asked for.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
