@@ -230,7 +230,7 @@ TEST_F(EditorDbTest, LineFieldThatIsNoColumnIsRefusedAndNothingIsSaved) {
   const struct {
     const char* name;
     bool visible;
-  } fields[] = {{"s_color", true}, {"s_x\"); DROP TABLE jy_kuf; --", true}, {"s_spec", false}};
+  } fields[] = {{"s_color", true}, {"s_x\"); DROP TABLE jy_kuf; --", true}, {"s_guige", false}};
   for (const auto& f : fields) {
     for (int mode : {0, 1}) {
       SCOPED_TRACE(std::string(f.name) + (mode ? " edit" : " new"));
