@@ -258,16 +258,20 @@ const char* kUpdateHeader =
     "f_txt12=:f_txt12, f_money=:f_money, f_number=:f_number, f_com=:f_com, f_type=:f_type, f_date=:f_date "
     "WHERE f_no=:f_no";
 
-// The line fields that are written: every field of the line set that is a real
-// column of jy_kus, whether its grid column is shown or not, so that hiding a column
-// never erases what is stored in it. The editor's row number and the two key columns
-// are never taken from the line set.
-QStringList WrittenLineFields(Db& db, const BillLines& lines) {
+// The line fields that are written, as (quoted column, field index): every field of
+// the line set that is a real column of jy_kus, whether its grid column is shown or
+// not, so that hiding a column never erases what is stored in it. The editor's row
+// number and the two key columns are never taken from the line set. A configured
+// field that is no column is refused by name: what is typed into it would otherwise
+// be dropped without a word.
+std::vector<std::pair<std::string, int>> WrittenLineFields(Db& db, const BillLines& lines) {
   const SqlAllowList cols = SqlAllowList::BillLines(db);
-  QStringList out;
-  for (const QString& f : lines.Fields()) {
+  const QString refusal = QStringLiteral("无效的字段：");
+  std::vector<std::pair<std::string, int>> out;
+  for (int i = 0; i < lines.Fields().size(); ++i) {
+    const QString& f = lines.Fields()[i];
     if (f == kSid || f == QLatin1String("s_fno") || f == QLatin1String("s_ftype")) continue;
-    if (cols.IsColumn(f)) out << f;
+    out.emplace_back(cols.Quoted(f, refusal), i);
   }
   return out;
 }
@@ -277,6 +281,15 @@ QStringList WrittenLineFields(Db& db, const BillLines& lines) {
 SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& editKey, const HeaderValues& header,
                     const BillLines& lines, const std::function<QString()>& newKey) {
   SaveResult res;
+  const QString kLinesFailed = QStringLiteral("保存明细数据失败: ");
+  // Refused before anything is written or a key is taken.
+  std::vector<std::pair<std::string, int>> fields;
+  try {
+    if (!lines.Empty()) fields = WrittenLineFields(db, lines);
+  } catch (const std::exception& e) {
+    res.message = kLinesFailed + QString::fromUtf8(e.what());
+    return res;
+  }
   const QString key = editMode == 0 ? (newKey ? newKey() : NewBillKey()) : editKey;
   std::unique_ptr<TxGuard> tx;
   try {
@@ -308,13 +321,12 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
         del.bind(":s_fno", key.toStdString());
         del.exec();
       }
-      const QStringList fields = WrittenLineFields(db, lines);
       std::string cols = "INSERT INTO jy_kus (s_fno,s_ftype", vals = "VALUES (:s_fno,:s_ftype";
       std::vector<int> idx;
-      for (int i = 0; i < fields.size(); ++i) {
-        cols += ", " + QuoteIdent(fields[i].toStdString());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        cols += ", " + fields[i].first;
         vals += ", :param" + std::to_string(i + 1);
-        idx.push_back(lines.FieldIndex(fields[i]));
+        idx.push_back(fields[i].second);
       }
       SQLite::Statement ins(db.raw(), cols + ") " + vals + ")");
       const std::string fno = key.toStdString(), ftype = side.code.toStdString();
@@ -330,7 +342,7 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
     tx->Commit();
   } catch (const std::exception& e) {
     tx.reset();  // the header change goes with the lines
-    res.message = QStringLiteral("保存明细数据失败: ") + QString::fromUtf8(e.what());
+    res.message = kLinesFailed + QString::fromUtf8(e.what());
     return res;
   }
   res.ok = true;

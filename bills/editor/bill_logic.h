@@ -144,8 +144,9 @@ struct SaveResult {
 
 // Stores header and saved lines in one transaction. editMode 0 inserts a new header
 // under newKey(); 1 updates the header editKey and replaces its lines. Every line
-// field that is a real jy_kus column is written (shown in the grid or not); a failure
-// anywhere leaves the database as it was.
+// field that is a real jy_kus column is written (shown in the grid or not); a line
+// field that is no column is refused by name before anything is written or a key is
+// taken. A failure anywhere leaves the database as it was.
 SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& editKey,
                     const HeaderValues& header, const BillLines& lines,
                     const std::function<QString()>& newKey = {});

@@ -176,8 +176,8 @@ void TF_order_edit::btnTestClick() {
   }
 }
 
-QString TF_order_edit::NewOrderNumber(const QString& moduleCode) {
-  const TOrderNumberResult r = GenerateOrderNumber(moduleCode);
+QString TF_order_edit::NewOrderNumber(Db& db, const QString& moduleCode) {
+  const TOrderNumberResult r = OrderNumberEngine(db).GenerateOrderNumber(moduleCode);
   return r.success ? r.number : QString();
 }
 
@@ -213,8 +213,7 @@ TF_order_number_selector::TF_order_number_selector(QWidget* parent) : QDialog(pa
   rbDaily->setChecked(true);
 }
 
-bool TF_order_number_selector::TryGenerateNumber(const QString& moduleCode, QString& number) {
+bool TF_order_number_selector::TryGenerateNumber(Db& db, const QString& moduleCode, QString& number) {
   number.clear();
-  if (!f_data) return false;
-  return OrderNumberEngine(f_data->SQLconn).TryGenerateNumber(moduleCode, number);
+  return OrderNumberEngine(db).TryGenerateNumber(moduleCode, number);
 }

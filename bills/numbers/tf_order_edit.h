@@ -28,8 +28,8 @@ class TF_order_edit : public FormBase {
   TF_order_edit(Db& db, const QString& moduleCode, OrderClock clock = {}, QWidget* parent = nullptr);
   ~TF_order_edit() override;
 
-  // The next number of a module from the data module's connection, "" on failure.
-  static QString NewOrderNumber(const QString& moduleCode);
+  // The next number of a module on db, "" on failure.
+  static QString NewOrderNumber(Db& db, const QString& moduleCode);
 
   QComboBox* cmbSequenceType = nullptr;
   QLineEdit* edtPrefix = nullptr;
@@ -70,9 +70,9 @@ class TF_order_number_selector : public QDialog {
  public:
   explicit TF_order_number_selector(QWidget* parent = nullptr);
 
-  // Sets number empty; true with the module's next number, false without a rule or
-  // when generation failed.
-  static bool TryGenerateNumber(const QString& moduleCode, QString& number);
+  // Sets number empty; true with the module's next number on db, false without a rule
+  // or when generation failed.
+  static bool TryGenerateNumber(Db& db, const QString& moduleCode, QString& number);
 
   QRadioButton* rbDaily = nullptr;
   QRadioButton* rbSerial = nullptr;

@@ -24,9 +24,9 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext& ctx) { return new TF_spbase(nullptr, ctx, xmodule); };
   h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext& ctx) { return new Tf_cklistf(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext& ctx) { return new Tf_rklistf(nullptr, ctx); };
-  h.showBackup = [] { ShowBackupWindow(); };
-  h.autoBackupOnExit = [] { return AutoBackupOnExit(); };
-  h.showPasswordChange = [] { ShowPasswordChange(mainform); };
+  h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
+  h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
+  h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };
   h.showBillEditor = [](const WindowContext& ctx, const QString& module) {
     ShowBillEditor(ctx, module, 0, {}, mainform);
   };

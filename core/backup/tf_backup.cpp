@@ -16,17 +16,13 @@
 #include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"
+#include "core/ui/window_context.h"
 
 namespace {
 
 backup::FileOps& RealFiles() {
   static backup::FileOps files;
   return files;
-}
-
-Tsysmain& Settings() {
-  if (!sysmain) throw std::runtime_error("settings not loaded");
-  return *sysmain;
 }
 
 QLabel* NoteLabel(const QString& text, QWidget* parent) {
@@ -37,9 +33,8 @@ QLabel* NoteLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TF_backup::TF_backup(QWidget* parent)
-    : TF_backup(parent, f_data ? &f_data->SQLconn : nullptr, Settings(), RealFiles(), {},
-                backup::GetDatabaseFilePath()) {}
+TF_backup::TF_backup(const WindowContext& ctx, QWidget* parent)
+    : TF_backup(parent, &ctx.db, ctx.settings, RealFiles(), {}, backup::GetDatabaseFilePath()) {}
 
 TF_backup::TF_backup(QWidget* parent, Db* db, Tsysmain& settings, backup::FileOps& files, backup::Clock clock,
                      const QString& dbFile)
@@ -187,21 +182,20 @@ void TF_backup::SetSwitchQuietly(bool on) {
   ck_isbackup->setChecked(on);
 }
 
-void ShowBackupWindow() {
+void ShowBackupWindow(const WindowContext& ctx) {
   try {
-    TF_backup w;
+    TF_backup w(ctx);
     w.exec();
   } catch (const std::exception& e) {
     prompt().Message(QString::fromUtf8(e.what()), U("提示"), Prompt::Icon::Error);
   }
 }
 
-bool AutoBackupOnExit() {
+bool AutoBackupOnExit(const WindowContext& ctx) {
   try {
-    backup::BackupLogic logic(f_data ? &f_data->SQLconn : nullptr, Settings(), RealFiles(), prompt(), {},
-                              backup::GetDatabaseFilePath());
-    return logic.AutoBackupOnExit([] {
-      TF_backup w;
+    backup::BackupLogic logic(&ctx.db, ctx.settings, RealFiles(), prompt(), {}, backup::GetDatabaseFilePath());
+    return logic.AutoBackupOnExit([&ctx] {
+      TF_backup w(ctx);
       w.exec();
     });
   } catch (const std::exception& e) {

@@ -11,13 +11,14 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QShowEvent;
+struct WindowContext;
 
 class TF_backup : public FormBase, public backup::View {
   Q_OBJECT
  public:
-  // The program's window: the data module's connection and settings, the real files,
-  // the clock and the prompt in force.
-  explicit TF_backup(QWidget* parent = nullptr);
+  // The program's window: the context's connection and settings, the real files, the
+  // clock and the prompt in force.
+  explicit TF_backup(const WindowContext& ctx, QWidget* parent = nullptr);
   // For tests: everything handed in (files must outlive the window).
   TF_backup(QWidget* parent, Db* db, Tsysmain& settings, backup::FileOps& files, backup::Clock clock,
             const QString& dbFile);
@@ -61,7 +62,7 @@ class TF_backup : public FormBase, public backup::View {
 // backup window modally and returns true; with it on it copies the database to
 // "AutoBackup_<stamp>.db" in the backup folder and returns true, or asks whether to
 // close anyway when that fails. False keeps the main window open.
-bool AutoBackupOnExit();
+bool AutoBackupOnExit(const WindowContext& ctx);
 
 // The menu item "备份与还原": the backup window, modal, freed on closing.
-void ShowBackupWindow();
+void ShowBackupWindow(const WindowContext& ctx);

@@ -10,7 +10,6 @@
 #include "common/json_guard.h"
 #include "common/template_keys.h"
 #include "core/data/db.h"
-#include "core/data/tf_data.h"
 #include "core/settings/tsysmain.h"
 
 namespace {
@@ -61,10 +60,8 @@ auto FirstTableItem(J& templ) -> decltype(&templ) {
 
 }  // namespace
 
-TMobPublisher::TMobPublisher() : useGlobals_(true) {}
-
 TMobPublisher::TMobPublisher(Db& db, Tsysmain& settings, QString module)
-    : db_(&db), settings_(&settings), module_(std::move(module)) {}
+    : db_(db), settings_(settings), module_(std::move(module)) {}
 
 const char* TMobPublisher::TemplateColumn(const QString& module) {
   if (module == QLatin1String("ck")) return "s_mobck";
@@ -73,8 +70,8 @@ const char* TMobPublisher::TemplateColumn(const QString& module) {
 }
 
 std::optional<ojson>* TMobPublisher::Template(const QString& module) {
-  if (module == QLatin1String("ck")) return &settings_->mobck;
-  if (module == QLatin1String("rk")) return &settings_->mobrk;
+  if (module == QLatin1String("ck")) return &settings_.mobck;
+  if (module == QLatin1String("rk")) return &settings_.mobrk;
   return nullptr;
 }
 
@@ -146,7 +143,6 @@ void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cf
 }
 
 void TMobPublisher::LoadModuleTemplateGrid(TSubTableConfig& cfg) {
-  if (useGlobals_) return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).LoadModuleTemplateGrid(cfg);
   cfg = TSubTableConfig{};
   std::optional<ojson>* templ = Template(module_);
   if (!templ || !*templ) return;
@@ -154,7 +150,6 @@ void TMobPublisher::LoadModuleTemplateGrid(TSubTableConfig& cfg) {
 }
 
 bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
-  if (useGlobals_) return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).WriteTemplateGrid(cfg);
   std::optional<ojson>* templ = Template(module_);
   const char* column = TemplateColumn(module_);
   if (!templ || !*templ || !column) return false;
@@ -199,7 +194,7 @@ bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
 
   const std::string text = changed.dump(-1, ' ', false, ojson::error_handler_t::replace);
   // The table holds its one row.
-  SQLite::Statement q(db_->raw(), std::string("UPDATE jy_sys SET ") + column + " = :json");
+  SQLite::Statement q(db_.raw(), std::string("UPDATE jy_sys SET ") + column + " = :json");
   q.bind(":json", text);
   q.exec();
   *templ = std::move(changed);
@@ -207,13 +202,9 @@ bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
 }
 
 bool TMobPublisher::SyncTemplateGridColumns() {
-  if (useGlobals_) {
-    if (!f_data || !sysmain) return false;
-    return TMobPublisher(f_data->SQLconn, *sysmain, xmodule).SyncTemplateGridColumns();
-  }
-  if (!settings_->setjson) return false;
+  if (!settings_.setjson) return false;
   TFieldConfigArray shown;
-  for (TFieldConfig& f : LoadFieldConfigs(settings_->setjson))
+  for (TFieldConfig& f : LoadFieldConfigs(settings_.setjson))
     if (f.visible) shown.push_back(std::move(f));
   if (shown.empty()) return false;
 

@@ -48,9 +48,7 @@ struct TSubTableConfig {
 
 class TMobPublisher {
  public:
-  // The program's settings object, connection and current module code.
-  TMobPublisher();
-  // Everything handed in (tests, or a caller with its own module code).
+  // The side's ("ck" / "rk") template in settings, stored through db.
   TMobPublisher(Db& db, Tsysmain& settings, QString module);
 
   // The "stitles" entries with this reader's defaults (texts empty, flags false,
@@ -81,8 +79,7 @@ class TMobPublisher {
  private:
   std::optional<ojson>* Template(const QString& module);
 
-  Db* db_ = nullptr;
-  Tsysmain* settings_ = nullptr;
+  Db& db_;
+  Tsysmain& settings_;
   QString module_;
-  bool useGlobals_ = false;
 };

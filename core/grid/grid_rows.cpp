@@ -1,5 +1,7 @@
 #include "core/grid/grid_rows.h"
 
+#include "common/money_text.h"
+
 #include "core/settings/inifile.h"
 
 #include <algorithm>
@@ -188,42 +190,4 @@ double CellNumber(std::string_view text) {
   return v;
 }
 
-std::string FormatSum(double v) {
-  if (!std::isfinite(v)) return "0.00";
-  const bool negative = v < 0;
-  const double a = std::fabs(v);
-  std::string digits;
-  if (a >= 1e15) {
-    char buf[400];
-    const int n = std::snprintf(buf, sizeof buf, "%.2f", a);
-    digits.assign(buf, static_cast<size_t>(n));
-  } else if (a < 0.001) {
-    digits = "0.00";
-  } else {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.15g", a);  // no exponent in this range
-    const std::string_view s(buf, static_cast<size_t>(n));
-    const size_t dot = s.find('.');
-    std::string intPart(s.substr(0, dot));
-    std::string frac = dot == std::string_view::npos ? std::string() : std::string(s.substr(dot + 1));
-    const bool up = frac.size() > 2 && frac[2] >= '5';
-    frac.resize(2, '0');
-    std::string all = intPart + frac;
-    if (up) {
-      size_t i = all.size();
-      while (i > 0) {
-        --i;
-        if (all[i] == '9') {
-          all[i] = '0';
-          if (i == 0) all.insert(all.begin(), '1');
-        } else {
-          ++all[i];
-          break;
-        }
-      }
-    }
-    digits = all.substr(0, all.size() - 2) + "." + all.substr(all.size() - 2);
-  }
-  if (negative && digits != "0.00") digits.insert(digits.begin(), '-');
-  return digits;
-}
+std::string FormatSum(double v) { return common::FixedTwoDecimals(v); }

@@ -87,9 +87,8 @@ class GridRowBuilder {
 // plain decimal number; anything else (empty, words, "inf", "1e999") counts 0.
 double CellNumber(std::string_view text);
 
-// A sum as the footer shows it, "#0.00": two decimals, "." point, halves away from
-// zero on the number's 15-digit decimal form (what the user sees, not the binary
-// fraction), never "-0.00".
+// A sum as the footer shows it, "#0.00": the money text the printed bill uses too
+// (common::FixedTwoDecimals), so screen and paper never differ by a fen.
 std::string FormatSum(double v);
 
 // Appends v exactly as FormatNumber writes it (up to 15 significant digits, no

@@ -1,7 +1,5 @@
 #include "core/login/login_ui.h"
 
-#include "core/data/tf_data.h"
-
 #include "core/ui/prompt.h"
 
 namespace login {
@@ -14,9 +12,9 @@ void ShowOutcome(const Outcome& o) {
     prompt().Message(o.message);
 }
 
-std::optional<RememberedPassword> RememberedInSettings() {
-  if (!setini) return std::nullopt;
-  return RememberedPassword(*setini, platform::SecretStore());
+std::optional<RememberedPassword> RememberedInSettings(IniFile* ini) {
+  if (!ini) return std::nullopt;
+  return RememberedPassword(*ini, platform::SecretStore());
 }
 
 }  // namespace login

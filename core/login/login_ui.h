@@ -8,7 +8,8 @@ namespace login {
 // message, database and parser failures as an error box.
 void ShowOutcome(const Outcome& o);
 
-// The remembered password of the open settings INI, for the change and reset windows.
-std::optional<RememberedPassword> RememberedInSettings();
+// The remembered password of the settings INI, for the change and reset windows;
+// none without an INI.
+std::optional<RememberedPassword> RememberedInSettings(IniFile* ini);
 
 }  // namespace login

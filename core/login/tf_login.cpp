@@ -15,9 +15,9 @@
 #include "core/login/login_ui.h"
 #include "core/login/tf_sys_lostx.h"
 #include "core/ui/prompt.h"
+#include "core/settings/tsysmain.h"
 #include "core/startup/startup.h"
-#include "core/data/tf_data.h"
-#include "core/ui/scaling.h"
+#include "core/ui/context_scale.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ T* Place(T* w, const char* name, const QRect& r) {
 
 }  // namespace
 
-Tf_login::Tf_login(QWidget* parent, const QString& keyFile) : FormBase(parent), store_(keyFile) {
+Tf_login::Tf_login(const WindowContext& ctx, QWidget* parent, const QString& keyFile)
+    : FormBase(parent), ctx_(ctx), store_(keyFile) {
   setObjectName(QStringLiteral("Tf_login"));
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setMinimiseVisible(false);
@@ -130,8 +131,7 @@ Tf_login::Tf_login(QWidget* parent, const QString& keyFile) : FormBase(parent), 
   connect(Label5, &ClickLabel::clicked, this, &Tf_login::Label5Click);
   connect(Image_wx, &ClickLabel::clicked, this, &Tf_login::Image_wxClick);
 
-  if (f_data && sysmain && setini)
-    service_ = std::make_unique<login::LoginService>(f_data->SQLconn, *sysmain, *setini, store_);
+  if (ctx_.ini) service_ = std::make_unique<login::LoginService>(ctx_.db, ctx_.settings, *ctx_.ini, store_);
   FormCreate();
 }
 
@@ -142,11 +142,11 @@ void Tf_login::FormCreate() {
   const bool wide = screen && screen->geometry().width() > kWideScreen;
   img_3840->setVisible(wide);
   img_2560->setVisible(!wide);
-  if (sysmain) sysmain->fontsize = FitFontSize(sysmain->fontsize, lab_fsize, 16);
+  ctx_.settings.fontsize = FitFontSize(ctx_.settings.fontsize, lab_fsize, 16);
   // The rule measured the label at its design size; shown, the sentence gets the
   // whole column so that it is not cut off.
   lab_fsize->setGeometry(lab_fsize->x(), lab_fsize->y(), 520, 40);
-  ScaleForm(this);
+  ScaleForm(this, ctx_);
 }
 
 void Tf_login::showEvent(QShowEvent* e) {
@@ -207,7 +207,7 @@ void Tf_login::btn_saveClick() {
 }
 
 void Tf_login::OpenRecovery() {
-  TF_sys_lostx dlg(this);
+  TF_sys_lostx dlg(ctx_, this);
   dlg.exec();
   s_pwd->setFocus();
 }
@@ -226,9 +226,9 @@ void Tf_login::Label5Click() {
 
 void Tf_login::Image_wxClick() { Image_wx->hide(); }
 
-bool ShowLogin() {
+bool ShowLogin(const WindowContext& ctx) {
   try {
-    Tf_login dlg;
+    Tf_login dlg(ctx);
     return dlg.exec() == QDialog::Accepted;
   } catch (const std::exception& e) {
     prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
@@ -236,4 +236,15 @@ bool ShowLogin() {
   }
 }
 
-void RegisterLoginWindow() { startupWindows().showLogin = &ShowLogin; }
+bool ShowLogin() {
+  try {
+    return ShowLogin(ProgramContext());
+  } catch (const std::exception& e) {
+    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    return false;
+  }
+}
+
+void RegisterLoginWindow() {
+  startupWindows().showLogin = [] { return ShowLogin(); };
+}

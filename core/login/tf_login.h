@@ -1,10 +1,9 @@
 #pragma once
 #include <memory>
 
-#include <memory>
-
 #include "core/login/login_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,14 +11,14 @@ class QLineEdit;
 class QPushButton;
 class ClickLabel;
 
-// The login dialog shown before the main window. Needs the data module (`f_data`,
-// `sysmain`, `setini`).
+// The login dialog shown before the main window, on the context's connection, settings
+// and INI (without an INI there is nothing to log in against).
 class Tf_login : public FormBase {
   Q_OBJECT
  public:
   // keyFile: where the remembered password's protection key lives; empty means the
   // per-user default.
-  explicit Tf_login(QWidget* parent = nullptr, const QString& keyFile = {});
+  explicit Tf_login(const WindowContext& ctx, QWidget* parent = nullptr, const QString& keyFile = {});
   ~Tf_login() override;
 
   QLabel* img_2560 = nullptr;
@@ -51,11 +50,15 @@ class Tf_login : public FormBase {
 
  private:
   void OpenRecovery();
+  WindowContext ctx_;
   platform::SecretStore store_;
   std::unique_ptr<login::LoginService> service_;
 };
 
-// Creates the login dialog, shows it modally and frees it; true when it ended with OK.
+// Creates the login dialog on ctx, shows it modally and frees it; true when it ended
+// with OK.
+bool ShowLogin(const WindowContext& ctx);
+// The start-up's login: the dialog on the program's context.
 bool ShowLogin();
-// Hands ShowLogin to the start-up (call once from the program block).
+// Hands the program's login to the start-up (call once from the program block).
 void RegisterLoginWindow();

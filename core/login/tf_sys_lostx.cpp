@@ -9,10 +9,10 @@
 
 #include "core/login/login_ui.h"
 #include "core/ui/prompt.h"
-#include "core/data/tf_data.h"
-#include "core/ui/scaling.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/window_context.h"
 
-TF_sys_lostx::TF_sys_lostx(QWidget* parent) : FormBase(parent) {
+TF_sys_lostx::TF_sys_lostx(const WindowContext& ctx, QWidget* parent) : FormBase(parent), ctx_(ctx) {
   setObjectName(QStringLiteral("TF_sys_lostx"));
   setTitle(QStringLiteral("管理密码重置"));
   setWindowTitle(QStringLiteral("找回管理员密码"));
@@ -59,14 +59,14 @@ TF_sys_lostx::TF_sys_lostx(QWidget* parent) : FormBase(parent) {
   btn_ok1->setCursor(Qt::PointingHandCursor);
   connect(btn_ok1, &QPushButton::clicked, this, &TF_sys_lostx::btn_ok1Click);
 
-  if (f_data) recovery_ = std::make_unique<login::PasswordRecovery>(f_data->SQLconn, login::RememberedInSettings());
+  recovery_ = std::make_unique<login::PasswordRecovery>(ctx.db, login::RememberedInSettings(ctx.ini));
   FormCreate();
 }
 
 TF_sys_lostx::~TF_sys_lostx() = default;
 
 void TF_sys_lostx::FormCreate() {
-  ScaleForm(this);
+  ScaleForm(this, ctx_);
   // The explanation is set a little smaller than the rest of the window.
   const int height = FontPixelHeight(group_note);
   if (height > 4) {

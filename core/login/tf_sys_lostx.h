@@ -3,6 +3,7 @@
 
 #include "core/login/login_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
 class QComboBox;
 class QGroupBox;
@@ -11,11 +12,11 @@ class QLineEdit;
 class QPushButton;
 
 // Resets the administrator password after one security question is answered.
-// Uses the data module's connection.
+// Works on the context's connection.
 class TF_sys_lostx : public FormBase {
   Q_OBJECT
  public:
-  explicit TF_sys_lostx(QWidget* parent = nullptr);
+  explicit TF_sys_lostx(const WindowContext& ctx, QWidget* parent = nullptr);
   ~TF_sys_lostx() override;
 
   QGroupBox* group_note = nullptr;
@@ -41,4 +42,5 @@ class TF_sys_lostx : public FormBase {
  private:
   void FocusOn(login::Focus f);
   std::unique_ptr<login::PasswordRecovery> recovery_;
+  WindowContext ctx_;
 };

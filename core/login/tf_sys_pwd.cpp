@@ -8,9 +8,9 @@
 
 #include "core/login/login_ui.h"
 #include "core/ui/prompt.h"
-#include "core/data/tf_data.h"
 #include "core/ui/dialog_button.h"
-#include "core/ui/scaling.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/window_context.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, bool mas
 
 }  // namespace
 
-TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
+TF_sys_pwd::TF_sys_pwd(const WindowContext& ctx, QWidget* parent) : FormBase(parent), ctx_(ctx) {
   setObjectName(QStringLiteral("TF_sys_pwd"));
   setTitle(QStringLiteral("管理员密码和密保修改"));
   setWindowTitle(QStringLiteral("管理员密码和密保邮箱修改"));
@@ -79,14 +79,13 @@ TF_sys_pwd::TF_sys_pwd(QWidget* parent) : FormBase(parent) {
   connect(edt_sys_pwdold, &QLineEdit::returnPressed, this, &TF_sys_pwd::btn_ok2Click);
   connect(btn_ok1, &QPushButton::clicked, this, &TF_sys_pwd::btn_ok1Click);
 
-  if (f_data && sysmain)
-    change_ = std::make_unique<login::PasswordChange>(f_data->SQLconn, *sysmain, login::RememberedInSettings());
+  change_ = std::make_unique<login::PasswordChange>(ctx.db, ctx.settings, login::RememberedInSettings(ctx.ini));
   FormCreate();
 }
 
 TF_sys_pwd::~TF_sys_pwd() = default;
 
-void TF_sys_pwd::FormCreate() { ScaleForm(this); }
+void TF_sys_pwd::FormCreate() { ScaleForm(this, ctx_); }
 
 void TF_sys_pwd::showEvent(QShowEvent* e) {
   FormBase::showEvent(e);
@@ -158,9 +157,9 @@ void TF_sys_pwd::btn_ok1Click() {
   accept();
 }
 
-void ShowPasswordChange(QWidget* parent) {
+void ShowPasswordChange(const WindowContext& ctx, QWidget* parent) {
   try {
-    TF_sys_pwd dlg(parent);
+    TF_sys_pwd dlg(ctx, parent);
     dlg.exec();
   } catch (const std::exception& e) {
     prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);

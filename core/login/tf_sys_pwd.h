@@ -3,6 +3,7 @@
 
 #include "core/login/login_logic.h"
 #include "core/ui/form_base.h"
+#include "core/ui/window_context.h"
 
 class QGroupBox;
 class QLabel;
@@ -10,11 +11,11 @@ class QLineEdit;
 class QPushButton;
 
 // Changes the administrator password and the security questions, after the current
-// password has been confirmed. Uses the data module's connection and `sysmain`.
+// password has been confirmed, on the context's connection and settings.
 class TF_sys_pwd : public FormBase {
   Q_OBJECT
  public:
-  explicit TF_sys_pwd(QWidget* parent = nullptr);
+  explicit TF_sys_pwd(const WindowContext& ctx, QWidget* parent = nullptr);
   ~TF_sys_pwd() override;
 
   QGroupBox* group_yanzheng = nullptr;
@@ -46,8 +47,9 @@ class TF_sys_pwd : public FormBase {
  private:
   void FocusOn(login::Focus f);
   std::unique_ptr<login::PasswordChange> change_;
+  WindowContext ctx_;
 };
 
 // Opens the password change window modally over parent (the main window's
 // "管理员密码修改").
-void ShowPasswordChange(QWidget* parent = nullptr);
+void ShowPasswordChange(const WindowContext& ctx, QWidget* parent = nullptr);

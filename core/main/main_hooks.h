@@ -14,13 +14,13 @@ struct MainHooks {
   using PageFactory = std::function<QWidget*(const WindowContext& ctx)>;
   // Page classes by class name: "TF_company", "TF_spbase", "Tf_cklistf", ...
   std::map<QString, PageFactory> pages;
-  // Modal windows.
-  std::function<void()> showBackup;
-  std::function<void()> showPasswordChange;
+  // Modal windows, on the main window's context.
+  std::function<void(const WindowContext& ctx)> showBackup;
+  std::function<void(const WindowContext& ctx)> showPasswordChange;
   std::function<void(int upgradeClicks)> showUpgrade;
   std::function<void(const WindowContext& ctx, const QString& module)> showBillEditor;
   // The close button's backup; true when the window may close.
-  std::function<bool()> autoBackupOnExit;
+  std::function<bool(const WindowContext& ctx)> autoBackupOnExit;
 };
 
 MainHooks& mainHooks();

@@ -486,7 +486,7 @@ void TF_main::Lab_shoujiClick() { OpenPage(QStringLiteral("TF_company"), QString
 void TF_main::JvXPBar6Items3Click() { OpenPage(QStringLiteral("TF_company"), QStringLiteral("供应商资料管理")); }
 void TF_main::JvXPBar6Items4Click() { OpenPage(QStringLiteral("TF_spbase"), QStringLiteral("商品资料管理")); }
 void TF_main::bar_leftItems3Click() {
-  if (mainHooks().showBackup) mainHooks().showBackup();
+  if (mainHooks().showBackup) mainHooks().showBackup(ctx_);
 }
 void TF_main::Lab_upClick() {
   ++upgradeClicks_;
@@ -502,7 +502,7 @@ void TF_main::btn_jsqClick() {
   dlg.exec();
 }
 void TF_main::btn_pwdClick() {
-  if (mainHooks().showPasswordChange) mainHooks().showPasswordChange();
+  if (mainHooks().showPasswordChange) mainHooks().showPasswordChange(ctx_);
 }
 void TF_main::btn_cklistsClick() {
   if (xmodule == QStringLiteral("rk")) {
@@ -665,7 +665,7 @@ void TF_main::fcloseClick() {
   if (!ctx_.settings.upgrading) {
     bool ok = true;
     try {
-      ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit() : true;
+      ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit(ctx_) : true;
     } catch (const std::exception& e) {
       prompt().Message(QString::fromUtf8(e.what()));
       ok = false;

@@ -278,6 +278,22 @@ TEST_F(EditorWindowTest, SaveChecksStoresAndASecondSaveUpdatesTheSameBill) {
   EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY s_id"), QStringLiteral("螺丝|垫片"));
 }
 
+TEST_F(EditorWindowTest, TextInAColumnThatIsNoLineColumnStopsTheSaveWithItsName) {
+  setjson["stitles"].push_back({{"title", "颜色"}, {"name", "s_color"}, {"visible", true}, {"width", 120}});
+  UseSettings();
+  auto w = Open(OutboundSide());
+  w->f_com->setText(QStringLiteral("甲公司"));
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  Type(*w, 0, "s_color", "红");
+  w->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存明细数据失败: 无效的字段：s_color"});
+  EXPECT_NE(w->result(), QDialog::Accepted);
+  EXPECT_EQ(w->EditMode, 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf") + Count(*db, "SELECT COUNT(*) FROM jy_kus"), 0);
+  EXPECT_EQ(Cell(*w, 0, "s_color"), QStringLiteral("红")) << "what was typed stays in the editor";
+}
+
 TEST_F(EditorWindowTest, StoredBillLoadsAndSavesBackUnderItsKey) {
   db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
            "VALUES ('D1', 'R-1', 'rk', '乙', '2025-01-02', '6.00')");

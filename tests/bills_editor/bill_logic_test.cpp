@@ -202,19 +202,59 @@ TEST_F(EditorDbTest, NewBillStoresOneHeaderAndItsLinesInOrder) {
 }
 
 TEST_F(EditorDbTest, EveryLineFieldThatIsAColumnIsWrittenHiddenOrShown) {
-  // Delivered settings hide s_cbprice and s_txt1..12; a made-up name is no column.
-  setjson["stitles"].push_back({{"title", "怪"}, {"name", "s_x\"); DROP TABLE jy_kuf; --"}, {"visible", true}});
+  // Delivered settings hide s_cbprice and s_txt1..12; the key column is never taken
+  // from the line set.
   setjson["stitles"].push_back({{"title", "键"}, {"name", "s_fno"}, {"visible", true}});
   BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3"}});
   lines.SetValue(0, QStringLiteral("s_txt1"), QStringLiteral("红色"));
   lines.SetValue(0, QStringLiteral("s_cbprice"), QStringLiteral("1.25"));
-  lines.SetValue(0, QStringLiteral("s_x\"); DROP TABLE jy_kuf; --"), QStringLiteral("x"));
   lines.SetValue(0, QStringLiteral("s_fno"), QStringLiteral("forged"));
   const SaveResult r = SaveBill(*db, InboundSide(), 0, {}, Header("R1", "乙"), lines, [] { return Key("D2"); });
   ASSERT_TRUE(r.ok) << r.message.toStdString();
   EXPECT_EQ(Column(*db, "SELECT s_txt1||'/'||s_cbprice||'/'||s_fno||'/'||s_ftype FROM jy_kus"),
             QStringLiteral("红色/1.25/D2/rk"));
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+}
+
+// A configured line field that is no column of jy_kus would lose what is typed into
+// it: the save refuses it by name and neither a new bill nor an edit stores anything.
+TEST_F(EditorDbTest, LineFieldThatIsNoColumnIsRefusedAndNothingIsSaved) {
+  BillDocument first(OutboundSide());
+  first.header = Header("N1", "甲");
+  first.lines = MakeLines(Stitles(), {{"A", "1", "1"}});
+  ASSERT_TRUE(first.Save(*db, [] { return Key("D9"); }).ok);
+  const std::string state = "SELECT (SELECT group_concat(f_no||f_number||f_com, ',') FROM jy_kuf)||'#'||"
+                            "(SELECT group_concat(s_id||s_fno||s_spname, ',') FROM jy_kus)";
+  const QString before = Text(*db, state);
+
+  const struct {
+    const char* name;
+    bool visible;
+  } fields[] = {{"s_color", true}, {"s_x\"); DROP TABLE jy_kuf; --", true}, {"s_guige", false}};
+  for (const auto& f : fields) {
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(std::string(f.name) + (mode ? " edit" : " new"));
+      ojson config = setjson;
+      config["stitles"].push_back({{"title", "颜色"}, {"name", f.name}, {"visible", f.visible}});
+      BillDocument doc(OutboundSide());
+      doc.EditMode = mode;
+      doc.EditKey = mode ? Key("D9") : QString();
+      doc.header = Header("N2", "乙");
+      doc.lines = MakeLines(ReadFieldConfig(config, "stitles"), {{"B", "2", "1"}});
+      doc.lines.SetValue(0, QString::fromUtf8(f.name), QStringLiteral("红"));
+      int keysTaken = 0;
+      const SaveResult r = doc.Save(*db, [&keysTaken] {
+        ++keysTaken;
+        return Key("D10");
+      });
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.message, QStringLiteral("保存明细数据失败: 无效的字段：") + QString::fromUtf8(f.name));
+      EXPECT_EQ(keysTaken, 0);
+      EXPECT_EQ(doc.EditMode, mode);
+      EXPECT_EQ(Text(*db, state), before);
+      EXPECT_NE(sqlite3_get_autocommit(db->raw().getHandle()), 0) << "transaction left open";
+    }
+  }
 }
 
 TEST_F(EditorDbTest, EditingThreeLinesDownToTwoKeepsTheKey) {

@@ -108,12 +108,12 @@ TEST_F(OrderEditWindow, HandedModuleOnTheProgramContext) {
     EXPECT_EQ(w.edtPrefix->text(), QStringLiteral("JZ"));
     EXPECT_EQ(w.edtModuleCode->text(), QStringLiteral("jzb"));
   }
-  const QString n = TF_order_edit::NewOrderNumber(QStringLiteral("jzb"));
+  const QString n = TF_order_edit::NewOrderNumber(f_data->SQLconn, QStringLiteral("jzb"));
   EXPECT_TRUE(n.startsWith(QStringLiteral("JZ")) && n.endsWith(QStringLiteral("42"))) << n.toStdString();
   QString m;
-  EXPECT_TRUE(TF_order_number_selector::TryGenerateNumber(QStringLiteral("jzb"), m));
+  EXPECT_TRUE(TF_order_number_selector::TryGenerateNumber(f_data->SQLconn, QStringLiteral("jzb"), m));
   EXPECT_TRUE(m.endsWith(QStringLiteral("43"))) << m.toStdString();
-  EXPECT_FALSE(TF_order_number_selector::TryGenerateNumber(QStringLiteral("ck"), m));
+  EXPECT_FALSE(TF_order_number_selector::TryGenerateNumber(f_data->SQLconn, QStringLiteral("ck"), m));
   EXPECT_EQ(m, QString());
   xmodule.clear();
   DestroyDataModule();

@@ -27,6 +27,9 @@
 #include "core/test_support.h"
 #include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/window_context.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ TEST_F(WindowFixture, LoginWindowGeometryFontFitAndBranding) {
     SCOPED_TRACE(c.fontsize);
     sysmain->fontsize = c.fontsize;
     sysmain->bei = 1.0;
-    Tf_login w(nullptr, key());
+    Tf_login w(ProgramContext(), nullptr, key());
     EXPECT_EQ(sysmain->fontsize, c.expected);
     EXPECT_EQ(w.size(), QSize(1440, 810));
     EXPECT_EQ(w.s_pwd->maxLength(), 20);
@@ -110,7 +113,7 @@ TEST_F(WindowFixture, SupportPictureCoversNoControl) {
   for (double bei : {0.8, 1.0, 1.2}) {
     SCOPED_TRACE(bei);
     sysmain->bei = bei;
-    Tf_login w(nullptr, key());
+    Tf_login w(ProgramContext(), nullptr, key());
     w.show();
     w.Label5Click();
     ASSERT_TRUE(w.Image_wx->isVisible());
@@ -124,7 +127,7 @@ TEST_F(WindowFixture, SupportPictureCoversNoControl) {
 
 TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
   {
-    Tf_login w(nullptr, key());
+    Tf_login w(ProgramContext(), nullptr, key());
     w.show();
     EXPECT_TRUE(w.s_pwd->text().isEmpty());
     EXPECT_FALSE(w.ck_ispwd->isChecked());
@@ -147,7 +150,7 @@ TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
   EXPECT_TRUE(setini->ReadBool(QStringLiteral("login"), QStringLiteral("ispwd"), false));
 
   // The next start fills in the remembered password and ticks the box.
-  Tf_login again(nullptr, key());
+  Tf_login again(ProgramContext(), nullptr, key());
   again.show();
   EXPECT_EQ(again.s_pwd->text(), QStringLiteral("726"));
   EXPECT_TRUE(again.ck_ispwd->isChecked());
@@ -176,7 +179,7 @@ TEST_F(WindowFixture, StartupHookRunsTheLogin) {
 
 TEST_F(WindowFixture, PasswordChangeWindowFlow) {
   sysmain->bei = 1.0;
-  TF_sys_pwd w;
+  TF_sys_pwd w(ProgramContext());
   EXPECT_EQ(w.size(), QSize(861, 532));
   EXPECT_EQ(w.windowTitle(), U("管理员密码和密保邮箱修改"));
   EXPECT_EQ(w.title(), U("管理员密码和密保修改"));
@@ -223,7 +226,7 @@ TEST_F(WindowFixture, RecoveryWindowWithOnlyTheSecondQuestion) {
   up.exec();
 
   sysmain->bei = 1.0;
-  TF_sys_lostx w;
+  TF_sys_lostx w(ProgramContext());
   EXPECT_EQ(w.size(), QSize(861, 547));
   EXPECT_EQ(w.windowTitle(), U("找回管理员密码"));
   EXPECT_EQ(w.title(), U("管理密码重置"));
@@ -249,6 +252,42 @@ TEST_F(WindowFixture, RecoveryWindowWithOnlyTheSecondQuestion) {
   EXPECT_EQ(prompt.Messages().last(), U(login::kMsgResetOk));
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("abc")));
+}
+
+// The windows work on the context they are handed: no data module exists here.
+TEST(LoginWindowsOnTheirContext, PasswordChangeAndRecoveryWithoutTheDataModule) {
+  EnsureApp();
+  ScriptedPrompt prompt;
+  QTemporaryDir dir;
+  ASSERT_EQ(f_data, nullptr);
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  Tsysmain settings;
+  IniFile ini(dir.filePath(QStringLiteral("Tarvexset.ini")));
+  const WindowContext ctx{*db, settings, &ini, nullptr, {}};
+
+  TF_sys_pwd change(ctx);
+  change.show();
+  WindowFixture::Type(change.edt_sys_pwdold, QStringLiteral("726"));
+  QTest::mouseClick(change.btn_ok2, Qt::LeftButton);
+  ASSERT_TRUE(change.group_edit->isVisible()) << prompt.Messages().join(u'|').toStdString();
+  WindowFixture::Type(change.edt_sys_pwd1, QStringLiteral("abcd"));
+  WindowFixture::Type(change.edt_sys_pwd2, QStringLiteral("abcd"));
+  WindowFixture::Type(change.s_wt1, U("城市"));
+  WindowFixture::Type(change.s_da1, U("上海"));
+  QTest::mouseClick(change.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgChangeOk));
+  EXPECT_EQ(settings.pwd, QStringLiteral("abcd"));
+
+  TF_sys_lostx recovery(ctx);
+  recovery.show();
+  ASSERT_EQ(recovery.Com_wenti->count(), 1);
+  WindowFixture::Type(recovery.edt_daan, U("上海"));
+  WindowFixture::Type(recovery.s_pwd, QStringLiteral("xyz"));
+  QTest::mouseClick(recovery.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgResetOk));
+  SQLite::Statement q(db->raw(), "SELECT s_pwd FROM jy_sys WHERE s_id = 1");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_TRUE(secret_hash::Verify(QString::fromStdString(q.getColumn(0).getString()), QStringLiteral("xyz")));
 }
 
 }  // namespace

@@ -262,7 +262,8 @@ TEST_F(MainWindowTest, EnlargeRefusedWhenTheWindowWouldNotFit) {
 TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
   int backups = 0;
   bool allow = false;
-  mainHooks().autoBackupOnExit = [&] {
+  mainHooks().autoBackupOnExit = [&](const WindowContext& ctx) {
+    EXPECT_EQ(&ctx.settings, &settings) << "the backup works on the window's own settings";
     ++backups;
     return allow;
   };
