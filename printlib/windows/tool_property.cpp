@@ -544,6 +544,7 @@ void TFrmToolProperty::FillFromItem(TCustomTool& AItem) {
   if (auto* grid = dynamic_cast<TptGrid*>(&AItem)) FillGrid(*grid);
   if (auto* bar = dynamic_cast<TptBarCode*>(&AItem)) FillBarcode(*bar);
   if (auto* pic = dynamic_cast<TptImage*>(&AItem)) FillPicture(*pic);
+  if (auto* shape = dynamic_cast<TptShape*>(&AItem)) CmbShapeType->setCurrentIndex(int(shape->ShapeType));
 }
 
 void TFrmToolProperty::FillGui(const TCustomTool& AItem) {
@@ -998,18 +999,19 @@ void TFrmToolProperty::showEvent(QShowEvent* e) {
 }
 
 bool TFrmToolProperty::eventFilter(QObject* watched, QEvent* event) {
-  const bool noDaxieColumn = CmbDaXie && CmbDaXie->count() == 0;
-  if (noDaxieColumn) {
-    const QString text = QStringLiteral("请先在【列属性】里面设置[小计]设置里，勾选要合计的列");
-    if (watched == CkDaxie && event->type() == QEvent::MouseButtonPress) {
-      ShowLibMessage(text);
-    } else if ((watched == CmbDaXie || (CmbDaXie && watched == CmbDaXie->lineEdit())) &&
-               event->type() == QEvent::FocusIn && CkDaxie->isChecked()) {
-      ShowLibMessage(text);
-      CkDaxie->setChecked(false);
-    }
-  }
+  if (CmbDaXie && CmbDaXie->count() == 0) Guarded([&] { NoDaxieColumn(watched, event); });
   return QDialog::eventFilter(watched, event);
+}
+
+void TFrmToolProperty::NoDaxieColumn(QObject* watched, QEvent* event) {
+  const QString text = QStringLiteral("请先在【列属性】里面设置[小计]设置里，勾选要合计的列");
+  if (watched == CkDaxie && event->type() == QEvent::MouseButtonPress) {
+    ShowLibMessage(text);
+  } else if ((watched == CmbDaXie || watched == CmbDaXie->lineEdit()) && event->type() == QEvent::FocusIn &&
+             CkDaxie->isChecked()) {
+    ShowLibMessage(text);
+    CkDaxie->setChecked(false);
+  }
 }
 
 // --- entry points ---

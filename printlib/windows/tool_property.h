@@ -108,6 +108,8 @@ class TFrmToolProperty : public QDialog {
   void BtnupClick();
   void BtndownClick();
   void MoveColumnRow(int ADelta);
+  // CkDaxie and CmbDaXie while no column is ticked for a sum.
+  void NoDaxieColumn(QObject* watched, QEvent* event);
 
   void ShowPictureEdit(bool AShow);
   void ShowFontSample();

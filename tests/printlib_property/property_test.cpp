@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "app_support.h"
@@ -69,7 +70,8 @@ class PropertyEditor : public ::testing::Test {
   }
   template <class T = QWidget>
   T* W(const char* name) {
-    T* w = frm->findChild<T*>(QString::fromLatin1(name));
+    QWidget* root = shown ? shown : frm.get();
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
@@ -106,6 +108,7 @@ class PropertyEditor : public ::testing::Test {
 
   TprintScene scene{F, 210, 297};
   std::unique_ptr<TFrmToolProperty> frm;
+  TFrmToolProperty* shown = nullptr;  // the modal window of the entry point, while it is up
   RecordedMessages messages;
 };
 
@@ -509,6 +512,22 @@ TEST_F(PropertyEditor, CancelAfterApplyKeepsTheApply) {
   EXPECT_EQ(frm->result(), QDialog::Rejected);
   EXPECT_TRUE(frm->Applied());
   EXPECT_EQ(text->Caption(), QStringLiteral("单据"));
+}
+
+TEST_F(PropertyEditor, OkWritesIntoEverySelectedItem) {
+  for (int i = 0; i < 2; ++i) scene.SelectList.Add(Add<TptText>());
+  QTimer::singleShot(0, [&] {
+    shown = qobject_cast<TFrmToolProperty*>(QApplication::activeModalWidget());
+    if (!shown) {
+      if (QWidget* other = QApplication::activeModalWidget()) other->close();
+      return;
+    }
+    W<QPlainTextEdit>("EdtTextCaption")->setPlainText(QStringLiteral("送货单"));
+    Click("BtnOk");
+  });
+  EXPECT_TRUE(ShowToolProperty(nullptr, scene));
+  EXPECT_NE(shown, nullptr);
+  for (TCustomTool* t : scene.SelectList.List) EXPECT_EQ(t->Caption(), QStringLiteral("送货单"));
 }
 
 TEST_F(PropertyEditor, SceneWithoutSelectionShowsNothing) {
