@@ -111,6 +111,7 @@ int RoundPx(double v) { return ClampCoord(std::nearbyint(v)); }
 
 QComboBox* List(const QStringList& entries, const char* name, bool editable = false) {
   auto* c = new QComboBox;
+  c->setMinimumWidth(120);
   c->setObjectName(QString::fromLatin1(name));
   c->setEditable(editable);
   c->addItems(entries);
@@ -139,6 +140,7 @@ QSpinBox* Spin(int lo, int hi, const char* name) {
 QPushButton* Button(const QString& text, const char* name) {
   auto* b = new QPushButton(text);
   b->setObjectName(QString::fromLatin1(name));
+  if (text.size() == 1) b->setFixedWidth(32);  // the "…" of a font choice
   return b;
 }
 
