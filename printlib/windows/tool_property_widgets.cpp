@@ -1,9 +1,6 @@
 #include "printlib/windows/tool_property_widgets.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
@@ -126,53 +123,6 @@ void ColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
   // A field chosen anew brings its caption along; the user may still edit it.
   if (index.column() == kColField && changed)
     model->setData(index.siblingAtColumn(kColCaption), text);
-}
-
-void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const QVariant state = index.data(Qt::CheckStateRole);
-  if (index.column() != kColSum || !state.isValid()) {
-    QStyledItemDelegate::paint(painter, option, index);
-    return;
-  }
-  QStyleOptionViewItem opt = option;
-  initStyleOption(&opt, index);
-  opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-  const QWidget* w = option.widget;
-  QStyle* style = w ? w->style() : QApplication::style();
-  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-  QStyleOptionViewItem box = opt;
-  const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, w),
-                   style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, w));
-  box.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
-  box.state = (box.state & ~QStyle::State_HasFocus) |
-              (state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-  style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, w);
-}
-
-bool ColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) {
-  if (index.column() != kColSum || !(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-  bool toggle = false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-      return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    case QEvent::MouseButtonRelease:
-      toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-               option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-      break;
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      toggle = key == Qt::Key_Space || key == Qt::Key_Select;
-      break;
-    }
-    default:
-      break;
-  }
-  if (!toggle) return false;
-  const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-  return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 }  // namespace toolprop

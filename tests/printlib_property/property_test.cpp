@@ -364,9 +364,7 @@ TEST_F(PropertyEditor, TableSettingsAndColumns) {
   cols->item(6, 4)->setText(QStringLiteral("右下"));
   cols->item(6, 5)->setText(QStringLiteral("乱写"));  // no alignment: the column keeps its own
   cols->item(6, 6)->setText(QStringLiteral("2"));
-  cols->scrollToItem(cols->item(6, 7));
-  QTest::mouseClick(cols->viewport(), Qt::LeftButton, {}, cols->visualItemRect(cols->item(6, 7)).center());
-  ASSERT_EQ(cols->item(6, 7)->checkState(), Qt::Checked);
+  cols->item(6, 7)->setCheckState(Qt::Checked);
   cols->setCurrentCell(1, 1);
   Click("Btnup");  // 金额 becomes the first column
   EXPECT_EQ(cols->currentRow(), 0);
