@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 #include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/lib_message.h"
@@ -211,6 +212,18 @@ void TFrmToolProperty::Guarded(F&& f) {
   }
 }
 
+template <typename Sender, typename Signal, typename F>
+void TFrmToolProperty::On(Sender* ASender, Signal ASignal, F AHandler) {
+  connect(ASender, ASignal, this, [this, AHandler] {
+    Guarded([this, AHandler] {
+      if constexpr (std::is_member_function_pointer_v<F>)
+        (this->*AHandler)();
+      else
+        AHandler();
+    });
+  });
+}
+
 TFrmToolProperty::TFrmToolProperty(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmToolProperty"));
   setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
@@ -244,11 +257,11 @@ void TFrmToolProperty::BuildGui() {
   BtnApply->setAutoDefault(false);
   BtnCancel->setAutoDefault(false);
 
-  connect(BtnOk, &QPushButton::clicked, this, [this] { Guarded([this] { BtnOkClick(); }); });
-  connect(BtnApply, &QPushButton::clicked, this, [this] { Guarded([this] { BtnApplyClick(); }); });
+  On(BtnOk, &QPushButton::clicked, &TFrmToolProperty::BtnOkClick);
+  On(BtnApply, &QPushButton::clicked, &TFrmToolProperty::BtnApplyClick);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(PageMain, &QTabWidget::currentChanged, this, [this] {
-    if (PageMain->currentWidget() == TabGrid) Guarded([this] { TabGridShow(); });
+  On(PageMain, &QTabWidget::currentChanged, [this] {
+    if (PageMain->currentWidget() == TabGrid) TabGridShow();
   });
 }
 
@@ -280,8 +293,8 @@ QWidget* TFrmToolProperty::BuildTabGui() {
                             ChkVisible = Check(QStringLiteral("本元素是否可见"), "ChkVisible"),
                             chkAutoSpace = Check(QStringLiteral("自动间距"), "chkAutoSpace")}));
   chkAutoSpace->setVisible(false);
-  connect(BtnFont, &QPushButton::clicked, this, [this] { Guarded([this] { BtnFontClick(); }); });
-  connect(ChkWordWrap, &QCheckBox::clicked, this, [this] { Guarded([this] { ChkWordWrapClick(); }); });
+  On(BtnFont, &QPushButton::clicked, &TFrmToolProperty::BtnFontClick);
+  On(ChkWordWrap, &QCheckBox::clicked, &TFrmToolProperty::ChkWordWrapClick);
   return tab;
 }
 
@@ -339,14 +352,10 @@ QWidget* TFrmToolProperty::BuildTabData() {
   fdt->addRow(QStringLiteral("格    式："), CmbTextFormat = List(kDateFormats, "CmbTextFormat", true));
   DataPanels->addWidget(date);
 
-  connect(CmbTextDataSource, &QComboBox::currentIndexChanged, this,
-          [this] { Guarded([this] { CmbTextDataSourceChange(); }); });
-  connect(CmbTextTable, &QComboBox::currentIndexChanged, this,
-          [this] { Guarded([this] { TableChanged(CmbTextTable, CmbTextField); }); });
-  connect(CmbSumTable, &QComboBox::currentIndexChanged, this,
-          [this] { Guarded([this] { TableChanged(CmbSumTable, CmbSumField); }); });
-  connect(CmbConditionTable, &QComboBox::currentIndexChanged, this,
-          [this] { Guarded([this] { TableChanged(CmbConditionTable, nullptr); }); });
+  On(CmbTextDataSource, &QComboBox::currentIndexChanged, [this] { CmbTextDataSourceChange(); });
+  On(CmbTextTable, &QComboBox::currentIndexChanged, [this] { TableChanged(CmbTextTable, CmbTextField); });
+  On(CmbSumTable, &QComboBox::currentIndexChanged, [this] { TableChanged(CmbSumTable, CmbSumField); });
+  On(CmbConditionTable, &QComboBox::currentIndexChanged, [this] { TableChanged(CmbConditionTable, nullptr); });
   connect(MmoTextCondition, &QPlainTextEdit::textChanged, this, [this] {
     const QString t = MmoTextCondition->toPlainText();
     if (t.size() > kConditionMaxChars) MmoTextCondition->setPlainText(t.left(kConditionMaxChars));
@@ -395,10 +404,10 @@ QWidget* TFrmToolProperty::BuildTabGrid() {
   ChkGridShowSum->setVisible(false);
   EdtGridSumText->setVisible(false);
 
-  connect(BtnBillHeadFont, &QPushButton::clicked, this, [this] { Guarded([this] { BtnBillHeadFontClick(); }); });
+  On(BtnBillHeadFont, &QPushButton::clicked, &TFrmToolProperty::BtnBillHeadFontClick);
   connect(ChkGridShowTotal, &QCheckBox::toggled, EdtGridTotalText, &QWidget::setEnabled);
   connect(ChkGridShowSum, &QCheckBox::toggled, EdtGridSumText, &QWidget::setEnabled);
-  connect(EdtGridColCount, &QSpinBox::valueChanged, this, [this] { Guarded([this] { SpinEdit1Change(); }); });
+  On(EdtGridColCount, &QSpinBox::valueChanged, &TFrmToolProperty::SpinEdit1Change);
   CkDaxie->installEventFilter(this);
   CmbDaXie->installEventFilter(this);
   if (CmbDaXie->lineEdit()) CmbDaXie->lineEdit()->installEventFilter(this);
@@ -422,8 +431,8 @@ QWidget* TFrmToolProperty::BuildTabColumn() {
   AdvGrid->setColumnWidth(kColField, 130);
   AdvGrid->setColumnWidth(kColCaption, 130);
   v->addWidget(AdvGrid);
-  connect(Btnup, &QPushButton::clicked, this, [this] { Guarded([this] { BtnupClick(); }); });
-  connect(Btndown, &QPushButton::clicked, this, [this] { Guarded([this] { BtndownClick(); }); });
+  On(Btnup, &QPushButton::clicked, &TFrmToolProperty::BtnupClick);
+  On(Btndown, &QPushButton::clicked, &TFrmToolProperty::BtndownClick);
   return tab;
 }
 
@@ -480,10 +489,9 @@ QWidget* TFrmToolProperty::BuildTabPicture() {
   v->addWidget(PnlPicData);
   PnlPicData->setVisible(false);
 
-  connect(BtnPicFile, &QPushButton::clicked, this, [this] { Guarded([this] { BtnPicFileClick(); }); });
-  connect(CmbPicSource, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { CmbPicSourceChange(); }); });
-  connect(CmbPicDataTable, &QComboBox::currentIndexChanged, this,
-          [this] { Guarded([this] { TableChanged(CmbPicDataTable, CmbPicField); }); });
+  On(BtnPicFile, &QPushButton::clicked, &TFrmToolProperty::BtnPicFileClick);
+  On(CmbPicSource, &QComboBox::currentIndexChanged, &TFrmToolProperty::CmbPicSourceChange);
+  On(CmbPicDataTable, &QComboBox::currentIndexChanged, [this] { TableChanged(CmbPicDataTable, CmbPicField); });
   return tab;
 }
 

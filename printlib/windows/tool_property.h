@@ -120,6 +120,9 @@ class TFrmToolProperty : public QDialog {
   // Runs a handler; an error is shown in a message box and the window stays open.
   template <typename F>
   void Guarded(F&& f);
+  // Connects a signal to a handler that runs guarded.
+  template <typename Sender, typename Signal, typename F>
+  void On(Sender* ASender, Signal ASignal, F AHandler);
 
   std::vector<TCustomTool*> items_;
   double pixelPerMmX_ = 96.0 / 25.4;
