@@ -61,6 +61,7 @@ const std::array<TPenStyle, 5> kPenStyles = {TPenStyle::psSolid, TPenStyle::psDa
                                              TPenStyle::psDashDotDot, TPenStyle::psDot};
 
 constexpr int kConditionMaxChars = 8000;
+constexpr int kTextSourceData = 1;
 constexpr int kTextSourceSum = 2;
 constexpr int kTextSourceCondition = 3;
 constexpr int kPicSourceLocalPath = 3;
@@ -547,14 +548,14 @@ void TFrmToolProperty::FillTableList(QComboBox* ACombo) {
   ACombo->setCurrentIndex(ACombo->count() > 0 ? 0 : -1);
 }
 
-void TFrmToolProperty::FillFromItem(TCustomTool& AItem) {
+void TFrmToolProperty::FillFromItem(const TCustomTool& AItem) {
   FillGui(AItem);
   FillPosition(AItem);
-  if (auto* text = dynamic_cast<TptCustomText*>(&AItem)) FillData(*text);
-  if (auto* grid = dynamic_cast<TptGrid*>(&AItem)) FillGrid(*grid);
-  if (auto* bar = dynamic_cast<TptBarCode*>(&AItem)) FillBarcode(*bar);
-  if (auto* pic = dynamic_cast<TptImage*>(&AItem)) FillPicture(*pic);
-  if (auto* shape = dynamic_cast<TptShape*>(&AItem)) CmbShapeType->setCurrentIndex(int(shape->ShapeType));
+  if (auto* text = dynamic_cast<const TptCustomText*>(&AItem)) FillData(*text);
+  if (auto* grid = dynamic_cast<const TptGrid*>(&AItem)) FillGrid(*grid);
+  if (auto* bar = dynamic_cast<const TptBarCode*>(&AItem)) FillBarcode(*bar);
+  if (auto* pic = dynamic_cast<const TptImage*>(&AItem)) FillPicture(*pic);
+  if (auto* shape = dynamic_cast<const TptShape*>(&AItem)) CmbShapeType->setCurrentIndex(int(shape->ShapeType));
 }
 
 void TFrmToolProperty::FillGui(const TCustomTool& AItem) {
@@ -693,7 +694,7 @@ bool TFrmToolProperty::CheckInput() {
   };
   if (PageMain->currentWidget() == TabData) {
     switch (CmbTextDataSource->currentIndex()) {
-      case 1:
+      case kTextSourceData:
         if (CmbTextTable->currentIndex() < 0) return stop("请选择数据表!", CmbTextTable);
         if (CmbTextField->currentIndex() < 0) return stop("请选择字段名!", CmbTextField);
         break;
@@ -778,7 +779,7 @@ void TFrmToolProperty::ApplyData(TptCustomText& AItem) {
     case 0:
       AItem.SetCaption(EdtTextCaption->toPlainText());
       break;
-    case 1:
+    case kTextSourceData:
       AItem.SetCaption(CmbTextField->currentText());
       AItem.Grid = CmbTextTable->currentText();
       AItem.Field = CmbTextField->currentText();

@@ -75,7 +75,7 @@ class TFrmToolProperty : public QDialog {
   QWidget* BuildTabShape();
   QWidget* BuildTabPicture();
 
-  void FillFromItem(TCustomTool& AItem);
+  void FillFromItem(const TCustomTool& AItem);
   void FillGui(const TCustomTool& AItem);
   void FillPosition(const TCustomTool& AItem);
   void FillData(const TptCustomText& AItem);
