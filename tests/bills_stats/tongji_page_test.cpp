@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTableView>
 #include <QToolButton>
 
 #include "app_support.h"
@@ -174,6 +175,21 @@ TEST_F(TongjiPageTest, EachSideLoadsAndOffersChoicesItsOwnWay) {
   EXPECT_EQ(prompts.shown.back().text, U("警告：系统配置JSON未初始化！"));
   auto noConfigOut = Open<Tf_cktongji>();
   EXPECT_TRUE(prompts.shown.back().text.startsWith(U("加载tongjick配置时出错：")));
+}
+
+TEST_F(TongjiPageTest, F5InTheGridRerunsOnlyOnTheInboundPage) {
+  for (const char* key : {"tongjick", "tongjirk"})
+    (*settings.setjson)[key] = ojson::parse(R"([{"title":"T","group":{"f_com":"c"},"sum":{}}])");
+  auto out = Open<Tf_cktongji>();
+  auto in = Open<Tf_rktongji>();
+  ASSERT_EQ(out->Grid()->RowCount(), 3);  // the first tab ran when the page was shown
+  ASSERT_EQ(in->Grid()->RowCount(), 1);
+  AddBill(*db, "K9", "ck", "新客户", "2024-07-02", {{"梨", "1", "1"}});
+  AddBill(*db, "R9", "rk", "新供应", "2024-07-02", {{"梨", "1", "1"}});
+  QTest::keyClick(out->Grid()->View(), Qt::Key_F5);
+  QTest::keyClick(in->Grid()->View(), Qt::Key_F5);
+  EXPECT_EQ(out->Grid()->RowCount(), 3);
+  EXPECT_EQ(in->Grid()->RowCount(), 2);
 }
 
 TEST_F(TongjiPageTest, TabsScrollOnlyWhileSomeAreOutOfSight) {
