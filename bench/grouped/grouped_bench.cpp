@@ -106,6 +106,7 @@ Program& TheProgram() {
   p.outbound->show();
   p.inbound->show();
   QCoreApplication::processEvents();
+  p.prompt.shown.clear();  // the notice that no setting was stored yet
   return p;
 }
 
