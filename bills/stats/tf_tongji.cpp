@@ -285,10 +285,14 @@ void TongjiPage::FormShow() {
 }
 
 void TongjiPage::ClearTabButtons() {
-  for (auto& t : FTabButtons) {
-    delete t.TabButton;
-    delete t.TabCloseButton;
-  }
+  // A close button rebuilds the strip from its own click: the buttons go once the
+  // click is over.
+  for (auto& t : FTabButtons)
+    for (QToolButton* b : {t.TabButton, t.TabCloseButton})
+      if (b) {
+        b->hide();
+        b->deleteLater();
+      }
   FTabButtons.clear();
 }
 
@@ -351,16 +355,20 @@ void TongjiPage::SelectTab(int k) {
 }
 
 void TongjiPage::ScrollTabs(int d) {
-  const auto children = Scr_tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  if (children.isEmpty()) return;
-  int left = children.front()->x(), right = children.front()->geometry().right() + 1;
-  for (QWidget* w : children) {
+  std::vector<QWidget*> tabs;
+  for (const auto& t : FTabButtons) {
+    tabs.push_back(t.TabButton);
+    if (t.TabCloseButton) tabs.push_back(t.TabCloseButton);
+  }
+  if (tabs.empty()) return;
+  int left = tabs.front()->x(), right = left;
+  for (QWidget* w : tabs) {
     left = std::min(left, w->x());
     right = std::max(right, w->x() + w->width());
   }
   const bool shift = d > 0 ? left + d <= kTabStart : right + d >= Scr_tab->width() - kTabStart;
   if (!shift) return;
-  for (QWidget* w : children) w->move(w->x() + d, w->y());
+  for (QWidget* w : tabs) w->move(w->x() + d, w->y());
 }
 
 void TongjiPage::RunSelectedStatistic(const QString& keyword) {
