@@ -2,6 +2,7 @@
 
 #include "bills/editor/bill_editor.h"
 #include "bills/lists/bill_list_page.h"
+#include "bills/stats/tf_tongji.h"
 #include "core/backup/tf_backup.h"
 #include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
@@ -24,6 +25,8 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext& ctx) { return new TF_spbase(nullptr, ctx, xmodule); };
   h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext& ctx) { return new Tf_cklistf(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext& ctx) { return new Tf_rklistf(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_cktongji")] = [](const WindowContext& ctx) { return new Tf_cktongji(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_rktongji")] = [](const WindowContext& ctx) { return new Tf_rktongji(nullptr, ctx); };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };

@@ -1,0 +1,283 @@
+// Grouped statistics over the last 90 days of the seeded benchmark database: the
+// statement alone (built by the statistics logic, stepped to its end) and the page's
+// own run (statement and grid fill, page shown off screen), beside the same SQL in
+// the sqlite3 command-line tool. Goal: the page's run under 100 ms.
+//
+//   bench_grouped [--scale=F] [--dir=FOLDER] [--runs=N] [Google Benchmark flags]
+//
+// The size comes from --scale or TARVEX_BENCH_SCALE (1.0: 100,000 bills with
+// 1,000,000 lines over five years); the database is generated once into --dir or
+// TARVEX_BENCH_DIR (default: bench/data in the build folder) and reused.
+//
+// The tool's figure: one process runs the statement R times (parameters bound with
+// .parameter set, output to /dev/null), less a process that runs "SELECT 1;" R
+// times, divided by R; the median of --runs processes.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/gen/bench_db.h"
+#include "bills/stats/tf_tongji.h"
+#include "core/data/db.h"
+#include "core/grid/list_grid.h"
+#include "core/helpers/u8.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/prompt.h"
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+  double scale = 1.0;
+  QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
+  int runs = 7;
+  BenchDbOptions opt;
+  QString dbPath;
+} g;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Case {
+  std::string name;
+  bool inbound = false;
+  QStringList items;
+  QString keyword;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"ck month x customer", false, {QString::fromLatin1(kMonthOfDate), QStringLiteral("f_com")}, {}},
+      {"ck customer", false, {QStringLiteral("f_com")}, {}},
+      {"ck product", false, {QStringLiteral("s_spname")}, {}},
+      {"ck customer x product", false, {QStringLiteral("f_com"), QStringLiteral("s_spname")}, {}},
+      {"ck customer, keyword", false, {QStringLiteral("f_com")}, U(kBenchKeyword)},
+      {"rk year x supplier", true, {QString::fromLatin1(kYearOfDate), QStringLiteral("f_com")}, {}},
+  };
+  return cases;
+}
+
+// The program's connection with both pages shown off screen, on the last 90 days.
+struct Program {
+  Db db;
+  Tsysmain settings;
+  ScriptedPrompt prompt;  // the pages' notices land here
+  std::unique_ptr<Tf_cktongji> outbound;
+  std::unique_ptr<Tf_rktongji> inbound;
+
+  stats::TongjiPage& Page(bool in) {
+    return in ? static_cast<stats::TongjiPage&>(*inbound) : static_cast<stats::TongjiPage&>(*outbound);
+  }
+};
+std::unique_ptr<Program> g_program;
+
+Program& TheProgram() {
+  if (g_program) return *g_program;
+  g_program = std::make_unique<Program>();
+  Program& p = *g_program;
+  std::string err;
+  if (!p.db.Open(g.dbPath.toStdString(), &err)) Fail("cannot open " + g.dbPath.toStdString() + ": " + err);
+  p.settings.setjson = ojson::parse(p.db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString());
+  const QDate today = g.opt.lastDay;
+  const WindowContext ctx{p.db, p.settings, nullptr, nullptr, [today] { return today; }};
+  p.outbound = std::make_unique<Tf_cktongji>(nullptr, ctx);
+  p.inbound = std::make_unique<Tf_rktongji>(nullptr, ctx);
+  p.outbound->show();
+  p.inbound->show();
+  QCoreApplication::processEvents();
+  p.prompt.shown.clear();  // the notice that no setting was stored yet
+  return p;
+}
+
+stats::GroupQuery Query(const Case& c) {
+  stats::TongjiPage& page = TheProgram().Page(c.inbound);
+  return page.Logic().BuildGroupQuery(c.items, {}, c.keyword, page.dates->date(), page.datee->date());
+}
+
+long long StepAll(SQLite::Database& d, const stats::GroupQuery& q) {
+  SQLite::Statement st(d, q.sql);
+  for (size_t i = 0; i < q.params.size(); ++i) st.bind(static_cast<int>(i) + 1, q.params[i]);
+  long long rows = 0;
+  while (st.executeStep()) {
+    for (int c = 0; c < st.getColumnCount(); ++c) benchmark::DoNotOptimize(st.getColumn(c).getText());
+    ++rows;
+  }
+  return rows;
+}
+
+void BM_Statement(benchmark::State& state) {
+  const Case& c = Cases()[static_cast<size_t>(state.range(0))];
+  long long rows = 0;
+  for (auto _ : state) rows = StepAll(TheProgram().db.raw(), Query(c));
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_Page(benchmark::State& state) {
+  const Case& c = Cases()[static_cast<size_t>(state.range(0))];
+  stats::TongjiPage& page = TheProgram().Page(c.inbound);
+  for (auto _ : state) page.ApplyGroupQuery(c.items, c.keyword);
+  if (!TheProgram().prompt.shown.empty()) Fail("the page showed: " + TheProgram().prompt.shown.back().text.toStdString());
+  state.counters["rows"] = page.Grid()->RowCount();
+}
+
+// ---- the command-line tool ----------------------------------------------------------
+
+// Wall time of one "sqlite3 -batch db < script > /dev/null" process; no shell.
+double ToolProcess(const std::string& script, const std::string& out) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, script.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string db = g.dbPath.toStdString();
+  char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>(db.c_str()), nullptr};
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const bool started = posix_spawnp(&pid, "sqlite3", &fa, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  if (!started) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Per statement in ms, or NAN when the tool is missing or sees other rows than we do.
+double ToolMillis(const stats::GroupQuery& q, long long rows, const QString& scratch) {
+  auto script = [&](const char* name, const std::string& statement, int times) {
+    const std::string path = QDir(scratch).filePath(QString::fromLatin1(name)).toStdString();
+    std::ofstream f(path);
+    f << ".parameter init\n";
+    // Double quotes keep the quoted SQL literal in one piece: bound as text.
+    for (size_t i = 0; i < q.params.size(); ++i) {
+      std::string lit = "'";
+      for (char ch : q.params[i]) lit += ch == '\'' ? std::string("''") : std::string(1, ch);
+      f << ".parameter set ?" << i + 1 << " \"" << lit << "'\"\n";
+    }
+    for (int i = 0; i < times; ++i) f << statement << ";\n";
+    return path;
+  };
+  const std::string countOut = QDir(scratch).filePath(QStringLiteral("count.txt")).toStdString();
+  long long toolRows = -1;
+  if (ToolProcess(script("count.sql", "SELECT count(*) FROM (" + q.sql + ")", 1), countOut) >= 0)
+    std::ifstream(countOut) >> toolRows;
+  if (toolRows != rows) {
+    std::fprintf(stderr, "sqlite3 gives %lld rows, we give %lld\n", toolRows, rows);
+    return NAN;
+  }
+  const int repeat = 20;
+  const std::string withQuery = script("query.sql", q.sql, repeat), baseline = script("base.sql", "SELECT 1", repeat);
+  std::vector<double> per;
+  for (int i = 0; i <= g.runs; ++i) {
+    const double tq = ToolProcess(withQuery, "/dev/null"), tb = ToolProcess(baseline, "/dev/null");
+    if (tq < 0 || tb < 0) return NAN;
+    if (i > 0) per.push_back(std::max(0.0, tq - tb) / repeat);  // the first round warms the file cache
+  }
+  std::sort(per.begin(), per.end());
+  return per[per.size() / 2];
+}
+
+// Keeps the medians of the repetitions by benchmark name.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  struct Median {
+    double millis = NAN;
+    long long rows = 0;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.aggregate_name == "median")
+        median_[r.benchmark_name()] = {r.GetAdjustedRealTime(),
+                                       r.counters.count("rows") ? static_cast<long long>(r.counters.at("rows")) : 0};
+    ConsoleReporter::ReportRuns(runs);
+  }
+  Median Get(const std::string& prefix) const {
+    for (const auto& [name, m] : median_)
+      if (name.rfind(prefix, 0) == 0) return m;
+    return {};
+  }
+
+ private:
+  std::map<std::string, Median> median_;
+};
+
+void ParseArgs(int& argc, char** argv) {
+  if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) g.scale = std::atof(s);
+  if (const char* d = std::getenv("TARVEX_BENCH_DIR")) g.dir = QString::fromLocal8Bit(d);
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--scale=", 0) == 0)
+      g.scale = std::atof(a.c_str() + 8);
+    else if (a.rfind("--dir=", 0) == 0)
+      g.dir = QString::fromLocal8Bit(a.c_str() + 6);
+    else if (a.rfind("--runs=", 0) == 0)
+      g.runs = std::max(1, std::atoi(a.c_str() + 7));
+    else
+      argv[out++] = argv[i];
+  }
+  argc = out;
+  g.opt = BenchDbOptions::Scaled(g.scale);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+  ParseArgs(argc, argv);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+
+  std::printf("database: %d bills, %lld lines (scale %g)\n", g.opt.bills, g.opt.lines, g.scale);
+  std::string err;
+  if (!EnsureBenchDatabase(g.dir, g.opt, &g.dbPath, &err)) Fail("cannot generate the database: " + err);
+  // Absolute, so the command-line tool never reads the path as one of its options.
+  g.dbPath = QFileInfo(g.dbPath).absoluteFilePath();
+  TheProgram();
+
+  for (size_t i = 0; i < Cases().size(); ++i) {
+    const int arg = static_cast<int>(i);
+    benchmark::RegisterBenchmark("Statement", BM_Statement)->Arg(arg)->Repetitions(g.runs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Page", BM_Page)->Arg(arg)->Repetitions(g.runs)->Unit(benchmark::kMillisecond);
+  }
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  QTemporaryDir scratch;
+  const Program& p = TheProgram();
+  std::printf("\n90 days %s .. %s; medians in ms; goal: page under 100 ms\n",
+              p.outbound->dates->date().toString(Qt::ISODate).toLatin1().constData(),
+              p.outbound->datee->date().toString(Qt::ISODate).toLatin1().constData());
+  std::printf("%-26s %7s %9s %10s %9s %8s\n", "statistic", "rows", "sqlite3", "statement", "page", "page/tool");
+  for (size_t i = 0; i < Cases().size(); ++i) {
+    const std::string arg = "/" + std::to_string(i) + "/";
+    const Reporter::Median page = reporter.Get("Page" + arg);
+    if (std::isnan(page.millis)) continue;  // filtered out
+    const double tool = ToolMillis(Query(Cases()[i]), page.rows, scratch.path());
+    std::printf("%-26s %7lld %9.3f %10.3f %9.3f %8.2f\n", Cases()[i].name.c_str(), page.rows, tool,
+                reporter.Get("Statement" + arg).millis, page.millis, page.millis / tool);
+  }
+  benchmark::Shutdown();
+  g_program.reset();
+  return 0;
+}

@@ -1,0 +1,286 @@
+#include "bills/stats/grouped_stats.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <stdexcept>
+
+#include "core/data/db.h"
+#include "core/helpers/u8.h"
+#include "core/settings/tsysmain.h"
+
+namespace stats {
+
+namespace {
+
+const char* const kMonthCaption = "年月";
+const char* const kYearCaption = "年度";
+
+std::runtime_error Error(const char* text) { return std::runtime_error(text); }
+
+QString JsonText(const ojson& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+GroupedStatsSource BillStatsSource(const QString& module) {
+  const bool inbound = module == QLatin1String("rk");
+  GroupedStatsSource s;
+  s.settingsKey = inbound ? "tongjirk" : "tongjick";
+  s.captionKeys = {inbound ? "rktitles" : "cktitles", "stitles"};
+  for (int i = 1; i <= 11; ++i) s.choiceColumns << QStringLiteral("f_txt%1").arg(i);
+  s.choiceColumns << QStringLiteral("f_com") << QStringLiteral("f_date");
+  for (int i = 1; i <= 12; ++i) s.choiceColumns << QStringLiteral("s_txt%1").arg(i);
+  s.choiceColumns << QStringLiteral("s_spname");
+  s.sums = {{"s_number", U("数量")}, {"s_money", U("金额")}};
+  s.sideColumn = "f_type";
+  s.sideValue = inbound ? QStringLiteral("rk") : QStringLiteral("ck");
+  s.fallbackSearch = {U("f_date - 日期"), U("f_com - 客户")};
+  if (inbound)
+    s.fallbackSearch << U("s_number - 商品数量") << U("s_money - 数量") << U("f_money - 金额")
+                     << U("s_spname - 商品名称");
+  return s;
+}
+
+std::pair<QString, QString> SplitGroupItem(const QString& item) {
+  const QString t = item.trimmed();
+  const int sep = t.indexOf(QLatin1String(" - "));
+  if (sep < 0) return {t, t};
+  return {t.left(sep).trimmed(), t.mid(sep + 3).trimmed()};
+}
+
+GroupedStats::GroupedStats(Db& db, Tsysmain& settings, GroupedStatsSource source, SqlAllowList allow)
+    : db_(db), settings_(settings), source_(std::move(source)), allow_(std::move(allow)) {}
+
+GroupedStats::Load GroupedStats::LoadStatisticSettings() {
+  if (!settings_.setjson || !settings_.setjson->is_object()) throw Error("字段配置不存在");
+  auto it = settings_.setjson->find(source_.settingsKey);
+  if (it == settings_.setjson->end()) {
+    (*settings_.setjson)[source_.settingsKey] = ojson::array();
+    return Load::Created;
+  }
+  if (!it->is_array()) throw Error("统计设置不是数组");
+  return Load::Found;
+}
+
+const ojson* GroupedStats::SettingsArray() const {
+  if (!settings_.setjson || !settings_.setjson->is_object()) return nullptr;
+  auto it = settings_.setjson->find(source_.settingsKey);
+  if (it == settings_.setjson->end() || !it->is_array()) return nullptr;
+  return &*it;
+}
+
+const ojson* GroupedStats::Setting(int index) const {
+  const ojson* arr = SettingsArray();
+  if (!arr || index < 0 || index >= static_cast<int>(arr->size())) return nullptr;
+  const ojson& s = (*arr)[static_cast<size_t>(index)];
+  return s.is_object() ? &s : nullptr;
+}
+
+int GroupedStats::SettingCount() const {
+  const ojson* arr = SettingsArray();
+  return arr ? static_cast<int>(arr->size()) : 0;
+}
+
+QString GroupedStats::SettingTitle(int index) const {
+  const ojson* s = Setting(index);
+  return s ? JsonText(*s, "title") : QString();
+}
+
+QStringList GroupedStats::SettingGroups(int index) const {
+  QStringList groups;
+  const ojson* s = Setting(index);
+  if (!s) return groups;
+  auto it = s->find("group");
+  if (it == s->end() || !it->is_object()) return groups;
+  for (auto m = it->begin(); m != it->end(); ++m) groups << QString::fromStdString(m.key());
+  return groups;
+}
+
+QStringList GroupedStats::GroupChoices() const {
+  QStringList choices;
+  if (settings_.setjson && settings_.setjson->is_object()) {
+    for (const std::string& key : source_.captionKeys) {
+      auto arr = settings_.setjson->find(key);
+      if (arr == settings_.setjson->end() || !arr->is_array()) continue;
+      for (const ojson& e : *arr) {
+        if (!e.is_object()) throw Error("字段配置的条目不是对象");
+        const QString name = JsonText(e, "name");
+        if (name.isEmpty() || !source_.choiceColumns.contains(name)) continue;
+        const QString title = JsonText(e, "title");
+        choices << name + QStringLiteral(" - ") + (title.isEmpty() ? name : title);
+      }
+    }
+  }
+  choices << QString::fromLatin1(kMonthOfDate) + U(" - 按月分组") << QString::fromLatin1(kYearOfDate) + U(" - 按年分组");
+  return choices;
+}
+
+QString GroupedStats::FieldTitle(const QString& column) const {
+  if (column == QLatin1String(kMonthOfDate)) return U(kMonthCaption);
+  if (column == QLatin1String(kYearOfDate)) return U(kYearCaption);
+  if (column == QString::fromStdString(source_.dateColumn)) return U("日期");
+  if (settings_.setjson && settings_.setjson->is_object()) {
+    const std::string name = column.toStdString();
+    for (const std::string& key : source_.captionKeys) {
+      auto arr = settings_.setjson->find(key);
+      if (arr == settings_.setjson->end() || !arr->is_array()) continue;
+      for (const ojson& e : *arr)
+        if (e.is_object() && JsonText(e, "name") == column) {
+          const QString title = JsonText(e, "title");
+          if (!title.isEmpty()) return title;
+        }
+    }
+  }
+  return column;
+}
+
+GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QStringList& searchColumns,
+                                         const QString& keyword, const QDate& from, const QDate& to) const {
+  const QString refused = U("统计设置中的列不能用于查询：");
+  GroupQuery q;
+  std::vector<std::string> groups;
+  for (const QString& item : items) {
+    const QString column = SplitGroupItem(item).first;
+    if (column.isEmpty()) continue;
+    groups.push_back(allow_.Quoted(column, refused));
+    q.columns.push_back({column, FieldTitle(column), 150, true, false});
+  }
+
+  std::string select;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!select.empty()) select += ", ";
+    // The result column is named by the key itself, which is what the grid column shows.
+    select += groups[i] + " AS " + QuoteIdent(q.columns[i].field.toStdString());
+  }
+  for (const auto& [column, caption] : source_.sums) {
+    const std::string quoted = allow_.Quoted(QString::fromStdString(column), refused);
+    if (!select.empty()) select += ", ";
+    select += "SUM(" + quoted + ") AS " + QuoteIdent(column);
+    q.columns.push_back({QString::fromStdString(column), FieldTitle(QString::fromStdString(column)), 130, true, true});
+  }
+
+  q.sql = "SELECT " + select + " FROM " + QuoteIdent(allow_.Table()) + " WHERE ";
+  if (!source_.sideColumn.empty()) {
+    q.sql += QuoteIdent(source_.sideColumn) + " = ? AND ";
+    q.params.push_back(source_.sideValue.toStdString());
+  }
+  // A half-open range: a date stored with a time of day still falls in its day, and
+  // the date index serves the comparison.
+  const std::string date = QuoteIdent(source_.dateColumn);
+  q.sql += date + " >= ? AND " + date + " < ?";
+  q.params.push_back(from.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+  q.params.push_back(to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+
+  if (!keyword.trimmed().isEmpty()) {
+    // The keyword looks in the columns the result shows, compared line by line before
+    // grouping, unless the caller names others.
+    QStringList search = searchColumns;
+    if (search.isEmpty())
+      for (const GridColumn& c : q.columns) search << c.field;
+    if (search.isEmpty()) search = source_.fallbackSearch;
+    std::string conditions;
+    for (const QString& entry : search) {
+      const QString column = SplitGroupItem(entry).first;
+      if (column.isEmpty()) continue;
+      if (!conditions.empty()) conditions += " OR ";
+      conditions += allow_.Quoted(column, refused) + " LIKE ?";
+      q.params.push_back((QLatin1Char('%') + keyword + QLatin1Char('%')).toStdString());
+    }
+    if (!conditions.empty()) q.sql += " AND (" + conditions + ")";
+  }
+  if (!groups.empty()) {
+    std::string list;
+    for (const std::string& g : groups) list += (list.empty() ? "" : ", ") + g;
+    q.sql += " GROUP BY " + list + " ORDER BY " + groups.front();
+  }
+  return q;
+}
+
+ojson GroupedStats::BuildStatisticSetting(const QString& title, const QStringList& items) const {
+  try {
+    if (title.trimmed().isEmpty()) throw Error("设置名称不能为空");
+    if (items.isEmpty()) throw Error("必须至少包含一个分组字段");
+    ojson group = ojson::object();
+    for (const QString& item : items) {
+      const auto [column, caption] = SplitGroupItem(item);
+      // A column named twice keeps its first place and takes the later caption.
+      if (!column.isEmpty()) group[column.toStdString()] = caption.toStdString();
+    }
+    if (group.empty()) throw Error("没有有效的分组字段被添加到设置中");
+    ojson setting = ojson::object();
+    setting["title"] = title.toStdString();
+    setting["group"] = std::move(group);
+    if (source_.storeSums) {
+      ojson sum = ojson::object();
+      for (const auto& [column, caption] : source_.sums) sum[column] = caption.toStdString();
+      setting["sum"] = std::move(sum);
+    }
+    return setting;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("创建设置对象失败：") + e.what());
+  }
+}
+
+namespace {
+
+// Index of the last setting whose title is exactly title; -1 when none.
+int LastTitled(const ojson& arr, const std::string& title) {
+  for (int i = static_cast<int>(arr.size()) - 1; i >= 0; --i) {
+    const ojson& s = arr[static_cast<size_t>(i)];
+    if (s.is_object()) {
+      auto t = s.find("title");
+      if (t != s.end() && t->is_string() && t->get<std::string>() == title) return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+template <class Edit>
+bool GroupedStats::ChangeSettings(Edit&& edit, int indent) {
+  ojson changed = settings_.setjson ? *settings_.setjson : ojson::object();
+  if (!changed.is_object()) throw Error("字段配置不是对象");
+  ojson& arr = changed[source_.settingsKey];
+  if (arr.is_null()) arr = ojson::array();
+  if (!arr.is_array()) throw Error("统计设置不是数组");
+  if (!edit(arr)) return false;
+  const std::string text = changed.dump(indent, ' ', false, ojson::error_handler_t::replace);
+  TxGuard tx(db_);
+  SQLite::Statement st(db_.raw(), "UPDATE jy_sys SET s_setjson = :setjson WHERE s_id = 1");
+  st.bind(":setjson", text);
+  st.exec();
+  tx.Commit();
+  settings_.setjson = std::move(changed);
+  return true;
+}
+
+void GroupedStats::SaveSetting(const QString& title, const QStringList& items) {
+  ojson setting = BuildStatisticSetting(title, items);
+  const std::string t = title.toStdString();
+  ChangeSettings(
+      [&](ojson& arr) {
+        const int old = LastTitled(arr, t);
+        if (old >= 0) arr.erase(arr.begin() + old);
+        arr.push_back(std::move(setting));
+        return true;
+      },
+      2);
+}
+
+bool GroupedStats::DeleteSetting(const QString& title) {
+  const std::string t = title.toStdString();
+  return ChangeSettings(
+      [&](ojson& arr) {
+        const int old = LastTitled(arr, t);
+        if (old < 0) return false;
+        arr.erase(arr.begin() + old);
+        return true;
+      },
+      -1);
+}
+
+}  // namespace stats
