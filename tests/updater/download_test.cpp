@@ -113,7 +113,7 @@ TEST_F(DownloadTest, SigningAFileWithTheKeyFileMakesAnInstallablePackage) {
   }
   QString error;
   ASSERT_TRUE(SignFile(payload, package, TestKey(), &error)) << error.toStdString();
-  const InstallOutcome r = InstallPackage(package, Program(), PublisherKey());
+  const InstallOutcome r = InstallPackage(package, Program(), PublicKeyOf(TestKey()));
   EXPECT_EQ(r.result, InstallResult::Installed) << r.detail.toStdString();
   EXPECT_EQ(ProgramBytes(), kNewProgram);
 }

@@ -36,6 +36,8 @@ void Downloader::Start(const QUrl& url, const QString& target) {
   req.setMaximumRedirectsAllowed(5);
   req.setTransferTimeout(limits_.transferTimeoutMs);
   reply_ = nam_->get(req);
+  // Bounded buffer: what the server sends faster than the file takes waits in the socket.
+  reply_->setReadBufferSize(qint64(1) << 20);
   connect(reply_, &QNetworkReply::readyRead, this, &Downloader::OnReadyRead);
   connect(reply_, &QNetworkReply::downloadProgress, this, &Downloader::progress);
   connect(reply_, &QNetworkReply::finished, this, &Downloader::OnFinished);

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <exception>
 
 namespace kestrup {
 
@@ -107,7 +106,7 @@ void Tf_update::FormCreate() {
 void Tf_update::Button2Click() {
   try {
     updater_->Start();
-  } catch (const std::exception&) {
+  } catch (...) {
     // Nothing may leave the handler; the button must come back for another try.
     Button2->setEnabled(true);
   }
