@@ -51,6 +51,9 @@ class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.listening());
+    WriteOldProgram();
+  }
+  void WriteOldProgram() {
     QFile f(Program());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kOldProgram);
@@ -159,12 +162,12 @@ const QList<FailCase> kFailures = {
     {"unsigned program", [](quint16) { return TestReply::Ok(kNewProgram); }, UpdateOutcome::BadSignature, false},
     {"redirect to another host",
      [](quint16 port) {
-       return TestReply::Redirect("http://localhost:" + QByteArray::number(port) + "/tarvexdoc.fmy");
+       return TestReply::Redirect("http://localhost:" + QByteArray::number(port) + "/good");
      },
      UpdateOutcome::TransferError, false},
     {"redirect to another scheme",
      [](quint16 port) {
-       return TestReply::Redirect("https://127.0.0.1:" + QByteArray::number(port) + "/tarvexdoc.fmy");
+       return TestReply::Redirect("https://127.0.0.1:" + QByteArray::number(port) + "/good");
      },
      UpdateOutcome::TransferError, false},
     {"body over the cap with its length",
@@ -179,6 +182,7 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
     SCOPED_TRACE(c.what);
     said.clear();
     QFile::remove(dir.filePath("tarvex.tmy"));
+    WriteOldProgram();
     server.route = [&](const QByteArray& path) {
       // A redirect that were followed would fetch a good package.
       if (path == "/good") return TestReply::Ok(SignBytes(kNewProgram, TestKey()));
