@@ -45,12 +45,12 @@ void TF_up::FormCreate(const WindowContext& ctx) {
   row->addStretch(1);
   btn_save = new QPushButton(QStringLiteral("联网升级"), body());
   btn_save->setObjectName(QStringLiteral("btn_save"));
-  btn_save->setMinimumSize(160, 40);
+  btn_save->setMinimumSize(190, 40);
   row->addWidget(btn_save);
   row->addSpacing(24);
   btn_bendi = new QPushButton(QStringLiteral("加载本地升级包"), body());
   btn_bendi->setObjectName(QStringLiteral("btn_bendi"));
-  btn_bendi->setMinimumSize(160, 40);
+  btn_bendi->setMinimumSize(190, 40);
   row->addWidget(btn_bendi);
   row->addStretch(1);
   root->addLayout(row);
