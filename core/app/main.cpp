@@ -12,6 +12,7 @@
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
 #include "core/startup/startup.h"
+#include "core/ui/slot_guard.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
 
@@ -28,7 +29,9 @@ static void RegisterProgramWindows() {
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };
-  h.showUpgrade = [](int upgradeClicks) { ShowUpgradeWindow(ProgramContext(), upgradeClicks, mainform); };
+  h.showUpgrade = [](int upgradeClicks) {
+    Guarded([upgradeClicks] { ShowUpgradeWindow(ProgramContext(), upgradeClicks, mainform); });
+  };
   h.showBillEditor = [](const WindowContext& ctx, const QString& module) {
     ShowBillEditor(ctx, module, 0, {}, mainform);
   };
