@@ -36,19 +36,23 @@ bool Updater::Start() {
 }
 
 void Updater::OnDownloaded(bool ok, const QString& error) {
-  UpdateOutcome outcome;
-  if (!ok) {
-    emit progress(0, 1);
-    emit statusText(error);
-    say_(msg::kNetworkFault);
-    say_(msg::kConnectionError);
-    outcome = UpdateOutcome::TransferError;
-  } else if (QFileInfo(DownloadPath(target_.dname)).size() < kMinPackageSize) {
-    // The short file stays where it is, for whoever wants to look at it.
-    say_(msg::kShortDownload);
-    outcome = UpdateOutcome::ShortDownload;
-  } else {
-    outcome = Install();
+  UpdateOutcome outcome = UpdateOutcome::SwapFailed;
+  try {
+    if (!ok) {
+      emit progress(0, 1);
+      emit statusText(msg::kDownloadFailed + error);
+      say_(msg::kNetworkFault);
+      say_(msg::kConnectionError);
+      outcome = UpdateOutcome::TransferError;
+    } else if (QFileInfo(DownloadPath(target_.dname)).size() < kMinPackageSize) {
+      // The short file stays where it is, for whoever wants to look at it.
+      say_(msg::kShortDownload);
+      outcome = UpdateOutcome::ShortDownload;
+    } else {
+      outcome = Install();
+    }
+  } catch (...) {
+    // Nothing may leave the handler; the button comes back for another try.
   }
   SetBusy(false);
   emit finished(outcome);

@@ -22,6 +22,7 @@ inline const QString kUpgraded = QStringLiteral("升级成功");
 inline const QString kBadSignature = QStringLiteral("下载的升级文件未通过签名校验，已删除，原程序未改动");
 inline const QString kSwapFailed = QStringLiteral("升级失败，原程序未改动：");
 inline const QString kReady = QStringLiteral("就绪...");
+inline const QString kDownloadFailed = QStringLiteral("下载失败：");
 }  // namespace msg
 
 // A download smaller than this is taken for a broken transfer.
