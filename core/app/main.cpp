@@ -13,7 +13,9 @@
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
 #include "core/startup/startup.h"
+#include "core/ui/slot_guard.h"
 #include "core/ui/window_context.h"
+#include "core/upgrade/tf_up.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
 // This is the one place that reads the data module's globals: the main window is built
@@ -30,6 +32,9 @@ static void RegisterProgramWindows() {
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };
+  h.showUpgrade = [](int upgradeClicks) {
+    Guarded([upgradeClicks] { ShowUpgradeWindow(ProgramContext(), upgradeClicks, mainform); });
+  };
   h.showBillEditor = [](const WindowContext& ctx, const QString& module) {
     ShowBillEditor(ctx, module, 0, {}, mainform);
   };

@@ -1,0 +1,243 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "app_support.h"
+#include "test_server.h"
+#include "updater/core/publisher_key.h"
+#include "updater/core/updater.h"
+#include "updater/window/tf_update.h"
+
+using namespace kestrup;
+
+namespace {
+
+::testing::Environment* const kApp =
+    ::testing::AddGlobalTestEnvironment(new testsupport::AppEnvironment<>("updater_tests"));
+
+QByteArray RandomBytes(qsizetype n) {
+  QByteArray b(n, '\0');
+  QRandomGenerator gen{quint32(n)};
+  for (char& c : b) c = char(gen.generate() & 0xFF);
+  return b;
+}
+
+SecretKey TestKey() {
+  const auto sk = ReadSecretKeyFile(qEnvironmentVariable("TARVEX_SOURCE_DIR") + "/tests/updater/test_publisher.key");
+  EXPECT_TRUE(sk.has_value());
+  return sk.value_or(SecretKey{});
+}
+
+SecretKey OtherKey() {
+  PublicKey pk{};
+  SecretKey sk{};
+  crypto_sign_keypair(pk.data(), sk.data());
+  return sk;
+}
+
+const QByteArray kOldProgram = "#!/bin/sh\necho old program\n" + RandomBytes(70000);
+const QByteArray kNewProgram = "#!/bin/sh\necho new program\n" + RandomBytes(150000);
+
+// The updater's folder with the old program file, and the updater on a test server.
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.listening());
+    WriteOldProgram();
+  }
+  void WriteOldProgram() {
+    QFile f(Program());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kOldProgram);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+  }
+  QString Program() const { return dir.filePath("tarvex"); }
+  QByteArray ProgramBytes() const {
+    QFile f(Program());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+  // Clicks the download button of a fresh updater and waits for its end.
+  UpdateOutcome Run(Downloader::Limits limits = {}) {
+    Updater u(dir.path(), {server.Url("/tarvexdoc.fmy") + "@tarvex"}, PublicKeyOf(TestKey()),
+              [this](const QString& t) { said << t; });
+    u.setLimits(limits);
+    QSignalSpy done(&u, &Updater::finished);
+    if (!u.Start()) return UpdateOutcome::NotStarted;
+    EXPECT_TRUE(u.busy());
+    EXPECT_TRUE(done.wait(15000));
+    EXPECT_FALSE(u.busy());
+    return done.isEmpty() ? UpdateOutcome::NotStarted : done.first().first().value<UpdateOutcome>();
+  }
+
+  QTemporaryDir dir;
+  TestServer server;
+  QStringList said;
+};
+
+TEST_F(DownloadTest, SignedPackageReplacesTheProgramAndLeavesNothingBehind) {
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  server.route = [&](const QByteArray&) { return TestReply::Ok(package); };
+  EXPECT_EQ(Run(), UpdateOutcome::Upgraded);
+  EXPECT_EQ(said, QStringList{msg::kUpgraded});
+  EXPECT_EQ(ProgramBytes(), kNewProgram);
+  EXPECT_TRUE(QFileInfo(Program()).isExecutable());
+  EXPECT_EQ(Files(), QStringList{"tarvex"});
+  EXPECT_TRUE(server.lastRequest.contains("User-Agent: Mozilla/3.0 (compatible; Indy Library)"));
+}
+
+TEST_F(DownloadTest, RedirectOnTheSameServerIsFollowed) {
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  server.route = [&](const QByteArray& path) {
+    if (path == "/moved.fmy") return TestReply::Ok(package);
+    return TestReply::Redirect("/moved.fmy");
+  };
+  EXPECT_EQ(Run(), UpdateOutcome::Upgraded);
+  EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+TEST_F(DownloadTest, SigningAFileWithTheKeyFileMakesAnInstallablePackage) {
+  const QString payload = dir.filePath("build-output");
+  const QString package = dir.filePath("tarvexdoc.fmy");
+  {
+    QFile f(payload);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kNewProgram);
+  }
+  QString error;
+  ASSERT_TRUE(SignFile(payload, package, TestKey(), &error)) << error.toStdString();
+  const InstallOutcome r = InstallPackage(package, Program(), PublicKeyOf(TestKey()));
+  EXPECT_EQ(r.result, InstallResult::Installed) << r.detail.toStdString();
+  EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+struct FailCase {
+  const char* what;
+  std::function<TestReply(quint16 port)> reply;
+  UpdateOutcome outcome;
+  bool downloadKept;  // the short download stays
+};
+
+QByteArray Tampered() {
+  QByteArray p = SignBytes(kNewProgram, TestKey());
+  p[1000] = char(p[1000] ^ 1);
+  return p;
+}
+
+QByteArray TruncatedSignature() {
+  const QByteArray p = SignBytes(kNewProgram, TestKey());
+  return p.left(p.size() - kTrailerSize) + p.mid(p.size() - kTrailerSize, 40) + kPackageMagic;
+}
+
+const QList<FailCase> kFailures = {
+    {"59999 bytes", [](quint16) { return TestReply::Ok(RandomBytes(59999)); }, UpdateOutcome::ShortDownload, true},
+    {"404", [](quint16) { return TestReply::Status(404, RandomBytes(70000)); }, UpdateOutcome::TransferError, false},
+    {"500", [](quint16) { return TestReply::Status(500, "oops"); }, UpdateOutcome::TransferError, false},
+    {"dropped connection",
+     [](quint16) { return TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Drop, 80000); },
+     UpdateOutcome::TransferError, false},
+    {"dropped connection without a length",
+     [](quint16) {
+       return TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Drop, 80000, false);
+     },
+     UpdateOutcome::BadSignature, false},
+    {"stalled server",
+     [](quint16) { return TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Stall, 80000); },
+     UpdateOutcome::TransferError, false},
+    {"wrong signature", [](quint16) { return TestReply::Ok(Tampered()); }, UpdateOutcome::BadSignature, false},
+    {"signature by another key", [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, OtherKey())); },
+     UpdateOutcome::BadSignature, false},
+    {"truncated signature", [](quint16) { return TestReply::Ok(TruncatedSignature()); },
+     UpdateOutcome::BadSignature, false},
+    {"unsigned program", [](quint16) { return TestReply::Ok(kNewProgram); }, UpdateOutcome::BadSignature, false},
+    {"redirect to another host",
+     [](quint16 port) {
+       return TestReply::Redirect("http://localhost:" + QByteArray::number(port) + "/good");
+     },
+     UpdateOutcome::TransferError, false},
+    {"redirect to another scheme",
+     [](quint16 port) {
+       return TestReply::Redirect("https://127.0.0.1:" + QByteArray::number(port) + "/good");
+     },
+     UpdateOutcome::TransferError, false},
+    {"body over the cap with its length",
+     [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, TestKey())); }, UpdateOutcome::TransferError, false},
+    {"body over the cap without a length",
+     [](quint16) { return TestReply::WithoutLength(SignBytes(kNewProgram, TestKey())); },
+     UpdateOutcome::TransferError, false},
+};
+
+TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
+  for (const FailCase& c : kFailures) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    QFile::remove(dir.filePath("tarvex.tmy"));
+    WriteOldProgram();
+    server.route = [&](const QByteArray& path) {
+      // A redirect that were followed would fetch a good package.
+      if (path == "/good") return TestReply::Ok(SignBytes(kNewProgram, TestKey()));
+      return c.reply(server.port());
+    };
+    Downloader::Limits limits;
+    limits.transferTimeoutMs = 500;
+    if (QByteArray(c.what).startsWith("body over the cap")) limits.maxBytes = 100000;
+    EXPECT_EQ(Run(limits), c.outcome);
+    const QStringList expected = c.outcome == UpdateOutcome::TransferError ? QStringList{msg::kNetworkFault, msg::kConnectionError}
+                                 : c.outcome == UpdateOutcome::ShortDownload ? QStringList{msg::kShortDownload}
+                                                                             : QStringList{msg::kBadSignature};
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(ProgramBytes(), kOldProgram);
+    EXPECT_TRUE(QFileInfo(Program()).isExecutable());
+    const QStringList left = c.downloadKept ? QStringList{"tarvex", "tarvex.tmy"} : QStringList{"tarvex"};
+    EXPECT_EQ(Files(), left);
+  }
+}
+
+TEST_F(DownloadTest, AFolderThatRefusesTheSwapKeepsTheOldProgram) {
+  // A directory in the program's place cannot be replaced by a file.
+  ASSERT_TRUE(QFile::remove(Program()));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("tarvex"));
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  server.route = [&](const QByteArray&) { return TestReply::Ok(package); };
+  EXPECT_EQ(Run(), UpdateOutcome::SwapFailed);
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_TRUE(said[0].startsWith(msg::kSwapFailed));
+  EXPECT_TRUE(QFileInfo(Program()).isDir());
+  EXPECT_EQ(Files(), QStringList{});
+}
+
+TEST_F(DownloadTest, WindowWithoutAddressSaysStartFromTheProgram) {
+  Tf_update w(dir.path(), {}, PublisherKey(), [this](const QString& t) { said << t; });
+  QTest::mouseClick(w.Button2, Qt::LeftButton);
+  EXPECT_EQ(said, QStringList{msg::kStartFromProgram});
+  EXPECT_TRUE(w.Button2->isEnabled());
+  EXPECT_EQ(ProgramBytes(), kOldProgram);
+}
+
+TEST_F(DownloadTest, WindowDisablesItsButtonAndTheBarFollowsTheBytes) {
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  server.route = [&](const QByteArray&) { return TestReply::Ok(package); };
+  Tf_update w(dir.path(), {server.Url("/p.fmy") + "@tarvex"}, PublicKeyOf(TestKey()),
+              [this](const QString& t) { said << t; });
+  QSignalSpy done(&w.updater(), &Updater::finished);
+  QTest::mouseClick(w.Button2, Qt::LeftButton);
+  EXPECT_FALSE(w.Button2->isEnabled());
+  ASSERT_TRUE(done.wait(15000));
+  EXPECT_TRUE(w.Button2->isEnabled());
+  EXPECT_EQ(w.ProgressBar1->maximum(), package.size());
+  EXPECT_EQ(w.ProgressBar1->value(), package.size());
+  EXPECT_EQ(said, QStringList{msg::kUpgraded});
+  EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+}  // namespace

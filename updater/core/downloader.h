@@ -1,0 +1,50 @@
+#pragma once
+// One HTTP GET streamed into a file, with a transfer time-out, a size cap and no
+// redirect away from the address's own scheme, host and port.
+#include <QFile>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace kestrup {
+
+class Downloader : public QObject {
+  Q_OBJECT
+ public:
+  struct Limits {
+    qint64 maxBytes = qint64(512) << 20;
+    int transferTimeoutMs = 30000;  // no byte for this long ends the transfer
+  };
+
+  explicit Downloader(QObject* parent = nullptr);
+  ~Downloader() override;
+
+  void setLimits(const Limits& limits) { limits_ = limits; }
+  bool busy() const { return reply_ != nullptr; }
+
+  // Starts the GET of url into target (replaced). Emits finished() once, also when the
+  // target cannot be opened. A failed transfer leaves no target file behind.
+  void Start(const QUrl& url, const QString& target);
+
+ signals:
+  void progress(qint64 received, qint64 total);  // total -1 when unknown
+  void finished(bool ok, const QString& error);
+
+ private:
+  void OnReadyRead();
+  void OnFinished();
+  void Fail(const QString& error);
+  bool StatusOk(QString* error) const;
+
+  Limits limits_;
+  QNetworkAccessManager* nam_ = nullptr;
+  QPointer<QNetworkReply> reply_;
+  QFile file_;
+  qint64 written_ = 0;
+};
+
+}  // namespace kestrup

@@ -1,0 +1,126 @@
+#include "updater/core/package.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+#include <sodium.h>
+
+namespace kestrup {
+
+namespace {
+
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+template <size_t N>
+std::optional<std::array<unsigned char, N>> FromHex(const QByteArray& hex) {
+  std::array<unsigned char, N> out{};
+  size_t len = 0;
+  if (hex.size() != qsizetype(2 * N) ||
+      sodium_hex2bin(out.data(), N, hex.constData(), size_t(hex.size()), nullptr, &len, nullptr) != 0 || len != N)
+    return std::nullopt;
+  return out;
+}
+
+// Executable for whoever may read it, so the new program starts like the old one.
+QFileDevice::Permissions ProgramPermissions(const QString& programPath) {
+  QFileDevice::Permissions p = QFileInfo::exists(programPath)
+                                   ? QFile::permissions(programPath)
+                                   : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
+  p |= QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+  if (p & QFileDevice::ReadGroup) p |= QFileDevice::ExeGroup;
+  if (p & QFileDevice::ReadOther) p |= QFileDevice::ExeOther;
+  return p;
+}
+
+}  // namespace
+
+std::optional<PublicKey> ParsePublicKey(const QString& hex) { return FromHex<32>(hex.trimmed().toLatin1()); }
+
+std::optional<SecretKey> ReadSecretKeyFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine(4096).trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    return FromHex<64>(line);
+  }
+  return std::nullopt;
+}
+
+PublicKey PublicKeyOf(const SecretKey& sk) {
+  PublicKey pk{};
+  crypto_sign_ed25519_sk_to_pk(pk.data(), sk.data());
+  return pk;
+}
+
+QByteArray SignBytes(const QByteArray& payload, const SecretKey& sk) {
+  SodiumReady();
+  QByteArray out = payload;
+  unsigned char sig[kSignatureSize];
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.constData()),
+                       size_t(payload.size()), sk.data());
+  out.append(reinterpret_cast<const char*>(sig), kSignatureSize);
+  out.append(kPackageMagic, kMagicSize);
+  return out;
+}
+
+bool SignFile(const QString& payloadPath, const QString& packagePath, const SecretKey& sk, QString* error) {
+  QFile in(payloadPath);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (error) *error = in.errorString();
+    return false;
+  }
+  const QByteArray payload = in.readAll();
+  QSaveFile out(packagePath);
+  const QByteArray package = SignBytes(payload, sk);
+  if (!out.open(QIODevice::WriteOnly) || out.write(package) != package.size() || !out.commit()) {
+    if (error) *error = out.errorString();
+    return false;
+  }
+  return true;
+}
+
+InstallOutcome InstallPackage(const QString& packagePath, const QString& programPath, const PublicKey& key) {
+  if (!SodiumReady()) return {InstallResult::Failed, QStringLiteral("libsodium")};
+  QFile package(packagePath);
+  if (!package.open(QIODevice::ReadOnly)) return {InstallResult::Failed, package.errorString()};
+  const qint64 size = package.size();
+  if (size < kTrailerSize) return {InstallResult::BadSignature, {}};
+  // Mapped, not read: a package may be hundreds of megabytes.
+  const uchar* data = package.map(0, size);
+  if (!data) return {InstallResult::Failed, package.errorString()};
+  const qint64 payloadSize = size - kTrailerSize;
+  const uchar* sig = data + payloadSize;
+  if (std::memcmp(sig + kSignatureSize, kPackageMagic, kMagicSize) != 0 ||
+      crypto_sign_verify_detached(sig, data, size_t(payloadSize), key.data()) != 0)
+    return {InstallResult::BadSignature, {}};
+
+  // The temporary file lies beside the program, so the final rename stays on one file
+  // system and is atomic; it vanishes unless commit() renames it.
+  QSaveFile out(programPath);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return {InstallResult::Failed, out.errorString()};
+  constexpr qint64 kChunk = 1 << 20;
+  for (qint64 pos = 0; pos < payloadSize; pos += kChunk) {
+    const qint64 n = std::min(kChunk, payloadSize - pos);
+    if (out.write(reinterpret_cast<const char*>(data + pos), n) != n) {
+      const QString why = out.errorString();
+      out.cancelWriting();
+      return {InstallResult::Failed, why};
+    }
+  }
+  if (!out.setPermissions(ProgramPermissions(programPath))) {
+    const QString why = out.errorString();
+    out.cancelWriting();
+    return {InstallResult::Failed, why};
+  }
+  if (!out.commit()) return {InstallResult::Failed, out.errorString()};
+  return {InstallResult::Installed, {}};
+}
+
+}  // namespace kestrup

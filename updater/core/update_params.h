@@ -1,0 +1,38 @@
+#pragma once
+// What the updater is told to do: the download address and the base name of the
+// program file to replace, from the command line or the settings file beside it.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestrup {
+
+// "tarvexdoc.ini" in the updater's folder, section "sys", keys "durl" and "dname".
+inline constexpr const char* kSettingsFile = "tarvexdoc.ini";
+
+struct UpdateParams {
+  QString durl;   // s_durl
+  QString dname;  // s_dname
+};
+
+// At the first "@": the text before it is the URL, the rest the name (true). Without
+// "@": the whole text is the URL and the name is empty (false).
+bool SplitUpdateParam(const QString& param, QString& url, QString& name);
+
+// Each non-empty argument (program name excluded) in turn replaces both values, so
+// the last one wins.
+UpdateParams ParseCommandLine(const QStringList& args);
+
+// The values a download may start with: where the command line left either one empty,
+// the settings file fills in (its "durl" replaces the command line's URL when it holds
+// one; a missing file changes nothing). Empty when a value is still missing, the name
+// is no plain base name (a separator, "..", a control character) or the URL is not
+// http or https with a host.
+std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandLine, const QString& settingsPath);
+
+// A file name that stays in its folder: not empty, no separator, no "..".
+bool IsPlainBaseName(const QString& name);
+// An http or https URL with a host.
+bool IsDownloadUrl(const QString& url);
+
+}  // namespace kestrup

@@ -1,0 +1,87 @@
+#include "updater/core/updater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kestrup {
+
+Updater::Updater(const QString& appDir, const QStringList& args, const PublicKey& publisher, Say say,
+                 QObject* parent)
+    : QObject(parent),
+      appDir_(appDir),
+      params_(ParseCommandLine(args)),
+      publisher_(publisher),
+      say_(std::move(say)),
+      downloader_(new Downloader(this)) {
+  connect(downloader_, &Downloader::progress, this, &Updater::progress);
+  connect(downloader_, &Downloader::finished, this, &Updater::OnDownloaded);
+}
+
+QString Updater::DownloadPath(const QString& name) const { return QDir(appDir_).filePath(name + ".tmy"); }
+QString Updater::ProgramPath(const QString& name) const { return QDir(appDir_).filePath(name); }
+
+bool Updater::Start() {
+  if (busy_) return false;
+  const auto target = ResolveUpdateParams(params_, QDir(appDir_).filePath(QString::fromLatin1(kSettingsFile)));
+  if (!target) {
+    say_(msg::kStartFromProgram);
+    return false;
+  }
+  target_ = *target;
+  emit statusText(msg::kDownloading);
+  SetBusy(true);
+  downloader_->Start(QUrl(target_.durl), DownloadPath(target_.dname));
+  return true;
+}
+
+void Updater::OnDownloaded(bool ok, const QString& error) {
+  UpdateOutcome outcome = UpdateOutcome::SwapFailed;
+  try {
+    if (!ok) {
+      emit progress(0, 1);
+      emit statusText(msg::kDownloadFailed + error);
+      say_(msg::kNetworkFault);
+      say_(msg::kConnectionError);
+      outcome = UpdateOutcome::TransferError;
+    } else if (QFileInfo(DownloadPath(target_.dname)).size() < kMinPackageSize) {
+      // The short file stays where it is, for whoever wants to look at it.
+      say_(msg::kShortDownload);
+      outcome = UpdateOutcome::ShortDownload;
+    } else {
+      outcome = Install();
+    }
+  } catch (...) {
+    // Nothing may leave the handler; the button comes back for another try.
+  }
+  SetBusy(false);
+  emit finished(outcome);
+}
+
+UpdateOutcome Updater::Install() {
+  const QString download = DownloadPath(target_.dname);
+  const InstallOutcome r = InstallPackage(download, ProgramPath(target_.dname), publisher_);
+  switch (r.result) {
+    case InstallResult::Installed:
+      QFile::remove(download);
+      say_(msg::kUpgraded);
+      return UpdateOutcome::Upgraded;
+    case InstallResult::BadSignature:
+      QFile::remove(download);
+      say_(msg::kBadSignature);
+      return UpdateOutcome::BadSignature;
+    case InstallResult::Failed:
+      break;
+  }
+  QFile::remove(download);
+  say_(msg::kSwapFailed + r.detail);
+  return UpdateOutcome::SwapFailed;
+}
+
+void Updater::SetBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  emit busyChanged(busy);
+}
+
+}  // namespace kestrup
