@@ -1,7 +1,9 @@
 #include <QApplication>
 
 #include "bills/editor/bill_editor.h"
+#include "bills/linequery/line_query_page.h"
 #include "bills/lists/bill_list_page.h"
+#include "bills/stock/tf_kucun.h"
 #include "core/backup/tf_backup.h"
 #include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
@@ -24,6 +26,9 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("TF_spbase")] = [](const WindowContext& ctx) { return new TF_spbase(nullptr, ctx, xmodule); };
   h.pages[QStringLiteral("Tf_cklistf")] = [](const WindowContext& ctx) { return new Tf_cklistf(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext& ctx) { return new Tf_rklistf(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_kucun")] = [](const WindowContext& ctx) { return new Tf_kucun(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_cklists")] = [](const WindowContext& ctx) { return new Tf_cklists(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_rklists")] = [](const WindowContext& ctx) { return new Tf_rklists(nullptr, ctx); };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };
