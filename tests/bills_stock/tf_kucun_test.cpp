@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QListWidget>
+#include <QTimer>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,6 +136,29 @@ TEST_F(TfKucunTest, StoredKeyTheViewLacksShowsTheErrorAndKeepsTheGrid) {
   EXPECT_TRUE(prompts.Messages()[0].startsWith(QString::fromUtf8("统计失败：统计字段无效：")));
   EXPECT_EQ(page->grid_kucun->Text(0, "kusum"), "12");
   EXPECT_EQ(Captions(*page), (QStringList{"总入库", "总出库", "当前库存"}));
+}
+
+TEST_F(TfKucunTest, DialogHandsBackEachItemsMarkInItsPlace) {
+  std::vector<bills::StockFieldChoice> choices{{0, "名称 (s_spname)", true}, {5, "见 (s_txt2) (s_txt1)", false},
+                                               {6, "备注 (s_txt2)", true}};
+  QStringList texts;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("库存统计字段配置"));
+    auto* list = dlg->findChild<QListWidget*>();
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    list->item(1)->setCheckState(Qt::Checked);
+    list->item(2)->setCheckState(Qt::Unchecked);
+    for (auto* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8("确定")) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  ASSERT_TRUE(bills::ExecStockFieldDialog(nullptr, choices));
+  EXPECT_EQ(texts, (QStringList{"名称 (s_spname)", "见 (s_txt2) (s_txt1)", "备注 (s_txt2)"}));
+  EXPECT_TRUE(choices[0].checked);
+  EXPECT_TRUE(choices[1].checked);
+  EXPECT_FALSE(choices[2].checked);
+  EXPECT_EQ(choices[2].entry, 6u);
 }
 
 }  // namespace
