@@ -100,16 +100,33 @@ std::string StockSql(const QStringList& keys, const SqlAllowList& columns, bool 
   return sql + " GROUP BY " + group;
 }
 
-std::unique_ptr<SQLite::Statement> StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod period,
-                                              const QDate& today) {
-  const DayBounds b = PeriodBounds(period, today);
-  auto st = std::make_unique<SQLite::Statement>(
-      db.raw(), StockSql(StockKeys(stitles), SqlAllowList::StockLines(db), b.Bounded()));
-  if (b.Bounded()) {
-    st->bind(":from", b.from.toStdString());
-    st->bind(":to", b.to.toStdString());
+StockStatement::StockStatement(Db& db, const std::string& sql,
+                               const std::vector<std::pair<std::string, std::string>>& binds)
+    : db_(db), cacheSize_(db.raw().execAndGet("PRAGMA cache_size").getInt64()) {
+  db_.raw().exec("PRAGMA cache_size=-2000");
+  try {
+    statement_ = std::make_unique<SQLite::Statement>(db_.raw(), sql);
+    for (const auto& [name, value] : binds) statement_->bind(name, value);
+  } catch (...) {
+    db_.raw().exec("PRAGMA cache_size=" + std::to_string(cacheSize_));
+    throw;
   }
-  return st;
+}
+
+StockStatement::~StockStatement() {
+  statement_.reset();
+  try {
+    db_.raw().exec("PRAGMA cache_size=" + std::to_string(cacheSize_));
+  } catch (...) {
+    // The connection only keeps the smaller cache; nothing is lost.
+  }
+}
+
+StockStatement StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod period, const QDate& today) {
+  const DayBounds b = PeriodBounds(period, today);
+  std::vector<std::pair<std::string, std::string>> binds;
+  if (b.Bounded()) binds = {{":from", b.from.toStdString()}, {":to", b.to.toStdString()}};
+  return StockStatement(db, StockSql(StockKeys(stitles), SqlAllowList::StockLines(db), b.Bounded()), binds);
 }
 
 std::vector<StockFieldChoice> StockFieldChoices(const std::optional<ojson>& setjson) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/grid/grid_model.h"
@@ -56,9 +57,28 @@ QStringList StockKeys(const TFieldConfigArray& stitles);
 // allow-list raises SqlNameRefused with "统计字段无效：" and nothing runs. A bounded
 // period compares f_date with the bound parameters :from and :to.
 std::string StockSql(const QStringList& keys, const SqlAllowList& columns, bool bounded);
-// Prepared and bound, ready to be stepped.
-std::unique_ptr<SQLite::Statement> StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod period,
-                                              const QDate& today);
+// A stock statement, prepared and bound, ready to be stepped. SQLite's GROUP BY sorter
+// may keep as much in memory as the page cache may hold; with the large cache the
+// program's connection has for its lists, one in-memory sort of a million line records
+// takes longer than sorting SQLite's default-sized runs and merging them. So the
+// statement runs with SQLite's default cache, and the connection's own setting comes
+// back when the statement goes (reads go through the memory map and lose nothing).
+class StockStatement {
+ public:
+  // binds: parameter name and text value.
+  StockStatement(Db& db, const std::string& sql, const std::vector<std::pair<std::string, std::string>>& binds);
+  ~StockStatement();
+  StockStatement(const StockStatement&) = delete;
+  StockStatement& operator=(const StockStatement&) = delete;
+  SQLite::Statement* operator->() { return statement_.get(); }
+  SQLite::Statement& operator*() { return *statement_; }
+
+ private:
+  Db& db_;
+  long long cacheSize_ = 0;
+  std::unique_ptr<SQLite::Statement> statement_;
+};
+StockStatement StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod period, const QDate& today);
 
 // One item of the field dialog: the entry's position in "stitles", its text
 // "title (name)" and whether it groups.

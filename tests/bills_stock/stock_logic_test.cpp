@@ -50,7 +50,10 @@ TEST_F(StockLogicTest, SumsInboundOutboundAndDifferenceOfTextQuantities) {
 
   const std::map<std::string, std::string> expected{
       {"螺丝", "12.5/4/8.5"}, {"螺母", "3/3/0"}, {"垫片", "0/0/0"}};
+  // The statement sorts within SQLite's default cache; the connection's own comes back.
+  db->raw().exec("PRAGMA cache_size=-65536");
   EXPECT_EQ(Run(StatPeriod::All), expected);
+  EXPECT_EQ(db->raw().execAndGet("PRAGMA cache_size").getInt64(), -65536);
 }
 
 TEST_F(StockLogicTest, FlaggedFieldSplitsProductsButPriceAndQuantityNeverGroup) {
