@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include "bills/editor/bill_editor.h"
+#include "bills/linequery/line_query_page.h"
 #include "bills/lists/bill_list_page.h"
 #include "bills/stats/tf_tongji.h"
+#include "bills/stock/tf_kucun.h"
 #include "core/backup/tf_backup.h"
 #include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
@@ -29,6 +31,9 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("Tf_rklistf")] = [](const WindowContext& ctx) { return new Tf_rklistf(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_cktongji")] = [](const WindowContext& ctx) { return new Tf_cktongji(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rktongji")] = [](const WindowContext& ctx) { return new Tf_rktongji(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_kucun")] = [](const WindowContext& ctx) { return new Tf_kucun(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_cklists")] = [](const WindowContext& ctx) { return new Tf_cklists(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_rklists")] = [](const WindowContext& ctx) { return new Tf_rklists(nullptr, ctx); };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };

@@ -1,0 +1,144 @@
+#pragma once
+// What the statistics and line-query benchmarks share: opening the seeded database,
+// medians of wall times, the same statement in the sqlite3 command-line tool and the
+// process's resident size.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/gen/bench_db.h"
+
+namespace benchfig {
+
+struct Options {
+  double scale = 1.0;
+  QString dir;
+  int runs = 5;
+};
+
+// --scale=F, --dir=FOLDER, --runs=N, or TARVEX_BENCH_SCALE / TARVEX_BENCH_DIR.
+inline Options ParseOptions(int argc, char** argv, const QString& defaultDir) {
+  Options o;
+  o.dir = defaultDir;
+  if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) o.scale = std::atof(s);
+  if (const char* d = std::getenv("TARVEX_BENCH_DIR")) o.dir = QString::fromLocal8Bit(d);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--scale=", 0) == 0) o.scale = std::atof(a.c_str() + 8);
+    else if (a.rfind("--dir=", 0) == 0) o.dir = QString::fromLocal8Bit(a.c_str() + 6);
+    else if (a.rfind("--runs=", 0) == 0) o.runs = std::max(1, std::atoi(a.c_str() + 7));
+  }
+  return o;
+}
+
+// The seeded database for the options (generated on first use), as an absolute path.
+inline QString Database(const Options& o, BenchDbOptions* opt) {
+  *opt = BenchDbOptions::Scaled(o.scale);
+  std::printf("database: %d bills, %lld lines (scale %g)\n", opt->bills, opt->lines, o.scale);
+  std::fflush(stdout);
+  QString path;
+  std::string err;
+  if (!EnsureBenchDatabase(o.dir, *opt, &path, &err)) {
+    std::fprintf(stderr, "cannot generate the database: %s\n", err.c_str());
+    std::exit(1);
+  }
+  return QFileInfo(path).absoluteFilePath();
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double Millis(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Median of runs timings after one warm-up run.
+inline double MedianMillis(int runs, const std::function<void()>& f) {
+  f();
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) t.push_back(Millis(f));
+  return Median(t);
+}
+
+// Resident size of this process in MB, from the kernel's own figures.
+inline double ResidentMB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024.0;
+    }
+    status.ignore(4096, '\n');
+  }
+  return NAN;
+}
+
+// A statement for the tool with its parameters bound as text.
+struct ToolStatement {
+  std::string sql;
+  std::vector<std::pair<std::string, std::string>> params;  // ":name" -> value
+};
+
+inline std::string SqlText(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+// Wall time in ms of one sqlite3 process that reads script from a file (no shell;
+// the database path is an argument).
+inline double ToolProcessMillis(const QString& db, const QString& script) {
+  QProcess p;
+  p.setStandardInputFile(script);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  const double ms = Millis([&] {
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    p.waitForFinished(-1);
+  });
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+}
+
+// Median time of the statement in the tool: a process running it repeat times, less
+// one that runs "SELECT 1" as often, divided by repeat. NAN when the tool fails.
+inline double ToolMillis(const QString& db, const ToolStatement& st, int repeat, int runs, const QString& scratch) {
+  auto write = [&](const QString& name, const std::string& sql) {
+    const QString path = QDir(scratch).filePath(name);
+    std::ofstream f(path.toStdString());
+    f << ".parameter init\n";
+    // The double quotes keep the SQL literal in one piece, so the value is bound as text.
+    for (const auto& [k, v] : st.params) f << ".parameter set " << k << " \"" << SqlText(v) << "\"\n";
+    for (int i = 0; i < repeat; ++i) f << sql << ";\n";
+    return path;
+  };
+  const QString query = write(QStringLiteral("query.sql"), st.sql);
+  const QString base = write(QStringLiteral("base.sql"), "SELECT 1");
+  std::vector<double> per;
+  for (int i = 0; i <= runs; ++i) {
+    const double tq = ToolProcessMillis(db, query), tb = ToolProcessMillis(db, base);
+    if (tq < 0 || tb < 0) return NAN;
+    if (i > 0) per.push_back(std::max(0.0, tq - tb) / repeat);  // the first run warms the file cache
+  }
+  return Median(per);
+}
+
+}  // namespace benchfig

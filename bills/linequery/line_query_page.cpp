@@ -1,0 +1,149 @@
+#include "bills/linequery/line_query_page.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "bills/lists/bill_list_logic.h"
+#include "core/grid/grid_layout.h"
+#include "core/grid/list_grid.h"
+#include "core/helpers/u8.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/busy_cursor.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/my_popup_menu.h"
+#include "core/ui/slot_guard.h"
+
+namespace bills {
+
+namespace {
+
+QDateEdit* DayEdit(const char* name, const QDate& date) {
+  auto* d = new QDateEdit(date);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  d->setCalendarPopup(true);
+  d->setMinimumWidth(150);
+  return d;
+}
+
+}  // namespace
+
+LineQueryPage::LineQueryPage(const LineQuerySide& side, QWidget* parent, const WindowContext& ctx)
+    : ListPage(ctx, parent), side_(side) {
+  FormCreate();
+}
+
+LineQueryPage::~LineQueryPage() = default;
+
+void LineQueryPage::FormCreate() {
+  const QDate today = Context().Today();
+  dates = DayEdit("dates", today.addDays(-30));
+  datee = DayEdit("datee", today);
+  auto* tilde = new QLabel(QStringLiteral("~"));
+  tilde->setObjectName(QStringLiteral("lbl_to"));
+  BuildPage(side_.pageClass, side_.caption, QSize(1178, 672),
+            {
+                Label("lbl_filter", U("筛选：")),
+                Widget(dates),
+                Widget(tilde),
+                Widget(datee),
+                Space(8),
+                Search(220, [this] { btn_searchClick(); }),
+                Button("btn_search", "搜索", &btn_search, [this] { btn_searchClick(); }),
+                Button("btn_more", "更多", &btn_more, [this] { PopMore(); }),
+            },
+            side_.gridName, QStringLiteral("s_id"));
+  grid = Grid();
+  lbl_filter = Toolbar()->findChild<QLabel*>(QStringLiteral("lbl_filter"));
+
+  BuildMoreMenu(btn_more);
+  MenuItem3 = pop_more->addAction(side_.listCaption);
+  MenuItem1 = pop_more->addAction(U("保存表格布局"));
+  MenuItem2 = pop_more->addAction(U("导出Excel"));
+  MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+  MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+  MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+  connect(MenuItem1, &QAction::triggered, this, &LineQueryPage::MenuItem1Click);
+  connect(MenuItem2, &QAction::triggered, this, &LineQueryPage::MenuItem2Click);
+  connect(MenuItem3, &QAction::triggered, this, &LineQueryPage::MenuItem3Click);
+  connect(grid, &ListGrid::TitleClicked, this, &LineQueryPage::gridTitleBtnClick);
+  ScaleForm(this, Context());
+}
+
+void LineQueryPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!shown_) FormShow();
+}
+
+void LineQueryPage::FormShow() {
+  shown_ = true;
+  BuildColumns();
+  btn_searchClick();
+}
+
+void LineQueryPage::BuildColumns() {
+  grid->SetColumns(LineColumns(side_, ReadFieldConfig(Context().settings.setjson, "stitles")));
+  grid->SetSortMarker(QStringLiteral("f_date"),
+                      IsDescending(Context().settings.xsort) ? Qt::DescendingOrder : Qt::AscendingOrder);
+  GridLayout(*grid, side_.layoutSection, true);
+}
+
+QStringList LineQueryPage::ShownColumns() const {
+  QStringList cols;
+  for (int c : grid->VisibleColumnsInOrder()) cols << grid->Columns()[static_cast<size_t>(c)].field;
+  return cols;
+}
+
+QStringList LineQueryPage::SearchColumns() const {
+  QStringList cols = ShownColumns();
+  if (!side_.searchDate) cols.removeAll(QStringLiteral("f_date"));
+  return cols;
+}
+
+void LineQueryPage::btn_searchClick() {
+  Guarded(U("搜索数据失败："), [this] {
+    BusyCursor busy;
+    LineQuery q;
+    q.side = side_.code;
+    q.from = dates->date();
+    q.to = datee->date();
+    q.keyword = edt_search->text();
+    q.columns = ShownColumns();
+    q.searchColumns = SearchColumns();
+    q.xsort = Context().settings.xsort;
+    auto st = LineQueryStatement(Context().db, q);
+    grid->LoadFromStatement(*st);
+  });
+}
+
+void LineQueryPage::gridTitleBtnClick(const QString& field) {
+  if (field != QLatin1String("f_date")) return;
+  const bool showsDescending =
+      grid->SortField() == QLatin1String("f_date") && grid->SortOrder() == Qt::DescendingOrder;
+  Context().settings.xsort = showsDescending ? QStringLiteral("asc") : QStringLiteral("desc");
+  grid->SetSortMarker(QStringLiteral("f_date"), showsDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (IniFile* ini = Context().ini)
+    ini->WriteString(QStringLiteral("myset"), QStringLiteral("xsort"), Context().settings.xsort);
+  btn_searchClick();
+}
+
+void LineQueryPage::MenuItem1Click() { SaveLayout(side_.layoutSection); }
+
+void LineQueryPage::MenuItem2Click() { ExportList(side_.exportTitle); }
+
+void LineQueryPage::MenuItem3Click() {
+  if (Navigator* nav = Context().navigator) nav->OpenPage(side_.listClass, side_.listCaption);
+}
+
+}  // namespace bills
+
+Tf_cklists::Tf_cklists(QWidget* parent, const WindowContext& ctx)
+    : LineQueryPage(bills::OutboundLineSide(), parent, ctx) {}
+
+Tf_rklists::Tf_rklists(QWidget* parent, const WindowContext& ctx)
+    : LineQueryPage(bills::InboundLineSide(), parent, ctx) {}

@@ -1,0 +1,159 @@
+#include "bills/stock/tf_kucun.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "core/grid/grid_layout.h"
+#include "core/grid/list_grid.h"
+#include "core/helpers/u8.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/busy_cursor.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/my_popup_menu.h"
+#include "core/ui/prompt.h"
+#include "core/ui/slot_guard.h"
+
+namespace bills {
+
+bool ExecStockFieldDialog(QWidget* owner, std::vector<StockFieldChoice>& choices) {
+  QDialog dlg(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  dlg.setWindowTitle(U("库存统计字段配置"));
+  dlg.setFixedSize(300, 400);
+  auto* list = new QListWidget(&dlg);
+  for (const StockFieldChoice& c : choices) {
+    auto* item = new QListWidgetItem(c.text, list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(c.checked ? Qt::Checked : Qt::Unchecked);
+  }
+  auto* bottom = new QWidget(&dlg);
+  bottom->setFixedHeight(50);
+  auto* ok = new QPushButton(U("确定"), bottom);
+  auto* cancel = new QPushButton(U("取消"), bottom);
+  ok->move(50, 10);
+  cancel->move(150, 10);
+  QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(list);
+  layout->addWidget(bottom);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    dlg.move(screen->availableGeometry().center() - dlg.rect().center());
+  if (dlg.exec() != QDialog::Accepted) return false;
+  for (int i = 0; i < list->count(); ++i)
+    choices[static_cast<size_t>(i)].checked = list->item(i)->checkState() == Qt::Checked;
+  return true;
+}
+
+}  // namespace bills
+
+using namespace bills;
+
+Tf_kucun::Tf_kucun(QWidget* parent, const WindowContext& ctx) : ListPage(ctx, parent) {
+  runFieldDialog = [this](std::vector<StockFieldChoice>& choices) { return ExecStockFieldDialog(this, choices); };
+  FormCreate();
+}
+
+Tf_kucun::~Tf_kucun() = default;
+
+void Tf_kucun::FormCreate() {
+  BuildPage(QStringLiteral("Tf_kucun"), U("库存统计"), QSize(1250, 750),
+            {
+                Button("btn_field_config", "统计字段配置", &btn_field_config, [this] { btn_field_configClick(); }),
+                Button("btn_all", "总出入库统计", &btn_all, [this] { btn_searchClick(); }),
+                Button("day_btn", "今日出入库统计", &day_btn, [this] { day_btnClick(); }),
+                Button("month_btn", "本月出入库统计", &month_btn, [this] { month_btnClick(); }),
+                Button("year_btn", "本年出入库统计", &year_btn, [this] { year_btnClick(); }),
+                Button("btn_more", "更多", &btn_more, [this] { btn_moreClick(); }),
+                Stretch(),
+            },
+            QStringLiteral("grid_kucun"), QStringLiteral("s_spname"));
+  grid_kucun = Grid();
+
+  BuildMoreMenu(btn_more);
+  const struct {
+    QAction** action;
+    const char* name;
+    QString text;
+    std::function<void()> run;
+  } items[] = {
+      {&MenuItem2, "MenuItem2", U("保存表格布局"), [this] { MenuItem2Click(); }},
+      {&MenuItem1, "MenuItem1", U("导出Excel表格"), [this] { MenuItem1Click(); }},
+      {&MenuItem3, "MenuItem3", StockPeriodCaption(StatPeriod::Yesterday),
+       [this] { RunStockStatistic(StatPeriod::Yesterday); }},
+      {&MenuItem4, "MenuItem4", StockPeriodCaption(StatPeriod::LastMonth),
+       [this] { RunStockStatistic(StatPeriod::LastMonth); }},
+      {&MenuItem5, "MenuItem5", StockPeriodCaption(StatPeriod::LastYear),
+       [this] { RunStockStatistic(StatPeriod::LastYear); }},
+  };
+  for (const auto& it : items) {
+    *it.action = pop_more->addAction(it.text);
+    (*it.action)->setObjectName(QString::fromLatin1(it.name));
+    connect(*it.action, &QAction::triggered, this, [run = it.run] { run(); });
+  }
+
+  BuildStockColumns();
+  ScaleForm(this, Context());
+}
+
+void Tf_kucun::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!shown_) FormShow();
+}
+
+void Tf_kucun::FormShow() {
+  shown_ = true;
+  RunStockStatistic(StatPeriod::All);
+}
+
+void Tf_kucun::BuildStockColumns() {
+  MarkProductKey(Context().settings.setjson);
+  grid_kucun->SetColumns(StockColumns(ReadFieldConfig(Context().settings.setjson, "stitles")));
+  GridLayout(*grid_kucun, QStringLiteral("gridset"), true);
+}
+
+void Tf_kucun::RunStockStatistic(StatPeriod period) {
+  Guarded(U("统计失败："), [this, period] {
+    BusyCursor busy;
+    const TFieldConfigArray stitles = ReadFieldConfig(Context().settings.setjson, "stitles");
+    auto st = StockQuery(Context().db, stitles, period, Context().Today());
+    grid_kucun->LoadFromStatement(*st);
+    // The captions follow the figures only once they are in the grid.
+    const std::vector<QString> captions = StockSumCaptions(period);
+    for (size_t i = 0; i < captions.size(); ++i) {
+      const int col = grid_kucun->ColumnOfField(QString::fromLatin1(kStockSumFields[i]));
+      if (col >= 0) grid_kucun->SetCaption(col, captions[i]);
+    }
+  });
+}
+
+void Tf_kucun::btn_field_configClick() {
+  std::vector<StockFieldChoice> choices;
+  try {
+    choices = StockFieldChoices(Context().settings.setjson);
+  } catch (const std::exception&) {
+    prompt().Message(U("读取字段配置失败"));
+    return;
+  }
+  bool ok = false;
+  if (!Guarded([&] { ok = runFieldDialog(choices); }) || !ok) return;
+  try {
+    SaveStockFieldChoices(Context().db, Context().settings, choices);
+    BuildStockColumns();
+  } catch (const std::exception&) {
+    prompt().Message(U("保存字段配置失败"));
+    return;
+  }
+  RunStockStatistic(StatPeriod::All);
+}
+
+void Tf_kucun::MenuItem1Click() { ExportList(U("库存统计")); }
+
+void Tf_kucun::MenuItem2Click() { SaveLayout(QStringLiteral("gridset")); }

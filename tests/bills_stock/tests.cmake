@@ -1,0 +1,1 @@
+tarvex_test_folder(bills_stock_tests ${CMAKE_CURRENT_LIST_DIR} tarvex_bills tarvex_core tarvex_schema)
