@@ -19,6 +19,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
+#include "core/ui/busy_cursor.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -36,12 +37,6 @@ QString NoSettingText() {
   return U("当前没有自定义统计配置，请先创建自定义统计。\n\n操作步骤：\n1. 点击\"自定义统计\"按钮\n"
            "2. 选择需要的分组字段和统计字段\n3. 保存配置后即可使用搜索功能");
 }
-
-// A statement over many lines may take a moment: the cursor says so meanwhile.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QPushButton* FixedButton(const char* name, const QString& text, int w, int h, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
