@@ -1,5 +1,7 @@
 #include "bills/linequery/line_query_logic.h"
 
+#include <algorithm>
+
 #include "bills/lists/bill_list_logic.h"
 #include "core/data/db.h"
 #include "core/data/sql_allow_list.h"
@@ -38,8 +40,12 @@ std::vector<GridColumn> LineColumns(const LineQuerySide& side, const TFieldConfi
   for (const TFieldConfig& f : stitles) {
     const bool shown = f.visible || f.name == QLatin1String("s_spname");
     const bool summed = shown && (f.name == QLatin1String("s_money") || f.name == QLatin1String("s_number"));
-    cols.push_back({f.name, f.title, summed ? 120 : f.width, shown, summed});
+    GridColumn c{f.name, f.title, summed ? 120 : f.width, shown, summed};
+    c.sumPlain = summed && f.name == QLatin1String("s_number");
+    cols.push_back(c);
   }
+  // A footer appears with the sums; its first cell names the row.
+  if (std::any_of(cols.begin(), cols.end(), [](const GridColumn& c) { return c.sum; })) cols.front().footer = "合计";
   return cols;
 }
 

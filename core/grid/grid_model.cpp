@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/settings/inifile.h"
+
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) { setProperty("open", false); }
 
 void GridModel::SetColumns(std::vector<GridColumn> columns) {
@@ -236,8 +238,10 @@ double GridModel::Sum(int col) const {
 }
 
 QString GridModel::FooterText(int col) const {
-  if (col < 0 || col >= columnCount() || !columns_[static_cast<size_t>(col)].sum) return {};
-  return QString::fromStdString(FormatSum(Sum(col)));
+  if (col < 0 || col >= columnCount()) return {};
+  const GridColumn& c = columns_[static_cast<size_t>(col)];
+  if (!c.sum) return c.footer ? QString::fromUtf8(c.footer) : QString();
+  return c.sumPlain ? FormatNumber(Sum(col)) : QString::fromStdString(FormatSum(Sum(col)));
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }

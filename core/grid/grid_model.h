@@ -19,6 +19,8 @@ struct GridColumn {
   int width = 100;  // pixels
   bool visible = true;
   bool sum = false;  // footer shows the column's sum, "#0.00"
+  bool sumPlain = false;  // the sum in the plain number format instead of "#0.00"
+  const char* footer = nullptr;  // fixed UTF-8 footer text of a column that does not sum ("合计")
 };
 
 // The data behind a list grid: named fields and rows of UTF-8 text, plus the
@@ -80,7 +82,8 @@ class GridModel : public QAbstractTableModel {
 
   // Footer
   double Sum(int col) const;
-  QString FooterText(int col) const;  // "#0.00" for a sum column, empty otherwise
+  // A sum column's figure ("#0.00", or plain for sumPlain), else the column's fixed text.
+  QString FooterText(int col) const;
 
   // QAbstractTableModel
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -127,6 +127,11 @@ TEST_F(LineQueryTest, ReadsOnlyTheShownColumnsAndTheKeys) {
                                               "s_price", "s_spname"}));
   // A shown quantity or amount is summed with two decimals.
   EXPECT_EQ(out->grid->FooterText(out->grid->ColumnOfField(QStringLiteral("s_money"))), "90.50");
+  // The quantity's sum keeps the plain number format; the date column names the row.
+  const QString quantity = out->grid->FooterText(out->grid->ColumnOfField(QStringLiteral("s_number")));
+  EXPECT_FALSE(quantity.isEmpty());
+  EXPECT_FALSE(quantity.endsWith(QStringLiteral(".00"))) << quantity.toStdString();
+  EXPECT_EQ(out->grid->FooterText(out->grid->ColumnOfField(QStringLiteral("f_date"))), QString::fromUtf8("合计"));
 
   // Showing a field after a configuration change reads it too.
   Entry(settings, "s_txt1")["visible"] = true;
