@@ -67,6 +67,8 @@ TprintScene::~TprintScene() {
 }
 
 TCustomTool* TprintScene::AddTool(std::unique_ptr<TCustomTool> item) {
+  if (!item) return nullptr;
+  item->SetSurfaceResolution(PixelPerMmX, PixelPerMmY);
   TCustomTool* raw = item.release();
   ToolList.Add(raw);
   return raw;
