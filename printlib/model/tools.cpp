@@ -31,6 +31,37 @@ TCustomTool::TCustomTool() : TCustomTool(TToolType::ttNone, 121, 30) {}
 TCustomTool::TCustomTool(TToolType type, int width, int height)
     : toolType_(type), width_(width), height_(height) {}
 
+TCustomTool::TCustomTool(const TCustomTool& o)
+    : ItemVisible(o.ItemVisible),
+      OverPrint(o.OverPrint),
+      Order(o.Order),
+      CurRow(o.CurRow),
+      TimesPerPage(o.TimesPerPage),
+      RowsPerPage(o.RowsPerPage),
+      toolType_(o.toolType_),
+      left_(o.left_),
+      top_(o.top_),
+      width_(o.width_),
+      height_(o.height_),
+      pen_(o.pen_),
+      brush_(o.brush_),
+      font_(o.font_),
+      showBorder_(o.showBorder_),
+      borderOther_(o.borderOther_),
+      transparent_(o.transparent_),
+      wordWrap_(o.wordWrap_),
+      autoSpace_(o.autoSpace_),
+      alignment_(o.alignment_),
+      caption_(o.caption_),
+      angle_(o.angle_),
+      scale_(o.scale_),
+      pxPerMmX_(o.pxPerMmX_),
+      pxPerMmY_(o.pxPerMmY_),
+      keptBoxMm_(o.keptBoxMm_),
+      boxKept_(o.boxKept_),
+      keptPenMm_(o.keptPenMm_),
+      penKept_(o.penKept_) {}
+
 TCustomTool::~TCustomTool() {
   if (OnDestroy) OnDestroy(*this);
 }

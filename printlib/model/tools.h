@@ -53,13 +53,15 @@ class TCustomTool {
 
   TCustomTool();
   virtual ~TCustomTool();
-  TCustomTool(const TCustomTool&) = delete;
   TCustomTool& operator=(const TCustomTool&) = delete;
 
   TToolType ToolType() const { return toolType_; }
 
   // Copies the look and paging state of another item; null does nothing.
   virtual void Assign(const TCustomTool* Dest);
+  // A new item of the same kind with every property of this one, unselected and
+  // without the designer's handlers: a copy that belongs to whoever takes it.
+  virtual std::unique_ptr<TCustomTool> Clone() const { return CloneAs(*this); }
 
   // --- geometry (control rectangle in surface pixels) ---
   int Left() const { return left_; }
@@ -164,6 +166,12 @@ class TCustomTool {
 
  protected:
   explicit TCustomTool(TToolType type, int width, int height);
+  // Copies the properties; the copy has no host, no handlers and no selection.
+  TCustomTool(const TCustomTool& other);
+  template <class T>
+  static std::unique_ptr<TCustomTool> CloneAs(const T& item) {
+    return std::unique_ptr<TCustomTool>(new T(item));
+  }
   // Edge rules of a resize drag (they keep the 14-pixel minimum).
   void DragRight(int x);
   void DragLeft(int x);
@@ -204,6 +212,7 @@ class TCustomTool {
 class TptCustomText : public TCustomTool {
  public:
   TptCustomText();
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   TTextSource TextSource = TTextSource::tsConst;
   QString Grid;   // data-table name
@@ -221,11 +230,13 @@ class TptCustomText : public TCustomTool {
 class TptText : public TptCustomText {
  public:
   TptText() = default;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 };
 
 class TptBarCode : public TptCustomText {
  public:
   TptBarCode();
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   int BarType() const { return barType_; }
   // 0..22 only; another value keeps the old one.
@@ -247,6 +258,7 @@ class TptBarCode : public TptCustomText {
 class TptShape : public TCustomTool {
  public:
   TptShape();
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
   TShapeType ShapeType = TShapeType::stLine;
 };
 
@@ -274,6 +286,7 @@ class TToolPicture {
 class TptImage : public TCustomTool {
  public:
   TptImage();
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   int PicDataSource() const { return picDataSource_; }
   // 0 loads the picture from PicFile when that file exists (a load error is ignored).
@@ -314,6 +327,7 @@ inline constexpr int kGridMaxRows = 1000;
 class TptGrid : public TCustomTool {
  public:
   TptGrid();
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
   void MouseDown(const ToolMouseEvent& e) override;
   void MouseMove(const ToolMouseEvent& e) override;
   void MouseUp(const ToolMouseEvent& e) override;
