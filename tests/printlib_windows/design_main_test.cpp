@@ -311,3 +311,33 @@ TEST_F(Designer, LoadedTemplateShowsEveryItemOnTheSurface) {
   EXPECT_EQ(c->geometry(), loaded.ToolList.Items(0)->BoundsRect());
   EXPECT_EQ(w.PanPrint()->width(), int(100 * loaded.PixelPerMmX));
 }
+
+TEST_F(Designer, SavedTemplateReopensWithTheSameItemsInTheSamePlaces) {
+  TCustomTool* text = Insert(QRect(40, 40, 100, 40));
+  Press("BtnAddGrid");
+  Drag(Surface(), QPoint(40, 120), QPoint(340, 260));
+  SelectInOrder({text});
+  QTest::keyClick(window.get(), Qt::Key_Right, Qt::ControlModifier);
+  Press("BtnZoomIn");  // saved at another zoom: the millimetres do not change
+  std::string saved;
+  window->SetSaveCallback([&](const char* t) { saved = t; });
+  Press("BtnSave");
+  ASSERT_FALSE(saved.empty());
+
+  TprintScene reopened(F, 210, 297);
+  reopened.PixelPerMmX = scene.PixelPerMmX;
+  reopened.PixelPerMmY = scene.PixelPerMmY;
+  LoadSceneText(reopened, saved, F, {});
+  TFrmDesignMain again(reopened);
+  Press("BtnZoomOut");
+  ASSERT_EQ(reopened.ToolList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TCustomTool* before = scene.ToolList.Items(i);
+    const TCustomTool* after = reopened.ToolList.Items(i);
+    EXPECT_EQ(after->ToolType(), before->ToolType());
+    EXPECT_EQ(after->Caption(), before->Caption());
+    EXPECT_EQ(again.ControlOf(after)->geometry(), before->BoundsRect());
+  }
+  EXPECT_EQ(reopened.ToolList.Items(0)->Left(), 41);
+}
