@@ -175,17 +175,18 @@ void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const T
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t) {
   DrawCommon(p, item, box, t);
   if (item.Angle() != TRotation::rNone) return;
-  if (!item.ShowBorder() && !Designing(t)) return;  // unframed lines only guide the designer
 
   p.save();
+  // Without a frame the lines only guide the designer; the captions are content.
+  const bool lines = item.ShowBorder() || Designing(t);
   const QPen linePen = item.ShowBorder() ? ItemPen(item, t) : DesignGuidePen();
-  const double pw = linePen.widthF();
+  const double pw = item.ShowBorder() ? linePen.widthF() : 0;
   // Header height and column widths are millimetres like the box, so every line keeps
   // its place relative to the box on every device and at every zoom.
   const double headY = (item.RowCount != 0 && item.ShowHead) ? box.top() + t.MmToY(item.GridHeadHeight)
                                                               : box.bottom();
   p.setPen(linePen);
-  p.drawLine(QPointF(box.left(), headY), QPointF(box.right(), headY));
+  if (lines) p.drawLine(QPointF(box.left(), headY), QPointF(box.right(), headY));
 
   double total = 0;
   for (int i = 0; i < item.ColCount(); ++i) total += item.Columns(i).Width;
@@ -198,8 +199,10 @@ void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRe
     if (cap.width() > 0 && cap.height() > 0)
       DrawRotatedText(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(),
                       c.HeadAlign, t.DpiY());
-    p.setPen(linePen);
-    p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
+    if (lines) {
+      p.setPen(linePen);
+      p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
+    }
     prev = right;
   }
   p.restore();

@@ -155,10 +155,14 @@ TEST(RenderPath, DesignMarksOnlyInDesignMode) {
       for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 0, 0);
     return n;
   };
+  const TRenderTarget at96 = TRenderTarget::AtDpi(96, 96, 1.0, TRenderMode::Print);
+  const QRect head = ItemBoxOnTarget(*page.grid, at96).toAlignedRect().adjusted(2, 2, -2, 0);
   for (const TRenderMode mode : {TRenderMode::Preview, TRenderMode::Print}) {
     const QImage img = page.Draw(96, mode);
     EXPECT_EQ(countOlive(img), 0);
     EXPECT_EQ(countRed(img), 0);  // handles are the designer's overlay, never the item's
+    // The captions are content and stay.
+    EXPECT_FALSE(InkBox(img, QRect(head.topLeft(), QSize(head.width(), int(8 * at96.PxPerMmY) - 2))).isEmpty());
   }
   EXPECT_GT(countOlive(page.Draw(96, TRenderMode::Design)), 0);
 }
