@@ -296,6 +296,7 @@ Tf_billedit::Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget
   connect(Label1, &ClickLabel::clicked, this, &Tf_billedit::Label1Click);
   connect(Label2, &ClickLabel::clicked, this, &Tf_billedit::Label2Click);
   connect(btnSet, &QPushButton::clicked, this, &Tf_billedit::btnSetClick);
+  connect(btnMobDes, &QPushButton::clicked, this, &Tf_billedit::btnMobDesClick);
   connect(btnSave, &QPushButton::clicked, this, &Tf_billedit::btnSaveClick);
   connect(btnCancel, &QPushButton::clicked, this, &Tf_billedit::btnCancelClick);
   connect(btnSelectProduct, &QPushButton::clicked, this, &Tf_billedit::btnSelectProductClick);
@@ -422,8 +423,7 @@ void Tf_billedit::Build() {
   btnMobDes = MakeButton(bar, "btnMobDes", QStringLiteral("打印模板"), 130);
   btnSavePrint = MakeButton(bar, "btnSavePrint", QStringLiteral("保存并打印"), 150);
   btnSave = MakeButton(bar, "btnSave", QStringLiteral("保存"), 110);
-  // Printing from the editor comes with the print library's part of the program.
-  btnMobDes->setEnabled(false);
+  // Printing from the editor comes with the print library's preview.
   btnSavePrint->setEnabled(false);
   for (QPushButton* b : {btnSet, btnMobDes, btnSavePrint, btnSave}) bl->addWidget(b);
   btnCancel = MakeButton(bar, "btnCancel", QStringLiteral("取消"), 110);
@@ -680,6 +680,90 @@ void Tf_billedit::btnSetClick() {
   if (model->rowCount() > 0 && model->columnCount() > 0) {
     const int product = model->ColumnOf(kSpName);
     gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
+  }
+}
+
+// ---- Print template ----------------------------------------------------------------
+
+namespace {
+
+// The editor whose designer call is running: the library's callback is a plain
+// function and finds its database and settings here. Set only for the one call.
+struct DesignTarget {
+  Db* db = nullptr;
+  Tsysmain* settings = nullptr;
+};
+DesignTarget g_designTarget;
+
+void SaveTemplateOf(const BillSide& side, const char* text) {
+  if (g_designTarget.db && g_designTarget.settings)
+    StoreDesignedTemplate(*g_designTarget.db, *g_designTarget.settings, side, text);
+}
+
+void SaveCkTemplateCallback(const char* text) { SaveTemplateOf(OutboundSide(), text); }
+void SaveRkTemplateCallback(const char* text) { SaveTemplateOf(InboundSide(), text); }
+
+}  // namespace
+
+std::vector<SampleField> Tf_billedit::DesignHeader() const {
+  static const char* const kOrder[] = {"f_txt1", "f_txt2", "f_txt3", "f_txt4",  "f_txt5",  "f_txt6",   "f_txt7", "f_txt8",
+                                       "f_txt9", "f_txt10", "f_txt11", "f_money", "f_number", "f_com", "f_date"};
+  std::vector<SampleField> out;
+  for (const char* n : kOrder) {
+    const QString name = QString::fromLatin1(n);
+    const QWidget* edit = HeaderEdit(name);
+    if (!edit || edit->isHidden()) continue;
+    const auto label = labels.find(name);
+    out.emplace_back(label != labels.end() && label->second ? label->second->text() : QString(), HeaderText(name));
+  }
+  return out;
+}
+
+std::vector<std::vector<SampleField>> Tf_billedit::DesignLines() const {
+  const BillLines& lines = model->Lines();
+  const QHeaderView* head = gridDetail->horizontalHeader();
+  std::vector<std::vector<SampleField>> out;
+  for (int r = 0; r < lines.Count(); ++r) {
+    if (!lines.IsSavedLine(r)) continue;
+    std::vector<SampleField> line;
+    for (int v = 0; v < head->count(); ++v) {
+      const int c = head->logicalIndex(v);
+      if (c < 0 || gridDetail->isColumnHidden(c)) continue;
+      const TFieldConfig& col = model->Columns()[static_cast<size_t>(c)];
+      if (!lines.HasField(col.name)) continue;
+      line.emplace_back(col.title, lines.Value(r, col.name));
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+void Tf_billedit::btnMobDesClick() {
+  try {
+    gridDetail->CommitEdit();
+    common::PrintLibraryCall call;
+    call.masterJson = QByteArray::fromStdString(DesignMasterJson(DesignHeader()));
+    const std::vector<std::vector<SampleField>> lines = DesignLines();
+    if (lines.empty()) {
+      prompt().Message(QStringLiteral("至少填写一行明细数据，商品名称和数量不能为空的。"));
+      return;
+    }
+    call.detailJson = QByteArray::fromStdString(DesignDetailJson(lines));
+    call.templateJson = QByteArray::fromStdString(HeldTemplateText(ctx_.settings, doc_.Side()));
+    call.saveProc = doc_.Side().code == QLatin1String("rk") ? &SaveRkTemplateCallback : &SaveCkTemplateCallback;
+    call.mode = QStringLiteral("ShowDesign");
+    call.helpLink = kTemplateHelpLink;
+
+    struct Scope {
+      explicit Scope(DesignTarget t) { g_designTarget = t; }
+      ~Scope() { g_designTarget = {}; }
+    } scope(DesignTarget{&ctx_.db, &ctx_.settings});
+    const auto& library = billEditorWindows().printLibrary;
+    if (!library) return;
+    const QString message = common::PrintLibraryMessage(library(call), common::PrintAction::Design);
+    if (!message.isEmpty()) prompt().Message(message);
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("打印功能异常: ") + ErrorText(e));
   }
 }
 

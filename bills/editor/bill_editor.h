@@ -189,6 +189,9 @@ class Tf_billedit : public FormBase {
   void btnSaveClick();
   void btnCancelClick();
   void btnSetClick();
+  // Opens the side's print template in the designer with the editor's content as
+  // sample data; a template saved there is kept for the side at once.
+  void btnMobDesClick();
   void btnSelectProductClick();
   void f_numberButtonClick();
   void f_comButtonClick();
@@ -208,6 +211,8 @@ class Tf_billedit : public FormBase {
   int CurrentRow() const;
   TFieldConfigArray LineTitles() const;
   TFieldConfigArray HeaderTitles() const;
+  std::vector<SampleField> DesignHeader() const;
+  std::vector<std::vector<SampleField>> DesignLines() const;
 
   WindowContext ctx_;
   BillDocument doc_;

@@ -3,14 +3,18 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "common/datefmt.h"
+#include "common/json_guard.h"
 #include "core/data/db.h"
 #include "core/data/sql_allow_list.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
 #include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
 
 namespace bills {
 
@@ -456,6 +460,64 @@ bool BillDocument::Load(Db& db) {
   if (EditKey.isEmpty()) return false;
   lines.Clear();
   return LoadBill(db, EditKey, &header, &lines);
+}
+
+// ---- Print template design ----------------------------------------------------------
+
+namespace {
+
+void PutSample(ojson& o, const SampleField& f) {
+  const std::string key = f.first.toStdString();
+  if (o.contains(key)) throw std::runtime_error("标题重复: " + key);
+  o[key] = f.second.toStdString();
+}
+
+bool IsOutbound(const BillSide& side) { return side.code == QLatin1String("ck"); }
+
+std::optional<ojson>& HeldTemplate(Tsysmain& settings, const BillSide& side) {
+  return IsOutbound(side) ? settings.mobck : settings.mobrk;
+}
+
+}  // namespace
+
+std::string DesignMasterJson(const std::vector<SampleField>& header) {
+  ojson master = ojson::object();
+  for (const SampleField& f : header) PutSample(master, f);
+  return ojson::array({master}).dump();
+}
+
+std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines) {
+  ojson detail = ojson::array();
+  int no = 0;
+  for (const auto& line : lines) {
+    ojson o = ojson::object();
+    o["序号"] = ++no;
+    for (const SampleField& f : line) PutSample(o, f);
+    detail.push_back(std::move(o));
+  }
+  return detail.dump();
+}
+
+std::string HeldTemplateText(const Tsysmain& settings, const BillSide& side) {
+  const std::optional<ojson>& held = IsOutbound(side) ? settings.mobck : settings.mobrk;
+  return held && held->is_object() ? held->dump() : std::string("{}");
+}
+
+bool StoreDesignedTemplate(Db& db, Tsysmain& settings, const BillSide& side, const char* text) noexcept {
+  try {
+    if (!text) return false;
+    ojson parsed = common::ParseGuardedJson(text);
+    if (!parsed.is_object() || !parsed.contains("v_module")) return false;
+    HeldTemplate(settings, side) = std::move(parsed);
+    const char* sql = IsOutbound(side) ? "UPDATE jy_sys SET s_mobck = :mobck WHERE s_id = 1"
+                                       : "UPDATE jy_sys SET s_mobrk = :mobrk WHERE s_id = 1";
+    SQLite::Statement q(db.raw(), sql);
+    q.bind(1, std::string(text));
+    return q.exec() > 0;
+  } catch (...) {
+    // The held template may already be the new one; the stored one stays as it was.
+    return false;
+  }
 }
 
 }  // namespace bills

@@ -13,6 +13,7 @@
 #include "core/settings/fieldconfig.h"
 
 class Db;
+struct Tsysmain;
 
 namespace bills {
 
@@ -190,5 +191,30 @@ class BillDocument {
  private:
   const BillSide* side_;
 };
+
+// ---- Print template design ----------------------------------------------------------
+
+// The address of the online help page the designer's help button opens.
+inline constexpr const char* kTemplateHelpLink = "https://help.tarvex.example/print-template";
+
+// One field shown to the designer as sample data: caption and text.
+using SampleField = std::pair<QString, QString>;
+
+// The design data as JSON arrays of objects: the master one object of the header
+// fields given, the detail one object per line, "序号" (counting from 1) first, then
+// the line's fields. All values but "序号" are texts. A caption given twice in one
+// object fails with a message naming it (an object cannot hold one key twice).
+std::string DesignMasterJson(const std::vector<SampleField>& header);
+std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines);
+
+// The side's held template as the text handed to the designer: "{}" when none is held.
+std::string HeldTemplateText(const Tsysmain& settings, const BillSide& side);
+
+// What the designer's save callback does with a received template text: a JSON object
+// with a "v_module" member becomes the side's held template and is stored as received
+// in jy_sys (s_mobck / s_mobrk). Anything else is dropped. Never throws: the text
+// comes back inside the print library's window, which no error may reach. True when
+// the text was stored.
+bool StoreDesignedTemplate(Db& db, Tsysmain& settings, const BillSide& side, const char* text) noexcept;
 
 }  // namespace bills

@@ -43,7 +43,9 @@ void EditOrderRule(QWidget* owner, const WindowContext& ctx, const QString& side
   ShowOrderEdit(ctx, side, owner);
 }
 
-BillEditorWindows Defaults() { return {PickPartner, PickProduct, EditFieldConfig, EditOrderRule}; }
+common::PrintLibraryResult CallLibrary(const common::PrintLibraryCall& call) { return common::CallPrintLibrary(call); }
+
+BillEditorWindows Defaults() { return {PickPartner, PickProduct, EditFieldConfig, EditOrderRule, CallLibrary}; }
 
 }  // namespace
 

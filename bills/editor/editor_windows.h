@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "common/print_library.h"
+
 class QWidget;
 struct WindowContext;
 
@@ -30,6 +32,8 @@ struct BillEditorWindows {
   std::function<bool(QWidget* owner, const WindowContext& ctx, const QString& side)> fieldConfig;
   // The numbering-rule editor of a side.
   std::function<void(QWidget* owner, const WindowContext& ctx, const QString& side)> orderRule;
+  // One call of the print library (loaded for the call and unloaded after it).
+  std::function<common::PrintLibraryResult(const common::PrintLibraryCall& call)> printLibrary;
 };
 
 // The entries in force (the program's windows unless a test replaced them).

@@ -1,6 +1,13 @@
 // The library's one exported symbol; everything else is hidden.
 #include "common/brevald_api.h"
 #include "printlib/helpers/qor_print.h"
+#include "printlib/windows/design_main.h"
+
+namespace {
+// The windows of the modes, in place before the first call. The preview and printing
+// windows are not part of the library yet: those modes show nothing.
+const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, nullptr, nullptr}), true);
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) bool SetInit(uintptr_t aHandle, const char* aTemplateJson,
                                                               const char* aMasterJson, const char* aDetailJson,

@@ -36,6 +36,20 @@ void ShowLibMessage(const QString& text) {
   box.exec();
 }
 
+void ShowLibError(const std::exception_ptr& error) noexcept {
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      ShowLibMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+      ShowLibMessage(QStringLiteral("未知错误"));
+    }
+  } catch (...) {
+    // Showing failed too; nothing is left to tell the user with.
+  }
+}
+
 ScopedGuiApplication::ScopedGuiApplication() {
   if (!QCoreApplication::instance()) own_ = std::make_unique<QApplication>(g_argc, g_argv);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,20 @@ class QApplication;
 void ShowLibMessage(const QString& text);
 using LibMessageSink = std::function<void(const QString& text)>;
 void SetLibMessageSink(LibMessageSink sink);  // empty: real message boxes again
+
+// Shows what an exception says; never throws itself.
+void ShowLibError(const std::exception_ptr& error) noexcept;
+
+// Runs f inside an event handler of a library window: an error it raises is shown in
+// a message box and goes no further, so the window stays open.
+template <typename F>
+void RunGuarded(F&& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    ShowLibError(std::current_exception());
+  }
+}
 
 // The application object the library's windows run under during one call: the host's
 // when it has one, otherwise one made for the call and removed at its end. Nothing

@@ -67,7 +67,8 @@ TPrintMode PrintModeOf(const char* AMode);
 // The windows of the three modes. Each entry gets the page read from the template
 // (the default 210 x 297 mm page without items when there is none), shows its window
 // modally and returns when it has closed; false or an exception is an error of the
-// call. An empty entry shows nothing. The windows register themselves here.
+// call. An empty entry shows nothing. The shared library fills the table when it is
+// loaded.
 struct TPrintWindows {
   bool (*ShowDesign)(TprintScene& AScene) = nullptr;
   bool (*ShowPreview)(TprintScene& AScene) = nullptr;

@@ -1,7 +1,6 @@
 #include "printlib/model/print_scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 const QString kIndexOutOfRange = QStringLiteral("索引越界!");
@@ -60,14 +59,14 @@ TprintScene::TprintScene(const QString& AModuleName, double AWidth, double AHeig
 
 TprintScene::~TprintScene() {
   SelectList.Clear();
-  std::unordered_set<TCustomTool*> freed;
-  for (TptToolList* l : {&ToolList, &ClipboardList})
-    for (TCustomTool* t : l->List)
-      if (t && freed.insert(t).second) delete t;
+  ToolList.Clear();
 }
 
 TCustomTool* TprintScene::AddTool(std::unique_ptr<TCustomTool> item) {
-  TCustomTool* raw = item.release();
+  if (!item) return nullptr;
+  item->SetSurfaceResolution(PixelPerMmX, PixelPerMmY);
+  owned_.push_back(std::move(item));
+  TCustomTool* raw = owned_.back().get();
   ToolList.Add(raw);
   return raw;
 }
@@ -75,28 +74,35 @@ TCustomTool* TprintScene::AddTool(std::unique_ptr<TCustomTool> item) {
 void TprintScene::DeleteTool(TCustomTool* item) {
   if (!item) return;
   SelectList.Remove(item);
-  const bool owned = ToolList.IndexOf(item) >= 0;
   ToolList.Remove(item);
-  if (owned) delete item;
+  const auto it = std::find_if(owned_.begin(), owned_.end(), [item](const auto& p) { return p.get() == item; });
+  if (it == owned_.end()) return;
+  std::unique_ptr<TCustomTool> doomed = std::move(*it);
+  owned_.erase(it);
 }
 
 void TprintScene::DeleteAllTools() {
   for (TCustomTool* t : SelectList.List)
     if (t) t->SetSelected(TSelectState::ssNone);
   SelectList.Clear();
-  std::vector<TCustomTool*> items;
-  items.swap(ToolList.List);
-  std::unordered_set<TCustomTool*> freed;
-  for (TCustomTool* t : items)
-    if (t && freed.insert(t).second) delete t;
+  ToolList.Clear();
+  std::vector<std::unique_ptr<TCustomTool>> doomed;
+  doomed.swap(owned_);
 }
 
-void TprintScene::ClearClipboard() {
-  std::vector<TCustomTool*> items;
-  items.swap(ClipboardList.List);
-  std::unordered_set<TCustomTool*> freed;
-  for (TCustomTool* t : items)
-    if (t && freed.insert(t).second) delete t;
+void TprintScene::ClearClipboard() { ClipboardList.clear(); }
+
+void TprintScene::CopyToClipboard(const std::vector<TCustomTool*>& items) {
+  std::vector<std::unique_ptr<TCustomTool>> copies;
+  for (const TCustomTool* t : items)
+    if (t) copies.push_back(t->Clone());
+  ClipboardList.swap(copies);
+}
+
+std::vector<TCustomTool*> TprintScene::PasteClipboard() {
+  std::vector<TCustomTool*> added;
+  for (const auto& t : ClipboardList) added.push_back(AddTool(t->Clone()));
+  return added;
 }
 
 void TprintScene::NewScene() {

@@ -49,7 +49,8 @@ class TprintScene {
   // named "新建方案"; the clipboard stays.
   void NewScene();
 
-  // Items: the page owns every item in ToolList and ClipboardList.
+  // Items: the page owns every item of ToolList (ToolList itself only lists them in
+  // their order) and every copy on the clipboard.
   TCustomTool* AddTool(std::unique_ptr<TCustomTool> item);
   // Removes the item from the item list and the selection and frees it.
   void DeleteTool(TCustomTool* item);
@@ -57,6 +58,11 @@ class TprintScene {
   void DeleteAllTools();
   // Frees the items held for copying and empties that list.
   void ClearClipboard();
+  // Puts copies of the items on the clipboard in place of what it held; the items
+  // themselves stay on the page.
+  void CopyToClipboard(const std::vector<TCustomTool*>& items);
+  // Adds a copy of every clipboard item to the page; returns the new items.
+  std::vector<TCustomTool*> PasteClipboard();
 
   double ViewScale() const { return viewScale_; }
   // Re-scales every item to the new view scale, then fires OnChangeScale.
@@ -76,7 +82,8 @@ class TprintScene {
 
   TptToolList ToolList;
   TptToolList SelectList;
-  TptToolList ClipboardList;
+  // Copies held for pasting, owned here and never on the page.
+  std::vector<std::unique_ptr<TCustomTool>> ClipboardList;
 
   QString ModuleName;
   int Times = 0;
@@ -100,6 +107,7 @@ class TprintScene {
   std::function<void(TprintScene&)> OnChangeDefaultPrint;
 
  private:
+  std::vector<std::unique_ptr<TCustomTool>> owned_;
   TRotation viewRotate_ = TRotation::rNone;
   double viewScale_ = 1.0;
   QString wayName_;

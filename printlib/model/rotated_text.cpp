@@ -44,8 +44,15 @@ int AutoSpaceExtra(int W, int w, int charCount) {
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment) {
   const QPaintDevice* dev = ACanvas.device();
-  const double dpiY = dev ? dev->logicalDpiY() : 96.0;
-  const QFont font = AFont.ToQFont(dpiY, AScale);
+  DrawRotatedText(ACanvas, ARect, AFont, AText, AAutoSpace, AAngle, AScale, AWordWrap, AAlignment,
+                  dev ? dev->logicalDpiY() : 96.0);
+}
+
+void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                     bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment,
+                     double ADpiY) {
+  const QPaintDevice* dev = ACanvas.device();
+  const QFont font = AFont.ToQFont(ADpiY, AScale);
 
   ACanvas.save();
   ACanvas.setFont(font);

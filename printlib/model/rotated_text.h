@@ -24,3 +24,8 @@ int AutoSpaceExtra(int W, int w, int charCount);
 // clipped to the rectangle. The painter's font is restored afterwards.
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment);
+// The same with the font sized for a target of ADpiY dots per inch, whatever device
+// the painter is on (a preview page drawn at print resolution on a screen image).
+void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                     bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment,
+                     double ADpiY);

@@ -112,8 +112,6 @@ const ordered_json& Array(const ordered_json& obj, const char* key) {
                           .arg(index + 1));
 }
 
-int RoundPx(double v) { return ClampCoord(std::nearbyint(v)); }
-
 // Pen styles by template code.
 constexpr TPenStyle kPenStyles[] = {TPenStyle::psSolid, TPenStyle::psDash, TPenStyle::psDashDot,
                                     TPenStyle::psDashDotDot, TPenStyle::psDot};
@@ -221,6 +219,7 @@ std::unique_ptr<TCustomTool> ReadImage(const ordered_json& e) {
 }
 
 void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
+  t.SetSurfaceResolution(scene.PixelPerMmX, scene.PixelPerMmY);
   t.SetScale(scene.ViewScale());
   t.Order = Int32(e, tplkey::v_order);
   t.ItemVisible = Flag(e, tplkey::v_itemvisable);
@@ -232,10 +231,9 @@ void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
   TToolPen pen = t.Pen();
   const long long style = Int(e, tplkey::v_BorderStyle);
   pen.Style = style >= 0 && style < 5 ? kPenStyles[style] : TPenStyle::psSolid;
-  pen.Width = static_cast<int>(
-      std::clamp(std::nearbyint(Num(e, tplkey::v_BorderWidth) * scene.PixelPerMmX), 0.0, double(kToolMaxPenWidth)));
   pen.Color = ColorValue(e, tplkey::v_BorderColor);
   t.SetPen(pen);
+  t.SetPenWidthMm(Num(e, tplkey::v_BorderWidth));
   TToolBrush brush = t.Brush();
   brush.Color = ColorValue(e, tplkey::v_BackColor);
   t.SetBrush(brush);
@@ -243,9 +241,8 @@ void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
   t.SetWordWrap(Flag(e, tplkey::v_WordWrap));
   const long long angle = Int(e, tplkey::v_Angle);
   if (angle >= 0 && angle <= 3) t.SetAngle(static_cast<TRotation>(angle));
-  const double px = scene.PixelPerMmX, py = scene.PixelPerMmY;
-  t.SetBounds(RoundPx(Num(e, tplkey::v_Left) * px - 7), RoundPx(Num(e, tplkey::v_Top) * py - 7),
-              RoundPx(Num(e, tplkey::v_Width) * px + 14), RoundPx(Num(e, tplkey::v_Height) * py + 14));
+  t.SetBoxMm(QRectF(Num(e, tplkey::v_Left), Num(e, tplkey::v_Top), Num(e, tplkey::v_Width),
+                    Num(e, tplkey::v_Height)));
 }
 
 void SetNewPage(TprintScene& s) {
@@ -354,9 +351,7 @@ double Length2(double v) {
   return r == 0 ? 0.0 : r;  // never "-0.0"
 }
 
-ordered_json ItemToJson(const TCustomTool& t, int index, const TprintScene& scene) {
-  const double vs = scene.ViewScale() > 0 ? scene.ViewScale() : 1.0;
-  const double px = scene.PixelPerMmX, py = scene.PixelPerMmY;
+ordered_json ItemToJson(const TCustomTool& t, int index) {
   ordered_json o = ordered_json::object();
   o[tplkey::v_no] = 0;
   o[tplkey::v_index] = index;
@@ -369,15 +364,16 @@ ordered_json ItemToJson(const TCustomTool& t, int index, const TprintScene& scen
   o[tplkey::v_CMBBorderOther] = t.CMbBorderOther();
   const int style = PenStyleCode(t.Pen().Style);
   if (style >= 0) o[tplkey::v_BorderStyle] = style;
-  o[tplkey::v_BorderWidth] = Length2(t.Pen().Width / px);
+  o[tplkey::v_BorderWidth] = Length2(t.PenWidthMm());
   o[tplkey::v_BorderColor] = t.Pen().Color;
   o[tplkey::v_BackColor] = t.Brush().Color;
   o[tplkey::v_Transparent] = t.Transparent() ? 1 : 0;
   o[tplkey::v_WordWrap] = t.WordWrap() ? 1 : 0;
-  o[tplkey::v_Left] = Length2((t.Left() + 7) / vs / px);
-  o[tplkey::v_Top] = Length2((t.Top() + 7) / vs / py);
-  o[tplkey::v_Width] = Length2((t.Width() - 14) / vs / px);
-  o[tplkey::v_Height] = Length2((t.Height() - 14) / vs / py);
+  const QRectF box = t.BoxMm();
+  o[tplkey::v_Left] = Length2(box.left());
+  o[tplkey::v_Top] = Length2(box.top());
+  o[tplkey::v_Width] = Length2(box.width());
+  o[tplkey::v_Height] = Length2(box.height());
   o[tplkey::v_Angle] = static_cast<int>(t.Angle());
   o[tplkey::v_space] = t.AutoSpace() ? 1 : 0;
 
@@ -452,7 +448,7 @@ ordered_json SceneToJson(const TprintScene& s, const QString& AModuleName, const
   if (s.ToolList.Count() > 0) {
     ordered_json items = ordered_json::array();
     for (int i = 0; i < s.ToolList.Count(); ++i)
-      if (const TCustomTool* t = s.ToolList.List[static_cast<size_t>(i)]) items.push_back(ItemToJson(*t, i, s));
+      if (const TCustomTool* t = s.ToolList.List[static_cast<size_t>(i)]) items.push_back(ItemToJson(*t, i));
     root[tplkey::qalpr_item] = std::move(items);
   }
   return root;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "printlib/helpers/lib_message.h"
+#include "printlib/render/item_render.h"
 
 ToolControl::ToolControl(TCustomTool* item, QWidget* parent) : QWidget(parent), item_(item) {
   setMouseTracking(true);  // hovering shows the cursor of the handle under the pointer
@@ -35,17 +36,9 @@ void ToolControl::FollowItem() {
   update();
 }
 
-// No exception leaves an event handler: the message is shown and the window goes on.
 template <typename F>
 void ToolControl::Guarded(F&& f) {
-  if (!item_) return;
-  try {
-    f();
-  } catch (const std::exception& ex) {
-    ShowLibMessage(QString::fromUtf8(ex.what()));
-  } catch (...) {
-    ShowLibMessage(QStringLiteral("未知错误"));
-  }
+  if (item_) RunGuarded(f);
 }
 
 static ToolMouseEvent ToToolEvent(const QMouseEvent* e) {
@@ -60,7 +53,7 @@ static ToolMouseEvent ToToolEvent(const QMouseEvent* e) {
 void ToolControl::paintEvent(QPaintEvent*) {
   Guarded([&] {
     QPainter p(this);
-    item_->Paint(p);
+    PaintDesignControl(p, *item_);
   });
 }
 

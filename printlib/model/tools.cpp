@@ -22,30 +22,6 @@ namespace {
 
 bool IsHorizontal(TRotation r) { return r == TRotation::rNone || r == TRotation::r180; }
 
-QPen DottedOlivePen() {
-  QPen pen(ToQColor(clOlive), 1, Qt::DotLine);
-  pen.setCapStyle(Qt::FlatCap);
-  return pen;
-}
-
-Qt::PenStyle ToQtPenStyle(TPenStyle s) {
-  switch (s) {
-    case TPenStyle::psSolid: return Qt::SolidLine;
-    case TPenStyle::psDash: return Qt::DashLine;
-    case TPenStyle::psDot: return Qt::DotLine;
-    case TPenStyle::psDashDot: return Qt::DashDotLine;
-    case TPenStyle::psDashDotDot: return Qt::DashDotDotLine;
-    case TPenStyle::psClear: return Qt::NoPen;
-    case TPenStyle::psInsideFrame: return Qt::SolidLine;
-  }
-  return Qt::SolidLine;
-}
-
-double DeviceMmPixel(const QPainter& p) {
-  const QPaintDevice* d = p.device();
-  return (d ? d->logicalDpiX() : 96) / 25.4;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TCustomTool
@@ -54,6 +30,37 @@ TCustomTool::TCustomTool() : TCustomTool(TToolType::ttNone, 121, 30) {}
 
 TCustomTool::TCustomTool(TToolType type, int width, int height)
     : toolType_(type), width_(width), height_(height) {}
+
+TCustomTool::TCustomTool(const TCustomTool& o)
+    : ItemVisible(o.ItemVisible),
+      OverPrint(o.OverPrint),
+      Order(o.Order),
+      CurRow(o.CurRow),
+      TimesPerPage(o.TimesPerPage),
+      RowsPerPage(o.RowsPerPage),
+      toolType_(o.toolType_),
+      left_(o.left_),
+      top_(o.top_),
+      width_(o.width_),
+      height_(o.height_),
+      pen_(o.pen_),
+      brush_(o.brush_),
+      font_(o.font_),
+      showBorder_(o.showBorder_),
+      borderOther_(o.borderOther_),
+      transparent_(o.transparent_),
+      wordWrap_(o.wordWrap_),
+      autoSpace_(o.autoSpace_),
+      alignment_(o.alignment_),
+      caption_(o.caption_),
+      angle_(o.angle_),
+      scale_(o.scale_),
+      pxPerMmX_(o.pxPerMmX_),
+      pxPerMmY_(o.pxPerMmY_),
+      keptBoxMm_(o.keptBoxMm_),
+      boxKept_(o.boxKept_),
+      keptPenMm_(o.keptPenMm_),
+      penKept_(o.penKept_) {}
 
 TCustomTool::~TCustomTool() {
   if (OnDestroy) OnDestroy(*this);
@@ -64,6 +71,11 @@ void TCustomTool::Invalidate() {
 }
 
 void TCustomTool::SetBounds(int left, int top, int width, int height) {
+  boxKept_ = false;
+  ApplyBounds(left, top, width, height);
+}
+
+void TCustomTool::ApplyBounds(int left, int top, int width, int height) {
   left = std::clamp(left, -kToolMaxCoord, kToolMaxCoord);
   top = std::clamp(top, -kToolMaxCoord, kToolMaxCoord);
   width = std::clamp(width, kToolMinSize, kToolMaxCoord);
@@ -84,6 +96,7 @@ QRect TCustomTool::WorkRect() const {
 }
 
 void TCustomTool::SetPen(const TToolPen& v) {
+  if (v.Width != pen_.Width) penKept_ = false;
   pen_ = v;
   pen_.Width = std::clamp(pen_.Width, 0, kToolMaxPenWidth);
   Invalidate();
@@ -122,7 +135,7 @@ void TCustomTool::SetScale(double x) {
   const int w = ClampCoord(std::trunc(x * (width_ - 14) / s)) + 14;
   const int h = ClampCoord(std::trunc(x * (height_ - 14) / s)) + 14;
   scale_ = x;
-  SetBounds(l, t, w, h);
+  ApplyBounds(l, t, w, h);
   Invalidate();
 }
 
@@ -146,86 +159,42 @@ void TCustomTool::Assign(const TCustomTool* Dest) {
   Invalidate();
 }
 
-int TCustomTool::ScaledPenWidth() const {
-  return static_cast<int>(std::clamp(std::trunc(pen_.Width * scale_), 0.0, double(kToolMaxPenWidth) * 64));
+// ---------------------------------------------------------------- millimetres
+
+namespace {
+double UsablePxPerMm(double v) { return v > 0 && std::isfinite(v) ? v : 96.0 / 25.4; }
+}  // namespace
+
+void TCustomTool::SetSurfaceResolution(double pxPerMmX, double pxPerMmY) {
+  pxPerMmX_ = UsablePxPerMm(pxPerMmX);
+  pxPerMmY_ = UsablePxPerMm(pxPerMmY);
 }
 
-// ---------------------------------------------------------------- painting
-
-void TCustomTool::Paint(QPainter& p) { PaintCommon(p); }
-
-void TCustomTool::PaintCommon(QPainter& p) {
-  mmPixel_ = DeviceMmPixel(p);
-  const int W = width_, H = height_;
-
-  if (!transparent_) p.fillRect(QRect(0, 0, W, H), ToQColor(brush_.Color));
-
-  if (showBorder_) {
-    QPen pen(ToQColor(pen_.Color), ScaledPenWidth(), ToQtPenStyle(pen_.Style));
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const int l = 7, t = 7, r = W - 7, b = H - 7;
-    switch (borderOther_) {
-      case 1: p.drawLine(l, b, r, b); break;
-      case 2: p.drawLine(l, t, r, t); break;
-      case 3: p.drawLine(l, t, r, t); p.drawLine(l, b, r, b); break;
-      case 4: p.drawLine(l, t, l, b); p.drawLine(r, t, r, b); break;
-      default: p.drawRect(QRect(QPoint(l, t), QPoint(r - 1, b - 1))); break;
-    }
-  } else {
-    // Marks the item's extent on the design surface; printing never shows it.
-    p.setPen(DottedOlivePen());
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(7, 7), QPoint(W - 7 - 1, H - 7 - 1)));
-  }
-
-  if (selected_ != TSelectState::ssNone) DrawHandles(p);
-
-  p.setPen(QPen(ToQColor(pen_.Color), ScaledPenWidth(), ToQtPenStyle(pen_.Style)));
-  p.setBrush(transparent_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush_.Color)));
+QRectF TCustomTool::BoxMm() const {
+  if (boxKept_) return keptBoxMm_;
+  const double sx = pxPerMmX_ * scale_, sy = pxPerMmY_ * scale_;
+  return QRectF((left_ + kToolMargin) / sx, (top_ + kToolMargin) / sy, (width_ - 2 * kToolMargin) / sx,
+                (height_ - 2 * kToolMargin) / sy);
 }
 
-void TCustomTool::DrawHandles(QPainter& p) {
-  // Each handle is an 18-pixel relief of four one-pixel lines running along the edge,
-  // from the outside in: red, white, maroon, black.
-  const QColor tones[4] = {QColor(Qt::red), QColor(Qt::white), ToQColor(clMaroon), QColor(Qt::black)};
-  const int W = width_, H = height_;
-  p.save();
-  p.setBrush(Qt::NoBrush);
-  auto hline = [&](int x0, int y, int len, bool down) {
-    for (int k = 0; k < 4; ++k) {
-      p.setPen(QPen(tones[k], 1));
-      const int yy = down ? y + 1 + k : y - 2 - k;
-      p.drawLine(x0, yy, x0 + len - 1, yy);
-    }
-  };
-  auto vline = [&](int x, int y0, int len, bool right) {
-    for (int k = 0; k < 4; ++k) {
-      p.setPen(QPen(tones[k], 1));
-      const int xx = right ? x + 1 + k : x - 2 - k;
-      p.drawLine(xx, y0, xx, y0 + len - 1);
-    }
-  };
-  const int arm = 9;
-  // corners: two arms of nine pixels
-  hline(0, 0, arm, true);          vline(0, 0, arm, true);
-  hline(W - arm, 0, arm, true);    vline(W, 0, arm, false);
-  hline(0, H, arm, false);         vline(0, H - arm, arm, true);
-  hline(W - arm, H, arm, false);   vline(W, H - arm, arm, false);
-  // middles of the edges
-  hline(W / 2 - 9, 0, 18, true);
-  hline(W / 2 - 9, H, 18, false);
-  vline(0, H / 2 - 9, 18, true);
-  vline(W, H / 2 - 9, 18, false);
-  p.restore();
+void TCustomTool::SetBoxMm(const QRectF& mm) {
+  const double sx = pxPerMmX_ * scale_, sy = pxPerMmY_ * scale_;
+  auto px = [](double v) { return ClampCoord(std::nearbyint(v)); };
+  ApplyBounds(px(mm.left() * sx - kToolMargin), px(mm.top() * sy - kToolMargin),
+              px(mm.width() * sx + 2 * kToolMargin), px(mm.height() * sy + 2 * kToolMargin));
+  keptBoxMm_ = mm;
+  boxKept_ = true;
 }
 
-void TCustomTool::FillWork(QPainter& p) {
-  if (transparent_) return;
-  const QRect wr = WorkRect();
-  const int pw = ScaledPenWidth();
-  const QRect r(QPoint(wr.left() + pw, wr.top() + pw), wr.bottomRight());
-  if (r.isValid()) p.fillRect(r, ToQColor(brush_.Color));
+double TCustomTool::PenWidthMm() const { return penKept_ ? keptPenMm_ : pen_.Width / pxPerMmX_; }
+
+void TCustomTool::SetPenWidthMm(double mm) {
+  if (!(mm >= 0) || !std::isfinite(mm)) mm = 0;
+  TToolPen pen = pen_;
+  pen.Width = static_cast<int>(std::clamp(std::nearbyint(mm * pxPerMmX_), 0.0, double(kToolMaxPenWidth)));
+  SetPen(pen);
+  keptPenMm_ = std::min(mm, kToolMaxPenWidth / pxPerMmX_);
+  penKept_ = true;
 }
 
 // ---------------------------------------------------------------- mouse
@@ -354,12 +323,6 @@ TptCustomText::TptCustomText() : TptCustomText(TToolType::ttText, 121, 30) {}
 
 TptCustomText::TptCustomText(TToolType type, int width, int height) : TCustomTool(type, width, height) {}
 
-void TptCustomText::Paint(QPainter& p) {
-  PaintCommon(p);
-  FillWork(p);
-  DrawRotatedText(p, WorkRect(), Font(), Caption(), AutoSpace(), Angle(), Scale(), WordWrap(), Alignment());
-}
-
 TptBarCode::TptBarCode() : TptCustomText(TToolType::ttBarCode, 240, 120) {}
 
 void TptBarCode::SetBarType(int v) {
@@ -367,44 +330,9 @@ void TptBarCode::SetBarType(int v) {
   Invalidate();
 }
 
-void TptBarCode::Paint(QPainter& p) {
-  PaintCommon(p);
-  TFlatBarcode bc;
-  bc.SetAutoSize(false);
-  bc.SetTransparent(Transparent());
-  bc.SetText(Caption());
-  bc.SetFont(Font().ToQFont(p.device() ? p.device()->logicalDpiY() : 96));
-  bc.SetLineColor(ToQColor(LineColor));
-  bc.SetCodeTypeOrdinal(barType_);
-  bc.SetChecksum(BarCheck);
-  bc.SetSize(Width(), Height());
-  bc.SetModul(Modul);
-  bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(Angle())));
-  bc.SetShowText(ShowText);
-  bc.SetColor(ToQColor(Brush().Color));
-  bc.Draw(p, QRectF(WorkRect()));
-}
-
 // ---------------------------------------------------------------- shape
 
 TptShape::TptShape() : TCustomTool(TToolType::ttShape, 121, 30) {}
-
-void TptShape::Paint(QPainter& p) {
-  PaintCommon(p);
-  const QRect wr = WorkRect();
-  p.setPen(QPen(ToQColor(Pen().Color), ScaledPenWidth(), ToQtPenStyle(Pen().Style)));
-  p.setBrush(Transparent() ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush().Color)));
-  switch (ShapeType) {
-    case TShapeType::stEllipse: p.drawEllipse(wr); break;
-    case TShapeType::stRectangle: p.drawRect(wr); break;
-    case TShapeType::stLine:
-      if (Angle() == TRotation::r090 || Angle() == TRotation::r270)
-        p.drawLine(wr.right() + 1, wr.top(), wr.left(), wr.bottom() + 1);
-      else
-        p.drawLine(wr.topLeft(), wr.bottomRight() + QPoint(1, 1));
-      break;
-  }
-}
 
 // ---------------------------------------------------------------- picture
 
@@ -480,24 +408,6 @@ QImage TptImage::TurnCounterClockwise(const QImage& src, int quarterTurns) {
   return src.transformed(QTransform().rotate(-90.0 * quarterTurns));
 }
 
-void TptImage::Paint(QPainter& p) {
-  PaintCommon(p);
-  if (!picture_.HasGraphic()) return;
-  QImage img = TurnCounterClockwise(picture_.Image().convertToFormat(QImage::Format_RGB32),
-                                    static_cast<int>(Angle()));
-  if (Transparent()) {
-    // The colour of the bottom-left pixel is left out.
-    const QRgb key = img.pixel(0, img.height() - 1);
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-      for (int x = 0; x < img.width(); ++x)
-        if ((line[x] | 0xFF000000u) == (key | 0xFF000000u)) line[x] = 0;
-    }
-  }
-  p.drawImage(WorkRect(), img);
-}
-
 // ---------------------------------------------------------------- table
 
 TptGrid::TptGrid() : TCustomTool(TToolType::ttGrid, 280, 200) {
@@ -510,45 +420,6 @@ void TptGrid::SetColCount(int n) {
   columns_.resize(static_cast<size_t>(n));
   if (sizingCol_ >= n) sizingCol_ = -1;
   Invalidate();
-}
-
-void TptGrid::Paint(QPainter& p) {
-  PaintCommon(p);
-  const int pw = ScaledPenWidth();
-  FillWork(p);
-  if (Angle() != TRotation::rNone) return;
-
-  const QRect wr = WorkRect();
-  const int wl = wr.left(), wt = wr.top(), wrt = wr.right() + 1, wb = wr.bottom() + 1;
-  const double mm = mmPixel_;
-  const int headY = (RowCount != 0 && ShowHead)
-                        ? ClampCoord(std::trunc(GridHeadHeight * mm)) + 7
-                        : wb;
-  if (ShowBorder())
-    p.setPen(QPen(ToQColor(Pen().Color), pw, ToQtPenStyle(Pen().Style)));
-  else
-    p.setPen(DottedOlivePen());
-  const QPen linePen = p.pen();
-  p.drawLine(wl, headY, wrt, headY);
-
-  double total = 0;
-  for (const auto& c : columns_) total += c.Width;
-  int prev = wl;
-  const int n = ColCount();
-  for (int i = 0; i < n; ++i) {
-    const auto& c = columns_[static_cast<size_t>(i)];
-    int right;
-    if (i == n - 1)
-      right = wrt;
-    else
-      right = total == 0 ? prev : prev + ClampCoord(std::trunc(c.Width * mm));
-    const QRect cap(QPoint(prev + pw, wt + pw), QPoint(right - 1, headY - 1));
-    if (cap.isValid())
-      DrawRotatedText(p, cap, HeadFont, c.Caption, AutoSpace(), Angle(), Scale(), WordWrap(), c.HeadAlign);
-    p.setPen(linePen);
-    p.drawLine(right, wt, right, wb);
-    prev = right;
-  }
 }
 
 void TptGrid::MouseDown(const ToolMouseEvent& e) {
@@ -571,12 +442,12 @@ void TptGrid::MouseDown(const ToolMouseEvent& e) {
   }
   double b = 6;
   for (int i = 0; i < ColCount(); ++i) {
-    b += columns_[static_cast<size_t>(i)].Width * mmPixel_;
+    b += columns_[static_cast<size_t>(i)].Width * MMpixel();
     if (b - 2 < X && X < b + 2) {
       operation_ = TOperateType::otColSize;
       cursor_ = Qt::SplitHCursor;
       sizingCol_ = i;
-      sizingStartWidthPx_ = mmPixel_ * columns_[static_cast<size_t>(i)].Width;
+      sizingStartWidthPx_ = MMpixel() * columns_[static_cast<size_t>(i)].Width;
       moveStart_ = e.Pos;
       return;
     }
@@ -594,8 +465,8 @@ void TptGrid::MouseMove(const ToolMouseEvent& e) {
   }
   if (OnMouseMove) OnMouseMove(*this, e);
   const double px = e.Pos.x() + sizingStartWidthPx_ - moveStart_.x();
-  if (px > 0 && mmPixel_ > 0) {
-    columns_[static_cast<size_t>(sizingCol_)].Width = px / mmPixel_;
+  if (px > 0 && MMpixel() > 0) {
+    columns_[static_cast<size_t>(sizingCol_)].Width = px / MMpixel();
     Invalidate();
   }
 }

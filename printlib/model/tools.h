@@ -2,13 +2,14 @@
 // The printable items of a print layout. Each item is a small control on the
 // designer's page surface: its geometry is the control rectangle in surface pixels at
 // the page's view scale, which is the item's box plus a 7-pixel margin on every side
-// for the selection handles. Items paint themselves with a QPainter in control
-// coordinates and take mouse input as plain calls, so a host widget (ToolControl) or
-// a test can drive them alike.
+// for the selection handles. Renderers never read those pixels: they take the box in
+// millimetres (BoxMm) and draw it through printlib/render. Items take mouse input as
+// plain calls, so a host widget (ToolControl) or a test can drive them alike.
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,8 +17,6 @@
 
 #include "common/template_keys.h"
 #include "printlib/model/tool_style.h"
-
-class QPainter;
 
 enum class TToolType { ttNone, ttText, ttGrid, ttShape, ttBarCode, ttImage };
 enum class TTextSource { tsConst, tsData, tsSum, tsCondition, tsDateTime };
@@ -54,16 +53,15 @@ class TCustomTool {
 
   TCustomTool();
   virtual ~TCustomTool();
-  TCustomTool(const TCustomTool&) = delete;
   TCustomTool& operator=(const TCustomTool&) = delete;
 
   TToolType ToolType() const { return toolType_; }
 
-  // Paints the control (size Width() x Height()) at the painter's origin. Pixels per
-  // millimetre come from the painter's device.
-  virtual void Paint(QPainter& p);
   // Copies the look and paging state of another item; null does nothing.
   virtual void Assign(const TCustomTool* Dest);
+  // A new item of the same kind with every property of this one, unselected and
+  // without the designer's handlers: a copy that belongs to whoever takes it.
+  virtual std::unique_ptr<TCustomTool> Clone() const { return CloneAs(*this); }
 
   // --- geometry (control rectangle in surface pixels) ---
   int Left() const { return left_; }
@@ -78,6 +76,23 @@ class TCustomTool {
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   // (8, 8, width - 7, height - 7) in control coordinates.
   QRect WorkRect() const;
+
+  // --- the box in millimetres ---
+  // Pixels per millimetre of the design surface at view scale 1; the control
+  // geometry is measured in them.
+  void SetSurfaceResolution(double pxPerMmX, double pxPerMmY);
+  double SurfacePxPerMmX() const { return pxPerMmX_; }
+  double SurfacePxPerMmY() const { return pxPerMmY_; }
+  // The item's box on the label cell. Millimetres set through SetBoxMm (a template
+  // being read) are kept exactly until the user moves or resizes the item, so
+  // reading and writing a template never shifts what nobody touched; after that the
+  // box follows the control.
+  QRectF BoxMm() const;
+  // Places the control on the box and keeps these millimetres.
+  void SetBoxMm(const QRectF& mm);
+  // The pen width in millimetres: kept as set until the pen width changes.
+  double PenWidthMm() const;
+  void SetPenWidthMm(double mm);
 
   // --- look ---
   const TToolPen& Pen() const { return pen_; }
@@ -120,8 +135,8 @@ class TCustomTool {
   int RowsPerPage = 0;
   bool EnableMouse = true;
 
-  // Pixels per millimetre of the canvas last painted on.
-  double MMpixel() const { return mmPixel_; }
+  // Surface pixels per millimetre across, at the item's view scale.
+  double MMpixel() const { return pxPerMmX_ * scale_; }
 
   // --- mouse (control coordinates) ---
   virtual void MouseDown(const ToolMouseEvent& e);
@@ -151,12 +166,12 @@ class TCustomTool {
 
  protected:
   explicit TCustomTool(TToolType type, int width, int height);
-  // Pen width on the canvas at the current scale.
-  int ScaledPenWidth() const;
-  void PaintCommon(QPainter& p);
-  // Work rectangle with its left and top moved in by the pen width, filled with the brush.
-  void FillWork(QPainter& p);
-  void DrawHandles(QPainter& p);
+  // Copies the properties; the copy has no host, no handlers and no selection.
+  TCustomTool(const TCustomTool& other);
+  template <class T>
+  static std::unique_ptr<TCustomTool> CloneAs(const T& item) {
+    return std::unique_ptr<TCustomTool>(new T(item));
+  }
   // Edge rules of a resize drag (they keep the 14-pixel minimum).
   void DragRight(int x);
   void DragLeft(int x);
@@ -167,9 +182,11 @@ class TCustomTool {
   TOperateType operation_ = TOperateType::otNone;
   Qt::CursorShape cursor_ = Qt::ArrowCursor;
   QPoint moveStart_;
-  double mmPixel_ = 96.0 / 25.4;
 
  private:
+  // Moves the control without letting go of the kept millimetres.
+  void ApplyBounds(int left, int top, int width, int height);
+
   int left_ = 0, top_ = 0, width_ = 121, height_ = 30;
   TToolPen pen_;
   TToolBrush brush_;
@@ -185,12 +202,17 @@ class TCustomTool {
   double scale_ = 1.0;
   TSelectState selected_ = TSelectState::ssNone;
   bool hover_ = false;
+  double pxPerMmX_ = 96.0 / 25.4, pxPerMmY_ = 96.0 / 25.4;
+  QRectF keptBoxMm_;
+  bool boxKept_ = false;
+  double keptPenMm_ = 0;
+  bool penKept_ = false;
 };
 
 class TptCustomText : public TCustomTool {
  public:
   TptCustomText();
-  void Paint(QPainter& p) override;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   TTextSource TextSource = TTextSource::tsConst;
   QString Grid;   // data-table name
@@ -208,12 +230,13 @@ class TptCustomText : public TCustomTool {
 class TptText : public TptCustomText {
  public:
   TptText() = default;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 };
 
 class TptBarCode : public TptCustomText {
  public:
   TptBarCode();
-  void Paint(QPainter& p) override;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   int BarType() const { return barType_; }
   // 0..22 only; another value keeps the old one.
@@ -235,7 +258,7 @@ class TptBarCode : public TptCustomText {
 class TptShape : public TCustomTool {
  public:
   TptShape();
-  void Paint(QPainter& p) override;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
   TShapeType ShapeType = TShapeType::stLine;
 };
 
@@ -263,7 +286,7 @@ class TToolPicture {
 class TptImage : public TCustomTool {
  public:
   TptImage();
-  void Paint(QPainter& p) override;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
 
   int PicDataSource() const { return picDataSource_; }
   // 0 loads the picture from PicFile when that file exists (a load error is ignored).
@@ -304,7 +327,7 @@ inline constexpr int kGridMaxRows = 1000;
 class TptGrid : public TCustomTool {
  public:
   TptGrid();
-  void Paint(QPainter& p) override;
+  std::unique_ptr<TCustomTool> Clone() const override { return CloneAs(*this); }
   void MouseDown(const ToolMouseEvent& e) override;
   void MouseMove(const ToolMouseEvent& e) override;
   void MouseUp(const ToolMouseEvent& e) override;

@@ -1,7 +1,9 @@
 // The built libBrevald.so, loaded the way the program loads it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -117,6 +119,43 @@ TEST_F(SharedLibrary, DeepJsonIsRefusedAndTheHostLivesOn) {
     EXPECT_EQ(common::CallPrintLibrary(call, LibraryPath()).status, common::PrintLibraryStatus::CallFailed) << mode;
   }
   EXPECT_EQ(boxes.seen.count(QStringLiteral("提示|文件已被损坏002")), 6);
+}
+
+// The designer of the real library: a save hands the template to the callback, and
+// that text reads back into the page the designer was given.
+TEST_F(SharedLibrary, DesignModeSavesThroughTheCallback) {
+  // A page with one item of each kind, as the template writer writes it.
+  QFile golden(qEnvironmentVariable("TARVEX_SOURCE_DIR") +
+               QStringLiteral("/fuzz/template_reader/corpus/golden_all_kinds.json"));
+  ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+  const std::string tmpl = golden.readAll().toStdString();
+
+  static std::vector<std::string> saved;
+  saved.clear();
+  auto call = Args(tmpl.c_str(), R"([{"单号":"D1"}])", R"([{"序号":1,"名称":"螺丝"}])", QStringLiteral("ShowDesign"));
+  call.saveProc = [](const char* t) { saved.emplace_back(t); };
+
+  BoxCloser boxes;
+  bool clicked = false;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w->objectName() != QLatin1String("TFrmDesignMain")) return;
+    if (!clicked) {
+      clicked = true;
+      if (auto* save = w->findChild<QAbstractButton*>(QStringLiteral("BtnSave"))) save->click();
+    }
+    if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+  });
+  driver.start();
+  const auto r = common::CallPrintLibrary(call, LibraryPath());
+  EXPECT_EQ(r.status, common::PrintLibraryStatus::Ok);
+  ASSERT_EQ(saved.size(), 1u) << boxes.seen.join(QLatin1Char(';')).toStdString() << clicked;
+  EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("提示|模板保存成功")});
+  // Nobody moved anything: the same text comes back, millimetres included, so the
+  // page it reads into is the one the designer was given.
+  EXPECT_EQ(saved[0], tmpl);
 }
 
 TEST_F(SharedLibrary, LoaderFailures) {

@@ -275,16 +275,43 @@ TEST(PrintScene, NewSceneFreesItemsAndKeepsTheClipboard) {
   auto* t = s.AddTool(std::make_unique<TptText>());
   t->OnDestroy = [&](TCustomTool&) { freed = true; };
   s.SelectList.Add(t);
-  auto copy = std::make_unique<TptText>();
-  s.ClipboardList.Add(copy.release());
+  s.CopyToClipboard({t});
   s.LeftMargin = 5;
   s.NewScene();
   EXPECT_TRUE(freed);
   EXPECT_EQ(s.ToolList.Count(), 0);
   EXPECT_EQ(s.SelectList.Count(), 0);
-  EXPECT_EQ(s.ClipboardList.Count(), 1);
+  EXPECT_EQ(s.ClipboardList.size(), 1u);
   EXPECT_EQ(s.WayName(), QStringLiteral("新建方案"));
   EXPECT_DOUBLE_EQ(s.Width, 210);
   EXPECT_DOUBLE_EQ(s.LeftMargin, 0);
   EXPECT_DOUBLE_EQ(s.ClienbtHeight(), 297);
+}
+
+TEST(PrintScene, ClipboardHoldsCopiesThatOutliveTheirItems) {
+  TprintScene s(QStringLiteral("F"), 100, 50);
+  auto* g = static_cast<TptGrid*>(s.AddTool(std::make_unique<TptGrid>()));
+  g->SetBoxMm(QRectF(5.55, 6.66, 40, 20));
+  g->SetColCount(2);
+  g->Columns(1).Caption = QStringLiteral("数量");
+  g->SetSelected(TSelectState::ssSelected);
+  int handlerCalls = 0;
+  g->OnDblClick = [&](TCustomTool&) { ++handlerCalls; };
+  s.CopyToClipboard({g});
+  s.DeleteTool(g);  // the copy does not share the item
+  ASSERT_EQ(s.ClipboardList.size(), 1u);
+
+  const std::vector<TCustomTool*> pasted = s.PasteClipboard();
+  ASSERT_EQ(pasted.size(), 1u);
+  ASSERT_EQ(s.ToolList.Count(), 1);
+  auto* copy = dynamic_cast<TptGrid*>(pasted[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->BoxMm(), QRectF(5.55, 6.66, 40, 20));
+  EXPECT_EQ(copy->ColCount(), 2);
+  EXPECT_EQ(copy->Columns(1).Caption, QStringLiteral("数量"));
+  EXPECT_EQ(copy->Selected(), TSelectState::ssNone);
+  copy->DblClick();
+  EXPECT_EQ(handlerCalls, 0);
+  EXPECT_EQ(s.ClipboardList.size(), 1u);  // pasting again gives another copy
+  EXPECT_NE(s.PasteClipboard()[0], pasted[0]);
 }

@@ -13,6 +13,7 @@
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/rotated_text.h"
 #include "printlib/model/tool_control.h"
+#include "printlib/render/item_render.h"
 
 using namespace modeltest;
 
@@ -28,7 +29,7 @@ QImage Painted(TCustomTool& t) {
   EnsureGui();
   QImage img = Canvas(t.Width(), t.Height());
   QPainter p(&img);
-  t.Paint(p);
+  PaintDesignControl(p, t);
   return img;
 }
 
@@ -173,18 +174,19 @@ TEST(ItemPaint, TableColumnLines) {
   g.RowCount = 0;  // no header: the head line lies at the bottom
   for (int i = 0; i < g.ColCount(); ++i) g.Columns(i).Width = 0;
   QImage img = Painted(g);
-  // All widths 0: every separator at the left edge, the last one at the right edge.
-  EXPECT_TRUE(Dark(img, 8, 50));
-  EXPECT_TRUE(Dark(img, 200 - 7, 50));
+  // All widths 0: every separator at the box's left edge, the last one at its right edge.
+  EXPECT_TRUE(Dark(img, 7, 50));
+  EXPECT_TRUE(Dark(img, 200 - 8, 50));
   for (int x = 12; x < 200 - 12; ++x) ASSERT_FALSE(Dark(img, x, 50)) << x;
 
   g.SetColCount(2);
-  g.Columns(0).Width = 10;  // 37.8 px at 96 dpi, cut to 37
+  g.Columns(0).Width = 10;  // 37.8 px at 96 dpi from the box's left edge at 7
   g.RowCount = 10;
   g.GridHeadHeight = 8;  // head line at 30 + 7
   img = Painted(g);
-  EXPECT_TRUE(Dark(img, 8 + 37, 70));
-  EXPECT_FALSE(Dark(img, 8 + 36, 70));
+  EXPECT_TRUE(Dark(img, 7 + 37, 70));
+  EXPECT_FALSE(Dark(img, 7 + 36, 70));
+  EXPECT_FALSE(Dark(img, 7 + 38, 70));
   EXPECT_TRUE(Dark(img, 100, 37));
   EXPECT_FALSE(Dark(img, 100, 36));
 }

@@ -1,0 +1,251 @@
+#include "printlib/render/item_render.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "printlib/barcode/TFlatBarcode.h"
+#include "printlib/model/rotated_text.h"
+
+namespace {
+
+Qt::PenStyle ToQtPenStyle(TPenStyle s) {
+  switch (s) {
+    case TPenStyle::psSolid: return Qt::SolidLine;
+    case TPenStyle::psDash: return Qt::DashLine;
+    case TPenStyle::psDot: return Qt::DotLine;
+    case TPenStyle::psDashDot: return Qt::DashDotLine;
+    case TPenStyle::psDashDotDot: return Qt::DashDotDotLine;
+    case TPenStyle::psClear: return Qt::NoPen;
+    case TPenStyle::psInsideFrame: return Qt::SolidLine;
+  }
+  return Qt::SolidLine;
+}
+
+bool Designing(const TRenderTarget& t) { return t.Mode == TRenderMode::Design; }
+
+// The item's pen on the target: its width in millimetres, whole target pixels (a
+// width that is whole on the design surface stays whole there, whatever rounding the
+// millimetres went through).
+QPen ItemPen(const TCustomTool& item, const TRenderTarget& t) {
+  const double w =
+      std::clamp(std::trunc(t.MmToX(item.PenWidthMm()) + 1e-6), 0.0, double(kToolMaxPenWidth) * 64);
+  QPen pen(ToQColor(item.Pen().Color), w, ToQtPenStyle(item.Pen().Style));
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+// Marks the extent of unframed items and the lines of unframed tables on the design
+// surface; nothing else shows them.
+QPen DesignGuidePen() {
+  QPen pen(ToQColor(clOlive), 1, Qt::DotLine);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+// The rectangle whose one-pixel outline covers the box's outermost pixels.
+QRectF OutlineRect(const QRectF& box) { return box.adjusted(0, 0, -1, -1); }
+
+void DrawFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& t) {
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  if (item.ShowBorder()) {
+    p.setPen(ItemPen(item, t));
+    const QRectF r = OutlineRect(box);
+    const QPointF tl = r.topLeft(), tr = r.topRight(), bl = r.bottomLeft(), br = r.bottomRight();
+    switch (item.CMbBorderOther()) {
+      case 1: p.drawLine(bl, br); break;
+      case 2: p.drawLine(tl, tr); break;
+      case 3: p.drawLine(tl, tr); p.drawLine(bl, br); break;
+      case 4: p.drawLine(tl, bl); p.drawLine(tr, br); break;
+      default: p.drawRect(r); break;
+    }
+  } else if (Designing(t)) {
+    p.setPen(DesignGuidePen());
+    p.drawRect(OutlineRect(box));
+  }
+  p.restore();
+}
+
+// The box behind the content, unless the item is transparent.
+void FillBox(QPainter& p, const TCustomTool& item, const QRectF& box) {
+  if (!item.Transparent()) p.fillRect(box, ToQColor(item.Brush().Color));
+}
+
+// Starts every kind: the background, then the frame (or the design guide).
+void DrawCommon(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& t) {
+  FillBox(p, item, box);
+  DrawFrame(p, item, box, t);
+}
+
+QRect TextRect(const QRectF& box) { return box.toAlignedRect().adjusted(1, 1, 0, 0); }
+
+}  // namespace
+
+TRenderTarget TRenderTarget::AtDpi(double dpiX, double dpiY, double scale, TRenderMode mode) {
+  return TRenderTarget{dpiX / 25.4, dpiY / 25.4, scale, mode};
+}
+
+QRectF ItemBoxOnTarget(const TCustomTool& item, const TRenderTarget& t) {
+  const QRectF mm = item.BoxMm();
+  return QRectF(t.MmToX(mm.left()), t.MmToY(mm.top()), t.MmToX(mm.width()), t.MmToY(mm.height()));
+}
+
+void DrawItem(QPainter& p, const TCustomTool& item, const TRenderTarget& target) {
+  DrawItemInBox(p, item, ItemBoxOnTarget(item, target), target);
+}
+
+void DrawItemInBox(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& target) {
+  switch (item.ToolType()) {
+    case TToolType::ttText: DrawTextItem(p, static_cast<const TptCustomText&>(item), box, target); break;
+    case TToolType::ttBarCode: DrawBarCodeItem(p, static_cast<const TptBarCode&>(item), box, target); break;
+    case TToolType::ttShape: DrawShapeItem(p, static_cast<const TptShape&>(item), box, target); break;
+    case TToolType::ttImage: DrawImageItem(p, static_cast<const TptImage&>(item), box, target); break;
+    case TToolType::ttGrid: DrawGridItem(p, static_cast<const TptGrid&>(item), box, target); break;
+    case TToolType::ttNone: DrawCommon(p, item, box, target); break;
+  }
+}
+
+void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& t) {
+  DrawCommon(p, item, box, t);
+  DrawRotatedText(p, TextRect(box), item.Font(), item.Caption(), item.AutoSpace(), item.Angle(), t.Scale,
+                  item.WordWrap(), item.Alignment(), t.DpiY());
+}
+
+void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t) {
+  DrawCommon(p, item, box, t);
+  // The bars are laid out on the box as the design surface measures it at scale 1 and
+  // stretched over the target's box, so every device shows the same barcode.
+  const QRectF mm = item.BoxMm();
+  const int w = std::max(1, ClampCoord(std::round(mm.width() * item.SurfacePxPerMmX())));
+  const int h = std::max(1, ClampCoord(std::round(mm.height() * item.SurfacePxPerMmY())));
+  TFlatBarcode bc;
+  bc.SetAutoSize(false);
+  bc.SetTransparent(item.Transparent());
+  bc.SetText(item.Caption());
+  bc.SetFont(item.Font().ToQFont(item.SurfacePxPerMmY() * 25.4));
+  bc.SetLineColor(ToQColor(item.LineColor));
+  bc.SetCodeTypeOrdinal(item.BarType());
+  bc.SetChecksum(item.BarCheck);
+  bc.SetSize(w, h);
+  bc.SetModul(item.Modul);
+  bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(item.Angle())));
+  bc.SetShowText(item.ShowText);
+  bc.SetColor(ToQColor(item.Brush().Color));
+  bc.Draw(p, box);
+}
+
+void DrawShapeItem(QPainter& p, const TptShape& item, const QRectF& box, const TRenderTarget& t) {
+  DrawCommon(p, item, box, t);
+  p.save();
+  p.setPen(ItemPen(item, t));
+  p.setBrush(item.Transparent() ? QBrush(Qt::NoBrush) : QBrush(ToQColor(item.Brush().Color)));
+  switch (item.ShapeType) {
+    case TShapeType::stEllipse: p.drawEllipse(OutlineRect(box)); break;
+    case TShapeType::stRectangle: p.drawRect(OutlineRect(box)); break;
+    case TShapeType::stLine:
+      if (item.Angle() == TRotation::r090 || item.Angle() == TRotation::r270)
+        p.drawLine(box.topRight(), box.bottomLeft());
+      else
+        p.drawLine(box.topLeft(), box.bottomRight());
+      break;
+  }
+  p.restore();
+}
+
+void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const TRenderTarget& t) {
+  DrawCommon(p, item, box, t);
+  if (!item.Picture().HasGraphic()) return;
+  QImage img = TptImage::TurnCounterClockwise(item.Picture().Image().convertToFormat(QImage::Format_RGB32),
+                                              static_cast<int>(item.Angle()));
+  if (item.Transparent()) {
+    // The colour of the bottom-left pixel is left out.
+    const QRgb key = img.pixel(0, img.height() - 1);
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x)
+        if ((line[x] | 0xFF000000u) == (key | 0xFF000000u)) line[x] = 0;
+    }
+  }
+  p.drawImage(box, img);
+}
+
+void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t) {
+  DrawCommon(p, item, box, t);
+  if (item.Angle() != TRotation::rNone) return;
+
+  p.save();
+  // Without a frame the lines only guide the designer; the captions are content.
+  const bool lines = item.ShowBorder() || Designing(t);
+  const QPen linePen = item.ShowBorder() ? ItemPen(item, t) : DesignGuidePen();
+  const double pw = item.ShowBorder() ? linePen.widthF() : 0;
+  // Header height and column widths are millimetres like the box, so every line keeps
+  // its place relative to the box on every device and at every zoom.
+  const double headY = (item.RowCount != 0 && item.ShowHead) ? box.top() + t.MmToY(item.GridHeadHeight)
+                                                              : box.bottom();
+  p.setPen(linePen);
+  if (lines) p.drawLine(QPointF(box.left(), headY), QPointF(box.right(), headY));
+
+  double total = 0;
+  for (int i = 0; i < item.ColCount(); ++i) total += item.Columns(i).Width;
+  double prev = box.left();
+  const int n = item.ColCount();
+  for (int i = 0; i < n; ++i) {
+    const TptGridColumn& c = item.Columns(i);
+    const double right = i == n - 1 ? box.right() - 1 : (total == 0 ? prev : prev + t.MmToX(c.Width));
+    const QRect cap = QRectF(QPointF(prev + pw, box.top() + pw), QPointF(right, headY)).toAlignedRect();
+    if (cap.width() > 0 && cap.height() > 0)
+      DrawRotatedText(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(),
+                      c.HeadAlign, t.DpiY());
+    if (lines) {
+      p.setPen(linePen);
+      p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
+    }
+    prev = right;
+  }
+  p.restore();
+}
+
+void DrawDesignOverlay(QPainter& p, const TCustomTool& item, const QRectF& box) {
+  if (item.Selected() == TSelectState::ssNone) return;
+  // Each handle is an 18-pixel relief of four one-pixel lines running along the edge,
+  // from the outside in: red, white, maroon, black.
+  const QColor tones[4] = {QColor(Qt::red), QColor(Qt::white), ToQColor(clMaroon), QColor(Qt::black)};
+  const QRect c = box.toRect().adjusted(-kToolMargin, -kToolMargin, kToolMargin, kToolMargin);
+  const int X = c.left(), Y = c.top(), W = c.width(), H = c.height();
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  auto hline = [&](int x0, int y, int len, bool down) {
+    for (int k = 0; k < 4; ++k) {
+      p.setPen(QPen(tones[k], 1));
+      const int yy = down ? y + 1 + k : y - 2 - k;
+      p.drawLine(X + x0, Y + yy, X + x0 + len - 1, Y + yy);
+    }
+  };
+  auto vline = [&](int x, int y0, int len, bool right) {
+    for (int k = 0; k < 4; ++k) {
+      p.setPen(QPen(tones[k], 1));
+      const int xx = right ? x + 1 + k : x - 2 - k;
+      p.drawLine(X + xx, Y + y0, X + xx, Y + y0 + len - 1);
+    }
+  };
+  const int arm = 9;
+  hline(0, 0, arm, true);          vline(0, 0, arm, true);
+  hline(W - arm, 0, arm, true);    vline(W, 0, arm, false);
+  hline(0, H, arm, false);         vline(0, H - arm, arm, true);
+  hline(W - arm, H, arm, false);   vline(W, H - arm, arm, false);
+  hline(W / 2 - 9, 0, 18, true);
+  hline(W / 2 - 9, H, 18, false);
+  vline(0, H / 2 - 9, 18, true);
+  vline(W, H / 2 - 9, 18, false);
+  p.restore();
+}
+
+void PaintDesignControl(QPainter& p, const TCustomTool& item) {
+  const TRenderTarget t{item.SurfacePxPerMmX(), item.SurfacePxPerMmY(), item.Scale(), TRenderMode::Design};
+  const QRectF box(kToolMargin, kToolMargin, item.Width() - 2 * kToolMargin, item.Height() - 2 * kToolMargin);
+  DrawItemInBox(p, item, box, t);
+  DrawDesignOverlay(p, item, box);
+}

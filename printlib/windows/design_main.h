@@ -1,0 +1,136 @@
+#pragma once
+// The template designer: a white surface the size of one label cell with rulers in
+// millimetres, tools that insert items, selection with the mouse, arrangement, zoom,
+// and the commands to edit an item's properties, save through the caller's callback
+// and open the help page. The page model belongs to the caller; the window works on
+// it while it is open.
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+#include "printlib/model/print_scene.h"
+
+class QAbstractButton;
+class QEvent;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class ToolControl;
+
+namespace designer {
+class DesignSurface;
+class Ruler;
+}  // namespace designer
+
+class TFrmDesignMain : public QDialog {
+  Q_OBJECT
+ public:
+  // Opens the property editor on an item; true when it was changed.
+  using PropertyEditor = std::function<bool(QWidget* parent, TCustomTool& item)>;
+  // Receives the whole template text on a save.
+  using SaveCallback = std::function<void(const char* templateText)>;
+  using WebOpener = std::function<bool(const QString& address)>;
+
+  explicit TFrmDesignMain(TprintScene& scene, QWidget* parent = nullptr);
+  ~TFrmDesignMain() override;
+
+  // The property editor every designer opens; does nothing until one is installed.
+  static void SetPropertyEditor(PropertyEditor editor);
+  // Without a callback the save commands are disabled: nothing could be kept.
+  void SetSaveCallback(SaveCallback callback);
+  void SetHelpLink(const QString& link) { helpLink_ = link; }
+  // How the help link is opened (the platform's web opener unless a test says).
+  void SetWebOpener(WebOpener opener) { openWeb_ = std::move(opener); }
+
+  TprintScene& CurView() const { return scene_; }
+  double PixelPerMmX() const { return pixelPerMmX_; }
+  double PixelPerMmY() const { return pixelPerMmY_; }
+  TToolType ToolType() const { return toolType_; }
+  QWidget* PanPrint() const;
+  // The control that shows an item on the surface.
+  ToolControl* ControlOf(const TCustomTool* item) const;
+
+  // Surface mouse handling (surface pixels).
+  void SurfaceMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& pos);
+  void SurfaceMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, const QPoint& pos);
+  void SurfaceMouseUp(Qt::MouseButton button, const QPoint& pos, const QPoint& globalPos);
+  // The rubber band being dragged, empty when none.
+  QRect Band() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  QToolButton* AddButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
+                         void (TFrmDesignMain::*handler)());
+  void ResizeSurface();
+  void OpenTemplate();
+  void AttachItem(TCustomTool& item);
+  TCustomTool* CreateItem(int left, int top, int width, int height);
+  void SelectItem(TCustomTool* item);
+  void UnselectItem(TCustomTool* item = nullptr);
+  void RestateSelection();
+  void DeleteItem(TCustomTool* item);
+  void SetTool(TToolType type);
+  bool HandleKey(int key, Qt::KeyboardModifiers mods);
+  std::vector<TCustomTool*> Selection() const;
+
+  void ItemMouseDown(TCustomTool& item, const ToolMouseEvent& e);
+  void ItemMouseMove(TCustomTool& item, const ToolMouseEvent& e);
+  void ItemMouseUp(TCustomTool& item, const ToolMouseEvent& e);
+  void FollowLeader(TCustomTool& leader);
+
+  // Commands.
+  void BtnNoneClick();
+  void BtnAddTextClick();
+  void BtnAddGridClick();
+  void BtnAddPicClick();
+  void BtnAddShapeClick();
+  void BtnAddBarCodeClick();
+  void sssClick();
+  void BtnLeftClick();
+  void BtnRightClick();
+  void BtnTopClick();
+  void BtnBottonClick();
+  void Btn2Click();
+  void Btn3Click();
+  void Btn5Click();
+  void Btn6Click();
+  void BtnSaveClick();
+  void BtnZoomInClick();
+  void BtnZoomOutClick();
+  void BtnToFrontClick();
+  void BtnToBackClick();
+  void BtnSxClick();
+  void btn7Click();
+
+  TprintScene& scene_;
+  double pixelPerMmX_;
+  double pixelPerMmY_;
+  TToolType toolType_ = TToolType::ttNone;
+  SaveCallback save_;
+  QString helpLink_;
+  WebOpener openWeb_;
+
+  bool clientSelected_ = false;
+  QPoint bandStart_, bandCorner_;
+  bool multiSelected_ = false;
+  TCustomTool* leader_ = nullptr;
+  QPoint multiSelectP_;
+
+  QScrollArea* panMain_ = nullptr;
+  QWidget* workArea_ = nullptr;
+  designer::DesignSurface* panPrint_ = nullptr;
+  designer::Ruler* pbxHorizontal_ = nullptr;
+  designer::Ruler* pbxVertical_ = nullptr;
+  QMenu* pmView_ = nullptr;
+  QMenu* mmShape_ = nullptr;
+  QToolButton* btnSave_ = nullptr;
+  QAction* saveMenuItem_ = nullptr;
+};
+
+// SetInit's design mode: the designer on the call's page, modally, saving through the
+// call's callback and opening the call's help link.
+bool ShowDesignWindow(TprintScene& scene);

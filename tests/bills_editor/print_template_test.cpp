@@ -1,0 +1,148 @@
+// "打印模板" in the bill editors: the design data taken from the open editor, the call
+// of the print library in design mode, and the save callback that keeps the template.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app_support.h"
+#include "bills/editor/bill_editor.h"
+#include "bills/editor/editor_windows.h"
+#include "core/data/db.h"
+#include "core/ui/prompt.h"
+#include "editor_fixture.h"
+
+using namespace bills;
+
+namespace {
+
+struct PrintTemplateTest : editortest::EditorDbTest {
+  ScriptedPrompt prompt;
+  Tsysmain settings;
+  std::vector<common::PrintLibraryCall> calls;
+  // What the library does while its designer is open: saves these texts in turn.
+  std::vector<std::string> savedInDesigner;
+  common::PrintLibraryStatus status = common::PrintLibraryStatus::Ok;
+
+  void SetUp() override {
+    testsupport::EnsureApp("bills_editor_tests");
+    settings.setjson = setjson;
+    billEditorWindows().printLibrary = [this](const common::PrintLibraryCall& call) {
+      calls.push_back(call);
+      for (const std::string& t : savedInDesigner) call.saveProc(t.c_str());
+      common::PrintLibraryResult r;
+      r.status = status;
+      return r;
+    };
+  }
+  void TearDown() override { ResetBillEditorWindows(); }
+  WindowContext Ctx() { return WindowContext{*db, settings, nullptr, nullptr, {}}; }
+  std::unique_ptr<Tf_billedit> Open(const BillSide& side) {
+    auto w = std::make_unique<Tf_billedit>(Ctx(), side);
+    w->FormShow();
+    return w;
+  }
+  static void Type(Tf_billedit& w, int row, const char* field, const char* text) {
+    w.model->setData(w.model->index(row, w.model->ColumnOf(QString::fromLatin1(field))), QString::fromUtf8(text),
+                     Qt::EditRole);
+  }
+  std::string Stored(const char* column) {
+    SQLite::Statement q(db->raw(), std::string("SELECT ") + column + " FROM jy_sys WHERE s_id = 1");
+    return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getString() : std::string("<null>");
+  }
+};
+
+const char* kTemplate = R"({"v_module":"F","qalpr_scene":{"v_width":100}})";
+
+}  // namespace
+
+TEST_F(PrintTemplateTest, DesignGetsTheEditorsLinesAndTheCallbackKeepsTheTemplate) {
+  auto w = Open(OutboundSide());
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  Type(*w, 1, "s_spname", "没有数量");  // no quantity: not sample data
+  Type(*w, 2, "s_spname", "垫片");
+  Type(*w, 2, "s_number", "5");
+  const std::string storedBefore = Stored("s_mobck");
+  savedInDesigner = {"[]", R"({"qalpr_scene":{}})", kTemplate};
+  w->btnMobDesClick();
+
+  ASSERT_EQ(calls.size(), 1u);
+  const common::PrintLibraryCall& call = calls[0];
+  EXPECT_EQ(call.mode, QStringLiteral("ShowDesign"));
+  EXPECT_EQ(call.templateJson, "{}");  // nothing held yet
+  EXPECT_TRUE(call.helpLink.startsWith("https://"));
+  const ojson detail = ojson::parse(call.detailJson.toStdString());
+  ASSERT_EQ(detail.size(), 2u);
+  EXPECT_EQ(detail[0].begin().key(), "序号");
+  EXPECT_EQ(detail[0]["序号"], 1);
+  EXPECT_EQ(detail[1]["序号"], 2);
+  const std::string product = w->model->Columns()[size_t(w->model->ColumnOf(QStringLiteral("s_spname")))].title.toStdString();
+  EXPECT_EQ(detail[1][product], "垫片");
+  const ojson master = ojson::parse(call.masterJson.toStdString());
+  ASSERT_EQ(master.size(), 1u);
+  EXPECT_EQ(master[0][w->labels.at(QStringLiteral("f_number"))->text().toStdString()],
+            w->f_number->text().toStdString());
+
+  // Only the last text was a template: it is held and stored as received.
+  ASSERT_TRUE(settings.mobck.has_value());
+  EXPECT_EQ(settings.mobck->dump(), ojson::parse(kTemplate).dump());
+  EXPECT_EQ(Stored("s_mobck"), kTemplate);
+  EXPECT_NE(Stored("s_mobck"), storedBefore);
+  EXPECT_FALSE(settings.mobrk.has_value());
+  EXPECT_TRUE(prompt.shown.empty());
+
+  // The next design starts from the kept template.
+  savedInDesigner.clear();
+  w->btnMobDesClick();
+  EXPECT_EQ(calls.back().templateJson.toStdString(), ojson::parse(kTemplate).dump());
+}
+
+TEST_F(PrintTemplateTest, InboundKeepsItsOwnTemplate) {
+  auto w = Open(InboundSide());
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  const std::string outbound = Stored("s_mobck");
+  savedInDesigner = {kTemplate};
+  w->btnMobDesClick();
+  EXPECT_EQ(Stored("s_mobrk"), kTemplate);
+  EXPECT_EQ(Stored("s_mobck"), outbound);
+  EXPECT_TRUE(settings.mobrk.has_value());
+}
+
+TEST_F(PrintTemplateTest, RefusalsAndLibraryFailures) {
+  auto w = Open(OutboundSide());
+  w->btnMobDesClick();  // no line with product and quantity
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("至少填写一行明细数据，商品名称和数量不能为空的。")});
+
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  struct Case {
+    common::PrintLibraryStatus status;
+    QString message;
+  };
+  const Case cases[] = {
+      {common::PrintLibraryStatus::LoadFailed, QStringLiteral("无法加载打印DLL: Brevald.dll")},
+      {common::PrintLibraryStatus::EntryMissing, QStringLiteral("无法获取SetInit函数地址")},
+      {common::PrintLibraryStatus::CallFailed, QString()},  // the library has shown its own
+  };
+  for (const Case& c : cases) {
+    prompt.shown.clear();
+    status = c.status;
+    w->btnMobDesClick();
+    EXPECT_EQ(prompt.Messages(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+  }
+  // A callback after the call has ended finds no editor and stores nothing.
+  const std::string before = Stored("s_mobck");
+  calls.back().saveProc(kTemplate);
+  EXPECT_EQ(Stored("s_mobck"), before);
+}
+
+TEST(DesignData, ATitleTwiceFailsTheData) {
+  EXPECT_THROW(DesignMasterJson({{QStringLiteral("单号"), QStringLiteral("1")},
+                                 {QStringLiteral("单号"), QStringLiteral("2")}}),
+               std::exception);
+  EXPECT_EQ(DesignDetailJson({{{QStringLiteral("名称"), QStringLiteral("螺丝")}}}), R"([{"序号":1,"名称":"螺丝"}])");
+}

@@ -1,0 +1,343 @@
+// The template designer driven with mouse and key events: inserting, band and shift
+// selection, group moves, keys, arrangement, zoom, saving and the help link.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+
+#include "app_support.h"
+#include "platform/web_address.h"
+#include "printlib/helpers/lib_message.h"
+#include "printlib/model/template_io.h"
+#include "printlib/model/tool_control.h"
+#include "printlib/windows/design_main.h"
+
+namespace {
+
+const QString F = QStringLiteral("F");
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// A left-button drag on a widget from a to b (widget coordinates).
+void Drag(QWidget* w, QPoint a, QPoint b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  SendMouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, mods);
+  const QPoint mid = (a + b) / 2;
+  SendMouse(w, QEvent::MouseMove, mid, Qt::NoButton, Qt::LeftButton, mods);
+  SendMouse(w, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton, mods);
+  SendMouse(w, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+// The same on a widget that moves under the pointer (an item being dragged): a and b
+// are in its parent's coordinates, each event in the widget's place at that moment.
+void DragMoving(QWidget* w, QPoint a, QPoint b) {
+  SendMouse(w, QEvent::MouseButtonPress, a - w->pos(), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseMove, (a + b) / 2 - w->pos(), Qt::NoButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseMove, b - w->pos(), Qt::NoButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, b - w->pos(), Qt::LeftButton, Qt::NoButton);
+}
+
+void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  SendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+  SendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+class Designer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::EnsureApp("printlib_windows_tests");
+    SetLibMessageSink([this](const QString& t) { messages << t; });
+    TFrmDesignMain::SetPropertyEditor([this](QWidget*, TCustomTool& item) {
+      edited.push_back(&item);
+      return false;
+    });
+    window = std::make_unique<TFrmDesignMain>(scene);
+    window->SetWebOpener([this](const QString& link) {
+      opened << link;
+      return true;
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    TFrmDesignMain::SetPropertyEditor({});
+    SetLibMessageSink({});
+  }
+
+  QAbstractButton* Button(const char* name) {
+    auto* b = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+  }
+  void Press(const char* name) {
+    if (QAbstractButton* b = Button(name)) b->click();
+  }
+  QWidget* Surface() { return window->PanPrint(); }
+  QWidget* ControlOf(const TCustomTool* t) { return window->ControlOf(t); }
+
+  // A text item placed with the text tool by dragging over r.
+  TCustomTool* Insert(const QRect& r) {
+    Press("BtnAddText");
+    Drag(Surface(), r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
+    return scene.ToolList.Last();
+  }
+  // Selects the items in this order with clicks (the first alone, the rest with Shift),
+  // after a click on the empty surface has cleared the selection.
+  void SelectInOrder(std::initializer_list<TCustomTool*> items) {
+    Click(Surface(), QPoint(Surface()->width() - 2, Surface()->height() - 2));
+    bool first = true;
+    for (TCustomTool* t : items) {
+      Click(ControlOf(t), QPoint(t->Width() / 2, t->Height() / 2), first ? Qt::NoModifier : Qt::ShiftModifier);
+      first = false;
+    }
+  }
+
+  TprintScene scene{F, 210, 297};
+  std::unique_ptr<TFrmDesignMain> window;
+  QStringList messages;
+  QStringList opened;
+  std::vector<TCustomTool*> edited;
+};
+
+}  // namespace
+
+TEST_F(Designer, TextToolClickMakesTheDefaultItemAndOpensTheEditorADragSizesIt) {
+  Press("BtnAddText");
+  Click(Surface(), QPoint(50, 60));
+  ASSERT_EQ(scene.ToolList.Count(), 1);
+  TCustomTool* t = scene.ToolList.Items(0);
+  EXPECT_EQ(t->BoundsRect(), QRect(50, 60, 121, 38));
+  EXPECT_EQ(t->Caption(), QStringLiteral("文本abc"));
+  EXPECT_EQ(edited, std::vector<TCustomTool*>{t});
+  EXPECT_EQ(window->ToolType(), TToolType::ttNone);  // back to the selection tool
+
+  TCustomTool* dragged = Insert(QRect(50, 160, 200, 40));
+  EXPECT_EQ(dragged->BoundsRect(), QRect(50, 160, 200, 40));
+  EXPECT_EQ(edited.size(), 1u);
+  EXPECT_EQ(dragged->Selected(), TSelectState::ssSelected);
+  EXPECT_EQ(t->Selected(), TSelectState::ssNone);
+}
+
+TEST_F(Designer, BandSelectsTouchedItemsAndTheGroupMovesTogether) {
+  TCustomTool* a = Insert(QRect(40, 40, 100, 40));
+  TCustomTool* b = Insert(QRect(40, 120, 100, 40));
+  TCustomTool* far = Insert(QRect(400, 400, 60, 30));
+  // A band from the empty surface that only touches the margins of a and b.
+  Drag(Surface(), QPoint(20, 20), QPoint(41, 121));
+  EXPECT_EQ(a->Selected(), TSelectState::ssMultiSelected);
+  EXPECT_EQ(b->Selected(), TSelectState::ssMultiSelected);
+  EXPECT_EQ(far->Selected(), TSelectState::ssNone);
+  EXPECT_EQ(scene.ToolList.Count(), 3);  // the selection tool makes nothing
+
+  DragMoving(ControlOf(a), QPoint(90, 60), QPoint(120, 85));
+  EXPECT_EQ(a->BoundsRect(), QRect(70, 65, 100, 40));
+  EXPECT_EQ(b->BoundsRect(), QRect(70, 145, 100, 40));  // the whole way, with the leader
+  EXPECT_EQ(far->BoundsRect(), QRect(400, 400, 60, 30));
+  EXPECT_EQ(a->Selected(), TSelectState::ssMultiSelected);  // the leader rejoins the group
+}
+
+TEST_F(Designer, ShiftClickTogglesGroupMembership) {
+  TCustomTool* a = Insert(QRect(40, 40, 100, 40));
+  TCustomTool* b = Insert(QRect(40, 120, 100, 40));
+  TCustomTool* c = Insert(QRect(40, 200, 100, 40));
+  SelectInOrder({a, b});
+  EXPECT_EQ(scene.SelectList.List, (std::vector<TCustomTool*>{a, b}));
+  Click(ControlOf(c), QPoint(50, 20), Qt::ShiftModifier);
+  EXPECT_EQ(scene.SelectList.Count(), 3);
+  Click(ControlOf(b), QPoint(50, 20), Qt::ShiftModifier);
+  EXPECT_EQ(scene.SelectList.List, (std::vector<TCustomTool*>{a, c}));
+  EXPECT_EQ(b->Selected(), TSelectState::ssNone);
+  // A plain click on an unselected item makes it the only one.
+  Click(ControlOf(b), QPoint(50, 20));
+  EXPECT_EQ(scene.SelectList.List, std::vector<TCustomTool*>{b});
+  EXPECT_EQ(b->Selected(), TSelectState::ssSelected);
+}
+
+TEST_F(Designer, ZoomStopsAtEightAndOne) {
+  TCustomTool* t = Insert(QRect(93, 40, 121, 30));
+  const int width0 = window->PanPrint()->width();
+  for (int i = 0; i < 4; ++i) Press("BtnZoomIn");
+  EXPECT_EQ(scene.ViewScale(), 8);
+  EXPECT_NEAR(window->PanPrint()->width(), width0 * 8, 8);
+  EXPECT_EQ(ControlOf(t)->geometry(), t->BoundsRect());  // the control follows its item
+  for (int i = 0; i < 4; ++i) Press("BtnZoomOut");
+  EXPECT_EQ(scene.ViewScale(), 1);
+  EXPECT_EQ(t->BoundsRect(), QRect(93, 40, 121, 30));
+}
+
+TEST_F(Designer, EqualSpacingKeepsSelectionOrder) {
+  TCustomTool* a = Insert(QRect(10, 40, 20, 30));
+  TCustomTool* b = Insert(QRect(100, 100, 20, 30));
+  TCustomTool* c = Insert(QRect(40, 160, 20, 30));
+  SelectInOrder({a, b, c});
+  Press("Btn5");
+  EXPECT_EQ(a->Left(), 10);
+  EXPECT_EQ(b->Left(), 55);
+  EXPECT_EQ(c->Left(), 100);
+}
+
+TEST_F(Designer, ArrangementButtons) {
+  struct Case {
+    const char* button;
+    QRect first, second;  // after the command
+  };
+  // The first selected item is 40 x 30 at (50, 50), the second 80 x 20 at (200, 150).
+  const Case cases[] = {
+      {"BtnLeft", {50, 50, 40, 30}, {50, 150, 80, 20}},
+      {"BtnTop", {50, 50, 40, 30}, {200, 50, 80, 20}},
+      // Bottoms meet at the first item's bottom (80), rights at the largest right (280).
+      {"BtnBotton", {50, 50, 40, 30}, {200, 60, 80, 20}},
+      {"BtnRight", {240, 50, 40, 30}, {200, 150, 80, 20}},
+      {"Btn2", {50, 50, 40, 30}, {200, 150, 40, 20}},  // the first one's width
+      {"Btn3", {50, 50, 40, 30}, {200, 150, 80, 30}},  // the first one's height
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    scene.DeleteAllTools();
+    TCustomTool* first = Insert(QRect(50, 50, 40, 30));
+    TCustomTool* second = Insert(QRect(200, 150, 80, 20));
+    SelectInOrder({first, second});
+    Press(c.button);
+    EXPECT_EQ(first->BoundsRect(), c.first);
+    EXPECT_EQ(second->BoundsRect(), c.second);
+  }
+}
+
+TEST_F(Designer, KeysResizeMoveAndDelete) {
+  TCustomTool* a = Insert(QRect(40, 40, 100, 40));
+  TCustomTool* b = Insert(QRect(40, 120, 100, 40));
+  TCustomTool* c = Insert(QRect(40, 200, 100, 40));
+  SelectInOrder({a, b});
+  QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(window.get(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(a->BoundsRect(), QRect(40, 41, 101, 40));
+  EXPECT_EQ(b->BoundsRect(), QRect(40, 121, 101, 40));
+
+  SelectInOrder({a, b, c});
+  QTest::keyClick(window.get(), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(scene.ToolList.Count(), 3);
+  QTest::keyClick(window.get(), Qt::Key_Delete);
+  EXPECT_EQ(scene.ToolList.Count(), 0);
+  EXPECT_EQ(scene.SelectList.Count(), 0);
+}
+
+TEST_F(Designer, StackingOrderFollowsSelectionOrder) {
+  TCustomTool* a = Insert(QRect(40, 40, 100, 40));
+  TCustomTool* b = Insert(QRect(60, 50, 100, 40));
+  a->Order = 3;
+  SelectInOrder({b, a});
+  Press("BtnToFront");
+  EXPECT_EQ(b->Order, 4);
+  EXPECT_EQ(a->Order, 5);
+  Press("BtnToBack");
+  EXPECT_EQ(b->Order, -1);
+  EXPECT_EQ(a->Order, -2);
+}
+
+TEST_F(Designer, PropertyEditorNeedsExactlyOneItem) {
+  TCustomTool* a = Insert(QRect(40, 40, 100, 40));
+  TCustomTool* b = Insert(QRect(40, 120, 100, 40));
+  SelectInOrder({a, b});
+  Press("btnSx");
+  EXPECT_TRUE(edited.empty());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("请至少选择1个项目!")});
+  SendMouse(ControlOf(b), QEvent::MouseButtonDblClick, QPoint(50, 20), Qt::LeftButton, Qt::LeftButton);
+  SelectInOrder({b});
+  Press("btnSx");
+  EXPECT_EQ(edited, std::vector<TCustomTool*>{b});
+}
+
+TEST_F(Designer, SaveSucceedsOnlyWhenTheCallbackTookTheText) {
+  Insert(QRect(40, 40, 100, 40));
+  EXPECT_FALSE(Button("BtnSave")->isEnabled());  // no callback: nothing could keep it
+
+  std::vector<std::string> saved;
+  window->SetSaveCallback([&](const char* text) { saved.emplace_back(text); });
+  Press("BtnSave");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], SceneToTemplateText(scene, F, QStringLiteral("模板")));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("模板保存成功")});
+
+  messages.clear();
+  window->SetSaveCallback([](const char*) { throw std::runtime_error("磁盘已满"); });
+  Press("BtnSave");
+  EXPECT_EQ(messages, QStringList{QStringLiteral("磁盘已满")});
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Designer, HelpOpensOnlyWebAddresses) {
+  window->SetHelpLink(QStringLiteral("https://help.example.com/design"));
+  Press("btn7");
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://help.example.com/design")});
+
+  struct Case {
+    const char* link;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://help.example.com/design", true},
+      {"HTTP://example.com", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"http://", false},
+      {"mailto:a@example.com", false},
+      {"ftp://example.com/x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsWebAddress(QString::fromUtf8(c.link)), c.web) << c.link;
+}
+
+TEST_F(Designer, LoadedTemplateShowsEveryItemOnTheSurface) {
+  window.reset();
+  TprintScene source(F, 100, 60);
+  auto* t = source.AddTool(std::make_unique<TptText>());
+  t->SetBoxMm(QRectF(10, 12, 30, 8));
+  const std::string text = SceneToTemplateText(source, F, QStringLiteral("模板"));
+  TprintScene loaded(F, 210, 297);
+  LoadSceneText(loaded, text, F, {});
+  TFrmDesignMain w(loaded);
+  ASSERT_EQ(loaded.ToolList.Count(), 1);
+  ToolControl* c = w.ControlOf(loaded.ToolList.Items(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->geometry(), loaded.ToolList.Items(0)->BoundsRect());
+  EXPECT_EQ(w.PanPrint()->width(), int(100 * loaded.PixelPerMmX));
+}
+
+TEST_F(Designer, SavedTemplateReopensWithTheSameItemsInTheSamePlaces) {
+  TCustomTool* text = Insert(QRect(40, 40, 100, 40));
+  Press("BtnAddGrid");
+  Drag(Surface(), QPoint(40, 120), QPoint(340, 260));
+  SelectInOrder({text});
+  QTest::keyClick(window.get(), Qt::Key_Right, Qt::ControlModifier);
+  Press("BtnZoomIn");  // saved at another zoom: the millimetres do not change
+  std::string saved;
+  window->SetSaveCallback([&](const char* t) { saved = t; });
+  Press("BtnSave");
+  ASSERT_FALSE(saved.empty());
+
+  TprintScene reopened(F, 210, 297);
+  reopened.PixelPerMmX = scene.PixelPerMmX;
+  reopened.PixelPerMmY = scene.PixelPerMmY;
+  LoadSceneText(reopened, saved, F, {});
+  TFrmDesignMain again(reopened);
+  Press("BtnZoomOut");
+  ASSERT_EQ(reopened.ToolList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TCustomTool* before = scene.ToolList.Items(i);
+    const TCustomTool* after = reopened.ToolList.Items(i);
+    EXPECT_EQ(after->ToolType(), before->ToolType());
+    EXPECT_EQ(after->Caption(), before->Caption());
+    EXPECT_EQ(again.ControlOf(after)->geometry(), before->BoundsRect());
+  }
+  EXPECT_EQ(reopened.ToolList.Items(0)->Left(), 41);
+}
