@@ -2,11 +2,17 @@
 #include "common/brevald_api.h"
 #include "printlib/helpers/qor_print.h"
 #include "printlib/windows/design_main.h"
+#include "printlib/windows/tool_property.h"
 
 namespace {
 // The windows of the modes, in place before the first call. The preview and printing
 // windows are not part of the library yet: those modes show nothing.
-const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, nullptr, nullptr}), true);
+const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, nullptr, nullptr}),
+                                  TFrmDesignMain::SetPropertyEditor([](QWidget* parent, TCustomTool& item) {
+                                    return ShowToolProperty(parent, item, item.SurfacePxPerMmX(),
+                                                            item.SurfacePxPerMmY());
+                                  }),
+                                  true);
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) bool SetInit(uintptr_t aHandle, const char* aTemplateJson,

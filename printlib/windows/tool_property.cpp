@@ -109,8 +109,6 @@ QStringList TableCaptions(const QString& ATable) {
 
 QString Mm(double v) { return QString::number(v, 'f', 2); }
 
-int RoundPx(double v) { return ClampCoord(std::nearbyint(v)); }
-
 QComboBox* List(const QStringList& entries, const char* name, bool editable = false) {
   auto* c = new QComboBox;
   c->setMinimumWidth(120);
@@ -576,12 +574,18 @@ void TFrmToolProperty::FillGui(const TCustomTool& AItem) {
 }
 
 void TFrmToolProperty::FillPosition(const TCustomTool& AItem) {
-  const double s = AItem.Scale() == 0 ? 1.0 : AItem.Scale();
-  EdtLeft->setText(Mm((AItem.Left() + kToolMargin) / s / pixelPerMmX_));
-  EdtTop->setText(Mm((AItem.Top() + kToolMargin) / s / pixelPerMmY_));
-  EdtWidth->setText(Mm((AItem.Width() - 2 * kToolMargin) / s / pixelPerMmX_));
-  EdtHeight->setText(Mm((AItem.Height() - 2 * kToolMargin) / s / pixelPerMmY_));
+  // The item's own millimetres: what a template gave stays exactly as it was.
+  const QRectF box = AItem.BoxMm();
+  EdtLeft->setText(Mm(box.left()));
+  EdtTop->setText(Mm(box.top()));
+  EdtWidth->setText(Mm(box.width()));
+  EdtHeight->setText(Mm(box.height()));
+  filledPosition_ = PositionTexts();
   CmbAngle->setCurrentIndex(int(AItem.Angle()));
+}
+
+QStringList TFrmToolProperty::PositionTexts() const {
+  return {EdtLeft->text(), EdtTop->text(), EdtWidth->text(), EdtHeight->text()};
 }
 
 void TFrmToolProperty::FillData(const TptCustomText& AItem) {
@@ -764,11 +768,12 @@ void TFrmToolProperty::ApplyGui(TCustomTool& AItem) {
 }
 
 void TFrmToolProperty::ApplyPosition(TCustomTool& AItem) {
-  const double s = AItem.Scale() == 0 ? 1.0 : AItem.Scale();
-  AItem.SetBounds(RoundPx(StrToFloatSafe(EdtLeft->text()) * s * pixelPerMmX_) - kToolMargin,
-                  RoundPx(StrToFloatSafe(EdtTop->text()) * s * pixelPerMmY_) - kToolMargin,
-                  RoundPx(StrToFloatSafe(EdtWidth->text()) * s * pixelPerMmX_) + 2 * kToolMargin,
-                  RoundPx(StrToFloatSafe(EdtHeight->text()) * s * pixelPerMmY_) + 2 * kToolMargin);
+  // Untouched fields move nothing: the shown two decimals would otherwise round the
+  // stored millimetres, and several selected items would all land on the first one's box.
+  if (PositionTexts() != filledPosition_) {
+    AItem.SetBoxMm(QRectF(StrToFloatSafe(EdtLeft->text()), StrToFloatSafe(EdtTop->text()),
+                          StrToFloatSafe(EdtWidth->text()), StrToFloatSafe(EdtHeight->text())));
+  }
   if (CmbAngle->isEnabled() && CmbAngle->currentIndex() >= 0) AItem.SetAngle(TRotation(CmbAngle->currentIndex()));
 }
 

@@ -78,6 +78,7 @@ class TFrmToolProperty : public QDialog {
   void FillFromItem(const TCustomTool& AItem);
   void FillGui(const TCustomTool& AItem);
   void FillPosition(const TCustomTool& AItem);
+  QStringList PositionTexts() const;
   void FillData(const TptCustomText& AItem);
   void FillGrid(const TptGrid& AItem);
   void FillBarcode(const TptBarCode& AItem);
@@ -127,6 +128,7 @@ class TFrmToolProperty : public QDialog {
   std::vector<TCustomTool*> items_;
   double pixelPerMmX_ = 96.0 / 25.4;
   double pixelPerMmY_ = 96.0 / 25.4;
+  QStringList filledPosition_;  // the box as shown when the item was read
   bool saveCompleted_ = false;
   bool applied_ = false;
   TToolFont font_;

@@ -324,6 +324,21 @@ TEST_F(PropertyEditor, ReopenedTextShowsWhatWasApplied) {
   EXPECT_EQ(text->Caption(), QStringLiteral("日期"));
 }
 
+TEST_F(PropertyEditor, PositionKeepsTheTemplatesMillimetres) {
+  auto* text = Add<TptText>();
+  text->SetBoxMm(QRectF(10.123, 5.456, 30.789, 8.001));
+  Open(text);
+  EXPECT_EQ(W<QLineEdit>("EdtLeft")->text(), QStringLiteral("10.12"));
+  // Untouched fields leave the stored millimetres exactly as they were.
+  Click("BtnApply");
+  EXPECT_EQ(text->BoxMm(), QRectF(10.123, 5.456, 30.789, 8.001));
+  // A typed value is kept as typed, not as the nearest pixel.
+  Type("EdtLeft", QStringLiteral("12.5"));
+  Click("BtnApply");
+  EXPECT_EQ(text->BoxMm().left(), 12.5);
+  EXPECT_EQ(text->BoxMm().width(), 30.79);
+}
+
 TEST_F(PropertyEditor, TableSettingsAndColumns) {
   auto* grid = Add<TptGrid>();
   grid->Columns(0).Field = QStringLiteral("品名");
