@@ -33,11 +33,6 @@ bool MatchAt(TextView t, size_t pos, TextView upperTag) {
   return true;
 }
 
-Text Num(int n) {
-  const std::string s = std::to_string(n);
-  return T(s);
-}
-
 // Numbered bookmark tags "<BMn>" / "[BMn]" with 1 <= n <= count.
 struct Numbered {
   size_t start = Text::npos;
