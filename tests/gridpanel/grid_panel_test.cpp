@@ -16,6 +16,7 @@
 
 #include "core/ui/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
+#include "gridpanel/dialog/component_editor.h"
 #include "gridpanel/grid/grid_panel.h"
 
 using namespace gridpanel;
@@ -244,6 +245,7 @@ TEST_F(GridForm, CellDialogWritesBackOnOkAndSavesTheLayout) {
 }
 
 TEST_F(GridForm, CellDialogCancelChangesNothing) {
+  bool formModified = false;
   grid->EnsureLaidOut();
   grid->SetRunEdit(true);
   grid->SetCurrentCell(0, 1);
@@ -256,6 +258,9 @@ TEST_F(GridForm, CellDialogCancelChangesNothing) {
   });
   grid->PopupMenu()->actions()[5]->trigger();
   EXPECT_EQ(grid->Model().cells, before);
+  WhenDialogOpens([](TKXCellProper& d) { d.BtnCancel->click(); });
+  TKXGridPanelComponentEditor::ExecuteVerb(0, *grid, [&] { formModified = true; });
+  EXPECT_FALSE(formModified);
   EXPECT_FALSE(QFile::exists(LayoutPath()));
 }
 
@@ -271,7 +276,12 @@ TEST_F(GridForm, NewTableInTheDialogGivesEmptyCellsAndRewritesTheFile) {
     d.Button1Click();
     d.BtnOk->click();
   });
-  EXPECT_TRUE(DesignCellDialog(*grid));
+  bool formModified = false;
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerbCount(), 1);
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerb(0), "KXGridPanelComponent Editor");
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerb(1), "");
+  TKXGridPanelComponentEditor::ExecuteVerb(0, *grid, [&] { formModified = true; });
+  EXPECT_TRUE(formModified);
   EXPECT_TRUE(modified);
   EXPECT_EQ(grid->RowCount(), 3);
   EXPECT_EQ(grid->ColCount(), 4);
