@@ -21,6 +21,7 @@
 #include "core/ui/slot_guard.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/base_files.h"
+#include "gridpanel/text/event_guard.h"
 
 namespace gridpanel {
 
@@ -56,21 +57,6 @@ bool EditLike(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
          qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
          qobject_cast<const QDateTimeEdit*>(w) || qobject_cast<const QAbstractButton*>(w);
-}
-
-void ShowLater(const QString& text) {
-  QTimer::singleShot(0, [text] { prompt().Message(text, QStringLiteral("提示"), Prompt::Icon::Error); });
-}
-
-template <class F>
-void GuardedEvent(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    ShowLater(QString::fromUtf8(e.what()));
-  } catch (...) {
-    ShowLater(QStringLiteral("未知错误"));
-  }
 }
 
 }  // namespace

@@ -294,10 +294,23 @@ constexpr TagDef kTags[] = {
     {"</C>", 0, Inline::ColourOff, 0},
 };
 
+// The tags' texts as code points, made once.
+const std::vector<Text>& TagTexts() {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> v;
+    for (const TagDef& d : kTags) v.push_back(T(d.text));
+    return v;
+  }();
+  return texts;
+}
+
 // The tag of kTags at pos with its length and parameter.
 const TagDef* TagDefAt(TextView t, size_t pos, size_t& length, Text* param) {
-  for (const TagDef& d : kTags) {
-    const Text tag = T(d.text);
+  if (t[pos] != U'<' && t[pos] != U'[') return nullptr;
+  const std::vector<Text>& texts = TagTexts();
+  for (size_t i = 0; i < std::size(kTags); ++i) {
+    const TagDef& d = kTags[i];
+    const Text& tag = texts[i];
     if (!MatchAt(t, pos, tag)) continue;
     if (!d.close) {
       length = tag.size();

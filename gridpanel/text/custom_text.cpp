@@ -12,6 +12,7 @@
 
 #include "core/ui/prompt.h"
 #include "gridpanel/text/base_files.h"
+#include "gridpanel/text/event_guard.h"
 
 namespace gridpanel {
 
@@ -54,11 +55,6 @@ int HalfSize(const QFont& f) {
 const QString kGuo = QStringLiteral("国");
 
 QString FileNameOnly(const QString& name) { return QFileInfo(name).fileName(); }
-
-// Exceptions from drawing are shown after the paint event has finished.
-void ShowLater(const QString& text) {
-  QTimer::singleShot(0, [text] { prompt().Message(text, QStringLiteral("提示"), Prompt::Icon::Error); });
-}
 
 }  // namespace
 
@@ -569,24 +565,16 @@ bool TCustomText::IsLinkUnderMouse() const {
 }
 
 void TCustomText::paintEvent(QPaintEvent*) {
-  try {
+  GuardedEvent([&] {
     if (bitmap_.size() != size()) Refresh();
     QPainter p(this);
     p.drawImage(0, 0, bitmap_);
-  } catch (const std::exception& e) {
-    ShowLater(QString::fromUtf8(e.what()));
-  } catch (...) {
-    ShowLater(QStringLiteral("未知错误"));
-  }
+  });
 }
 
 void TCustomText::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  try {
-    Refresh();
-  } catch (const std::exception& ex) {
-    ShowLater(QString::fromUtf8(ex.what()));
-  }
+  GuardedEvent([&] { Refresh(); });
 }
 
 void TCustomText::mouseMoveEvent(QMouseEvent* e) {
@@ -606,11 +594,13 @@ void TCustomText::mouseMoveEvent(QMouseEvent* e) {
 
 void TCustomText::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
-  mouseMoveEvent(e);
-  if (IsLinkUnderMouse()) {
-    OpenLink(display_[static_cast<size_t>(hovered_)].LinkTarget);
-    LinkOpened();
-  }
+  GuardedEvent([&] {
+    TCustomText::mouseMoveEvent(e);
+    if (IsLinkUnderMouse()) {
+      OpenLink(display_[static_cast<size_t>(hovered_)].LinkTarget);
+      LinkOpened();
+    }
+  });
 }
 
 }  // namespace gridpanel
