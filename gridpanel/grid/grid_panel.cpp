@@ -131,12 +131,17 @@ void TKXGridPanelComponent::SetLines(const QStringList& lines) {
 }
 
 void TKXGridPanelComponent::EnsureLaidOut() {
+  LayOutForPaint();
+  update();
+}
+
+void TKXGridPanelComponent::LayOutForPaint() {
   if (!laidOut_) {
     grid_.componentName = objectName();
     if (LayoutLines() && !Tables().empty()) BuildTableCells(0);
     SetupCells();
   }
-  if (!grid_.cells.Empty()) LayoutCells();
+  if (!grid_.cells.Empty()) DrawCells();
 }
 
 bool TKXGridPanelComponent::SetupCells() {
@@ -178,6 +183,11 @@ bool TKXGridPanelComponent::ReadLayout(const QString& path) {
 }
 
 void TKXGridPanelComponent::LayoutCells() {
+  DrawCells();
+  update();
+}
+
+void TKXGridPanelComponent::DrawCells() {
   PaintBackground();
   GridSettings& s = grid_.s;
   CellArray& cells = grid_.cells;
@@ -270,7 +280,6 @@ void TKXGridPanelComponent::LayoutCells() {
     }
   }
   laidOut_ = true;
-  update();
 }
 
 void TKXGridPanelComponent::PlaceControl(QWidget* w, const TCell& cell, int x, int y, int pad, int& tabOrder,
@@ -395,7 +404,7 @@ Qt::CursorShape TKXGridPanelComponent::SplitCursorAt(int x, int y) {
 void TKXGridPanelComponent::paintEvent(QPaintEvent*) {
   GuardedEvent([&] {
     if (bitmap_.size() != size()) LayoutLines();
-    EnsureLaidOut();
+    LayOutForPaint();
     QPainter p(this);
     p.drawImage(0, 0, bitmap_);
     // The cell under the mouse: red for a control cell, blue for the others.

@@ -104,6 +104,9 @@ class TKXGridPanelComponent : public TCustomText {
  private:
   friend class TKXCellProper;
   void BuildPopupMenu();
+  // LayoutCells without asking for a repaint, for the paint event itself.
+  void DrawCells();
+  void LayOutForPaint();
   void PopupMenuClick(int tag);
   void PlaceControl(QWidget* w, const TCell& cell, int x, int y, int pad, int& tabOrder, QWidget*& lastInTab);
   void FinishColumnDrag(const QPoint& release, bool allRows);

@@ -291,3 +291,27 @@ TEST_F(GridForm, NewTableInTheDialogGivesEmptyCellsAndRewritesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Painting lays the grid out; it must not ask for yet another paint each time.
+TEST_F(GridForm, ShownGridSettlesAfterPainting) {
+  PaintCounter counter;
+  grid->installEventFilter(&counter);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::qWait(100);
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LE(counter.paints, 3);
+  EXPECT_TRUE(grid->LaidOut());
+}
+
+}  // namespace
