@@ -65,8 +65,9 @@ void Borders(TCell& cell, int lineStyle) {
 }  // namespace
 
 void GridModel::SetupGeometry(int rows, int cols) {
-  rows = std::clamp(rows, 0, cells.Rows());
-  cols = std::clamp(cols, 0, cells.Cols() - 1);
+  // Never past the array, which may be empty.
+  rows = std::min(std::max(rows, 0), cells.Rows());
+  cols = std::min(std::max(cols, 0), cells.Cols() - 1);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c <= cols; ++c) {
       TCell& cell = cells.At(r, c);

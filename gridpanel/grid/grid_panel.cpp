@@ -500,7 +500,9 @@ void TKXGridPanelComponent::FinishColumnDrag(const QPoint& release, bool allRows
     TCell& left = cells.At(r, L);
     TCell& right = cells.At(r, R);
     // A border never passes its neighbours: both cells keep at least one pixel.
-    const int d = std::clamp(release.x() - sx, 1 - left.Width, right.Width - 1);
+    const int lo = 1 - left.Width, hi = right.Width - 1;
+    if (lo > hi) continue;  // cells too narrow to give way
+    const int d = std::clamp(release.x() - sx, lo, hi);
     left.Width += d;
     right.Width -= d;
     if (R - L > 1) cells.At(r, R - 1).Width += d;
