@@ -136,3 +136,32 @@ TEST_F(TextFixture, PicturesComeFromTheTextBaseFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The background follows its file name, and a name that leaves the text-base
+// folder gives the plain colour.
+TEST_F(TextFixture, BackgroundPictureFollowsItsName) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("base");
+  for (const auto& [name, colour] : {std::pair{"base/blue.png", Qt::blue}, {"base/green.png", Qt::green},
+                                     {"outside.png", Qt::red}}) {
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(colour);
+    ASSERT_TRUE(img.save(dir.filePath(name)));
+  }
+  text.SetTextBaseDir(dir.filePath("base"));
+  text.SetColor(kWhite);
+  Show({});
+  text.SetBackImageFile("blue.png");
+  EXPECT_EQ(text.Bitmap().pixelColor(50, 50), QColor(Qt::blue));
+  text.SetBackImageFile("green.png");
+  EXPECT_EQ(text.Bitmap().pixelColor(50, 50), QColor(Qt::green));
+  text.SetBackImageFile("../outside.png");
+  EXPECT_EQ(text.Bitmap().pixelColor(50, 50), QColor(Qt::white));
+  text.SetBackImageFile("green.png");
+  text.SetShowBackImage(false);
+  EXPECT_EQ(text.Bitmap().pixelColor(50, 50), QColor(Qt::white));
+}
+
+}  // namespace

@@ -315,3 +315,21 @@ TEST_F(GridForm, ShownGridSettlesAfterPainting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridForm, DraggingTheRightBorderOfAMergedCell) {
+  grid->SetLines({"|a|b|c|", "|-|-|-|", "|<COLMERGE=2>m|x|y|"});
+  const int cw = grid->Model().s.ColWidth;
+  ASSERT_EQ(Cell(1, 3).x, 2 * cw);
+  const QPoint start(2 * cw, Cell(1, 1).y + 10);
+  Mouse(grid, QEvent::MouseMove, start);
+  Mouse(grid, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  Mouse(grid, QEvent::MouseButtonRelease, start + QPoint(10, 0), Qt::LeftButton);
+  EXPECT_EQ(Cell(1, 1).Width, 2 * cw + 10);
+  EXPECT_EQ(Cell(1, 3).Width, cw - 10);
+  EXPECT_EQ(Cell(1, 3).x, 2 * cw + 10);
+  EXPECT_EQ(Cell(0, 1).Width, cw);  // the header row keeps its border
+}
+
+}  // namespace
