@@ -1,0 +1,21 @@
+#pragma once
+// Picture files, the background picture and the layout file are named by texts and
+// by the layout file; every such name is resolved inside the text-base folder and
+// never leaves it.
+#include <QString>
+#include <functional>
+
+namespace gridpanel {
+
+// base + name when name is a relative path that stays inside base (no "..", no
+// root, no drive, no backslash); empty otherwise.
+QString FileInBase(const QString& baseDir, const QString& name);
+
+// True for an http or https address with a host.
+bool IsOpenableLink(const QString& target);
+// Opens an openable address in the default browser; anything else is refused.
+bool OpenLink(const QString& target);
+// Tests see the addresses instead of a browser starting; nullptr restores it.
+void SetLinkOpenerForTests(std::function<void(const QString&)> opener);
+
+}  // namespace gridpanel

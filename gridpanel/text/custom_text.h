@@ -1,0 +1,132 @@
+#pragma once
+// TCustomText: shows the marked-up lines of Lines, wrapped to its width, with rules,
+// pictures from the text-base folder, links, bookmarks and tables. It lays out and
+// draws into an off-screen bitmap that its paint event copies to the screen; the
+// grid panel derives from it and shares the bitmap, the cells and the drawing.
+#include <QFont>
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+#include "gridpanel/grid/grid_model.h"
+#include "gridpanel/markup/markup.h"
+
+class QPainter;
+
+namespace gridpanel {
+
+struct THyperLink {
+  QString Target;
+  QString Text;
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+  int Line = -1;
+};
+
+struct TKXBookMark {
+  QString Name;
+  int Line = -1;
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+};
+
+// Font sizes the drawing accepts; sizes from texts and files are held to this.
+inline constexpr int kMinFontSize = 1, kMaxFontSize = 409;
+
+class TCustomText : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TCustomText(QWidget* parent = nullptr);
+
+  int LineSpacing() const { return lineSpacing_; }
+  void SetLineSpacing(int v) { lineSpacing_ = v; }
+  const QStringList& Lines() const { return lines_; }
+  virtual void SetLines(const QStringList& lines);
+  int GapX() const { return gapX_; }
+  void SetGapX(int v) { gapX_ = v; }
+  int GapY() const { return gapY_; }
+  void SetGapY(int v) { gapY_ = v; }
+  Colour Color() const { return color_; }
+  void SetColor(Colour c);
+  QString BackImageFile() const { return backImageFile_; }
+  void SetBackImageFile(const QString& name);
+  bool ShowBackImage() const { return showBackImage_; }
+  void SetShowBackImage(bool show);
+  // The folder of pictures and the layout file; the current folder unless set.
+  QString TextBaseDir() const { return textBaseDir_; }
+  void SetTextBaseDir(const QString& dir) { textBaseDir_ = dir; }
+  // Scroll position of the text, in pixels.
+  int VerticalOffset() const { return verticalOffset_; }
+  void SetVerticalOffset(int y);
+
+  const std::vector<TLineType>& DisplayLines() const { return display_; }
+  const std::vector<THyperLink>& Links() const { return links_; }
+  const std::vector<TKXBookMark>& AngleMarks() const { return angleMarks_; }
+  const std::vector<TKXBookMark>& BracketMarks() const { return bracketMarks_; }
+  const std::vector<TTableSL>& Tables() const { return tables_; }
+  int ContentHeight() const { return contentHeight_; }
+  const CellArray& Cells() const { return grid_.cells; }
+  const QImage& Bitmap() const { return bitmap_; }
+  int HoveredLine() const { return hovered_; }
+  bool IsLinkUnderMouse() const;
+  int DefaultFontSize() const { return defaultSize_; }
+  QString DefaultFontName() const { return defaultName_; }
+
+  // Lays out and renders into the bitmap now.
+  void Refresh();
+
+  // Text widths and heights as the drawing measures them.
+  static int TextWidth(const QFont& font, const QString& text);
+  static int TextHeight(const QFont& font, const QString& text);
+  QFont CanvasFont(int size, int style, const QString& family = {}) const;
+
+ protected:
+  bool LayoutLines();
+  void RenderLines(int startY);
+  int MeasureMarkedText(const QFont& font, const QString& text) const;
+  // Draws with the painter's font and pen colour as the starting format.
+  void DrawMarkedText(QPainter& p, int x, const QString& text, int y) const;
+  QString FitTextToWidth(const QFont& font, const QString& text, int width) const;
+  void BuildTableCells(int t);
+  int DrawTable(QPainter& p, int t, int y0);
+  void PaintBackground();
+  // A picture of the text-base folder; null when the name leaves it or it cannot be read.
+  QImage LoadPicture(const QString& name) const;
+  MarkupContext Context() const;
+
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  // The grid clears its drag when a link opens.
+  virtual void LinkOpened() {}
+
+  QImage bitmap_;
+  GridModel grid_;
+  bool backgroundDrawn_ = false;
+  int defaultSize_ = 9;
+  QString defaultName_;
+
+ private:
+  int lineSpacing_ = 0, gapX_ = 0, gapY_ = 0;
+  QStringList lines_;
+  Colour color_ = kWhite;
+  QString backImageFile_;
+  bool showBackImage_ = true;
+  QString textBaseDir_;
+  int verticalOffset_ = 0;
+  std::vector<TLineType> display_;
+  std::vector<THyperLink> links_;
+  std::vector<TKXBookMark> angleMarks_, bracketMarks_;
+  std::vector<TTableSL> tables_;
+  int contentHeight_ = 0;
+  int hovered_ = -1;
+  QString backLoadedFrom_;
+  QImage backPicture_;
+};
+
+// Qt colour of a stored 0x00BBGGRR value.
+QColor ToQColor(Colour c);
+Colour FromQColor(const QColor& c);
+
+}  // namespace gridpanel

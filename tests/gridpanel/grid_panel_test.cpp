@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/ui/prompt.h"
+#include "gridpanel/dialog/cell_proper.h"
+#include "gridpanel/dialog/component_editor.h"
+#include "gridpanel/grid/grid_panel.h"
+
+using namespace gridpanel;
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, pos, w->mapToGlobal(pos), button, type == QEvent::MouseMove ? Qt::NoButton : button, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+// A form with a grid and an edit that one of its cells hosts; the text-base folder
+// is a scratch folder with a picture in it.
+struct GridForm : ::testing::Test {
+  QTemporaryDir dir;
+  QWidget form;
+  TKXGridPanelComponent* grid = new TKXGridPanelComponent(&form);
+  QLineEdit* edit = new QLineEdit(&form);
+  ScriptedPrompt prompts;
+
+  void SetUp() override {
+    edit->setObjectName("Edit1");
+    form.resize(400, 300);
+    grid->setGeometry(10, 20, 250, 200);
+    grid->SetTextBaseDir(dir.path());
+    QImage pic(4, 4, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    pic.save(dir.filePath("pic.png"));
+  }
+  const TCell& Cell(int r, int c) { return grid->Model().cells.At(r, c); }
+  TCell& MutableCell(int r, int c) { return grid->Model().cells.At(r, c); }
+  QString LayoutPath() { return dir.filePath("KXGridPanelConfig.cfg"); }
+};
+
+TEST_F(GridForm, NewGridShowsFiveByFiveCellsWithGreyBordersAndABlackFrame) {
+  grid->EnsureLaidOut();
+  const GridModel& m = grid->Model();
+  EXPECT_EQ(m.s.ColWidth, 50);
+  EXPECT_EQ(m.s.RowHeight, 40);
+  EXPECT_EQ(m.cells.Rows(), 6);
+  EXPECT_EQ(m.cells.Cols(), 6);
+  EXPECT_FALSE(Cell(0, 0).Visible);
+  EXPECT_TRUE(Cell(4, 5).Visible);
+  EXPECT_EQ(Cell(2, 3).x, 100);
+  EXPECT_EQ(Cell(2, 3).y, 80);
+  const QImage& bmp = grid->Bitmap();
+  EXPECT_EQ(bmp.pixelColor(100, 60), QColor(0xC0, 0xC0, 0xC0));  // a column border inside
+  EXPECT_EQ(bmp.pixelColor(1, 100), QColor(Qt::black));           // the frame
+}
+
+TEST_F(GridForm, MergesHideCoveredCellsAndStopAtTheEdge) {
+  grid->SetLines({"|a|b|c|", "|-|-|-|", "|<COLMERGE=2>m|x|y|", "|<ROWMERGE=9>r|<COLMERGE=7><ROWMERGE=2>big|z|"});
+  ASSERT_EQ(grid->RowCount(), 3);
+  ASSERT_EQ(grid->ColCount(), 3);
+  const int cw = grid->Model().s.ColWidth, rh = grid->Model().s.RowHeight;
+  EXPECT_EQ(Cell(1, 1).Width, 2 * cw);
+  EXPECT_FALSE(Cell(1, 2).Visible);
+  EXPECT_TRUE(Cell(1, 3).Visible);
+  // Past the last row and column the span ends at the grid's edge.
+  EXPECT_EQ(Cell(2, 1).Height, rh);
+  EXPECT_EQ(Cell(2, 2).Width, 2 * cw);
+  EXPECT_FALSE(Cell(2, 3).Visible);
+  EXPECT_EQ(Cell(2, 2).Height, rh);
+}
+
+TEST_F(GridForm, ZeroColumnsAndHugeCountsDoNotBreakTheGrid) {
+  grid->SetColCount(0);
+  grid->EnsureLaidOut();
+  EXPECT_EQ(grid->Model().cells.Cols(), 1);  // the hidden column only
+  grid->SetColCount(100000);
+  grid->SetRowCount(3);
+  EXPECT_EQ(grid->ColCount(), 500);
+  grid->EnsureLaidOut();
+  EXPECT_EQ(grid->Model().cells.Cols(), 501);
+}
+
+TEST_F(GridForm, EmbeddedControlsAreFoundByNameAndPlacedOverTheirCell) {
+  auto* inner = new TKXGridPanelComponent(&form);
+  inner->setObjectName("KXGridPanelComponent2");
+  auto* innerEdit = new QLineEdit(inner);
+  innerEdit->setObjectName("InnerEdit");
+  EXPECT_EQ(grid->FindCellControl("edit1"), edit);
+  EXPECT_EQ(grid->FindCellControl("INNEREDIT"), innerEdit);
+  EXPECT_EQ(grid->FindCellControl("nothing"), nullptr);
+  EXPECT_TRUE(grid->CollectControlNames().contains("InnerEdit"));
+  EXPECT_FALSE(grid->CollectControlNames().contains("KXGridPanelComponent2"));
+
+  grid->SetLines({"|a|b|", "|-|-|", "|<COMPNAME=edit1>|[IMG]pic.png|"});
+  const TCell& host = Cell(1, 1);
+  const QRect cellRect(grid->x() + host.x, grid->y() + host.y, host.Width, host.Height);
+  EXPECT_TRUE(cellRect.contains(edit->geometry().center())) << cellRect.x() << "," << edit->geometry().x();
+  EXPECT_EQ(edit->width(), host.Width - 2 * grid->Gap());
+  EXPECT_FALSE(edit->hasFrame());
+  // The picture cell shows the picture.
+  const TCell& pic = Cell(1, 2);
+  EXPECT_EQ(grid->Bitmap().pixelColor(pic.x + pic.Width / 2, pic.y + pic.Height / 2), QColor(Qt::green));
+
+  // Focus colours on entering, the edit's own colours back on leaving.
+  grid->SetEditFocusColor(0x00FFFF);
+  const QColor before = edit->palette().color(QPalette::Base);
+  QFocusEvent in(QEvent::FocusIn);
+  QApplication::sendEvent(edit, &in);
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(Qt::yellow));
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(edit, &out);
+  EXPECT_EQ(edit->palette().color(QPalette::Base), before);
+}
+
+TEST_F(GridForm, DraggingAColumnBorderMovesItInOneRowOrWithShiftInAll) {
+  grid->EnsureLaidOut();
+  const int border = Cell(0, 2).x;
+  auto drag = [&](int row, int dx, Qt::KeyboardModifiers mods) {
+    const QPoint start(Cell(row, 2).x, Cell(row, 1).y + 20);
+    Mouse(grid, QEvent::MouseMove, start);
+    Mouse(grid, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(grid, QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, mods);
+  };
+  drag(1, 10, Qt::NoModifier);
+  EXPECT_EQ(Cell(1, 1).Width, 60);
+  EXPECT_EQ(Cell(1, 2).Width, 40);
+  EXPECT_EQ(Cell(1, 2).x, border + 10);
+  EXPECT_EQ(Cell(0, 1).Width, 50);
+
+  drag(0, -10, Qt::ShiftModifier);
+  EXPECT_EQ(Cell(0, 1).Width, 40);
+  EXPECT_EQ(Cell(3, 1).Width, 40);
+
+  // Past the neighbour's far edge the border stops one pixel short of it.
+  drag(2, 500, Qt::NoModifier);
+  EXPECT_EQ(Cell(2, 2).Width, 1);
+  EXPECT_EQ(Cell(2, 1).Width, 99);
+
+  grid->SetColSizing(false);
+  const int w = Cell(4, 1).Width;
+  drag(4, 10, Qt::NoModifier);
+  EXPECT_EQ(Cell(4, 1).Width, w);
+}
+
+TEST_F(GridForm, PopupMenuNeedsRunEditAndPasteFollowsCopy) {
+  grid->EnsureLaidOut();
+  QMenu* menu = grid->PopupMenu();
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(captions, (QStringList{"复制(&C)", "粘贴(&P)", "-", "清除单元格内容", "-", "设置单元格", "-", "保存单元格设置"}));
+  QAction* copy = menu->actions()[0];
+  QAction* paste = menu->actions()[1];
+  EXPECT_FALSE(paste->isEnabled());
+  copy->trigger();
+  EXPECT_EQ(prompts.Messages(), QStringList{"不允许运行编辑！"});
+  EXPECT_FALSE(paste->isEnabled());
+
+  grid->SetRunEdit(true);
+  MutableCell(1, 1).str = "copied";
+  MutableCell(1, 1).ColMerge = 2;
+  grid->SetCurrentCell(1, 1);
+  copy->trigger();
+  EXPECT_TRUE(paste->isEnabled());
+  grid->SetCurrentCell(3, 2);
+  paste->trigger();
+  EXPECT_EQ(Cell(3, 2).str, "copied");
+  EXPECT_EQ(Cell(3, 2).ColMerge, 2);
+  EXPECT_EQ(Cell(3, 2).y, 120);  // the position stays the cell's own
+
+  menu->actions()[3]->trigger();  // clear
+  EXPECT_EQ(Cell(3, 2).str, "");
+  EXPECT_EQ(Cell(3, 2).Color, kWhite);
+  EXPECT_EQ(Cell(3, 2).ColMerge, 2);
+
+  menu->actions()[7]->trigger();  // save
+  EXPECT_TRUE(QFile::exists(LayoutPath()));
+}
+
+TEST_F(GridForm, LayoutFileOutsideTheFolderIsRefused) {
+  grid->SetConfigFileName("../elsewhere.cfg");
+  grid->SetRunEdit(true);
+  grid->EnsureLaidOut();
+  grid->PopupMenu()->actions()[7]->trigger();
+  ASSERT_EQ(prompts.Messages().size(), 1);
+  EXPECT_TRUE(prompts.Messages()[0].startsWith("布局文件名无效"));
+  EXPECT_FALSE(QFile::exists(QDir(dir.path()).absoluteFilePath("../elsewhere.cfg")));
+}
+
+// Runs f on the modal cell dialog once it is shown.
+void WhenDialogOpens(std::function<void(TKXCellProper&)> f) {
+  QTimer::singleShot(0, [f] {
+    auto* d = qobject_cast<TKXCellProper*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    f(*d);
+  });
+}
+
+TEST_F(GridForm, CellDialogWritesBackOnOkAndSavesTheLayout) {
+  grid->SetLines({"|名称|图片|输入|", "|:-|:-:|-:|", "|<#>粗体<C2>红</C>|[IMG]pic.png|<COMPNAME=Edit1>|"});
+  grid->SetRunEdit(true);
+  grid->SetCurrentCell(1, 1);
+  MutableCell(1, 1).Align = 0;
+  WhenDialogOpens([](TKXCellProper& d) {
+    EXPECT_EQ(d.CbxHAlign->currentText(), "文本居中");  // an unset alignment opens centred
+    d.StringGrid1Click(1, 0);
+    d.CellTextEdit->setText("新文字");
+    d.ColMerge->setText("2");
+    d.EditFontSize->setText("500");
+    EXPECT_EQ(d.EditFontSize->text(), "409");
+    d.LbxFontStyle->setCurrentRow(2);  // preview only
+    d.BtnOk->click();
+  });
+  grid->PopupMenu()->actions()[5]->trigger();
+  EXPECT_EQ(Cell(1, 1).str, "新文字");
+  EXPECT_EQ(Cell(1, 1).Align, 2);
+  EXPECT_EQ(Cell(1, 1).FontSize, 409);
+  EXPECT_EQ(Cell(1, 1).FontStyle, 0);
+  EXPECT_EQ(Cell(1, 1).Width, 2 * grid->Model().s.ColWidth);
+  EXPECT_FALSE(Cell(1, 2).Visible);
+  EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join("; ").toStdString();
+
+  // A second grid of the same name reads the saved layout back.
+  QWidget other;
+  auto* again = new TKXGridPanelComponent(&other);
+  again->resize(250, 200);
+  again->SetTextBaseDir(dir.path());
+  again->EnsureLaidOut();
+  EXPECT_EQ(again->RowCount(), 2);
+  EXPECT_EQ(again->Model().cells.At(1, 1).str, "新文字");
+  EXPECT_EQ(again->Model().cells.At(1, 3).ComponentName, "Edit1");
+}
+
+TEST_F(GridForm, CellDialogCancelChangesNothing) {
+  bool formModified = false;
+  grid->EnsureLaidOut();
+  grid->SetRunEdit(true);
+  grid->SetCurrentCell(0, 1);
+  const CellArray before = grid->Model().cells;
+  WhenDialogOpens([](TKXCellProper& d) {
+    d.StringGrid1Click(0, 0);
+    d.CellTextEdit->setText("not kept");
+    d.Button2Click();
+    d.BtnCancel->click();
+  });
+  grid->PopupMenu()->actions()[5]->trigger();
+  EXPECT_EQ(grid->Model().cells, before);
+  WhenDialogOpens([](TKXCellProper& d) { d.BtnCancel->click(); });
+  TKXGridPanelComponentEditor::ExecuteVerb(0, *grid, [&] { formModified = true; });
+  EXPECT_FALSE(formModified);
+  EXPECT_FALSE(QFile::exists(LayoutPath()));
+}
+
+TEST_F(GridForm, NewTableInTheDialogGivesEmptyCellsAndRewritesTheFile) {
+  grid->EnsureLaidOut();
+  bool modified = false;
+  QObject::connect(grid, &TKXGridPanelComponent::Modified, [&] { modified = true; });
+  WhenDialogOpens([](TKXCellProper& d) {
+    EXPECT_EQ(d.CurrentRow(), 0);  // design time opens on the first shown cell
+    EXPECT_EQ(d.CurrentCol(), 0);
+    d.RowEdit->setText("3");
+    d.ColEdit->setText("4");
+    d.Button1Click();
+    d.BtnOk->click();
+  });
+  bool formModified = false;
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerbCount(), 1);
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerb(0), "KXGridPanelComponent Editor");
+  EXPECT_EQ(TKXGridPanelComponentEditor::GetVerb(1), "");
+  TKXGridPanelComponentEditor::ExecuteVerb(0, *grid, [&] { formModified = true; });
+  EXPECT_TRUE(formModified);
+  EXPECT_TRUE(modified);
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->ColCount(), 4);
+  EXPECT_EQ(Cell(2, 4).str, "");
+  EXPECT_TRUE(Cell(2, 4).Visible);
+  EXPECT_TRUE(QFile::exists(LayoutPath()));
+}
+
+}  // namespace
+
+namespace {
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Painting lays the grid out; it must not ask for yet another paint each time.
+TEST_F(GridForm, ShownGridSettlesAfterPainting) {
+  PaintCounter counter;
+  grid->installEventFilter(&counter);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::qWait(100);
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LE(counter.paints, 3);
+  EXPECT_TRUE(grid->LaidOut());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridForm, DraggingTheRightBorderOfAMergedCell) {
+  grid->SetLines({"|a|b|c|", "|-|-|-|", "|<COLMERGE=2>m|x|y|"});
+  const int cw = grid->Model().s.ColWidth;
+  ASSERT_EQ(Cell(1, 3).x, 2 * cw);
+  const QPoint start(2 * cw, Cell(1, 1).y + 10);
+  Mouse(grid, QEvent::MouseMove, start);
+  Mouse(grid, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  Mouse(grid, QEvent::MouseButtonRelease, start + QPoint(10, 0), Qt::LeftButton);
+  EXPECT_EQ(Cell(1, 1).Width, 2 * cw + 10);
+  EXPECT_EQ(Cell(1, 3).Width, cw - 10);
+  EXPECT_EQ(Cell(1, 3).x, 2 * cw + 10);
+  EXPECT_EQ(Cell(0, 1).Width, cw);  // the header row keeps its border
+}
+
+}  // namespace

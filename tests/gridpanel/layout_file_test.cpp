@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "gridpanel/layout/layout_file.h"
+
+using namespace gridpanel;
+using nlohmann::ordered_json;
+
+namespace {
+
+GridModel SampleGrid() {
+  GridModel g;
+  g.componentName = "KXGridPanelComponent1";
+  g.s.RowCount = 2;
+  g.s.ColCount = 3;
+  g.s.ColWidth = 100;
+  g.s.RowHeight = 40;
+  g.s.BackImageFile = "背景.png";
+  g.NewCellArray();
+  g.SetupGeometry(2, 3);
+  TCell& a = g.cells.At(0, 1);
+  a.str = "名称<#>粗</>";
+  a.ColMerge = 2;
+  a.TextCellColor = 0x00FFEE;
+  a.Gap = 3;
+  g.cells.At(1, 3).ComponentName = "Edit1";
+  g.cells.At(1, 3).DispType = kDispControl;
+  g.ResetCellGeometry();
+  return g;
+}
+
+std::string Text(const GridModel& g) { return LayoutJson(g).toStdString(); }
+
+std::vector<std::string> Keys(const ordered_json& o) {
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : o.items()) keys.push_back(k);
+  return keys;
+}
+
+TEST(LayoutFile, RoundTripIsByteIdenticalInTheKeyOrder) {
+  const GridModel g = SampleGrid();
+  const std::string first = Text(g);
+  GridModel read;
+  read.componentName = g.componentName;
+  ASSERT_TRUE(ReadLayoutText(first, read));
+  EXPECT_EQ(read.s, g.s);
+  EXPECT_EQ(read.cells.At(0, 1).str, g.cells.At(0, 1).str);
+  EXPECT_EQ(Text(read), first);
+
+  const ordered_json j = ordered_json::parse(first);
+  EXPECT_EQ(Keys(j), (std::vector<std::string>{"ConfigName", "Version", "KXGridPanelComponent1"}));
+  const ordered_json& grid = j["KXGridPanelComponent1"];
+  EXPECT_EQ(Keys(grid), (std::vector<std::string>{
+                            "ComponentName", "FRowcount", "FColcount", "FCellLineColor", "FColSizing", "FRowSizing",
+                            "FCellLineStyle", "FColWidth", "FRowHeight", "FTableWidth", "FTableHeight", "FGap",
+                            "FBorder", "FEditFontFocusColor", "FEditFocusColor", "FBackImageFile", "FShowBackImage",
+                            "FRunEdit", "row0", "row1"}));
+  EXPECT_EQ(Keys(grid["row0"]), (std::vector<std::string>{"col0", "col1", "col2", "col3"}));
+  EXPECT_EQ(Keys(grid["row1"]["col2"][0]),
+            (std::vector<std::string>{"x", "y", "Gap", "Width", "Height", "ColMerge", "RowMerge", "DispType", "str",
+                                      "Color", "Align", "FontName", "FontSize", "FontStyle", "FontColor",
+                                      "ComponentType", "ComponentName", "Visible", "DrawTop", "DrawLeft",
+                                      "DrawBottom", "DrawRight", "LineStyle", "TopLineStyle", "LeftLineStyle",
+                                      "BottomLineStyle", "RightLineStyle", "TextCellColor"}));
+  EXPECT_EQ(first.substr(0, 3), "{\n ");  // two-space indent, no byte-order mark
+  EXPECT_NE(first.find("背景.png"), std::string::npos);
+}
+
+TEST(LayoutFile, VersionNumbers) {
+  EXPECT_EQ(LayoutVersionNumber("1.0.0.2"), 1000002);
+  EXPECT_EQ(LayoutVersionNumber("0.9.9.9"), 90909);
+  EXPECT_EQ(LayoutVersionNumber("0.9.9.11"), 90911);
+  EXPECT_EQ(LayoutVersionNumber("x.1"), 10000);
+  EXPECT_EQ(LayoutVersionNumber("1"), 1000000);
+  EXPECT_EQ(LayoutVersionNumber(""), 0);
+}
+
+// Older files lack the keys later versions added; they are read without them.
+TEST(LayoutFile, OlderVersionsReadOnlyTheirKeys) {
+  ordered_json j = ordered_json::parse(Text(SampleGrid()));
+  ordered_json& g = j["KXGridPanelComponent1"];
+  g.erase("FBackImageFile");
+  g.erase("FShowBackImage");
+  for (auto& [rk, row] : g.items()) {
+    if (rk.rfind("row", 0) != 0) continue;
+    for (auto& [ck, col] : row.items()) {
+      col[0].erase("Gap");
+      col[0].erase("TextCellColor");
+    }
+  }
+  j["Version"] = "0.9.9.9";
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+  EXPECT_EQ(read.s.BackImageFile, "");
+  EXPECT_EQ(read.cells.At(0, 1).Gap, 0);
+  EXPECT_EQ(read.cells.At(0, 1).TextCellColor, 0u);
+
+  // 0.9.9.11 needs "Gap": a file that lacks it is refused and changes nothing.
+  j["Version"] = "0.9.9.11";
+  const GridModel before = read;
+  EXPECT_THROW(ReadLayoutText(j.dump(), read), std::runtime_error);
+  EXPECT_EQ(read.s, before.s);
+  EXPECT_EQ(read.cells, before.cells);
+}
+
+TEST(LayoutFile, RowsCountFromRow0AndExtraColumnsAreIgnored) {
+  ordered_json j = ordered_json::parse(Text(SampleGrid()));
+  ordered_json& g = j["KXGridPanelComponent1"];
+  ordered_json rebuilt = ordered_json::object();
+  for (auto& [k, v] : g.items()) {
+    if (k == "row0") rebuilt["junk"] = g["row1"];  // before row0: no cells
+    rebuilt[k == "row0" ? "ROW0" : k] = v;
+  }
+  rebuilt["ROW0"]["col4"] = rebuilt["ROW0"]["col3"];
+  rebuilt["ROW0"]["col4"][0]["str"] = "extra";
+  j["KXGridPanelComponent1"] = rebuilt;
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+  EXPECT_EQ(read.cells.At(0, 1).str, "名称<#>粗</>");
+  EXPECT_EQ(read.cells.At(1, 3).ComponentName, "Edit1");
+  EXPECT_EQ(read.cells.Cols(), 4);
+}
+
+TEST(LayoutFile, ForeignOrBrokenFilesChangeNothing) {
+  const GridModel sample = SampleGrid();
+  GridModel read;
+  read.componentName = "Other";
+  EXPECT_FALSE(ReadLayoutText(Text(sample), read));
+  EXPECT_FALSE(ReadLayoutText("[1,2]", read));
+  EXPECT_FALSE(ReadLayoutText(R"({"ConfigName":"x","Version":"1.0.0.2"})", read));
+  EXPECT_THROW(ReadLayoutText("{\"ConfigName\":", read), std::runtime_error);
+  EXPECT_THROW(ReadLayoutText(std::string(100, '[') + std::string(100, ']'), read), std::runtime_error);
+
+  ordered_json j = ordered_json::parse(Text(sample));
+  j["KXGridPanelComponent1"]["row1"]["col2"][0]["Visible"] = "yes";
+  GridModel same = sample;
+  EXPECT_THROW(ReadLayoutText(j.dump(), same), std::runtime_error);
+  EXPECT_EQ(same.cells, sample.cells);
+}
+
+TEST(LayoutFile, CountsAndSizesAreClampedBeforeCellsAreMade) {
+  const struct {
+    ordered_json rows, cols;
+    int wantRows, wantCols;
+  } cases[] = {{1000000000, 3, 500, 3}, {-5, 2, 0, 2}, {2.9, 1e300, 2, 500}, {2, 18446744073709551615ull, 2, 500}};
+  for (const auto& c : cases) {
+    ordered_json j = ordered_json::parse(Text(SampleGrid()));
+    j["KXGridPanelComponent1"]["FRowcount"] = c.rows;
+    j["KXGridPanelComponent1"]["FColcount"] = c.cols;
+    j["KXGridPanelComponent1"]["FColWidth"] = -7;
+    GridModel read;
+    ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+    EXPECT_EQ(read.s.RowCount, c.wantRows);
+    EXPECT_EQ(read.s.ColCount, c.wantCols);
+    EXPECT_EQ(read.cells.Rows(), c.wantRows + 1);
+    EXPECT_EQ(read.s.ColWidth, 0);
+  }
+}
+
+TEST(LayoutFile, WritingReplacesAtomicallyAndReportsFailure) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("KXGridPanelConfig.cfg");
+  WriteLayoutFile(SampleGrid(), path);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), LayoutJson(SampleGrid()));
+  EXPECT_THROW(WriteLayoutFile(SampleGrid(), dir.filePath("missing/folder/x.cfg")), std::runtime_error);
+}
+
+}  // namespace
