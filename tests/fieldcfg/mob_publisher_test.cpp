@@ -54,6 +54,7 @@ struct PublisherTest : DbFixture {
     settings.setjson = LineFields();
     settings.mobck = Template();
     Store(*db, "s_mobck", settings.mobck->dump());
+    Store(*db, "s_mobrk", "");
   }
   bool Sync(const char* module = "ck") { return TMobPublisher(*db, settings, QString::fromLatin1(module)).SyncTemplateGridColumns(); }
 };

@@ -42,7 +42,7 @@ struct LoginFixture : ::testing::Test {
 // ----- login ---------------------------------------------------------------
 
 TEST_F(LoginFixture, AttemptTable) {
-  Sql("UPDATE jy_sys SET s_mobck = '{\"v_module\":\"ck\"}', s_isbackup = 1, s_bakurl = '/srv/bak'");
+  Sql("UPDATE jy_sys SET s_mobck = '{\"v_module\":\"ck\"}', s_mobrk = '', s_isbackup = 1, s_bakurl = '/srv/bak'");
   struct Case {
     const char* typed;
     const char* message;  // nullptr: logged in
