@@ -120,6 +120,8 @@ bool CopyAccountSet(Db& db, const std::vector<TZhangtaoConfig>& list, const QStr
 }
 
 void DeleteAccountSet(Db& db, Tsysmain& s, const QString& name) {
+  // Value-list rows that belong to no set carry an empty f_zt: no name, no delete.
+  if (name.isEmpty()) return;
   const std::string n = name.toStdString();
   TxGuard tx(db);
   SQLite::Statement sets(db.raw(), "delete from jy_fenlei where f_zt=:fname");

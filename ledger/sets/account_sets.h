@@ -45,5 +45,5 @@ void CreateAccountSet(Db& db, const QString& name);
 bool CopyAccountSet(Db& db, const std::vector<TZhangtaoConfig>& list, const QString& source, const QString& name);
 
 // Removes the set row, its value lists and its entries in one transaction; the open
-// set is closed when it is the one removed.
+// set is closed when it is the one removed. An empty name removes nothing.
 void DeleteAccountSet(Db& db, Tsysmain& s, const QString& name);

@@ -138,6 +138,10 @@ TEST_F(AccountSets, DeleteRemovesRowValuesAndEntriesTogetherAndClosesOpenSet) {
   AddValue(*db, "乙", "v2");
   AddEntry(*db, "甲");
   AddEntry(*db, "乙");
+  db->Exec("INSERT INTO jy_fenlei (fname, ftype, f_zt) VALUES ('loose', 'f_txt1', '')");
+  DeleteAccountSet(*db, s, QString());
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_fenlei WHERE fname = 'loose'"), 1);
+
   auto list = ReadAccountSets(*db);
   OpenAccountSet(s, list, QStringLiteral("乙"));
   DeleteAccountSet(*db, s, QStringLiteral("甲"));
