@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -272,23 +273,28 @@ void Fill(Db& db, const BenchDbOptions& opt) {
     }
   }
 
-  // One account set with its entries.
+  // The account sets with their entries, taken in turn so each set spans the years.
   if (opt.entries > 0) {
-    const std::string set = "基准账套";
-    d.exec(
-        "INSERT INTO jy_fenlei (fname, ftype, f_zt, f_mobsr, f_mobzc, f_jzbset, f_jzbdef) "
-        "SELECT '" + set + "', 'f_zhangtao', '" + set + "', s_mobsr, s_mobzc, s_jzb, 0 FROM jy_sys WHERE s_id = 1");
+    SQLite::Statement set(d,
+                          "INSERT INTO jy_fenlei (fname, ftype, f_zt, f_mobsr, f_mobzc, f_jzbset, f_jzbdef) "
+                          "SELECT ?1, 'f_zhangtao', ?1, s_mobsr, s_mobzc, s_jzb, 0 FROM jy_sys WHERE s_id = 1");
+    for (const char* name : kBenchAccountSets) {
+      set.bind(1, name);
+      set.exec();
+      set.reset();
+    }
     SQLite::Statement ins(d,
                           "INSERT INTO jy_jzb (f_zhangtao, f_s2z, f_date, f_com, f_no, f_money, f_txt1) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QDate first = BenchFirstDay(opt);
     const long long days = first.daysTo(opt.lastDay) + 1;
     const char* const kinds[] = {"办公用品", "房租", "水电", "工资", "货款", "运费", "其他"};
+    constexpr int kSets = static_cast<int>(std::size(kBenchAccountSets));
     for (int i = 0; i < opt.entries; ++i) {
       const QDate date = first.addDays(static_cast<long long>(i) * days / opt.entries);
       const bool income = rng.Below(3) == 0;
       const long long cents = rng.Between(100, 5000000);
-      ins.bind(1, set);
+      ins.bind(1, kBenchAccountSets[i % kSets]);
       ins.bind(2, income ? "收入" : "支出");
       ins.bind(3, DateText(date));
       const auto& partners = sides[income ? 0 : 1];
@@ -324,7 +330,7 @@ QString BenchDbOptions::FileName() const {
       .arg(lines)
       .arg(products)
       .arg(partners)
-      .arg(entries)
+      .arg(QStringLiteral("%1x%2").arg(entries).arg(std::size(kBenchAccountSets)))
       .arg(years)
       .arg(lastDay.toString(QStringLiteral("yyyyMMdd")))
       .arg(seed);

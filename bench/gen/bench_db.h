@@ -13,7 +13,7 @@ struct BenchDbOptions {
   long long lines = 1000000;  // spread over the bills, 1 to 2 x the mean per bill
   int products = 2000;
   int partners = 500;  // half customers, half suppliers
-  int entries = 20000;  // account-book entries of one account set
+  int entries = 200000;  // account-book entries, spread over kBenchAccountSets sets
   int years = 5;
   QDate lastDay = QDate(2025, 6, 30);  // the newest bill's date
   uint64_t seed = 20250630;
@@ -39,3 +39,7 @@ bool EnsureBenchDatabase(const QString& dir, const BenchDbOptions& opt, QString*
 // Names the generator gives partners contain one of a few trade words, so a keyword
 // such as "科技" matches a known share of the bills.
 inline constexpr const char* kBenchKeyword = "科技";
+
+// The account sets the entries are spread over, every set across all the years; the
+// first holds every third entry from the first one on.
+inline constexpr const char* kBenchAccountSets[] = {"基准账套", "家庭账套", "门店账套"};

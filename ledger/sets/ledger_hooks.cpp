@@ -1,0 +1,6 @@
+#include "ledger/sets/ledger_hooks.h"
+
+LedgerHooks& ledgerHooks() {
+  static LedgerHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "core/data/tf_data.h"
+#include "core/ui/window_context.h"
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class TmyObjectPanel;
+
+// The account-book page: one panel per account set, from which a set is opened for
+// entries, its list or statistics, copied or deleted; a header button creates a set.
+// It keeps nothing between openings: every showing reads the sets afresh into the
+// cache it was given (the program's `zhangtao_list`).
+class Tf_jzbmain : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kPanelWidth = 280;
+  static constexpr int kPanelHeight = 304;
+
+  Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZhangtaoConfig>& cache);
+
+  void LoadAccountSets();
+  TmyObjectPanel* CreateAccountSetPanel(const QString& name, int left, int top);
+  void ArrangeAccountSetPanels();
+
+  void btn_zhangtaoClick();
+  void MenuItem2Click();  // copy the set of menu_zhangtao
+  void MenuItem1Click();  // delete the set of menu_zhangtao
+  void AccountSetPanelClick(QToolButton* sender);
+
+  // The panels in order (children of the scroll box's content).
+  std::vector<TmyObjectPanel*> Panels() const;
+  QWidget* Box() const { return boxContent_; }
+  QMenu* PopJzb() const { return pop_jzb; }
+  QString MenuZhangtao() const { return menu_zhangtao; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  int Columns() const;
+  QString AskNewSetName();
+
+  WindowContext ctx_;
+  std::vector<TZhangtaoConfig>& cache_;
+  QLabel* Label1 = nullptr;
+  QToolButton* btn_zhangtao = nullptr;
+  QScrollArea* box_main = nullptr;
+  QWidget* boxContent_ = nullptr;
+  QMenu* pop_jzb = nullptr;
+  QString menu_zhangtao;
+};

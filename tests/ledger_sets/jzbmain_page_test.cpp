@@ -1,0 +1,172 @@
+// The account-set page driven as a user would: panels, create, copy, delete, open.
+#include <QMenu>
+#include <QScrollArea>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "../app_support.h"
+#include "../core/test_support.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/my_object_panel.h"
+#include "core/ui/prompt.h"
+#include "ledger/sets/account_sets.h"
+#include "ledger/sets/ledger_hooks.h"
+#include "ledger/sets/tf_jzbmain.h"
+
+namespace {
+
+struct RecordingNavigator : Navigator {
+  QStringList opened;
+  void OpenPage(const QString& className, const QString& caption) override { opened << className + "|" + caption; }
+};
+
+class JzbMainPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::EnsureApp("ledger_sets_tests");
+    db->Exec("UPDATE jy_sys SET s_jzb = '{\"jzbtitles\":[]}', s_mobsr = '', s_mobzc = '' WHERE s_id = 1");
+    settings.pwd = QStringLiteral("admin1");
+  }
+  void Open() {
+    page = std::make_unique<Tf_jzbmain>(nullptr, WindowContext{*db, settings, nullptr, &nav, {}}, cache);
+    page->resize(1234, 805);
+    page->show();
+  }
+  QStringList PanelNames() const {
+    QStringList out;
+    for (auto* p : page->Panels()) out << p->ExtStr;
+    return out;
+  }
+  QToolButton* ButtonOf(int panel, const char* name) const {
+    return page->Panels().at(static_cast<size_t>(panel))->findChild<QToolButton*>(QString::fromLatin1(name));
+  }
+  void Create(const QString& name) {
+    ask.inputs.push_back(name);
+    page->btn_zhangtaoClick();
+  }
+  int Count(const std::string& sql) { return db->raw().execAndGet(sql).getInt(); }
+
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  Tsysmain settings;
+  std::vector<TZhangtaoConfig> cache;
+  RecordingNavigator nav;
+  ScriptedPrompt ask;
+  std::unique_ptr<Tf_jzbmain> page;
+};
+
+TEST_F(JzbMainPage, CreateChecksNamesAndReasksForADuplicate) {
+  Open();
+  EXPECT_TRUE(page->Panels().empty());
+  Create(QStringLiteral("  家庭 "));
+  EXPECT_EQ(ask.Messages().back(), QStringLiteral("账套 \"家庭\" 创建成功！"));
+  EXPECT_EQ(PanelNames(), QStringList{QStringLiteral("家庭")});
+  ASSERT_EQ(cache.size(), 1u);
+
+  // A duplicate asks again; cancelling the second dialog ends it.
+  ask.inputs.push_back(QStringLiteral("家庭"));
+  page->btn_zhangtaoClick();
+  EXPECT_EQ(ask.Count(QStringLiteral("该账套名称已存在，请换一个名称")), 1);
+  EXPECT_EQ(ask.shown.back().kind, QStringLiteral("input"));
+  EXPECT_EQ(PanelNames().size(), 1);
+
+  Create(QStringLiteral("   "));
+  EXPECT_EQ(ask.Messages().back(), QStringLiteral("账套名称不能为空！"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM jy_fenlei WHERE ftype = 'f_zhangtao'"), 1);
+}
+
+TEST_F(JzbMainPage, TwentySetsStopCreatingButNotCopying) {
+  for (int i = 0; i < 20; ++i) CreateAccountSet(*db, QStringLiteral("套%1").arg(i));
+  Open();
+  ASSERT_EQ(page->Panels().size(), 20u);
+  page->btn_zhangtaoClick();
+  EXPECT_EQ(ask.Messages().back(), QStringLiteral("你最多可以创建20个账套"));
+  EXPECT_TRUE(std::none_of(ask.shown.begin(), ask.shown.end(), [](auto& s) { return s.kind == "input"; }));
+
+  ButtonOf(3, "btn_sradd3")->click();
+  page->PopJzb()->hide();
+  ask.inputs.push_back(QStringLiteral("套3副本"));
+  page->MenuItem2Click();
+  EXPECT_EQ(page->Panels().size(), 21u);
+  EXPECT_EQ(PanelNames().back(), QStringLiteral("套3副本"));
+}
+
+TEST_F(JzbMainPage, SettingsButtonOpensItsSetAndDeleteNeedsThePassword) {
+  CreateAccountSet(*db, QStringLiteral("A"));
+  CreateAccountSet(*db, QStringLiteral("B"));
+  CreateAccountSet(*db, QStringLiteral("C"));
+  db->Exec("INSERT INTO jy_jzb (f_zhangtao, f_s2z, f_money) VALUES ('B', '收入', '3')");
+  db->Exec("INSERT INTO jy_fenlei (fname, ftype, f_zt) VALUES ('现金', 'f_txt1', 'B')");
+  Open();
+  ButtonOf(0, "btn_xsradd")->click();  // no editor registered: the set still opens
+  EXPECT_EQ(settings.zhangtao, QStringLiteral("A"));
+
+  ButtonOf(1, "btn_sradd3")->click();
+  page->PopJzb()->hide();  // dismissed: B stays open
+  EXPECT_EQ(settings.zhangtao, QStringLiteral("B"));
+  EXPECT_EQ(page->MenuZhangtao(), QStringLiteral("B"));
+
+  ask.inputs.push_back(QStringLiteral("wrong"));
+  page->MenuItem1Click();
+  EXPECT_EQ(ask.Messages().back(), QStringLiteral("管理密码错误！你无权删除该账套"));
+  EXPECT_TRUE(ask.shown.back().kind == "message");
+  EXPECT_EQ(PanelNames().size(), 3);
+
+  ask.inputs.push_back(QStringLiteral("admin1"));
+  page->MenuItem1Click();
+  EXPECT_EQ(ask.Messages().back(), QStringLiteral("账套 \"B\" 删除成功！"));
+  EXPECT_EQ(PanelNames(), (QStringList{"A", "C"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM jy_jzb"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM jy_fenlei WHERE f_zt = 'B'"), 0);
+  EXPECT_EQ(settings.zhangtao, QString());  // the open set went with it
+}
+
+TEST_F(JzbMainPage, PanelButtonsOpenTheSetAndItsPages) {
+  CreateAccountSet(*db, QStringLiteral("店"));
+  QString editorType;
+  ledgerHooks().showEntryEditor = [&](const WindowContext& ctx, const QString& s2z, QWidget*) {
+    editorType = ctx.settings.zhangtao + "|" + s2z;
+  };
+  Open();
+  ButtonOf(0, "btn_xzcadd")->click();
+  EXPECT_EQ(editorType, QStringLiteral("店|支出"));
+  ButtonOf(0, "btn_xsearch")->click();
+  ButtonOf(0, "btn_xtongji")->click();
+  EXPECT_EQ(nav.opened, (QStringList{"Tf_jzb|店-查询", "Tf_jzbtongji|店-统计"}));
+  ledgerHooks().showEntryEditor = nullptr;
+}
+
+TEST_F(JzbMainPage, BrokenTemplateKeepsTheOpenSet) {
+  CreateAccountSet(*db, QStringLiteral("好"));
+  CreateAccountSet(*db, QStringLiteral("坏"));
+  db->Exec("UPDATE jy_fenlei SET f_mobzc = '{broken' WHERE fname = '坏'");
+  Open();
+  ButtonOf(0, "btn_xsearch")->click();
+  ButtonOf(1, "btn_xsearch")->click();
+  EXPECT_TRUE(ask.Messages().back().startsWith(QStringLiteral("处理点击事件失败：")));
+  EXPECT_EQ(settings.zhangtao, QStringLiteral("好"));
+  EXPECT_EQ(nav.opened, QStringList{"Tf_jzb|好-查询"});
+}
+
+TEST_F(JzbMainPage, PanelsFollowTheWidthInOrder) {
+  for (int i = 0; i < 5; ++i) CreateAccountSet(*db, QStringLiteral("S%1").arg(i));
+  Open();
+  const struct {
+    int clientWidth;
+    int columns;
+  } widths[] = {{1234, 4}, {620, 2}, {300, 1}};
+  for (const auto& w : widths) {
+    // The client width is the scroll box's viewport: adjust the page until it is right
+    // (a scroll bar coming or going changes it once more).
+    QWidget* box = page->findChild<QScrollArea*>(QStringLiteral("box_main"))->viewport();
+    for (int round = 0; round < 3 && box->width() != w.clientWidth; ++round)
+      page->resize(page->width() + (w.clientWidth - box->width()), 805);
+    ASSERT_EQ(box->width(), w.clientWidth);
+    const auto panels = page->Panels();
+    for (size_t i = 0; i < panels.size(); ++i) {
+      const int n = static_cast<int>(i);
+      EXPECT_EQ(panels[i]->pos(), QPoint(20 + (n % w.columns) * 300, 20 + (n / w.columns) * 324)) << w.clientWidth;
+    }
+  }
+}
+
+}  // namespace
