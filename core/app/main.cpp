@@ -18,6 +18,7 @@
 #include "core/ui/slot_guard.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
+#include "ledger/entries/tf_jzb.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
 // This is the one place that reads the data module's globals: the main window is built
@@ -34,6 +35,10 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("Tf_kucun")] = [](const WindowContext& ctx) { return new Tf_kucun(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_cklists")] = [](const WindowContext& ctx) { return new Tf_cklists(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rklists")] = [](const WindowContext& ctx) { return new Tf_rklists(nullptr, ctx); };
+  h.pages[QStringLiteral("Tf_jzb")] = [](const WindowContext& ctx) {
+    xmodule = QStringLiteral("jzb");
+    return new Tf_jzb(nullptr, ctx);
+  };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };
