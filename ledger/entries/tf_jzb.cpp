@@ -11,8 +11,6 @@
 #include <QTableView>
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <set>
-
 #include "core/data/db.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
@@ -21,6 +19,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/context_scale.h"
+#include "core/ui/date_edit.h"
 #include "core/ui/my_combo_box.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -33,15 +32,6 @@
 using namespace ledger;
 
 namespace {
-
-QDateEdit* DateEdit(const char* name) {
-  auto* d = new QDateEdit();
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  d->setCalendarPopup(true);
-  d->setMinimumWidth(150);
-  return d;
-}
 
 bool Descending(const Tsysmain& s) { return s.xsort.compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0; }
 
@@ -61,8 +51,8 @@ Tf_jzb::Tf_jzb(QWidget* parent, const WindowContext& ctx) : ListPage(ctx, parent
 Tf_jzb::~Tf_jzb() = default;
 
 void Tf_jzb::FormCreate() {
-  dates = DateEdit("dates");
-  datee = DateEdit("datee");
+  dates = ListDateEdit("dates");
+  datee = ListDateEdit("datee");
   com_s2z = new TMyComboBox();
   com_s2z->setObjectName(QStringLiteral("com_s2z"));
   com_s2z->SetItemsKeyValue({U("全部=all"), U("收入=sr"), U("支出=zc")});
@@ -92,30 +82,22 @@ void Tf_jzb::FormCreate() {
             QStringLiteral("grid_jzb"), QStringLiteral("fid"));
 
   BuildMoreMenu(btn_more);
-  auto item = [this](QAction*& out, const char* name, const char* text, void (Tf_jzb::*slot)()) {
+  auto item = [this](QAction*& out, const char* name, const char* text, std::function<void()> action) {
     out = pop_more->addAction(U(text));
     out->setObjectName(QString::fromLatin1(name));
-    connect(out, &QAction::triggered, this, slot);
+    connect(out, &QAction::triggered, this, std::move(action));
   };
-  item(men_edit, "men_edit", "修改选中记账", &Tf_jzb::men_editClick);
-  MenuItem3 = pop_more->addAction(U("导出Excel"));
-  MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
-  connect(MenuItem3, &QAction::triggered, this, [this] { ExportList(U("记账本")); });
-  Menu_imp = pop_more->addAction(U("从Excel导入数据"));
-  Menu_imp->setObjectName(QStringLiteral("Menu_imp"));
-  connect(Menu_imp, &QAction::triggered, this, [this] { ImportEntriesFromExcel(QString()); });
-  MenuItem_FieldConfig = pop_more->addAction(U("自定义字段配置"));
-  MenuItem_FieldConfig->setObjectName(QStringLiteral("MenuItem_FieldConfig"));
-  connect(MenuItem_FieldConfig, &QAction::triggered, this, [this] {
+  item(men_edit, "men_edit", "修改选中记账", [this] { men_editClick(); });
+  item(MenuItem3, "MenuItem3", "导出Excel", [this] { ExportList(U("记账本")); });
+  item(Menu_imp, "Menu_imp", "从Excel导入数据", [this] { ImportEntriesFromExcel(QString()); });
+  item(MenuItem_FieldConfig, "MenuItem_FieldConfig", "自定义字段配置", [this] {
     Guarded([this] {
       if (runFieldConfig()) BuildEntryColumns();
     });
   });
-  MenuItem1 = pop_more->addAction(U("保存表格布局"));
-  MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
-  connect(MenuItem1, &QAction::triggered, this, [this] { SaveLayout(LayoutSection(Context().settings.zhangtao)); });
-  item(Menu_duoxuan, "Menu_duoxuan", "切换到多选", &Tf_jzb::Menu_duoxuanClick);
-  item(MenuItem2, "MenuItem2", "删除选中记账", &Tf_jzb::MenuItem2Click);
+  item(MenuItem1, "MenuItem1", "保存表格布局", [this] { SaveLayout(LayoutSection(Context().settings.zhangtao)); });
+  item(Menu_duoxuan, "Menu_duoxuan", "切换到多选", [this] { Menu_duoxuanClick(); });
+  item(MenuItem2, "MenuItem2", "删除选中记账", [this] { MenuItem2Click(); });
 
   const QDate today = Context().Today();
   datee->setDate(today);

@@ -20,6 +20,7 @@
 #include "core/ui/prompt.h"
 #include "ledger/entries/tf_jzb.h"
 #include "ledger/entries/tf_jzbdan.h"
+#include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
 #include "ledger_support.h"
 
@@ -170,6 +171,32 @@ TEST_F(EntryWindows, ValueListFiltersPicksAddsAndDeletes) {
   dlg.sel_delClick();
   EXPECT_EQ(prompt.Messages().back(), QStringLiteral("删除成功"));
   EXPECT_EQ(dlg.sel_grid->rowCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, FieldConfigDialogMovesTicksAndSavesOnlyOnSuccess) {
+  TF_jzb_fieldconfig dlg(Ctx());
+  ASSERT_EQ(dlg.grid_jzb->rowCount(), 19);
+  dlg.grid_jzb->setCurrentCell(1, 1);
+  dlg.btn_move_up->click();
+  EXPECT_EQ(dlg.grid_jzb->item(0, 5)->text(), "f_no");
+  dlg.grid_jzb->item(3, 2)->setCheckState(Qt::Unchecked);  // the amount
+  dlg.btn_ok->click();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("配置保存成功！"));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ((*settings.jzbset)["jzbtitles"][0]["name"], "f_no");
+  EXPECT_EQ((*settings.jzbset)["jzbtitles"][3]["visible"], false);
+
+  TF_jzb_fieldconfig failing(Ctx());
+  db->Exec("DROP TABLE jy_fenlei");
+  const ojson before = *settings.jzbset;
+  failing.btn_ok->click();
+  EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("保存记账本字段配置失败：")));
+  EXPECT_NE(failing.result(), QDialog::Accepted);
+  EXPECT_EQ(*settings.jzbset, before);
 }
 
 }  // namespace
