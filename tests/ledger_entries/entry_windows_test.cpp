@@ -15,6 +15,7 @@
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "core/grid/grid_layout.h"
+#include "core/export/spreadsheet_writer.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
 #include "core/ui/prompt.h"
@@ -197,6 +198,30 @@ TEST_F(EntryWindows, FieldConfigDialogMovesTicksAndSavesOnlyOnSuccess) {
   EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("保存记账本字段配置失败：")));
   EXPECT_NE(failing.result(), QDialog::Accepted);
   EXPECT_EQ(*settings.jzbset, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndRelists) {
+  const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+  QString error;
+  ASSERT_TRUE(WriteSpreadsheet(path, QStringLiteral("Sheet1"), {"名称", "类型", "日期", "金额", "单号"},
+                               {{"工资", "收入", "2024-6-5", "100", "A1"}, {"坏", "收入", "2024-13-01", "1", "A2"}},
+                               &error));
+  auto page = OpenList();
+  prompt.files = {path};
+  page->ImportEntriesFromExcel(QString());
+  const QStringList m = prompt.Messages();
+  ASSERT_GE(m.size(), 2);
+  EXPECT_EQ(m[m.size() - 2], QStringLiteral("第3行：日期格式错误，请使用yyyy-mm-dd格式；"));
+  EXPECT_EQ(m.back(), QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录"));
+  ASSERT_EQ(page->Grid()->RowCount(), 1);
+  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_date")), "2024-06-05");
+
+  page->ImportEntriesFromExcel(dir.filePath(QStringLiteral("missing.xlsx")));
+  EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("文件不存在：")));
 }
 
 }  // namespace
