@@ -122,7 +122,7 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
   importer::Target target;
   target.table = &allow;
   target.fields = fields;
-  target.refusal = QStringLiteral("导入失败：字段无效 ");
+  target.refusal = QStringLiteral("字段无效：");
   target.fixed = {{"f_zhangtao", s.zhangtao}};
   target.rule = importer::RowRule::FirstCellFilled;
   target.firstColumn = 0;

@@ -105,3 +105,13 @@ TEST_F(EntryImport, DatesAreReadStrictly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryImport, AColumnNameFromSettingsThatIsNoColumnNeverReachesTheStatement) {
+  (*s.jzbset)["jzbtitles"][0]["name"] = "f_com\" TEXT); DROP TABLE jy_jzb; --";
+  EXPECT_THROW(Import({"名称", "类型", "日期", "金额"}, {{"甲", "收入", "2024-06-01", "5"}}), std::exception);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 0);
+}
+
+}  // namespace
