@@ -225,3 +225,36 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, ANewEntryDrawsItsNumberFromTheEntryRuleAndHiddenFieldsAreStillWritten) {
+  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
+           "sequence_type, current_sequence, last_generate_date, is_enabled) "
+           "VALUES ('jzb', '记账本', 'JZ', '', 3, 0, 0, NULL, 1)");
+  (*settings.jzbset)["jzbtitles"][2]["visible"] = false;  // the date
+  Tf_jzbdan dlg(Ctx());
+  dlg.xs2z = QStringLiteral("收入");
+  dlg.FormShow();
+  EXPECT_EQ(dlg.f_no->text(), "JZ001");
+  EXPECT_TRUE(dlg.f_date->isHidden());
+  dlg.f_com->setText(QStringLiteral("工资"));
+  dlg.f_money->setText(QStringLiteral("8"));
+  dlg.SaveEntry();
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_no || f_date || f_money FROM jy_jzb").getString(), "JZ0012024-06-308");
+}
+
+TEST_F(EntryWindows, AConfirmedFieldConfigurationReLaysOutTheEditor) {
+  Tf_jzbdan dlg(Ctx());
+  ASSERT_TRUE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
+  dlg.runFieldConfig = [this](QWidget*) {
+    (*settings.jzbset)["jzbtitles"][4]["visible"] = true;
+    (*settings.jzbset)["jzbtitles"][4]["title"] = "备注";
+    return true;
+  };
+  dlg.btn_fieldconfig->click();
+  EXPECT_FALSE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
+  EXPECT_EQ(dlg.FieldLabel(QStringLiteral("f_txt1"))->text(), QStringLiteral("备注"));
+}
+
+}  // namespace
