@@ -18,7 +18,10 @@
 #include "core/ui/slot_guard.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
+#include "ledger/entries/tf_jzb.h"
+#include "ledger/entries/tf_jzbdan.h"
 #include "ledger/online/tf_people.h"
+#include "ledger/sets/ledger_hooks.h"
 #include "ledger/sets/tf_jzbmain.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
@@ -36,9 +39,16 @@ static void RegisterProgramWindows() {
   h.pages[QStringLiteral("Tf_kucun")] = [](const WindowContext& ctx) { return new Tf_kucun(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_cklists")] = [](const WindowContext& ctx) { return new Tf_cklists(nullptr, ctx); };
   h.pages[QStringLiteral("Tf_rklists")] = [](const WindowContext& ctx) { return new Tf_rklists(nullptr, ctx); };
-  h.pages[QStringLiteral("Tf_jzbmain")] = [](const WindowContext& ctx) { return new Tf_jzbmain(nullptr, ctx, zhangtao_list); };
+  h.pages[QStringLiteral("Tf_jzbmain")] = [](const WindowContext& ctx) { return new Tf_jzbmain(nullptr, ctx, *ctx.accountSets); };
   h.pages[QStringLiteral("TF_people")] = [](const WindowContext& ctx) {
     return new TF_people(nullptr, ctx, fs2z.isEmpty() ? QStringLiteral("sr") : fs2z);
+  };
+  ledgerHooks().showEntryEditor = [](const WindowContext& ctx, const QString& s2z, QWidget* parent) {
+    ShowEntryEditor(ctx, s2z, 0, {}, parent);
+  };
+  h.pages[QStringLiteral("Tf_jzb")] = [](const WindowContext& ctx) {
+    xmodule = QStringLiteral("jzb");
+    return new Tf_jzb(nullptr, ctx);
   };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };

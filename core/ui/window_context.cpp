@@ -11,7 +11,7 @@ Navigator* g_navigator = nullptr;
 
 WindowContext ProgramContext() {
   if (!f_data || !sysmain) throw std::runtime_error("数据库未打开");
-  return WindowContext{f_data->SQLconn, *sysmain, setini, g_navigator, {}};
+  return WindowContext{f_data->SQLconn, *sysmain, setini, g_navigator, {}, &zhangtao_list};
 }
 
 ScaleSettings ContextScale(const WindowContext& ctx) {

@@ -6,12 +6,14 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class Db;
 class IniFile;
 class QWidget;
 struct ScaleSettings;
 struct Tsysmain;
+struct TZhangtaoConfig;
 
 // How a page opens other pages. The main window implements it; a page that was given
 // none simply has no links.
@@ -28,6 +30,7 @@ struct WindowContext {
   IniFile* ini = nullptr;          // "Tarvexset.ini"; null: what would be written there is not
   Navigator* navigator = nullptr;  // null: links to other pages do nothing
   std::function<QDate()> today;    // the program's clock; empty: the local date
+  std::vector<TZhangtaoConfig>* accountSets = nullptr;  // the account sets' cache; null: none kept
 
   QDate Today() const { return today ? today() : QDate::currentDate(); }
 };

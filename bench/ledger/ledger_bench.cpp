@@ -1,0 +1,186 @@
+// The account book on a database file holding 200,000 entries over five years in
+// three account sets:
+//   statement  the entry list's statement for one set and one year stepped to its end,
+//              every cell read as text;
+//   fill       the list page's own search: the statement and the rows into its grid;
+//   sqlite3    the same statement (parameters as literals) run R times by one
+//              sqlite3 process with output to /dev/null, less a process that runs
+//              "SELECT 1;" R times, divided by R; median of 5 processes;
+//   save       one new entry saved and committed (target: under 20 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/data/db.h"
+#include "core/grid/list_grid.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/prompt.h"
+#include "ledger/entries/entry_logic.h"
+#include "ledger/entries/tf_jzb.h"
+#include "schema/seed.h"
+
+namespace {
+
+constexpr int kEntries = 200000;
+const char* const kSets[] = {"家庭", "店铺", "工作室"};
+const QDate kLastDay(2025, 6, 30);
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString path;
+  Db db;
+  Tsysmain settings;
+  ledger::EntrySearch search;
+  std::unique_ptr<Tf_jzb> page;
+  ScriptedPrompt prompt;
+
+  Fixture() {
+    path = dir.filePath(QStringLiteral("mysys.dll"));
+    std::string err;
+    if (!BuildDatabaseFile(path, SeedOptions{}, {}, &err) || !db.Open(path.toStdString(), &err)) {
+      std::fprintf(stderr, "cannot build the database: %s\n", err.c_str());
+      std::exit(1);
+    }
+    Fill();
+    settings.zhangtao = QString::fromUtf8(kSets[0]);
+    settings.jzbset = ojson::parse(db.raw().execAndGet("SELECT s_jzb FROM jy_sys WHERE s_id = 1").getString());
+    settings.xsort = QStringLiteral("desc");
+    search = {kLastDay.addYears(-1).addDays(1), kLastDay, QStringLiteral("全部"), QString(), true};
+    page = std::make_unique<Tf_jzb>(nullptr, WindowContext{db, settings, nullptr, nullptr, [] { return kLastDay; }});
+    page->show();
+    page->dates->setDate(search.from);
+    page->datee->setDate(search.to);
+    QCoreApplication::processEvents();
+  }
+
+  void Fill() {
+    TxGuard tx(db);
+    for (const char* set : kSets) {
+      SQLite::Statement s(db.raw(), "INSERT INTO jy_fenlei (fname, ftype, f_jzbset) "
+                                    "SELECT ?, 'f_zhangtao', s_jzb FROM jy_sys WHERE s_id = 1");
+      s.bind(1, set);
+      s.exec();
+    }
+    std::mt19937_64 rnd(20250630);
+    const QDate first = kLastDay.addYears(-5).addDays(1);
+    const qint64 days = first.daysTo(kLastDay) + 1;
+    SQLite::Statement ins(db.raw(), "INSERT INTO jy_jzb (f_zhangtao, f_s2z, f_date, f_com, f_no, f_money, f_txt1) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < kEntries; ++i) {
+      const bool income = rnd() % 3 == 0;
+      const double amount = double(rnd() % 100000) / 100.0;
+      ins.reset();
+      ins.bind(1, kSets[rnd() % 3]);
+      ins.bind(2, income ? "收入" : "支出");
+      ins.bind(3, first.addDays(qint64(rnd() % quint64(days))).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+      ins.bind(4, "往来单位" + std::to_string(rnd() % 300));
+      ins.bind(5, "JZ" + std::to_string(i));
+      ins.bind(6, ledger::SignedAmount(QString::number(amount), income ? "收入" : "支出").toStdString());
+      ins.bind(7, "备注" + std::to_string(rnd() % 50));
+      ins.exec();
+    }
+    tx.Commit();
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+void BM_EntryListStatement(benchmark::State& state) {
+  Fixture& f = F();
+  long long rows = 0;
+  for (auto _ : state) {
+    SQLite::Statement st(f.db.raw(), ledger::SearchSql(f.search).toStdString());
+    ledger::PrepareSearch(st, f.settings.zhangtao, f.search);
+    rows = 0;
+    while (st.executeStep()) {
+      for (int c = 0; c < st.getColumnCount(); ++c) benchmark::DoNotOptimize(st.getColumn(c).getText());
+      ++rows;
+    }
+  }
+  state.counters["rows"] = double(rows);
+}
+
+void BM_EntryListFill(benchmark::State& state) {
+  Fixture& f = F();
+  for (auto _ : state) f.page->SearchEntries();
+  state.counters["rows"] = f.page->Grid()->RowCount();
+}
+
+// One sqlite3 process running script; wall seconds.
+double RunTool(const QString& dbPath, const std::string& script, const QString& scriptPath) {
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+  file.write(script.c_str());
+  file.close();
+  const std::string cmd = "sqlite3 -readonly '" + dbPath.toStdString() + "' < '" + scriptPath.toStdString() +
+                          "' > /dev/null";
+  const auto t0 = std::chrono::steady_clock::now();
+  if (std::system(cmd.c_str()) != 0) return 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_EntryListSqlite3Tool(benchmark::State& state) {
+  Fixture& f = F();
+  constexpr int kRepeat = 10;
+  QString sql = ledger::SearchSql(f.search);
+  sql.replace(QStringLiteral(":zt"), QLatin1Char('\'') + f.settings.zhangtao + QLatin1Char('\''));
+  sql.replace(QStringLiteral(":d1"), QLatin1Char('\'') + f.search.from.toString(Qt::ISODate) + QLatin1Char('\''));
+  sql.replace(QStringLiteral(":d2"), QLatin1Char('\'') + f.search.to.toString(Qt::ISODate) + QLatin1Char('\''));
+  std::string query, baseline;
+  for (int i = 0; i < kRepeat; ++i) {
+    query += sql.toStdString() + ";\n";
+    baseline += "SELECT 1;\n";
+  }
+  const QString scriptPath = f.dir.filePath(QStringLiteral("query.sql"));
+  for (auto _ : state) {
+    std::vector<double> per;
+    for (int r = 0; r < 5; ++r) {
+      const double q = RunTool(f.path, query, scriptPath);
+      const double b = RunTool(f.path, baseline, scriptPath);
+      per.push_back((q - b) / kRepeat);
+    }
+    std::sort(per.begin(), per.end());
+    state.SetIterationTime(per[per.size() / 2]);
+  }
+}
+
+void BM_EntrySave(benchmark::State& state) {
+  Fixture& f = F();
+  const ledger::EntryValues v{{"f_com", "超市"}, {"f_no", "JZNEW"}, {"f_date", "2025-06-30"}, {"f_money", "12.5"}};
+  for (auto _ : state) {
+    TxGuard tx(f.db);
+    ledger::SaveEntry(f.db, f.settings, QStringLiteral("支出"), v);
+    tx.Commit();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EntryListStatement)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntryListFill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntryListSqlite3Tool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntrySave)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(15)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,203 @@
+#include "ledger/entries/entry_logic.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <stdexcept>
+
+#include "core/data/db.h"
+#include "core/data/sql_allow_list.h"
+#include "core/settings/inifile.h"
+#include "core/settings/tsysmain.h"
+
+namespace ledger {
+
+namespace {
+
+const char* const kAll = "全部";
+
+std::optional<double> ReadNumber(const QString& text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+QString ValueOf(const EntryValues& values, const QString& column) {
+  const auto it = values.find(column);
+  return it == values.end() ? QString() : it->second;
+}
+
+}  // namespace
+
+QStringList EntryColumnNames() {
+  QStringList names;
+  for (int i = 1; i <= 15; ++i) names << QStringLiteral("f_txt%1").arg(i);
+  names << QStringLiteral("f_com") << QStringLiteral("f_no") << QStringLiteral("f_date") << QStringLiteral("f_money");
+  return names;
+}
+
+QString EntryFieldOf(const QString& configuredName) {
+  if (configuredName == QLatin1String("f_number")) return QStringLiteral("f_no");
+  static const QStringList names = EntryColumnNames();
+  return names.contains(configuredName) ? configuredName : QString();
+}
+
+bool HasEntryTitles(const Tsysmain& s) {
+  return s.jzbset && s.jzbset->is_object() && s.jzbset->contains("jzbtitles") && (*s.jzbset)["jzbtitles"].is_array();
+}
+
+TFieldConfigArray EntryTitles(const Tsysmain& s) {
+  TFieldConfigArray out;
+  if (!HasEntryTitles(s)) return out;
+  out = ReadFieldConfig(*s.jzbset, "jzbtitles", QStringLiteral("f_txt"));
+  // A slot whose entry names nothing stays empty rather than taking a made-up column.
+  const ojson& arr = (*s.jzbset)["jzbtitles"];
+  for (size_t i = 0; i < out.size() && i < arr.size(); ++i) {
+    const ojson& e = arr[i];
+    if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) out[i].name.clear();
+  }
+  return out;
+}
+
+EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values) {
+  if (!HasEntryTitles(s)) {
+    if (ValueOf(values, QStringLiteral("f_no")).trimmed().isEmpty())
+      return {QStringLiteral("请输入单号"), QStringLiteral("f_no")};
+    if (ValueOf(values, QStringLiteral("f_date")).isEmpty())
+      return {QStringLiteral("请选择日期"), QStringLiteral("f_date")};
+    const QString money = ValueOf(values, QStringLiteral("f_money")).trimmed();
+    const auto v = money.isEmpty() ? std::optional<double>(0) : ReadNumber(money);
+    if (!v) return {QStringLiteral("金额格式不正确，请输入有效的数字"), QStringLiteral("f_money")};
+    if (*v < 0) return {QStringLiteral("金额不能为负数"), QStringLiteral("f_money")};
+    return {};
+  }
+  const TFieldConfigArray titles = EntryTitles(s);
+  for (size_t i = 0; i < titles.size() && i < 22; ++i) {
+    const TFieldConfig& f = titles[i];
+    const QString field = EntryFieldOf(f.name);
+    if (field.isEmpty() || !f.visible) continue;
+    const QString value = ValueOf(values, field).trimmed();
+    static const QStringList required = {QStringLiteral("f_zhangtao"), QStringLiteral("f_com"),
+                                         QStringLiteral("f_no"), QStringLiteral("f_date")};
+    if (required.contains(f.name) && value.isEmpty()) return {f.title + QStringLiteral(" 不能为空！"), field};
+    if (f.name == QLatin1String("f_money") && !value.isEmpty()) {
+      const auto v = ReadNumber(value);
+      if (!v) return {QStringLiteral("金额格式不正确！"), field};
+      if (*v < 0) return {QStringLiteral("金额不能为负数"), field};
+    }
+  }
+  return {};
+}
+
+QString SignedAmount(const QString& amountText, const QString& type) {
+  const QString number = FormatNumber(ReadNumber(amountText).value_or(0));
+  return type == QString::fromUtf8(kIncome) ? number : QStringLiteral("-") + number;
+}
+
+QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryValues& values,
+                  const QString& editId) {
+  // Every column is a fixed name of this file; only values are bound.
+  std::vector<std::pair<QString, QString>> pairs;
+  for (int i = 1; i <= 15; ++i) {
+    const QString c = QStringLiteral("f_txt%1").arg(i);
+    pairs.emplace_back(c, ValueOf(values, c));
+  }
+  pairs.emplace_back(QStringLiteral("f_zhangtao"), s.zhangtao);
+  pairs.emplace_back(QStringLiteral("f_s2z"), type);
+  pairs.emplace_back(QStringLiteral("f_date"), ValueOf(values, QStringLiteral("f_date")));
+  pairs.emplace_back(QStringLiteral("f_com"), ValueOf(values, QStringLiteral("f_com")));
+  pairs.emplace_back(QStringLiteral("f_no"), ValueOf(values, QStringLiteral("f_no")));
+  pairs.emplace_back(QStringLiteral("f_money"), SignedAmount(ValueOf(values, QStringLiteral("f_money")), type));
+
+  QStringList cols, params, sets;
+  for (const auto& p : pairs) {
+    cols << p.first;
+    params << QLatin1Char(':') + p.first;
+    sets << p.first + QStringLiteral(" = :") + p.first;
+  }
+  const bool update = !editId.isEmpty();
+  const QString sql = update ? QStringLiteral("UPDATE jy_jzb SET ") + sets.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" WHERE f_id = :f_id")
+                             : QStringLiteral("INSERT INTO jy_jzb (") + cols.join(QStringLiteral(", ")) +
+                                   QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
+                                   QStringLiteral(")");
+  SQLite::Statement st(db.raw(), sql.toStdString());
+  for (const auto& p : pairs) st.bind(":" + p.first.toStdString(), p.second.toStdString());
+  if (update) st.bind(":f_id", editId.toStdString());
+  st.exec();
+  if (update) return editId;
+  return QString::number(db.raw().getLastInsertRowid());
+}
+
+std::optional<EntryValues> LoadEntry(Db& db, const QString& id) {
+  if (id.isEmpty()) return std::nullopt;
+  SQLite::Statement st(db.raw(), "SELECT * FROM jy_jzb WHERE f_id = :f_id");
+  st.bind(":f_id", id.toStdString());
+  if (!st.executeStep()) return std::nullopt;
+  EntryValues v;
+  for (const QString& c : EntryColumnNames()) {
+    const auto col = st.getColumn(c.toUtf8().constData());
+    v[c] = col.isNull() ? QString() : QString::fromStdString(col.getString());
+  }
+  v[QStringLiteral("f_money")].remove(QLatin1Char('-'));
+  return v;
+}
+
+QString SearchSql(const EntrySearch& search) {
+  QString sql = QStringLiteral("SELECT *, f_id AS fid FROM jy_jzb WHERE f_zhangtao = :zt");
+  if (!search.keyword.trimmed().isEmpty()) {
+    QStringList ors;
+    for (int i = 1; i <= 15; ++i) ors << QStringLiteral("f_txt%1 LIKE :kw ESCAPE '\\'").arg(i);
+    ors << QStringLiteral("f_com LIKE :kw ESCAPE '\\'") << QStringLiteral("f_no LIKE :kw ESCAPE '\\'");
+    sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+  }
+  if (search.type != QString::fromUtf8(kAll) && !search.type.isEmpty()) sql += QStringLiteral(" AND f_s2z = :s2z");
+  sql += QStringLiteral(" AND f_date >= :d1 AND f_date <= :d2");
+  const QString dir = search.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+  sql += QStringLiteral(" ORDER BY f_date %1, f_id %1").arg(dir);
+  return sql;
+}
+
+void PrepareSearch(SQLite::Statement& st, const QString& zhangtao, const EntrySearch& search) {
+  st.bind(":zt", zhangtao.toStdString());
+  if (!search.keyword.trimmed().isEmpty())
+    st.bind(":kw", (QLatin1Char('%') + LikeEscape(search.keyword) + QLatin1Char('%')).toStdString());
+  if (search.type != QString::fromUtf8(kAll) && !search.type.isEmpty()) st.bind(":s2z", search.type.toStdString());
+  st.bind(":d1", search.from.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+  st.bind(":d2", search.to.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+}
+
+std::vector<GridColumn> EntryColumns(const Tsysmain& s) {
+  std::vector<GridColumn> cols;
+  GridColumn type;
+  type.field = QStringLiteral("f_s2z");
+  type.caption = QStringLiteral("类型");
+  type.width = 80;
+  type.footer = "合计";
+  cols.push_back(type);
+  for (const TFieldConfig& f : EntryTitles(s)) {
+    if (f.name.isEmpty() || !f.visible) continue;
+    GridColumn c;
+    c.field = f.name;
+    c.caption = f.title;
+    c.width = f.width > 0 ? f.width : 120;
+    c.sum = f.name == QLatin1String("f_money");
+    cols.push_back(c);
+  }
+  return cols;
+}
+
+int DeleteEntries(Db& db, const QStringList& ids) {
+  TxGuard tx(db);
+  SQLite::Statement st(db.raw(), "DELETE FROM jy_jzb WHERE f_id = :f_id");
+  int n = 0;
+  for (const QString& id : ids) {
+    st.reset();
+    st.bind(":f_id", id.toStdString());
+    n += st.exec();
+  }
+  tx.Commit();
+  return n;
+}
+
+}  // namespace ledger

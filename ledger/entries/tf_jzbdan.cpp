@@ -1,0 +1,448 @@
+#include "ledger/entries/tf_jzbdan.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "bills/editor/bill_editor.h"
+#include "bills/numbers/order_number.h"
+#include "bills/numbers/tf_order_edit.h"
+#include "core/data/db.h"
+#include "core/helpers/u8.h"
+#include "core/login/click_label.h"
+#include "core/settings/tsysmain.h"
+#include "core/ui/context_scale.h"
+#include "core/ui/prompt.h"
+#include "core/ui/slot_guard.h"
+#include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
+#include "ledger/values/value_list.h"
+#include "ledger/sets/account_sets.h"
+
+using namespace ledger;
+
+namespace {
+
+constexpr int kSelHeight = 207;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& r) {
+  auto* b = new QPushButton(U(text), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(r);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+}  // namespace
+
+Tf_jzbdan::Tf_jzbdan(const WindowContext& ctx, QWidget* parent) : FormBase(parent), ctx_(ctx) {
+  runFieldConfig = [this](QWidget* owner) {
+    TF_jzb_fieldconfig dlg(ctx_, owner);
+    return dlg.exec() == QDialog::Accepted;
+  };
+  runOrderEdit = [this] {
+    TF_order_edit dlg(ctx_, QString::fromLatin1(kEntryModule));
+    return dlg.exec() == QDialog::Accepted;
+  };
+  FormCreate();
+}
+
+Tf_jzbdan::~Tf_jzbdan() = default;
+
+void Tf_jzbdan::FormCreate() {
+  setObjectName(QStringLiteral("Tf_jzbdan"));
+  setTitle(U("记账本开单"));
+  setStyleSheet(QStringLiteral("QDialog#Tf_jzbdan { background: #EDF5FF; }"));
+  resize(940, 771);
+
+  auto* box = new QVBoxLayout(body());
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  pnlHeader = new QWidget(body());
+  pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+  box->addWidget(pnlHeader, 1);
+  pnlHeader->installEventFilter(this);
+
+  auto* panel1 = new QWidget(body());
+  panel1->setObjectName(QStringLiteral("Panel1"));
+  panel1->setFixedHeight(28);
+  auto* p1 = new QHBoxLayout(panel1);
+  p1->setContentsMargins(0, 0, 0, 0);
+  lab_ts = new QLabel(U("输入框支持关键字查询，所有输入框都可以自定义，按自己需要设置合适标题，最多可以设置16个输入框"),
+                      panel1);
+  lab_ts->setObjectName(QStringLiteral("lab_ts"));
+  lab_ts->setStyleSheet(QStringLiteral("color: red;"));
+  lab_ts->setAlignment(Qt::AlignCenter);
+  p1->addWidget(lab_ts);
+  box->addWidget(panel1);
+
+  auto* pnlButtons = new QWidget(body());
+  pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+  pnlButtons->setFixedHeight(57);
+  btn_fieldconfig = MakeButton(pnlButtons, "btn_fieldconfig", "自定义字段配置", QRect(32, 8, 237, 40));
+  btnMobDes = MakeButton(pnlButtons, "btnMobDes", "打印模板", QRect(320, 8, 160, 42));
+  btnSavePrint = MakeButton(pnlButtons, "btnSavePrint", "保存并打印", QRect(504, 8, 160, 42));
+  btnSave = MakeButton(pnlButtons, "btnSave", "保存", QRect(720, 8, 160, 40));
+  // Printing entries comes with the entry templates; until then both stay visible but off.
+  btnMobDes->setEnabled(false);
+  btnSavePrint->setEnabled(false);
+  box->addWidget(pnlButtons);
+  connect(btnSave, &QPushButton::clicked, this, [this] { Guarded(U("保存失败: "), [this] { btnSaveClick(); }); });
+  connect(btn_fieldconfig, &QPushButton::clicked, this, [this] { btn_fieldconfigClick(); });
+
+  // Fields with their designed captions; the settings place and caption them.
+  auto addField = [this](const QString& column, QWidget* w, const QString& caption) {
+    w->setParent(pnlHeader);
+    w->setObjectName(column);
+    auto* l = new QLabel(caption, pnlHeader);
+    l->setObjectName(QStringLiteral("lbl_") + column);
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    fields_[column] = w;
+    labels_[column] = l;
+    designedCaptions_[column] = caption;
+  };
+  f_com = new QLineEdit();
+  addField(QStringLiteral("f_com"), f_com, U("客户名称"));
+  f_no = new bills::ButtonEdit();
+  addField(QStringLiteral("f_no"), f_no, U("单号"));
+  connect(f_no, &bills::ButtonEdit::buttonClicked, this, [this] { f_noButtonClick(); });
+  f_date = new QDateEdit();
+  f_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  f_date->setCalendarPopup(true);
+  addField(QStringLiteral("f_date"), f_date, U("日期"));
+  f_money = new QLineEdit();
+  addField(QStringLiteral("f_money"), f_money, U("金额"));
+  for (int i = 0; i < 15; ++i) {
+    f_txt[i] = new QLineEdit();
+    addField(QStringLiteral("f_txt%1").arg(i + 1), f_txt[i], U("字段") + QString::number(i + 1));
+  }
+  // Value lists: the name and the free texts on entering; all but the third also while typing.
+  std::vector<QLineEdit*> listed = {f_com};
+  for (QLineEdit* e : f_txt) listed.push_back(e);
+  for (QLineEdit* e : listed) {
+    e->installEventFilter(this);
+    if (e != f_txt[2])
+      connect(e, &QLineEdit::textChanged, this, [this, e] { Guarded([this, e] { ShowValueList(e); }); });
+  }
+  int slot = 0;
+  for (auto& [column, w] : fields_) {  // the designed place until the settings give one
+    labels_[column]->setGeometry(20 + (slot % 2) * 480, 28 + (slot / 2) * 50, 100, 38);
+    w->setGeometry(130 + (slot % 2) * 480, 25 + (slot / 2) * 50, 350, 38);
+    ++slot;
+  }
+
+  pnl_sel = new QFrame(this);
+  pnl_sel->setObjectName(QStringLiteral("pnl_sel"));
+  pnl_sel->setFrameShape(QFrame::Box);
+  pnl_sel->setStyleSheet(QStringLiteral("QFrame#pnl_sel { background: #FFFFE1; }"));
+  pnl_sel->resize(350, kSelHeight);
+  auto* sel = new QVBoxLayout(pnl_sel);
+  sel->setContentsMargins(1, 1, 1, 1);
+  sel_grid = new QTableWidget(0, 1, pnl_sel);
+  sel_grid->setObjectName(QStringLiteral("sel_grid"));
+  sel_grid->setHorizontalHeaderLabels({U("名称")});
+  sel_grid->horizontalHeader()->setStretchLastSection(true);
+  sel_grid->verticalHeader()->setVisible(false);
+  sel_grid->verticalHeader()->setDefaultSectionSize(32);
+  sel_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sel_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sel_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  sel->addWidget(sel_grid, 1);
+  pnl_btn = new QWidget(pnl_sel);
+  pnl_btn->setObjectName(QStringLiteral("pnl_btn"));
+  auto* btns = new QHBoxLayout(pnl_btn);
+  btns->setContentsMargins(4, 2, 4, 2);
+  sel_add = new ClickLabel(U("添加新选项"), pnl_btn);
+  sel_add->setObjectName(QStringLiteral("sel_add"));
+  Label1 = new ClickLabel(U("关闭"), pnl_btn);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setStyleSheet(QStringLiteral("color: red;"));
+  sel_del = new ClickLabel(U("删除选项"), pnl_btn);
+  sel_del->setObjectName(QStringLiteral("sel_del"));
+  btns->addWidget(sel_add);
+  btns->addStretch();
+  btns->addWidget(Label1);
+  btns->addStretch();
+  btns->addWidget(sel_del);
+  sel->addWidget(pnl_btn);
+  pnl_add = new QWidget(pnl_sel);
+  pnl_add->setObjectName(QStringLiteral("pnl_add"));
+  auto* add = new QHBoxLayout(pnl_add);
+  add->setContentsMargins(2, 2, 2, 2);
+  sel_edit = new QLineEdit(pnl_add);
+  sel_edit->setObjectName(QStringLiteral("sel_edit"));
+  sel_save = new QPushButton(U("保存"), pnl_add);
+  sel_save->setObjectName(QStringLiteral("sel_save"));
+  add->addWidget(sel_edit, 1);
+  add->addWidget(sel_save);
+  sel->addWidget(pnl_add);
+  pnl_add->hide();
+  pnl_sel->hide();
+  connect(sel_grid, &QTableWidget::cellClicked, this, [this] {
+    pnl_btn->show();
+    pnl_add->hide();
+  });
+  connect(sel_grid, &QTableWidget::cellDoubleClicked, this, [this] { Guarded([this] { sel_gridDblClick(); }); });
+  connect(sel_add, &ClickLabel::clicked, this, [this] { sel_addClick(); });
+  connect(sel_save, &QPushButton::clicked, this, [this] { Guarded([this] { sel_saveClick(); }); });
+  connect(sel_del, &ClickLabel::clicked, this, [this] { Guarded([this] { sel_delClick(); }); });
+  connect(Label1, &ClickLabel::clicked, pnl_sel, &QWidget::hide);
+
+  f_date->setDate(ctx_.Today());
+  f_money->setText(QStringLiteral("0"));
+  LayoutEntryFields();
+  ApplyEntryFieldCaptions();
+  ScaleForm(this, ctx_);
+}
+
+QWidget* Tf_jzbdan::FieldWidget(const QString& column) const {
+  const auto it = fields_.find(column);
+  return it == fields_.end() ? nullptr : it->second;
+}
+
+QLabel* Tf_jzbdan::FieldLabel(const QString& column) const {
+  const auto it = labels_.find(column);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+void Tf_jzbdan::LayoutEntryFields() {
+  if (!HasEntryTitles(ctx_.settings)) return;
+  const TFieldConfigArray titles = EntryTitles(ctx_.settings);
+  const size_t slotCount = std::min<size_t>(titles.size(), 22);
+  for (size_t i = 0; i < slotCount; ++i) {
+    const QString column = EntryFieldOf(titles[i].name);
+    if (column.isEmpty()) continue;
+    fields_[column]->hide();
+    labels_[column]->hide();
+  }
+  int n = 0;
+  QWidget* previous = nullptr;
+  for (size_t i = 0; i < slotCount; ++i) {
+    const QString column = EntryFieldOf(titles[i].name);
+    if (column.isEmpty() || !titles[i].visible) continue;
+    const int x = (n % 2) * 480 + 20;
+    const int y = (n / 2) * 50 + 28;
+    labels_[column]->setGeometry(x, y, 100, 38);
+    labels_[column]->show();
+    fields_[column]->setGeometry(x + 110, y - 3, 350, 38);
+    fields_[column]->show();
+    if (previous) setTabOrder(previous, fields_[column]);
+    previous = fields_[column];
+    ++n;
+  }
+  const int rows = std::max(3, (n + 1) / 2);
+  resize(2 * 350 + 2 * 100 + 100, rows * 50 + 100 + kSelHeight);
+}
+
+void Tf_jzbdan::ApplyEntryFieldCaptions() {
+  const TFieldConfigArray titles = EntryTitles(ctx_.settings);
+  for (size_t i = 0; i < titles.size() && i < 22; ++i) {
+    const QString column = EntryFieldOf(titles[i].name);
+    if (!column.isEmpty() && !titles[i].title.isEmpty()) labels_[column]->setText(titles[i].title);
+  }
+}
+
+void Tf_jzbdan::ClearEntryFields() {
+  for (const TFieldConfig& f : EntryTitles(ctx_.settings)) {
+    const QString column = EntryFieldOf(f.name);
+    if (column.isEmpty() || !f.visible) continue;
+    if (column == QLatin1String("f_no"))
+      f_no->setText(QString());
+    else if (column == QLatin1String("f_money"))
+      f_money->setText(QStringLiteral("0"));
+    else if (auto* e = qobject_cast<QLineEdit*>(fields_[column]))
+      e->clear();
+  }
+}
+
+void Tf_jzbdan::showEvent(QShowEvent* e) {
+  FormBase::showEvent(e);
+  if (!shown_) {
+    shown_ = true;
+    Guarded([this] { FormShow(); });
+  }
+}
+
+void Tf_jzbdan::FormShow() {
+  shown_ = true;
+  QString title;
+  if (editmode == 1) {
+    LoadEntry();
+    title = ctx_.settings.zhangtao + U("-编辑");
+  } else {
+    ClearEntryFields();
+    f_date->setDate(ctx_.Today());
+    f_no->setText(OrderNumberEngine(ctx_.db).GetOrderNumber(QString::fromLatin1(kEntryModule)));
+    title = ctx_.settings.zhangtao + (xs2z == U(kIncome) ? U("-收入记账") : U("-支出记账"));
+  }
+  setTitle(title);
+  lab_ts->show();
+  pnl_sel->hide();
+}
+
+EntryValues Tf_jzbdan::Values() const {
+  EntryValues v;
+  for (int i = 0; i < 15; ++i) v[QStringLiteral("f_txt%1").arg(i + 1)] = f_txt[i]->text();
+  v[QStringLiteral("f_com")] = f_com->text();
+  v[QStringLiteral("f_no")] = f_no->text();
+  v[QStringLiteral("f_date")] = f_date->date().isValid() ? f_date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  v[QStringLiteral("f_money")] = f_money->text();
+  return v;
+}
+
+bool Tf_jzbdan::CheckEntry() {
+  bool ok = false;
+  Guarded(U("验证过程中发生错误："), [this, &ok] {
+    const EntryCheck c = ledger::CheckEntry(ctx_.settings, Values());
+    if (c.message.isEmpty()) {
+      ok = true;
+      return;
+    }
+    prompt().Message(c.message);
+    if (QWidget* w = FieldWidget(c.field)) w->setFocus();
+  });
+  return ok;
+}
+
+void Tf_jzbdan::SaveEntry() {
+  if (!CheckEntry()) return;
+  if (!Guarded(U("保存失败: "), [this] {
+        TxGuard tx(ctx_.db);
+        ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
+        tx.Commit();
+      }))
+    return;
+  prompt().Message(U("保存成功"));
+  accept();
+}
+
+void Tf_jzbdan::LoadEntry() {
+  const auto v = ledger::LoadEntry(ctx_.db, editid);
+  if (!v) return;
+  for (int i = 0; i < 15; ++i) f_txt[i]->setText(v->at(QStringLiteral("f_txt%1").arg(i + 1)));
+  f_com->setText(v->at(QStringLiteral("f_com")));
+  f_date->setDate(QDate::fromString(v->at(QStringLiteral("f_date")), QStringLiteral("yyyy-MM-dd")));
+  f_no->setText(v->at(QStringLiteral("f_no")));
+  f_money->setText(v->at(QStringLiteral("f_money")));
+  pnl_sel->hide();
+}
+
+void Tf_jzbdan::f_noButtonClick() {
+  Guarded(U("打开单号配置窗体时发生错误: "), [this] {
+    if (!runOrderEdit()) return;
+    const QString number = TF_order_edit::NewOrderNumber(ctx_.db, QString::fromLatin1(kEntryModule));
+    if (!number.isEmpty()) f_no->setText(number);
+  });
+}
+
+void Tf_jzbdan::btn_fieldconfigClick() {
+  Guarded([this] {
+    if (!runFieldConfig(this)) return;
+    LayoutEntryFields();
+    ApplyEntryFieldCaptions();
+    if (ctx_.accountSets) StoreAccountSetJson(ctx_.settings, *ctx_.accountSets);
+    if (!editid.isEmpty()) LoadEntry();
+    pnl_sel->hide();
+    lab_ts->show();
+  });
+}
+
+// ---- value lists ------------------------------------------------------------------
+
+bool Tf_jzbdan::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (auto* e = qobject_cast<QLineEdit*>(watched)) Guarded([this, e] { ShowValueList(e); });
+  } else if (watched == pnlHeader && event->type() == QEvent::MouseButtonPress) {
+    pnl_sel->hide();
+  }
+  return FormBase::eventFilter(watched, event);
+}
+
+QWidget* Tf_jzbdan::ValueListField() const { return FieldWidget(pnl_sel->property("Hint").toString()); }
+
+void Tf_jzbdan::ShowValueList(QWidget* field) {
+  auto* edit = qobject_cast<QLineEdit*>(field);
+  if (!edit || !HasValueList(edit->objectName())) return;
+  if (!ctx_.db.IsOpen()) {
+    prompt().Message(U("数据库未连接"));
+    return;
+  }
+  pnl_btn->show();
+  pnl_add->hide();
+  pnl_sel->setProperty("Hint", edit->objectName());
+  listKeyword_ = edit->text();
+  if (!Guarded(U("查询数据时发生错误: "), [this] { ReadValueList(); })) {
+    pnl_sel->hide();
+    return;
+  }
+  const QPoint at = edit->mapTo(this, QPoint(0, edit->height() + 2));
+  pnl_sel->setGeometry(at.x() + 2, at.y(), edit->width() + 2, pnl_sel->height());
+  pnl_sel->show();
+  pnl_sel->raise();
+}
+
+void Tf_jzbdan::ReadValueList() {
+  std::vector<ListedValue> values;
+  try {
+    values = ListValues(ctx_.db, ctx_.settings.zhangtao, pnl_sel->property("Hint").toString(), listKeyword_);
+  } catch (const std::exception&) {
+    values.clear();  // a list that cannot be read shows empty
+  }
+  sel_grid->setRowCount(int(values.size()));
+  for (size_t r = 0; r < values.size(); ++r) {
+    auto* item = new QTableWidgetItem(values[r].name);
+    item->setData(Qt::UserRole, values[r].id);
+    sel_grid->setItem(int(r), 0, item);
+  }
+  if (!values.empty()) sel_grid->setCurrentCell(0, 0);
+}
+
+void Tf_jzbdan::sel_gridDblClick() {
+  pnl_sel->hide();
+  QTableWidgetItem* item = sel_grid->currentItem();
+  auto* edit = qobject_cast<QLineEdit*>(ValueListField());
+  if (item && edit) edit->setText(item->text());
+  pnl_sel->hide();
+}
+
+void Tf_jzbdan::sel_addClick() {
+  pnl_btn->hide();
+  pnl_add->show();
+}
+
+void Tf_jzbdan::sel_saveClick() {
+  const QString value = sel_edit->text().trimmed();
+  if (value.isEmpty()) {
+    prompt().Message(U("请输入内容，不能为空"));
+    sel_edit->setFocus();
+    return;
+  }
+  pnl_add->hide();
+  pnl_btn->show();
+  AddValue(ctx_.db, ctx_.settings.zhangtao, pnl_sel->property("Hint").toString(), value);
+  prompt().Message(U("添加成功"));
+  ReadValueList();
+}
+
+void Tf_jzbdan::sel_delClick() {
+  QTableWidgetItem* item = sel_grid->currentItem();
+  if (!item) return;
+  DeleteValue(ctx_.db, item->data(Qt::UserRole).toLongLong());
+  prompt().Message(U("删除成功"));
+  ReadValueList();
+}
+
+bool ShowEntryEditor(const WindowContext& ctx, const QString& type, int editmode, const QString& editid,
+                     QWidget* owner) {
+  Tf_jzbdan dlg(ctx, owner);
+  dlg.xs2z = type;
+  dlg.editmode = editmode;
+  dlg.editid = editid;
+  return dlg.exec() == QDialog::Accepted;
+}

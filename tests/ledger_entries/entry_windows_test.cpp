@@ -1,0 +1,260 @@
+// The entry list and the entry editor driven as a user would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app_support.h"
+#include "bills/editor/bill_editor.h"
+#include "core/grid/grid_layout.h"
+#include "core/export/spreadsheet_writer.h"
+#include "core/grid/list_grid.h"
+#include "core/settings/inifile.h"
+#include "core/ui/prompt.h"
+#include "ledger/entries/tf_jzb.h"
+#include "ledger/entries/tf_jzbdan.h"
+#include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
+#include "ledger/values/value_list.h"
+#include "ledger_support.h"
+
+using namespace ledgertest;
+
+namespace {
+
+QApplication* App() { return testsupport::EnsureApp("ledger_entries_tests"); }
+
+class EntryWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(dir.isValid());
+    SetGridLayoutFile(dir.filePath(QStringLiteral("gridset.ini")));
+    ini = std::make_unique<IniFile>(dir.filePath(QStringLiteral("Tarvexset.ini")));
+    db = testsupport::MemoryDb();
+    AddSet(*db, "家庭");
+    OpenSet(*db, settings, "家庭");
+  }
+  void TearDown() override { SetGridLayoutFile(QString()); }
+  WindowContext Ctx() { return WindowContext{*db, settings, ini.get(), nullptr, [] { return Today(); }}; }
+  std::unique_ptr<Tf_jzb> OpenList() {
+    auto page = std::make_unique<Tf_jzb>(nullptr, Ctx());
+    page->show();
+    return page;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<IniFile> ini;
+  std::unique_ptr<Db> db;
+  Tsysmain settings;
+  ScriptedPrompt prompt;
+};
+
+TEST_F(EntryWindows, ListShowsTheSetsRowsWithTheSignedSumInTheFooter) {
+  AddEntry(*db, "家庭", "收入", "2024-06-01", "100");
+  AddEntry(*db, "家庭", "支出", "2024-06-02", "-30.5");
+  AddEntry(*db, "家庭", "支出", "2024-01-02", "-1");   // before the range
+  AddEntry(*db, "店铺", "收入", "2024-06-02", "999");  // another set
+  auto page = OpenList();
+  ListGrid* g = page->Grid();
+  ASSERT_EQ(g->RowCount(), 2);
+  const int money = g->ColumnOfField(QStringLiteral("f_money"));
+  EXPECT_EQ(g->FooterText(money), "69.50");
+  EXPECT_EQ(g->FooterText(0), QStringLiteral("合计"));
+
+  // Hiding the amount takes the footer away.
+  (*settings.jzbset)["jzbtitles"][3]["visible"] = false;
+  page->BuildEntryColumns();
+  EXPECT_FALSE(g->FooterShown());
+}
+
+TEST_F(EntryWindows, DeletingSeveralSelectedRowsAsksOnceAndCountsThem) {
+  for (int d = 1; d <= 4; ++d)
+    AddEntry(*db, "家庭", "收入", QStringLiteral("2024-06-0%1").arg(d).toUtf8().constData(), "1");
+  auto page = OpenList();
+  page->Menu_duoxuanClick();
+  EXPECT_EQ(page->Menu_duoxuan->text(), QStringLiteral("切换到单选"));
+  page->MenuItem2Click();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("请先选择要删除的记录"));
+
+  auto* sel = page->Grid()->View()->selectionModel();
+  auto* model = page->Grid()->View()->model();
+  for (int r : {0, 1, 3}) sel->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  prompt.answers = {true};
+  page->MenuItem2Click();
+  EXPECT_EQ(prompt.shown[prompt.shown.size() - 2].text, QStringLiteral("确定要删除选中的 3 条记录吗？"));
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("成功删除 3 条记录"));
+  EXPECT_EQ(page->Grid()->RowCount(), 1);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 1);
+}
+
+TEST_F(EntryWindows, DateTitleTogglesTheDirectionAndStoresIt) {
+  AddEntry(*db, "家庭", "收入", "2024-06-01", "1", "早");
+  AddEntry(*db, "家庭", "收入", "2024-06-05", "1", "晚");
+  auto page = OpenList();
+  page->grid_jzbTitleBtnClick(QStringLiteral("f_date"));
+  EXPECT_EQ(ini->ReadString(QStringLiteral("myset"), QStringLiteral("xsort"), QString()), "desc");
+  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_com")), QStringLiteral("晚"));
+  page->grid_jzbTitleBtnClick(QStringLiteral("f_date"));
+  EXPECT_EQ(ini->ReadString(QStringLiteral("myset"), QStringLiteral("xsort"), QString()), "asc");
+  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_com")), QStringLiteral("早"));
+}
+
+TEST_F(EntryWindows, EditorLaysOutTheVisibleFieldsTwoPerRow) {
+  settings.bei = 1.0;
+  {
+    Tf_jzbdan dlg(Ctx());
+    EXPECT_EQ(dlg.height(), 3 * 50 + 100 + 207);  // four fields still take three rows
+    EXPECT_EQ(dlg.FieldLabel(QStringLiteral("f_com"))->text(), QStringLiteral("名称"));
+    EXPECT_TRUE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
+    EXPECT_FALSE(dlg.btnSavePrint->isEnabled());
+  }
+  for (int i = 4; i < 7; ++i) (*settings.jzbset)["jzbtitles"][size_t(i)]["visible"] = true;
+  Tf_jzbdan dlg(Ctx());
+  EXPECT_EQ(dlg.height(), 4 * 50 + 100 + 207);
+  EXPECT_EQ(dlg.width(), 1000);
+}
+
+TEST_F(EntryWindows, EditorSavesAnExpenseAndEditingShowsItUnsigned) {
+  Tf_jzbdan dlg(Ctx());
+  dlg.xs2z = QStringLiteral("支出");
+  dlg.FormShow();
+  EXPECT_EQ(dlg.title(), QStringLiteral("家庭-支出记账"));
+  dlg.SaveEntry();  // no rule: the number is empty
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("名称 不能为空！"));
+  dlg.f_com->setText(QStringLiteral("超市"));
+  dlg.f_no->setText(QStringLiteral("J1"));
+  dlg.f_money->setText(QStringLiteral("12.5"));
+  dlg.SaveEntry();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("保存成功"));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_money || f_date FROM jy_jzb").getString(), "-12.52024-06-30");
+
+  Tf_jzbdan edit(Ctx());
+  edit.xs2z = QStringLiteral("支出");
+  edit.editmode = 1;
+  edit.editid = QStringLiteral("1");
+  edit.FormShow();
+  EXPECT_EQ(edit.f_money->text(), "12.5");
+  EXPECT_EQ(edit.title(), QStringLiteral("家庭-编辑"));
+}
+
+TEST_F(EntryWindows, ValueListFiltersPicksAddsAndDeletes) {
+  ledger::AddValue(*db, settings.zhangtao, "f_com", QStringLiteral("超市"));
+  ledger::AddValue(*db, settings.zhangtao, "f_com", QStringLiteral("菜场"));
+  ledger::AddValue(*db, settings.zhangtao, "f_txt1", QStringLiteral("超市备注"));
+  Tf_jzbdan dlg(Ctx());
+  dlg.show();
+  dlg.f_com->setText(QStringLiteral("超"));
+  ASSERT_TRUE(dlg.pnl_sel->isVisible());
+  ASSERT_EQ(dlg.sel_grid->rowCount(), 1);
+  dlg.sel_gridDblClick();
+  EXPECT_EQ(dlg.f_com->text(), QStringLiteral("超市"));
+  EXPECT_FALSE(dlg.pnl_sel->isVisible());
+
+  dlg.f_com->clear();
+  EXPECT_EQ(dlg.sel_grid->rowCount(), 2);
+  dlg.sel_addClick();
+  dlg.sel_edit->setText(QStringLiteral("  "));
+  dlg.sel_saveClick();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("请输入内容，不能为空"));
+  dlg.sel_edit->setText(QStringLiteral("餐馆"));
+  dlg.sel_saveClick();
+  EXPECT_EQ(dlg.sel_grid->rowCount(), 3);
+  dlg.sel_grid->setCurrentCell(0, 0);
+  dlg.sel_delClick();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("删除成功"));
+  EXPECT_EQ(dlg.sel_grid->rowCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, FieldConfigDialogMovesTicksAndSavesOnlyOnSuccess) {
+  TF_jzb_fieldconfig dlg(Ctx());
+  ASSERT_EQ(dlg.grid_jzb->rowCount(), 19);
+  dlg.grid_jzb->setCurrentCell(1, 1);
+  dlg.btn_move_up->click();
+  EXPECT_EQ(dlg.grid_jzb->item(0, 5)->text(), "f_no");
+  dlg.grid_jzb->item(3, 2)->setCheckState(Qt::Unchecked);  // the amount
+  dlg.btn_ok->click();
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("配置保存成功！"));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ((*settings.jzbset)["jzbtitles"][0]["name"], "f_no");
+  EXPECT_EQ((*settings.jzbset)["jzbtitles"][3]["visible"], false);
+
+  TF_jzb_fieldconfig failing(Ctx());
+  db->Exec("DROP TABLE jy_fenlei");
+  const ojson before = *settings.jzbset;
+  failing.btn_ok->click();
+  EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("保存记账本字段配置失败：")));
+  EXPECT_NE(failing.result(), QDialog::Accepted);
+  EXPECT_EQ(*settings.jzbset, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndRelists) {
+  const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+  QString error;
+  ASSERT_TRUE(WriteSpreadsheet(path, QStringLiteral("Sheet1"), {"名称", "类型", "日期", "金额", "单号"},
+                               {{"工资", "收入", "2024-6-5", "100", "A1"}, {"坏", "收入", "2024-13-01", "1", "A2"}},
+                               &error));
+  auto page = OpenList();
+  prompt.files = {path};
+  page->ImportEntriesFromExcel(QString());
+  const QStringList m = prompt.Messages();
+  ASSERT_GE(m.size(), 2);
+  EXPECT_EQ(m[m.size() - 2], QStringLiteral("第3行：日期格式错误，请使用yyyy-mm-dd格式；"));
+  EXPECT_EQ(m.back(), QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录"));
+  ASSERT_EQ(page->Grid()->RowCount(), 1);
+  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_date")), "2024-06-05");
+
+  page->ImportEntriesFromExcel(dir.filePath(QStringLiteral("missing.xlsx")));
+  EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("文件不存在：")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryWindows, ANewEntryDrawsItsNumberFromTheEntryRuleAndHiddenFieldsAreStillWritten) {
+  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
+           "sequence_type, current_sequence, last_generate_date, is_enabled) "
+           "VALUES ('jzb', '记账本', 'JZ', '', 3, 0, 0, NULL, 1)");
+  (*settings.jzbset)["jzbtitles"][2]["visible"] = false;  // the date
+  Tf_jzbdan dlg(Ctx());
+  dlg.xs2z = QStringLiteral("收入");
+  dlg.FormShow();
+  EXPECT_EQ(dlg.f_no->text(), "JZ001");
+  EXPECT_TRUE(dlg.f_date->isHidden());
+  dlg.f_com->setText(QStringLiteral("工资"));
+  dlg.f_money->setText(QStringLiteral("8"));
+  dlg.SaveEntry();
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_no || f_date || f_money FROM jy_jzb").getString(), "JZ0012024-06-308");
+}
+
+TEST_F(EntryWindows, AConfirmedFieldConfigurationReLaysOutTheEditor) {
+  Tf_jzbdan dlg(Ctx());
+  ASSERT_TRUE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
+  dlg.runFieldConfig = [this](QWidget*) {
+    (*settings.jzbset)["jzbtitles"][4]["visible"] = true;
+    (*settings.jzbset)["jzbtitles"][4]["title"] = "备注";
+    return true;
+  };
+  dlg.btn_fieldconfig->click();
+  EXPECT_FALSE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
+  EXPECT_EQ(dlg.FieldLabel(QStringLiteral("f_txt1"))->text(), QStringLiteral("备注"));
+}
+
+}  // namespace
