@@ -65,6 +65,8 @@ Tf_jzbmain::Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZ
       panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setStyleSheet(QStringLiteral("color: red;"));
+  // The strip is two lines high: a narrow page wraps the text instead of cutting it.
+  Label1->setWordWrap(true);
   btn_zhangtao = new QToolButton(panel1);
   btn_zhangtao->setObjectName(QStringLiteral("btn_zhangtao"));
   btn_zhangtao->setText(QStringLiteral("新建账套"));
