@@ -26,6 +26,10 @@ struct ItemPaging {
   int DataRowCount = 0;   // data rows from FirstDataRow on
   int Pages = 0;          // pages this item needs (0: none of its own)
   QString SumText;        // a sum text's whole-table figure, worked out once
+  // Tables: the data column of every table column (-1: none) and the whole table's
+  // total of every summed column.
+  std::vector<int> Columns;
+  std::vector<double> ColumnTotals;
 };
 
 struct PrintDocument {
@@ -44,6 +48,24 @@ using DataTableLookup = StringGrid* (*)(const QString& name);
 // alive and unchanged while the document is used.
 PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup = nullptr,
                                  const QDateTime& now = QDateTime::currentDateTime());
+
+// The number as a short decimal text: up to 15 significant digits, no exponent, "."
+// as the point (1234.5, 3, 0.1).
+QString ShortNumberText(double v);
+// "%p" becomes the page number, "%P" the page count.
+QString ExpandPageNumbers(const QString& text, int page, int pageCount);
+// The date and time in a template's format: YYYY year, MM month, DD day, hh hours, mm
+// minutes, ss seconds; every other character stands as it is.
+QString FormatTemplateDate(const QDateTime& when, const QString& format);
+
+// What a text or barcode item shows in label cell cellIndex (counted over the whole
+// document), before the page numbers are put in.
+QString ResolveItemText(const TptCustomText& item, const ItemPaging& paging, int cellIndex,
+                        const PrintDocument& doc);
+
+// The bands a table shows in label cell cellIndex (counted over the whole document).
+std::vector<TGridBand> TableBandsInCell(const TptGrid& grid, const ItemPaging& paging, int cellIndex,
+                                        QString* upperTotal);
 
 // Draws page pageIndex (0-based; clamped to the document) of the scene with its page
 // top-left at the painter's origin, at the target's resolution and scale.
