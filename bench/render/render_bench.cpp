@@ -112,13 +112,11 @@ std::unique_ptr<TprintScene> LabelScene() {
   return s;
 }
 
-void RegisterDetail() {
-  PrintDataGrids.clear();
-  TqorPrint print(QStringLiteral("bench"), QString());
-  LoadJsonArrayToGrid(print, QString::fromStdString(DetailJson()), QStringLiteral("子表"));
-  // The registry outlives the facade only through a copy made here.
-  std::vector<TGridRec> kept = std::move(PrintDataGrids);
-  PrintDataGrids = std::move(kept);
+// The detail table registered as SetInit registers it; the tables go with the facade.
+std::unique_ptr<TqorPrint> RegisterDetail() {
+  auto print = std::make_unique<TqorPrint>(QStringLiteral("bench"), QString());
+  LoadJsonArrayToGrid(*print, QString::fromStdString(DetailJson()), QStringLiteral("子表"));
+  return print;
 }
 
 // The document to PDF through RenderPage.
@@ -198,8 +196,10 @@ int main(int argc, char** argv) {
     std::printf("resident memory while previewing: %.1f MB\n", rss / 1024.0);
   }
 
-  RegisterDetail();
-  const StringGrid& detail = *FindGrid(QStringLiteral("子表"));
+  const std::unique_ptr<TqorPrint> print = RegisterDetail();
+  const StringGrid* found = FindGrid(QStringLiteral("子表"));
+  if (!found) return 1;
+  const StringGrid& detail = *found;
   {
     std::unique_ptr<TprintScene> bill = BillScene();
     std::vector<double> build;
@@ -231,6 +231,5 @@ int main(int argc, char** argv) {
     std::printf("labels: %d pages to PDF: %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
                 floor, floor > 0 ? ours / floor : 0);
   }
-  PrintDataGrids.clear();
   return 0;
 }
