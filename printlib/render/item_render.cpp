@@ -185,7 +185,33 @@ void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const T
         if ((line[x] | 0xFF000000u) == (key | 0xFF000000u)) line[x] = 0;
     }
   }
-  p.drawImage(box, img);
+  if (Designing(t) || item.PicShowType == 1) {
+    p.drawImage(box, img);
+    return;
+  }
+  // The picture's own size: its pixels at its stated resolution (show type 0) or at
+  // the design surface's (show type 2), on the target at its scale.
+  const double perMmX = item.PicShowType == 0 && img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() / 1000.0
+                                                                          : item.SurfacePxPerMmX();
+  const double perMmY = item.PicShowType == 0 && img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() / 1000.0
+                                                                          : item.SurfacePxPerMmY();
+  const double w = std::trunc(img.width() / perMmX * t.PxPerMmX * t.Scale);
+  const double h = std::trunc(img.height() / perMmY * t.PxPerMmY * t.Scale);
+  if (item.PicShowType == 2) {
+    p.drawImage(QRectF(box.topLeft(), QSizeF(w, h)), img);
+    return;
+  }
+  if (item.PicShowType != 0) return;
+  const double cw = box.width(), ch = box.height();
+  const double fx = w == 0 ? 1 : cw / w, fy = h == 0 ? 1 : ch / h;
+  QRectF r;
+  if (fx >= 1 && fy >= 1)
+    r = QRectF(box.left() + std::floor((cw - w) / 2), box.top() + std::floor((ch - h) / 2), w, h);
+  else if (fy <= fx)  // shrunk to the box's height, keeping the proportions
+    r = QRectF(box.left() + std::floor((cw - std::trunc(w * fy)) / 2), box.top(), std::trunc(w * fy), ch);
+  else
+    r = QRectF(box.left(), box.top() + std::floor((ch - std::trunc(h * fx)) / 2), cw, std::trunc(h * fx));
+  p.drawImage(r, img);
 }
 
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t) {

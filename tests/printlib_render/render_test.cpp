@@ -154,3 +154,43 @@ TEST(RenderPage, PdfHoldsTheTextsInOrder) {
     if (found >= 0) at = found;
   }
 }
+
+TEST(RenderPage, PictureAtItsOwnSizeIsCentredOrShrunkToFit) {
+  struct Case {
+    const char* name;
+    QSize picture;
+    int showType;
+  } cases[] = {{"small, centred", {8, 8}, 0}, {"wide, shrunk", {400, 200}, 0}, {"own size", {8, 8}, 2}};
+  for (const Case& c : cases) {
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(scale));
+      TprintScene s(QStringLiteral("F"), 60, 60);
+      TptImage* pic = Place<TptImage>(s, QRectF(10, 10, 20, 20));
+      QImage red(c.picture, QImage::Format_RGB32);
+      red.fill(Qt::red);
+      red.setDotsPerMeterX(3780);  // 96 dpi
+      red.setDotsPerMeterY(3780);
+      TToolPicture picture;
+      picture.SetImage(red);
+      pic->SetPicture(picture);
+      pic->PicShowType = c.showType;
+      pic->SetTransparent(false);
+      const QImage img = DrawPage(s, BuildPrintDocument(s), 0, 96, scale);
+      QRect drawn;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+          if (img.pixel(x, y) == qRgb(255, 0, 0)) drawn |= QRect(x, y, 1, 1);
+      const QRect box = Px(QRectF(10, 10, 20, 20), 96, scale);
+      if (c.picture.width() == 8) {
+        EXPECT_NEAR(drawn.width(), 8 * scale, 1);
+        EXPECT_NEAR(drawn.height(), 8 * scale, 1);
+        if (c.showType == 0) EXPECT_NEAR(drawn.center().x(), box.center().x(), 2);
+        else EXPECT_NEAR(drawn.left(), box.left(), 1);
+      } else {
+        EXPECT_NEAR(drawn.width(), box.width(), 2);
+        EXPECT_NEAR(drawn.height(), box.width() / 2.0, 2);
+        EXPECT_NEAR(drawn.center().y(), box.center().y(), 2);
+      }
+    }
+  }
+}
