@@ -2,12 +2,13 @@
 #include "common/brevald_api.h"
 #include "printlib/helpers/qor_print.h"
 #include "printlib/windows/design_main.h"
+#include "printlib/windows/preview.h"
 #include "printlib/windows/tool_property.h"
 
 namespace {
-// The windows of the modes, in place before the first call. The preview and printing
-// windows are not part of the library yet: those modes show nothing.
-const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, nullptr, nullptr}),
+// The windows of the modes, in place before the first call. The printing window is
+// not part of the library yet: that mode shows nothing.
+const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, &ShowPreviewWindow, nullptr}),
                                   TFrmDesignMain::SetPropertyEditor([](QWidget* parent, TCustomTool& item) {
                                     return ShowToolProperty(parent, item, item.SurfacePxPerMmX(),
                                                             item.SurfacePxPerMmY());

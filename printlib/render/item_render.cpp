@@ -1,5 +1,6 @@
 #include "printlib/render/item_render.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -107,14 +108,29 @@ void DrawItemInBox(QPainter& p, const TCustomTool& item, const QRectF& box, cons
   }
 }
 
-void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& t) {
+void DrawItemFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& t) {
   DrawCommon(p, item, box, t);
-  DrawRotatedText(p, TextRect(box), item.Font(), item.Caption(), item.AutoSpace(), item.Angle(), t.Scale,
+}
+
+void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& t) {
+  DrawTextItem(p, item, box, t, item.Caption());
+}
+
+void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& t,
+                  const QString& text) {
+  DrawCommon(p, item, box, t);
+  DrawRotatedText(p, TextRect(box), item.Font(), text, item.AutoSpace(), item.Angle(), t.Scale,
                   item.WordWrap(), item.Alignment(), t.DpiY());
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t) {
+  DrawBarCodeItem(p, item, box, t, item.Caption(), item.Angle());
+}
+
+void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
+                     const QString& text, TRotation rotation) {
   DrawCommon(p, item, box, t);
+  if (text.isEmpty()) return;
   // The bars are laid out on the box as the design surface measures it at scale 1 and
   // stretched over the target's box, so every device shows the same barcode.
   const QRectF mm = item.BoxMm();
@@ -123,14 +139,14 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
   TFlatBarcode bc;
   bc.SetAutoSize(false);
   bc.SetTransparent(item.Transparent());
-  bc.SetText(item.Caption());
+  bc.SetText(text);
   bc.SetFont(item.Font().ToQFont(item.SurfacePxPerMmY() * 25.4));
   bc.SetLineColor(ToQColor(item.LineColor));
   bc.SetCodeTypeOrdinal(item.BarType());
   bc.SetChecksum(item.BarCheck);
   bc.SetSize(w, h);
   bc.SetModul(item.Modul);
-  bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(item.Angle())));
+  bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(rotation)));
   bc.SetShowText(item.ShowText);
   bc.SetColor(ToQColor(item.Brush().Color));
   bc.Draw(p, box);
@@ -169,7 +185,33 @@ void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const T
         if ((line[x] | 0xFF000000u) == (key | 0xFF000000u)) line[x] = 0;
     }
   }
-  p.drawImage(box, img);
+  if (Designing(t) || item.PicShowType == 1) {
+    p.drawImage(box, img);
+    return;
+  }
+  // The picture's own size: its pixels at its stated resolution (show type 0) or at
+  // the design surface's (show type 2), on the target at its scale.
+  const double perMmX = item.PicShowType == 0 && img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() / 1000.0
+                                                                          : item.SurfacePxPerMmX();
+  const double perMmY = item.PicShowType == 0 && img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() / 1000.0
+                                                                          : item.SurfacePxPerMmY();
+  const double w = std::trunc(img.width() / perMmX * t.PxPerMmX * t.Scale);
+  const double h = std::trunc(img.height() / perMmY * t.PxPerMmY * t.Scale);
+  if (item.PicShowType == 2) {
+    p.drawImage(QRectF(box.topLeft(), QSizeF(w, h)), img);
+    return;
+  }
+  if (item.PicShowType != 0) return;
+  const double cw = box.width(), ch = box.height();
+  const double fx = w == 0 ? 1 : cw / w, fy = h == 0 ? 1 : ch / h;
+  QRectF r;
+  if (fx >= 1 && fy >= 1)
+    r = QRectF(box.left() + std::floor((cw - w) / 2), box.top() + std::floor((ch - h) / 2), w, h);
+  else if (fy <= fx)  // shrunk to the box's height, keeping the proportions
+    r = QRectF(box.left() + std::floor((cw - std::trunc(w * fy)) / 2), box.top(), std::trunc(w * fy), ch);
+  else
+    r = QRectF(box.left(), box.top() + std::floor((ch - std::trunc(h * fx)) / 2), cw, std::trunc(h * fx));
+  p.drawImage(r, img);
 }
 
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t) {
@@ -204,6 +246,69 @@ void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRe
       p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
     }
     prev = right;
+  }
+  p.restore();
+}
+
+void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t,
+                   const std::vector<TGridBand>& bands, const QString& upperTotal) {
+  FillBox(p, item, box);
+  if (item.Angle() != TRotation::rNone || bands.empty()) return;
+  const int n = item.ColCount();
+  double widthSum = 0;
+  for (int i = 0; i < n; ++i) widthSum += item.Columns(i).Width;
+  if (n == 0 || widthSum <= 0) return;
+
+  int headRows = 0;
+  for (const TGridBand& b : bands) headRows += b.kind == TGridBand::Kind::Header ? 1 : 0;
+  const double headH = std::nearbyint(t.MmToY(item.GridHeadHeight));
+  const int otherRows = std::max(1, item.RowCount - headRows);
+  const double rowH = std::max(0.0, (box.height() - headH * headRows) / otherRows);
+  // Column edges follow the scale like every other measure; the last column ends at
+  // the box's right edge.
+  std::vector<double> edges{box.left()};
+  for (int i = 0; i < n; ++i)
+    edges.push_back(i == n - 1 ? box.right() - 1 : std::min(box.right() - 1, edges.back() + t.MmToX(item.Columns(i).Width)));
+  const QPen linePen = ItemPen(item, t);
+  const double inset = std::nearbyint(t.PxPerMmX);
+
+  p.save();
+  double top = box.top();
+  if (item.ShowBorder()) {
+    p.setPen(linePen);
+    p.drawLine(QPointF(box.left(), top), QPointF(box.right() - 1, top));
+  }
+  QRectF anchor;
+  for (const TGridBand& b : bands) {
+    const bool head = b.kind == TGridBand::Kind::Header;
+    const double bottom = top + (head ? headH : rowH);
+    for (int i = 0; i < n && i < static_cast<int>(b.texts.size()); ++i) {
+      const QRect cell = QRectF(QPointF(edges[i] + inset, top + 1), QPointF(edges[i + 1] - inset, bottom))
+                             .toAlignedRect();
+      if (cell.width() <= 0 || cell.height() <= 0 || b.texts[i].isEmpty()) continue;
+      const TptGridColumn& c = item.Columns(i);
+      DrawRotatedText(p, cell, head ? item.HeadFont : item.Font(), b.texts[i],
+                      head ? item.AutoSpace() : c.AutoSpace, item.Angle(), t.Scale, item.WordWrap(),
+                      head ? c.HeadAlign : c.DataAlign, t.DpiY());
+    }
+    if (b.kind == TGridBand::Kind::Total)
+      anchor = QRectF(QPointF(edges[0] + inset, top), QPointF(edges[1] - inset, bottom));
+    if (item.ShowBorder()) {
+      p.setPen(linePen);
+      p.drawLine(QPointF(box.left(), bottom), QPointF(box.right() - 1, bottom));
+    }
+    top = bottom;
+  }
+  if (item.ShowBorder()) {
+    p.setPen(linePen);
+    for (double x : edges) p.drawLine(QPointF(x, box.top()), QPointF(x, top));
+  }
+  if (!upperTotal.isEmpty() && !anchor.isNull()) {
+    const QFontMetricsF fm(item.Font().ToQFont(t.DpiY(), t.Scale));
+    p.fillRect(QRectF(anchor.left(), anchor.top() + 1, fm.horizontalAdvance(upperTotal) + 4, rowH - 1), Qt::white);
+    const QRect r = QRectF(anchor.left(), anchor.top() + 1, box.right() - anchor.left(), rowH - 1).toAlignedRect();
+    DrawRotatedText(p, r, item.Font(), upperTotal, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(), 1,
+                    t.DpiY());
   }
   p.restore();
 }

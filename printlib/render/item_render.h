@@ -5,6 +5,8 @@
 // in design mode and adds its outline and handles as an overlay; preview pages,
 // picture copies, PDF and the printer draw the same functions.
 #include <QRectF>
+#include <QString>
+#include <vector>
 
 #include "printlib/model/tools.h"
 
@@ -35,10 +37,30 @@ void DrawItem(QPainter& p, const TCustomTool& item, const TRenderTarget& target)
 void DrawItemInBox(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& target);
 
 void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& target);
+// The same showing AText (a page's data, sum or date) in place of the caption.
+void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& target,
+                  const QString& AText);
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target);
+// The bars of AText turned by ARotation; an empty text leaves only the box and frame.
+void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target,
+                     const QString& AText, TRotation ARotation);
+// The background and frame every kind starts with, and nothing else.
+void DrawItemFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& target);
 void DrawShapeItem(QPainter& p, const TptShape& item, const QRectF& box, const TRenderTarget& target);
 void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const TRenderTarget& target);
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& target);
+
+// One band of a table on a page: the texts of its columns (none for a filler row).
+struct TGridBand {
+  enum class Kind { Header, Data, Subtotal, Total, Filler };
+  Kind kind = Kind::Data;
+  std::vector<QString> texts;
+};
+// A table on a page: header rows take the header height, the others share the rest of
+// the box's height over RowCount; drawing ends after the last band. A non-empty
+// AUpperTotal is written over the total row from the first column on, in a white box.
+void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& target,
+                   const std::vector<TGridBand>& bands, const QString& AUpperTotal);
 
 // The designer's overlay for a selected item whose box is given in surface pixels:
 // the eight handles in the 7-pixel margin around the box.

@@ -22,7 +22,8 @@ QString BinDir() { return qEnvironmentVariable("TARVEX_BIN_DIR"); }
 QString LibraryPath() { return BinDir() + QStringLiteral("/" BREVALD_LIBRARY_FILE); }
 
 // The library shows its errors in message boxes on the host's application; this
-// answers them as a user would and keeps their texts.
+// answers them as a user would and keeps their texts. A preview window it closes and
+// counts.
 class BoxCloser {
  public:
   BoxCloser() {
@@ -31,11 +32,16 @@ class BoxCloser {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         seen << box->windowTitle() + QLatin1Char('|') + box->text();
         box->accept();
+      } else if (auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                 preview && preview->objectName() == QLatin1String("TFrmPreview")) {
+        ++previews;
+        preview->reject();
       }
     });
     timer_.start();
   }
   QStringList seen;
+  int previews = 0;
 
  private:
   QTimer timer_;
@@ -88,7 +94,6 @@ TEST_F(SharedLibrary, RepeatedCallsThroughTheLoader) {
     auto r = common::CallPrintLibrary(
         Args("{}", R"([{"单号":"D1","金额":"12.50"}])", R"([{"序号":1,"名称":"螺丝"}])", std::nullopt), LibraryPath());
     ASSERT_EQ(r.status, common::PrintLibraryStatus::Ok) << i << r.detail.toStdString();
-    // No window registered yet: the preview shows nothing and succeeds.
     r = common::CallPrintLibrary(Args("", "[]", "[]", QStringLiteral("ShowPreview")), LibraryPath());
     ASSERT_EQ(r.status, common::PrintLibraryStatus::Ok) << i;
 
@@ -99,6 +104,7 @@ TEST_F(SharedLibrary, RepeatedCallsThroughTheLoader) {
     r = common::CallPrintLibrary(Args("{}", "[]", R"([{"a":null}])", std::nullopt), LibraryPath());
     ASSERT_EQ(r.status, common::PrintLibraryStatus::CallFailed) << i;
   }
+  EXPECT_EQ(boxes.previews, 100);
   EXPECT_EQ(boxes.seen.size(), 300);
   EXPECT_EQ(boxes.seen.count(damaged), 300);
   EXPECT_NE(QCoreApplication::instance(), nullptr);  // the host's application stays

@@ -1,0 +1,282 @@
+#include "printlib/render/render_page.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "printlib/helpers/print_helpers.h"
+
+namespace {
+
+long long CeilDiv(long long a, long long b) { return b <= 0 ? 0 : (a + b - 1) / b; }
+
+int ClampPages(long long n) { return static_cast<int>(std::clamp<long long>(n, 0, 1'000'000'000)); }
+
+bool OneRowPerCell(const TptCustomText& t) {
+  return t.TextSource == TTextSource::tsCondition ||
+         ((t.TextSource == TTextSource::tsData || t.TextSource == TTextSource::tsSum) && t.DisplayMode == 1);
+}
+
+QString SumColumnText(const StringGrid& data, const TptCustomText& t) {
+  const int col = GridColumnIndex(&data, t.Field);
+  if (col < 0) return {};
+  double sum = 0;
+  for (int r = 1; r < data.RowCount(); ++r) sum += StrToFloatSafe(data.Cell(col, r));
+  if (t.SumType == 0) return ShortNumberText(sum);
+  if (t.SumType == 1) return MoneyToChineseUpper(sum);
+  return {};
+}
+
+void PageText(ItemPaging& ip, const TptCustomText& t, int cellsPerPage) {
+  if (!ip.Data) return;
+  if (OneRowPerCell(t)) {
+    ip.RowsPerCell = 1;
+    ip.Pages = ClampPages(CeilDiv(std::max(0, ip.Data->RowCount() - 1), cellsPerPage));
+  }
+  if (t.TextSource == TTextSource::tsSum) ip.SumText = SumColumnText(*ip.Data, t);
+}
+
+void PageTable(ItemPaging& ip, const TptGrid& g, int cellsPerPage) {
+  if (!ip.Data) return;
+  const StringGrid& d = *ip.Data;
+  ip.FirstDataRow = std::max(1, g.GridHeadRow);
+  ip.DataRowCount = std::max(0, d.RowCount() - ip.FirstDataRow);
+  ip.RowsPerCell = std::max(0, g.RowCount - (g.ShowHead ? g.GridHeadRow : 0) - (g.ShowSum ? 1 : 0));
+  ip.Columns.resize(static_cast<size_t>(g.ColCount()));
+  ip.ColumnTotals.assign(static_cast<size_t>(g.ColCount()), 0.0);
+  for (int i = 0; i < g.ColCount(); ++i) {
+    const int col = GridColumnIndex(&d, g.Columns(i).Field);
+    ip.Columns[i] = col;
+    if (col >= 0 && g.Columns(i).Sum)
+      for (int r = 1; r < d.RowCount(); ++r) ip.ColumnTotals[i] += StrToFloatSafe(d.Cell(col, r));
+  }
+  // A table without room for data rows shows its header on one page.
+  if (ip.RowsPerCell <= 0) {
+    ip.RowsPerCell = 0;
+    ip.Pages = 1;
+    return;
+  }
+  const long long places = ip.DataRowCount + (g.ShowTotal ? 1 : 0);
+  ip.Pages = ClampPages(std::max(1LL, CeilDiv(CeilDiv(places, ip.RowsPerCell), cellsPerPage)));
+}
+
+QString CellValueText(const StringGrid& d, int col, int row, int precision) {
+  if (col < 0) return {};
+  const QString& raw = d.Cell(col, row);
+  if (precision < 0) return raw;
+  bool ok = false;
+  const double v = raw.trimmed().toDouble(&ok);
+  return ok && std::isfinite(v) ? QString::number(v, 'f', std::min(precision, 15)) : raw;
+}
+
+QString FiguresText(double v, int precision) {
+  return precision < 0 ? ShortNumberText(v) : QString::number(v, 'f', std::min(precision, 15));
+}
+
+}  // namespace
+
+QString ResolveItemText(const TptCustomText& t, const ItemPaging& ip, int cellIndex, const PrintDocument& doc) {
+  switch (t.TextSource) {
+    case TTextSource::tsConst: return t.Caption();
+    case TTextSource::tsData: {
+      if (!ip.Data) return {};
+      const int row = t.DisplayMode == 0 ? 1 : t.DisplayMode == 1 ? cellIndex + 1 : -1;
+      if (row < 1 || row > ip.Data->RowCount() - 1) return {};
+      return GridCellByCaption(ip.Data, t.Field, row);
+    }
+    case TTextSource::tsSum: return ip.SumText;
+    case TTextSource::tsCondition: return {};
+    case TTextSource::tsDateTime: return FormatTemplateDate(doc.Now, t.DateFormat);
+  }
+  return {};
+}
+
+QString ShortNumberText(double v) {
+  if (!std::isfinite(v)) return QStringLiteral("0");
+  QString s = QString::number(v, 'g', 15);
+  if (s.contains(QLatin1Char('e'))) {
+    s = QString::number(v, 'f', std::max(0, 14 - static_cast<int>(std::floor(std::log10(std::fabs(v))))));
+    if (s.contains(QLatin1Char('.'))) {
+      while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+      if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+  }
+  return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString ExpandPageNumbers(const QString& text, int page, int pageCount) {
+  if (!text.contains(QLatin1Char('%'))) return text;
+  QString s = text;
+  s.replace(QLatin1String("%p"), QString::number(page));
+  s.replace(QLatin1String("%P"), QString::number(pageCount));
+  return s;
+}
+
+QString FormatTemplateDate(const QDateTime& when, const QString& format) {
+  QString out;
+  const QDate d = when.date();
+  const QTime tm = when.time();
+  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  bool afterHour = false;
+  for (int i = 0; i < format.size();) {
+    const QStringView rest = QStringView(format).mid(i);
+    if (rest.startsWith(QLatin1String("YYYY"))) { out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')); i += 4; }
+    else if (rest.startsWith(QLatin1String("DD"))) { out += two(d.day()); i += 2; }
+    else if (rest.startsWith(QLatin1String("hh"))) { out += two(tm.hour()); afterHour = true; i += 2; }
+    else if (rest.startsWith(QLatin1String("mm")) && afterHour) { out += two(tm.minute()); i += 2; }
+    else if (rest.startsWith(QLatin1String("MM")) || rest.startsWith(QLatin1String("mm"))) { out += two(d.month()); i += 2; }
+    else if (rest.startsWith(QLatin1String("ss"))) { out += two(tm.second()); i += 2; }
+    else { out += format[i]; ++i; }
+  }
+  return out;
+}
+
+PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup, const QDateTime& now) {
+  PrintDocument doc;
+  doc.Now = now;
+  if (!lookup) lookup = &FindGrid;
+  // A label count below 1 would leave no cell to print in: it counts as one.
+  doc.CellRows = std::max(1, ClampLabelCells(scene.LbRowCount));
+  doc.CellCols = std::max(1, ClampLabelCells(scene.LbColCount));
+  int pages = 1;
+  for (const TCustomTool* item : scene.ToolList.List) {
+    if (!item) continue;
+    ItemPaging ip;
+    ip.Item = item;
+    switch (item->ToolType()) {
+      case TToolType::ttText:
+      case TToolType::ttBarCode: {
+        const auto& t = static_cast<const TptCustomText&>(*item);
+        ip.Data = lookup(t.Grid);
+        PageText(ip, t, doc.CellsPerPage());
+        break;
+      }
+      case TToolType::ttGrid: {
+        const auto& g = static_cast<const TptGrid&>(*item);
+        ip.Data = lookup(g.Grid);
+        PageTable(ip, g, doc.CellsPerPage());
+        break;
+      }
+      default: break;
+    }
+    pages = std::max(pages, ip.Pages);
+    doc.Items.push_back(std::move(ip));
+  }
+  doc.PageCount = pages;
+  return doc;
+}
+
+std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, int cellIndex, QString* upperTotal) {
+  using K = TGridBand::Kind;
+  std::vector<TGridBand> bands;
+  if (upperTotal) upperTotal->clear();
+  if (!ip.Data) return bands;
+  const StringGrid& d = *ip.Data;
+  const int n = g.ColCount();
+  if (g.ShowHead)
+    for (int r = 0; r < g.GridHeadRow; ++r) {
+      TGridBand b{K::Header, {}};
+      for (int i = 0; i < n; ++i)
+        b.texts.push_back(r == 0 ? g.Columns(i).Caption : GridCellByCaption(&d, g.Columns(i).Field, r));
+      bands.push_back(std::move(b));
+    }
+  const long long R = ip.RowsPerCell;
+  if (R <= 0) return bands;
+  const bool tot = g.ShowTotal;
+  const long long places = ip.DataRowCount + (tot ? 1 : 0);
+  const long long lastCell = places == 0 ? 0 : (places - 1) / R;
+  if (cellIndex > lastCell) return bands;
+  const bool last = cellIndex == lastCell;
+  const long long from = cellIndex * R;
+  const long long to = std::min<long long>(ip.DataRowCount, from + R);
+  std::vector<double> pageSums(static_cast<size_t>(n), 0.0);
+  for (long long k = from; k < to; ++k) {
+    const int row = ip.FirstDataRow + static_cast<int>(k);
+    TGridBand b{K::Data, {}};
+    for (int i = 0; i < n; ++i) {
+      const TptGridColumn& c = g.Columns(i);
+      b.texts.push_back(CellValueText(d, ip.Columns[i], row, c.Precision));
+      if (c.Sum) pageSums[i] += StrToFloatSafe(b.texts.back());
+    }
+    bands.push_back(std::move(b));
+  }
+  const long long shown = std::max(0LL, to - from);
+  if (last && g.Fullnull)
+    for (long long k = shown; k < R - (tot ? 1 : 0); ++k) bands.push_back(TGridBand{K::Filler, {}});
+  // A cell that holds only the total has no rows to sum.
+  if (g.ShowSum && (shown > 0 || !last)) {
+    TGridBand b{K::Subtotal, std::vector<QString>(static_cast<size_t>(n))};
+    for (int i = 0; i < n; ++i)
+      if (g.Columns(i).Sum) b.texts[i] = FiguresText(pageSums[i], g.Columns(i).Precision);
+    if (g.SumCol >= 1 && g.SumCol <= n) b.texts[g.SumCol - 1] = g.SumText;
+    bands.push_back(std::move(b));
+  }
+  if (last && tot) {
+    TGridBand b{K::Total, std::vector<QString>(static_cast<size_t>(n))};
+    bool found = false;
+    double upper = 0;
+    for (int i = 0; i < n; ++i) {
+      const TptGridColumn& c = g.Columns(i);
+      if (!c.Sum) continue;
+      b.texts[i] = FiguresText(ip.ColumnTotals[i], c.Precision);
+      if (!found && c.Caption.compare(g.DaxieText, Qt::CaseInsensitive) == 0) {
+        found = true;
+        upper = ip.ColumnTotals[i];
+      }
+    }
+    if (g.SumCol >= 1 && g.SumCol <= n) b.texts[g.SumCol - 1] = g.ShowDaxie ? QString() : g.TotalText;
+    if (g.ShowDaxie && upperTotal) *upperTotal = QStringLiteral("合计大写:") + MoneyToChineseUpper(upper);
+    bands.push_back(std::move(b));
+  }
+  return bands;
+}
+
+void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
+                const RenderTarget& t) {
+  const int page = std::clamp(pageIndex, 0, std::max(1, doc.PageCount) - 1);
+  const double cellW = t.MmToX(scene.LbWidth), cellH = t.MmToY(scene.LbHeight);
+  const double gapX = t.MmToX(scene.LbLandscape), gapY = t.MmToY(scene.Lbportrait);
+  const double areaLeft = std::trunc(t.MmToX(scene.LeftMargin));
+  const double areaTop = std::trunc(t.MmToY(scene.TopMargin));
+  for (int r = 0; r < doc.CellRows; ++r)
+    for (int c = 0; c < doc.CellCols; ++c) {
+      const int cell = page * doc.CellsPerPage() + r * doc.CellCols + c;
+      const QPointF origin(areaLeft + std::nearbyint(c * cellW) + std::nearbyint(c * gapX),
+                           areaTop + std::nearbyint(r * cellH) + std::nearbyint(r * gapY));
+      for (const ItemPaging& ip : doc.Items) {
+        const TCustomTool& item = *ip.Item;
+        if (!item.ItemVisible) continue;
+        const QRectF mm = item.BoxMm();
+        const QRectF box(QPointF(std::nearbyint(t.MmToX(mm.left())) + origin.x(),
+                                 std::nearbyint(t.MmToY(mm.top())) + origin.y()),
+                         QPointF(std::nearbyint(t.MmToX(mm.right())) + origin.x(),
+                                 std::nearbyint(t.MmToY(mm.bottom())) + origin.y()));
+        switch (item.ToolType()) {
+          case TToolType::ttText: {
+            const auto& tx = static_cast<const TptCustomText&>(item);
+            DrawTextItem(painter, tx, box, t,
+                         ExpandPageNumbers(ResolveItemText(tx, ip, cell, doc), page + 1, doc.PageCount));
+            break;
+          }
+          case TToolType::ttBarCode: {
+            const auto& bc = static_cast<const TptBarCode&>(item);
+            const TRotation turn = bc.ShowTextPosition >= 0 && bc.ShowTextPosition <= 3
+                                       ? static_cast<TRotation>(bc.ShowTextPosition)
+                                       : bc.Angle();
+            DrawBarCodeItem(painter, bc, box, t, ResolveItemText(bc, ip, cell, doc), turn);
+            break;
+          }
+          case TToolType::ttGrid: {
+            const auto& g = static_cast<const TptGrid&>(item);
+            QString upper;
+            std::vector<TGridBand> bands = TableBandsInCell(g, ip, cell, &upper);
+            for (TGridBand& b : bands)
+              for (QString& s : b.texts) s = ExpandPageNumbers(s, page + 1, doc.PageCount);
+            DrawGridBands(painter, g, box, t, bands, upper);
+            break;
+          }
+          default: DrawItemInBox(painter, item, box, t); break;
+        }
+      }
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Pages of a print layout filled with the call's data tables. The paging is worked out
+// once per document as plain numbers (pages, label cells, which data rows each item
+// shows in each cell, where totals fall), so any page is drawn straight away without
+// going through the pages before it, and drawing never changes the items or the data.
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "printlib/helpers/string_grid.h"
+#include "printlib/model/print_scene.h"
+#include "printlib/render/item_render.h"
+
+class QPainter;
+
+using RenderTarget = TRenderTarget;
+
+// What one item needs for paging, fixed when the document is built.
+struct ItemPaging {
+  const TCustomTool* Item = nullptr;
+  const StringGrid* Data = nullptr;  // the item's data table; none: null
+  // Data rows the item shows per label cell: 1 for a one-row-per-cell text or barcode,
+  // the table's data places for a table (0: the table shows its header only).
+  int RowsPerCell = 0;
+  int FirstDataRow = 1;   // first data row of the table (row 0 holds the captions)
+  int DataRowCount = 0;   // data rows from FirstDataRow on
+  int Pages = 0;          // pages this item needs (0: none of its own)
+  QString SumText;        // a sum text's whole-table figure, worked out once
+  // Tables: the data column of every table column (-1: none) and the whole table's
+  // total of every summed column.
+  std::vector<int> Columns;
+  std::vector<double> ColumnTotals;
+};
+
+struct PrintDocument {
+  int PageCount = 1;       // never below 1
+  int CellRows = 1;        // label rows per page (at least 1)
+  int CellCols = 1;        // label columns per page (at least 1)
+  int CellsPerPage() const { return CellRows * CellCols; }
+  std::vector<ItemPaging> Items;  // in the scene's item order
+  QDateTime Now;                  // date texts show this moment on every page
+};
+
+// Looks up a data table by name; the library's registry by default.
+using DataTableLookup = StringGrid* (*)(const QString& name);
+
+// Works out the paging of the scene over the data tables. The scene's items must stay
+// alive and unchanged while the document is used.
+PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup = nullptr,
+                                 const QDateTime& now = QDateTime::currentDateTime());
+
+// The number as a short decimal text: up to 15 significant digits, no exponent, "."
+// as the point (1234.5, 3, 0.1).
+QString ShortNumberText(double v);
+// "%p" becomes the page number, "%P" the page count.
+QString ExpandPageNumbers(const QString& text, int page, int pageCount);
+// The date and time in a template's format: YYYY year, MM month, DD day, hh hours, mm
+// minutes, ss seconds; every other character stands as it is.
+QString FormatTemplateDate(const QDateTime& when, const QString& format);
+
+// What a text or barcode item shows in label cell cellIndex (counted over the whole
+// document), before the page numbers are put in.
+QString ResolveItemText(const TptCustomText& item, const ItemPaging& paging, int cellIndex,
+                        const PrintDocument& doc);
+
+// The bands a table shows in label cell cellIndex (counted over the whole document).
+std::vector<TGridBand> TableBandsInCell(const TptGrid& grid, const ItemPaging& paging, int cellIndex,
+                                        QString* upperTotal);
+
+// Draws page pageIndex (0-based; clamped to the document) of the scene with its page
+// top-left at the painter's origin, at the target's resolution and scale.
+void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
+                const RenderTarget& target);

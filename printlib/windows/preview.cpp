@@ -1,0 +1,265 @@
+#include "printlib/windows/preview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "printlib/helpers/lib_message.h"
+#include "printlib/helpers/print_helpers.h"
+#include "printlib/model/template_io.h"
+
+namespace {
+TFrmPreview::PrintAction& PrintActionSlot() {
+  static TFrmPreview::PrintAction action;
+  return action;
+}
+
+constexpr double kZoomSteps[] = {3, 2, 1.5, 1, 0.75, 0.5, 0.25};
+const QColor kBandColour(0x3C, 0x3C, 0x3C);
+}  // namespace
+
+namespace preview {
+// The page itself: white, drawn through the one page renderer at the window's zoom.
+class PageView : public QWidget {
+ public:
+  explicit PageView(TFrmPreview& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setAutoFillBackground(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    RunGuarded([&] {
+      QPainter p(this);
+      p.fillRect(rect(), Qt::white);
+      if (!owner_.CurScene()) return;
+      const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
+      RenderPage(p, *owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t);
+    });
+  }
+
+ private:
+  TFrmPreview& owner_;
+};
+}  // namespace preview
+
+TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("TFrmPreview"));
+  setWindowTitle(QStringLiteral("打印预览"));
+  setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
+  resize(1116, 665);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new QHBoxLayout;
+  auto button = [&](const char* name, const QString& text, void (TFrmPreview::*slot)()) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, this, [this, slot] { RunGuarded([&] { (this->*slot)(); }); });
+    bar->addWidget(b);
+    return b;
+  };
+  button("btn7", QStringLiteral("打印"), &TFrmPreview::btn7Click);
+  button("btn8", QStringLiteral("上页"), &TFrmPreview::btn8Click);
+  button("btn9", QStringLiteral("下一页"), &TFrmPreview::btn9Click);
+  button("btn1", QStringLiteral("复制"), &TFrmPreview::btn1Click);
+  button("btn2", QStringLiteral("保存为图片"), &TFrmPreview::btn2Click);
+  bar->addWidget(new QLabel(QStringLiteral("显示比例："), this));
+  cmbXsbl_ = new QComboBox(this);
+  cmbXsbl_->setObjectName(QStringLiteral("CmbXsbl"));
+  cmbXsbl_->addItems({QStringLiteral("300%"), QStringLiteral("200%"), QStringLiteral("150%"),
+                      QStringLiteral("100%"), QStringLiteral("75%"), QStringLiteral("50%"),
+                      QStringLiteral("25%")});
+  cmbXsbl_->setCurrentIndex(3);
+  connect(cmbXsbl_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { RunGuarded([&] { CmbXsblChange(i); }); });
+  bar->addWidget(cmbXsbl_);
+  bar->addStretch(1);
+  outer->addLayout(bar);
+
+  slbMain_ = new QScrollArea(this);
+  slbMain_->setObjectName(QStringLiteral("SlbMain"));
+  slbMain_->setWidgetResizable(false);
+  slbMain_->setBackgroundRole(QPalette::Mid);
+  QPalette pal = slbMain_->palette();
+  pal.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+  slbMain_->setPalette(pal);
+  outer->addWidget(slbMain_, 1);
+
+  // The page panel: a dark band above and below the white page.
+  auto* holder = new QWidget;
+  holder->setAutoFillBackground(false);
+  pnlMain_ = new QWidget(holder);
+  pnlMain_->setObjectName(QStringLiteral("PnlMain"));
+  pnlTop_ = new QWidget(pnlMain_);
+  pnlBot_ = new QWidget(pnlMain_);
+  for (QWidget* band : {pnlTop_, pnlBot_}) {
+    band->setAutoFillBackground(true);
+    QPalette bp = band->palette();
+    bp.setColor(QPalette::Window, kBandColour);
+    band->setPalette(bp);
+  }
+  pntBx_ = new preview::PageView(*this, pnlMain_);
+  pntBx_->setObjectName(QStringLiteral("PntBx"));
+  slbMain_->setWidget(holder);
+
+  auto* statusBar = new QStatusBar(this);
+  statusBar->setObjectName(QStringLiteral("RzStatusBar"));
+  const int widths[3] = {200, 200, 50};
+  for (int i = 0; i < 3; ++i) {
+    status_[i] = new QLabel(this);
+    status_[i]->setMinimumWidth(widths[i]);
+    statusBar->addWidget(status_[i]);
+  }
+  outer->addWidget(statusBar);
+
+  SetDisplayScale(1);
+  status_[0]->setText(PageStatusText());
+}
+
+TFrmPreview::~TFrmPreview() = default;
+
+void TFrmPreview::SetPrintAction(PrintAction action) { PrintActionSlot() = std::move(action); }
+
+QWidget* TFrmPreview::PagePanel() const { return pnlMain_; }
+
+void TFrmPreview::SetInit(TprintScene& AScene) {
+  curScene_ = &AScene;
+  RefreshPreview();
+}
+
+void TFrmPreview::LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
+                                   const QString& AWayName) {
+  auto scene = std::make_unique<TprintScene>(AModuleName, 210, 297);
+  scene->PixelPerMmX = pixelPerMmX_;
+  scene->PixelPerMmY = pixelPerMmY_;
+  // The designer's own loader, so a reloaded page is exactly the one designed.
+  LoadSceneText(*scene, ATemplateText.toStdString(), AModuleName, AWayName);
+  curScene_ = scene.get();
+  previewScene_ = std::move(scene);
+  RefreshPreview();
+}
+
+void TFrmPreview::RefreshPreview() {
+  if (!curScene_) return;
+  setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
+  // Every measure below is taken at 100 %, and the designer shows 100 % afterwards.
+  curScene_->SetViewRotate(TRotation::rNone);
+  curScene_->SetViewScale(1);
+  doc_ = BuildPrintDocument(*curScene_);
+  ShowPage(1);
+  LayoutPage();
+}
+
+QString TFrmPreview::PageStatusText() const {
+  return QStringLiteral("共%1页，当前第%2页").arg(doc_.PageCount).arg(pageIndex_);
+}
+
+QString TFrmPreview::ScaleStatusText() const {
+  return QStringLiteral("当前显示比例:") + QString::number(printScale_ * 100, 'f', 2) + QStringLiteral("%");
+}
+
+void TFrmPreview::ShowPage(int APage) {
+  pageIndex_ = std::clamp(APage, 1, std::max(1, doc_.PageCount));
+  pntBx_->update();
+  status_[0]->setText(PageStatusText());
+}
+
+void TFrmPreview::SetDisplayScale(double AScale) {
+  printScale_ = AScale == 0 ? 1 : std::clamp(AScale, 0.25, 3.0);
+  status_[1]->setText(ScaleStatusText());
+}
+
+QSize TFrmPreview::PageSizeAt(double scale) const {
+  if (!curScene_) return {};
+  const bool landscape = curScene_->Orientation == TPrinterOrientation::poLandscape;
+  const double across = landscape ? curScene_->Height : curScene_->Width;
+  const double down = landscape ? curScene_->Width : curScene_->Height;
+  return QSize(static_cast<int>(std::trunc(across * pixelPerMmX_ * scale)),
+               static_cast<int>(std::trunc(down * pixelPerMmY_ * scale)));
+}
+
+void TFrmPreview::LayoutPage() {
+  pixelPerMmX_ = DevicePixelsPerMm(pntBx_, true);
+  pixelPerMmY_ = DevicePixelsPerMm(pntBx_, false);
+  const int band = static_cast<int>(std::trunc(pixelPerMmY_ * 5 * printScale_));
+  const QSize page = PageSizeAt(printScale_);
+  pnlTop_->setGeometry(0, 0, page.width(), band);
+  pntBx_->setGeometry(0, band, page.width(), page.height());
+  pnlBot_->setGeometry(0, band + page.height(), page.width(), band);
+  pnlMain_->resize(page.width(), page.height() + 2 * band);
+  const int view = slbMain_->viewport()->width();
+  const int left = pnlMain_->width() < view ? (view - pnlMain_->width()) / 2 : 0;
+  pnlMain_->move(left, 0);
+  slbMain_->widget()->resize(std::max(view, pnlMain_->width()), pnlMain_->height());
+  pntBx_->update();
+}
+
+void TFrmPreview::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayoutPage();
+}
+
+void TFrmPreview::CmbXsblChange(int index) {
+  if (index >= 0 && index < static_cast<int>(std::size(kZoomSteps))) SetDisplayScale(kZoomSteps[index]);
+  LayoutPage();
+}
+
+void TFrmPreview::btn8Click() {
+  if (pageIndex_ > 1) ShowPage(pageIndex_ - 1);
+}
+
+void TFrmPreview::btn9Click() {
+  if (pageIndex_ < doc_.PageCount) ShowPage(pageIndex_ + 1);
+}
+
+QImage TFrmPreview::PageImage(int APage) const {
+  const QSize size = PageSizeAt(1);
+  QImage img(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  if (!curScene_) return img;
+  // The picture's resolution is the screen's, so it shows the page at its own size.
+  img.setDotsPerMeterX(static_cast<int>(std::lround(pixelPerMmX_ * 1000)));
+  img.setDotsPerMeterY(static_cast<int>(std::lround(pixelPerMmY_ * 1000)));
+  QPainter p(&img);
+  RenderPage(p, *curScene_, doc_, APage - 1, RenderTarget{pixelPerMmX_, pixelPerMmY_, 1, TRenderMode::Preview});
+  return img;
+}
+
+bool TFrmPreview::SavePageImage(const QString& path) const {
+  return PageImage(pageIndex_).save(path, "BMP");
+}
+
+void TFrmPreview::btn1Click() {
+  QApplication::clipboard()->setImage(PageImage(pageIndex_));
+  ShowLibMessage(QStringLiteral("复制成功，可粘贴到需要的地方，比如QQ、微信、world"));
+}
+
+void TFrmPreview::btn2Click() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存路径选择"), QString(),
+                                              QStringLiteral("图片文件(*.bmp)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
+  if (!SavePageImage(path)) ShowLibMessage(QStringLiteral("图片保存失败：") + path);
+}
+
+void TFrmPreview::btn7Click() {
+  if (PrintActionSlot()) PrintActionSlot()(*this);
+}
+
+bool ShowPreviewWindow(TprintScene& scene) {
+  TFrmPreview w(QApplication::activeWindow());
+  w.SetInit(scene);
+  w.exec();
+  return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The print preview: the pages the layout makes with the call's data tables, one at a
+// time at a chosen zoom, with copying or saving the page as a picture and printing.
+// The page model belongs to the caller unless the window reloads its own from the
+// template text (the print-dialog-first mode).
+#include <QDialog>
+#include <QImage>
+#include <functional>
+#include <memory>
+
+#include "printlib/model/print_scene.h"
+#include "printlib/render/render_page.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace preview {
+class PageView;
+}
+
+class TFrmPreview : public QDialog {
+  Q_OBJECT
+ public:
+  // Prints the document of the window (the print dialog installs itself here).
+  using PrintAction = std::function<void(TFrmPreview& preview)>;
+
+  explicit TFrmPreview(QWidget* parent = nullptr);
+  ~TFrmPreview() override;
+
+  static void SetPrintAction(PrintAction action);
+
+  // Shows AScene: counts its pages and shows page 1.
+  void SetInit(TprintScene& AScene);
+  // Replaces the shown page with one read from the template text by the designer's
+  // loader, then counts and shows page 1 again. TemplateError when the text is no
+  // template.
+  void LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName, const QString& AWayName);
+
+  TprintScene* CurScene() const { return curScene_; }
+  const PrintDocument& Document() const { return doc_; }
+  int PageCount() const { return doc_.PageCount; }
+  int PageIndex() const { return pageIndex_; }  // 1-based
+  double PrintScale() const { return printScale_; }
+  double PixelPerMmX() const { return pixelPerMmX_; }
+  double PixelPerMmY() const { return pixelPerMmY_; }
+
+  void ShowPage(int APage);
+  void SetDisplayScale(double AScale);
+  // Page APage (1-based) at 100 % in a picture of the page's own size.
+  QImage PageImage(int APage) const;
+  // The shown page as a picture file; false when it could not be written.
+  bool SavePageImage(const QString& path) const;
+
+  // Status texts: the page count and page, the zoom.
+  QString PageStatusText() const;
+  QString ScaleStatusText() const;
+  QWidget* PagePanel() const;
+  QScrollArea* ScrollBox() const { return slbMain_; }
+  QComboBox* ZoomList() const { return cmbXsbl_; }
+
+  void btn1Click();  // copy
+  void btn2Click();  // save as picture
+  void btn7Click();  // print
+  void btn8Click();  // previous page
+  void btn9Click();  // next page
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void RefreshPreview();
+  void LayoutPage();
+  void CmbXsblChange(int index);
+  QSize PageSizeAt(double scale) const;
+
+  TprintScene* curScene_ = nullptr;
+  std::unique_ptr<TprintScene> previewScene_;
+  PrintDocument doc_;
+  int pageIndex_ = 1;
+  double printScale_ = 1;
+  double pixelPerMmX_ = 96.0 / 25.4;
+  double pixelPerMmY_ = 96.0 / 25.4;
+
+  QScrollArea* slbMain_ = nullptr;
+  QWidget* pnlMain_ = nullptr;
+  QWidget* pnlTop_ = nullptr;
+  QWidget* pnlBot_ = nullptr;
+  preview::PageView* pntBx_ = nullptr;
+  QComboBox* cmbXsbl_ = nullptr;
+  QLabel* status_[3] = {nullptr, nullptr, nullptr};
+};
+
+// SetInit's preview mode: the window on the page read from the template, modally.
+bool ShowPreviewWindow(TprintScene& scene);

@@ -1,0 +1,207 @@
+// Page counts and which data rows each item shows in each label cell.
+#include <gtest/gtest.h>
+
+#include "render_support.h"
+
+using namespace rendertest;
+
+namespace {
+
+// Data rows of the table's data bands, "-" for a filler, "S" a subtotal, "T" the total.
+QStringList Bands(const TptGrid& g, const PrintDocument& doc, int cell) {
+  QStringList out;
+  for (const TGridBand& b : TableBandsInCell(g, doc.Items.back(), cell, nullptr)) {
+    switch (b.kind) {
+      case TGridBand::Kind::Header: out << QStringLiteral("H"); break;
+      case TGridBand::Kind::Data: out << b.texts[1]; break;
+      case TGridBand::Kind::Filler: out << QStringLiteral("-"); break;
+      case TGridBand::Kind::Subtotal: out << QStringLiteral("S"); break;
+      case TGridBand::Kind::Total: out << QStringLiteral("T"); break;
+    }
+  }
+  return out;
+}
+
+QStringList Range(int from, int to) {
+  QStringList out;
+  for (int k = from; k <= to; ++k) out << QString::number(k);
+  return out;
+}
+
+}  // namespace
+
+TEST(Paging, OneRowPerCellTextFillsLabelCellsInOrder) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 10);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  s.LbRowCount = s.LbColCount = 2;
+  TptText* t = PlaceDataText(s, QRectF(2, 2, 30, 8), QStringLiteral("数量"));
+  const PrintDocument doc = BuildPrintDocument(s);
+  EXPECT_EQ(doc.PageCount, 3);
+  QStringList shown;
+  for (int cell = 0; cell < 12; ++cell) shown << ResolveItemText(*t, doc.Items[0], cell, doc);
+  EXPECT_EQ(shown, (Range(1, 10) + QStringList{QString(), QString()}));
+}
+
+TEST(Paging, PageCountOfTables) {
+  struct Case {
+    const char* name;
+    int dataRows, rowCount;
+    bool showTotal, showSum;
+    int cellRows, cellCols;
+    int pages;
+  } cases[] = {
+      {"nine rows fit", 9, 10, false, false, 1, 1, 1},
+      {"the total needs a tenth place", 9, 10, true, false, 1, 1, 2},
+      {"25 rows and total", 25, 10, true, false, 1, 1, 3},
+      {"subtotal takes a row", 9, 10, false, true, 1, 1, 2},
+      {"no data rows, no total", 0, 10, false, false, 1, 1, 1},
+      {"continued over 2 x 2 cells", 10, 4, true, false, 2, 2, 1},
+      {"12 places over 2 x 2 cells", 12, 4, false, false, 2, 2, 1},
+      {"13 places over 2 x 2 cells", 13, 4, false, false, 2, 2, 2},
+      {"only the header has room", 5, 1, true, false, 1, 1, 1},
+      {"zero rows", 5, 0, true, true, 1, 1, 1},
+      {"no label rows counts as one", 9, 10, true, false, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataTables data;
+    data.Numbered(QStringLiteral("子表"), c.dataRows);
+    TprintScene s(QStringLiteral("F"), 210, 297);
+    s.LbRowCount = c.cellRows;
+    s.LbColCount = c.cellCols;
+    TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), c.rowCount);
+    g->ShowTotal = c.showTotal;
+    g->ShowSum = c.showSum;
+    EXPECT_EQ(BuildPrintDocument(s).PageCount, c.pages);
+  }
+}
+
+TEST(Paging, LargestCountWinsAndConstantsAddNoPages) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 25);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  Place<TptText>(s, QRectF(1, 1, 10, 5))->SetCaption(QStringLiteral("常量"));
+  EXPECT_EQ(BuildPrintDocument(s).PageCount, 1);
+  PlaceTable(s, QRectF(5, 10, 80, 60), 10);              // 3 pages
+  PlaceDataText(s, QRectF(5, 80, 30, 8), QStringLiteral("品名"));  // 25 pages
+  TptText* missing = PlaceDataText(s, QRectF(5, 90, 30, 8), QStringLiteral("品名"));
+  missing->Grid = QStringLiteral("无此表");
+  EXPECT_EQ(BuildPrintDocument(s).PageCount, 25);
+}
+
+TEST(Paging, TableRowsPerPageSubtotalAndTotal) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 25);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 10);
+  g->ShowTotal = true;
+  const PrintDocument doc = BuildPrintDocument(s);
+  ASSERT_EQ(doc.PageCount, 3);
+  EXPECT_EQ(Bands(*g, doc, 0), QStringList{"H"} + Range(1, 9));
+  EXPECT_EQ(Bands(*g, doc, 1), QStringList{"H"} + Range(10, 18));
+  EXPECT_EQ(Bands(*g, doc, 2), (QStringList{"H"} + Range(19, 25) + QStringList{"T"}));
+
+  // Filled to the last row, the total in it.
+  g->Fullnull = true;
+  EXPECT_EQ(Bands(*g, BuildPrintDocument(s), 2), (QStringList{"H"} + Range(19, 25) + QStringList{"-", "T"}));
+  g->ShowSum = true;  // 8 places a page now
+  const PrintDocument withSum = BuildPrintDocument(s);
+  EXPECT_EQ(withSum.PageCount, 4);
+  EXPECT_EQ(Bands(*g, withSum, 0), (QStringList{"H"} + Range(1, 8) + QStringList{"S"}));
+  EXPECT_EQ(Bands(*g, withSum, 3), (QStringList{"H", "25", "-", "-", "-", "-", "-", "-", "S", "T"}));
+}
+
+TEST(Paging, APageOfOnlyTheTotalHasNoRowsAboveIt) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 9);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 10);
+  g->ShowTotal = true;
+  g->ShowSum = true;  // 8 places: rows 1-8, then row 9 and the total
+  PrintDocument doc = BuildPrintDocument(s);
+  EXPECT_EQ(Bands(*g, doc, 1), (QStringList{"H", "9", "S", "T"}));
+  g->ShowSum = false;  // 9 places: all rows on page 1, the total alone on page 2
+  doc = BuildPrintDocument(s);
+  EXPECT_EQ(Bands(*g, doc, 0), QStringList{"H"} + Range(1, 9));
+  EXPECT_EQ(Bands(*g, doc, 1), (QStringList{"H", "T"}));
+}
+
+TEST(Paging, LabelSheetTableLosesNoRowAndTotalsOnce) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 10);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  s.LbRowCount = s.LbColCount = 2;
+  TptGrid* g = PlaceTable(s, QRectF(2, 2, 60, 40), 4);  // 3 data places a cell
+  g->ShowTotal = true;
+  const PrintDocument doc = BuildPrintDocument(s);
+  QStringList all;
+  int totals = 0;
+  for (int cell = 0; cell < doc.PageCount * doc.CellsPerPage(); ++cell)
+    for (const QString& b : Bands(*g, doc, cell)) {
+      if (b == QLatin1String("T")) ++totals;
+      else if (b != QLatin1String("H")) all << b;
+    }
+  EXPECT_EQ(all, Range(1, 10));
+  EXPECT_EQ(totals, 1);
+  EXPECT_EQ(Bands(*g, doc, 3), (QStringList{"H", "10", "T"}));
+}
+
+TEST(Paging, TableWithoutRoomForDataShowsItsHeaderOnly) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 5);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 1);
+  g->ShowTotal = g->ShowSum = true;
+  const PrintDocument doc = BuildPrintDocument(s);
+  EXPECT_EQ(doc.PageCount, 1);
+  EXPECT_EQ(Bands(*g, doc, 0), QStringList{"H"});
+}
+
+TEST(Paging, PrecisionShapesTheShownTextNotTheData) {
+  DataTables data;
+  StringGrid& d = data.Add(QStringLiteral("子表"), {QStringLiteral("品名"), QStringLiteral("数量")},
+                           {{QStringLiteral("a"), QStringLiteral("3")}, {QStringLiteral("b"), QStringLiteral("x")},
+                            {QStringLiteral("c"), QStringLiteral("1.25")}});
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 10);
+  g->Columns(1).Precision = 2;
+  g->ShowTotal = true;
+  TptText* sum = Place<TptText>(s, QRectF(5, 80, 40, 8));
+  sum->TextSource = TTextSource::tsSum;
+  sum->Grid = QStringLiteral("子表");
+  sum->Field = QStringLiteral("数量");
+  sum->SumType = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    const PrintDocument doc = BuildPrintDocument(s);
+    const std::vector<TGridBand> bands = TableBandsInCell(*g, doc.Items[0], 0, nullptr);
+    ASSERT_EQ(bands.size(), 5u);
+    EXPECT_EQ(bands[1].texts[1], QStringLiteral("3.00"));
+    EXPECT_EQ(bands[2].texts[1], QStringLiteral("x"));  // not a number: as stored
+    EXPECT_EQ(bands[4].texts[1], QStringLiteral("4.25"));
+    EXPECT_EQ(d.Cell(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(ResolveItemText(*sum, doc.Items[1], 0, doc), MoneyToChineseUpper(4.25));
+  }
+}
+
+TEST(Paging, TextsOfEachSource) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 3);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptText* first = PlaceDataText(s, QRectF(1, 1, 20, 5), QStringLiteral("品名"));
+  first->DisplayMode = 0;
+  TptText* sum = PlaceDataText(s, QRectF(1, 10, 20, 5), QStringLiteral("数量"));
+  sum->TextSource = TTextSource::tsSum;
+  sum->DisplayMode = 0;
+  TptText* date = Place<TptText>(s, QRectF(1, 20, 20, 5));
+  date->TextSource = TTextSource::tsDateTime;
+  date->DateFormat = QStringLiteral("YYYY年MM月DD日 hh:mm:ss");
+  const PrintDocument doc = BuildPrintDocument(s, nullptr, QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)));
+  EXPECT_EQ(doc.PageCount, 1);
+  EXPECT_EQ(ResolveItemText(*first, doc.Items[0], 5, doc), QStringLiteral("品名1"));
+  EXPECT_EQ(ResolveItemText(*sum, doc.Items[1], 0, doc), QStringLiteral("6"));
+  EXPECT_EQ(ResolveItemText(*date, doc.Items[2], 0, doc), QStringLiteral("2026年03月07日 08:05:09"));
+  EXPECT_EQ(ExpandPageNumbers(QStringLiteral("第%p页/共%P页"), 2, 3), QStringLiteral("第2页/共3页"));
+  EXPECT_EQ(ShortNumberText(1234.5), QStringLiteral("1234.5"));
+  EXPECT_EQ(ShortNumberText(1e20), QStringLiteral("100000000000000000000"));
+}

@@ -1,0 +1,128 @@
+// The preview window: counting, paging through, zoom, copy and save, reload.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "printlib/helpers/lib_message.h"
+#include "printlib/model/template_io.h"
+#include "printlib/windows/preview.h"
+#include "render_support.h"
+
+using namespace rendertest;
+
+namespace {
+
+struct PreviewFixture : ::testing::Test {
+  DataTables data;
+  TprintScene scene{QStringLiteral("F"), 210, 297};
+  QStringList messages;
+
+  void SetUp() override {
+    EnsureGui();
+    SetLibMessageSink([this](const QString& t) { messages << t; });
+    data.Numbered(QStringLiteral("子表"), 10);
+    scene.LbRowCount = scene.LbColCount = 2;
+    scene.LbWidth = 100;
+    scene.LbHeight = 140;
+    PlaceDataText(scene, QRectF(5, 5, 60, 10), QStringLiteral("品名"));
+  }
+  void TearDown() override { SetLibMessageSink({}); }
+
+  static void Click(TFrmPreview& w, const char* name) {
+    QTest::mouseClick(w.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+  }
+  QSize PageAt(const TFrmPreview& w, double across, double down, double scale) const {
+    return QSize(int(std::trunc(across * w.PixelPerMmX() * scale)), int(std::trunc(down * w.PixelPerMmY() * scale)));
+  }
+};
+
+}  // namespace
+
+TEST_F(PreviewFixture, PagesThroughTheDocument) {
+  TFrmPreview w;
+  w.SetInit(scene);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("打印预览-[]"));
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共3页，当前第1页"));
+  Click(w, "btn8");
+  EXPECT_EQ(w.PageIndex(), 1);
+  for (int i = 0; i < 3; ++i) Click(w, "btn9");
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共3页，当前第3页"));
+  Click(w, "btn8");
+  EXPECT_EQ(w.PageIndex(), 2);
+
+  TprintScene plain(QStringLiteral("F"), 210, 297);
+  w.SetInit(plain);
+  Click(w, "btn9");
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共1页，当前第1页"));
+}
+
+TEST_F(PreviewFixture, ZoomResizesAndCentresThePage) {
+  TFrmPreview w;
+  w.SetInit(scene);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int band100 = int(std::trunc(w.PixelPerMmY() * 5));
+  EXPECT_EQ(w.PagePanel()->size(), PageAt(w, 210, 297, 1) + QSize(0, 2 * band100));
+  w.ZoomList()->setCurrentIndex(6);
+  EXPECT_EQ(w.ScaleStatusText(), QStringLiteral("当前显示比例:25.00%"));
+  const QSize quarter = PageAt(w, 210, 297, 0.25);
+  EXPECT_EQ(w.PagePanel()->size(), quarter + QSize(0, 2 * int(std::trunc(w.PixelPerMmY() * 5 * 0.25))));
+  EXPECT_EQ(w.PagePanel()->x(), (w.ScrollBox()->viewport()->width() - quarter.width()) / 2);
+
+  TprintScene wide(QStringLiteral("F"), 210, 297);
+  wide.Orientation = TPrinterOrientation::poLandscape;
+  w.SetInit(wide);
+  w.ZoomList()->setCurrentIndex(3);
+  EXPECT_EQ(w.PagePanel()->size(), PageAt(w, 297, 210, 1) + QSize(0, 2 * band100));
+}
+
+TEST_F(PreviewFixture, CopyAndSaveTakeThePageAtItsOwnSizeWhateverTheZoom) {
+  TFrmPreview w;
+  w.SetInit(scene);
+  w.ZoomList()->setCurrentIndex(1);  // 200 %
+  Click(w, "btn9");
+  Click(w, "btn1");
+  const QImage copied = QApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), PageAt(w, 210, 297, 1));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("复制成功，可粘贴到需要的地方，比如QQ、微信、world")});
+  EXPECT_EQ(w.ScaleStatusText(), QStringLiteral("当前显示比例:200.00%"));
+  EXPECT_EQ(w.PrintScale(), 2);
+  // The copy shows page 2: row 5 in the first cell, as page 2 drawn directly does.
+  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), w.PageImage(2));
+  EXPECT_NE(w.PageImage(1), w.PageImage(2));
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.bmp"));
+  ASSERT_TRUE(w.SavePageImage(path));
+  EXPECT_EQ(QImage(path).size(), PageAt(w, 210, 297, 1));
+}
+
+TEST_F(PreviewFixture, ReloadReadsTheTemplateLikeTheDesigner) {
+  TprintScene designed(QStringLiteral("F"), 150, 100);
+  TptBarCode* bc = Place<TptBarCode>(designed, QRectF(5, 5, 40, 15));
+  bc->SetCaption(QStringLiteral("12345"));
+  bc->LineColor = clRed;
+  PlaceDataText(designed, QRectF(5, 30, 40, 8), QStringLiteral("品名"));
+  nlohmann::ordered_json t = SceneToJson(designed, QStringLiteral("F"), QStringLiteral("方案一"));
+  t["qalpr_item"].insert(t["qalpr_item"].begin() + 1, nlohmann::ordered_json{{"v_itemtype", 3}});
+  t["qalpr_item"].push_back(nlohmann::ordered_json{{"v_itemtype", 9}});
+
+  TFrmPreview w;
+  w.SetInit(scene);
+  w.LoadPreviewScene(QString::fromStdString(t.dump()), QStringLiteral("F"), QStringLiteral("方案一"));
+  ASSERT_NE(w.CurScene(), &scene);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("打印预览-[方案一]"));
+  ASSERT_EQ(w.CurScene()->ToolList.Count(), 2);
+  const auto* loaded = static_cast<const TptBarCode*>(w.CurScene()->ToolList.Items(0));
+  EXPECT_EQ(loaded->LineColor, clRed);
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共10页，当前第1页"));
+
+  EXPECT_THROW(w.LoadPreviewScene(QStringLiteral("[1"), QStringLiteral("F"), QString()), TemplateError);
+  EXPECT_EQ(w.CurScene()->ToolList.Count(), 2);  // the shown page stays
+}

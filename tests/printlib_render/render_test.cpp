@@ -1,0 +1,196 @@
+// Pages drawn into pictures at two zooms and into a PDF file.
+#include <gtest/gtest.h>
+
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "render_support.h"
+
+using namespace rendertest;
+
+namespace {
+
+bool Ink(QRgb c) { return qGray(c) < 160; }
+
+QRect InkBox(const QImage& img, const QRect& within) {
+  QRect box;
+  const QRect r = within & img.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (Ink(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QRect Px(const QRectF& mm, double dpi, double scale) {
+  const double k = dpi / 25.4 * scale;
+  return QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k).toAlignedRect();
+}
+
+// A bill page: a framed table of 3 rows (subtotal, total and its amount in capitals),
+// a text turned upward, a barcode and a red picture.
+struct BillPage {
+  DataTables data;
+  TprintScene s{QStringLiteral("F"), 120, 100};
+  TptGrid* grid = nullptr;
+  PrintDocument doc;
+
+  BillPage() {
+    data.Add(QStringLiteral("子表"), {QStringLiteral("品名"), QStringLiteral("数量")},
+             {{QStringLiteral("苹果"), QStringLiteral("1200")},
+              {QStringLiteral("香蕉"), QStringLiteral("34.5")},
+              {QStringLiteral("橙子"), QStringLiteral("100")}});
+    grid = PlaceTable(s, QRectF(10, 10, 70, 48), 8);
+    grid->SetShowBorder(true);
+    grid->ShowSum = grid->ShowTotal = grid->ShowDaxie = true;
+    grid->DaxieText = QStringLiteral("数量");
+    TptText* up = Place<TptText>(s, QRectF(10, 62, 8, 34));
+    up->SetCaption(QStringLiteral("第%p页共%P页"));
+    up->SetAngle(TRotation::r090);
+    up->SetAlignment(4);
+    TptBarCode* bc = Place<TptBarCode>(s, QRectF(85, 10, 30, 15));
+    bc->SetCaption(QStringLiteral("6901234567892"));
+    TptImage* pic = Place<TptImage>(s, QRectF(85, 40, 20, 20));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TToolPicture picture;
+    picture.SetImage(red);
+    pic->SetPicture(picture);
+    pic->PicShowType = 1;
+    pic->SetTransparent(false);
+    doc = BuildPrintDocument(s);
+  }
+};
+
+}  // namespace
+
+TEST(RenderPage, DrawsEveryKindAtBothZooms) {
+  BillPage page;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const QImage img = DrawPage(page.s, page.doc, 0, 96, scale);
+    const QRect table = Px(QRectF(10, 10, 70, 48), 96, scale);
+    // The frame's top edge and the left edge lie on the table's box.
+    EXPECT_FALSE(InkBox(img, QRect(table.center().x(), table.top() - 1, 1, 3)).isNull());
+    EXPECT_FALSE(InkBox(img, QRect(table.left() - 1, table.center().y(), 3, 1)).isNull());
+    // The column edge follows the zoom: 40 mm from the left.
+    const int edge = Px(QRectF(50, 0, 1, 1), 96, scale).left();
+    EXPECT_FALSE(InkBox(img, QRect(edge - 2, table.top() + 3, 5, 3)).isNull());
+    // Six of eight rows are used and the table ends with the total: nothing is drawn
+    // in the last eighth of the box.
+    const QRect tail(table.left() + 3, table.bottom() - table.height() / 8, table.width() - 6, table.height() / 8 - 2);
+    EXPECT_TRUE(InkBox(img, tail).isNull());
+
+    const QRect upBox = InkBox(img, Px(QRectF(10, 62, 8, 34), 96, scale));
+    ASSERT_FALSE(upBox.isNull());
+    EXPECT_GT(upBox.height(), 2 * upBox.width());
+    EXPECT_FALSE(InkBox(img, Px(QRectF(85, 10, 30, 15), 96, scale)).isNull());
+    const QRect pic = Px(QRectF(85, 40, 20, 20), 96, scale);
+    EXPECT_EQ(img.pixel(pic.center()), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(pic.right() + 3, pic.center().y()), qRgb(255, 255, 255));
+  }
+}
+
+TEST(RenderPage, LabelCellsRepeatItemsWithTheirRows) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 3);
+  TprintScene s(QStringLiteral("F"), 100, 60);
+  s.LeftMargin = 5;
+  s.TopMargin = 4;
+  s.LbRowCount = 2;
+  s.LbColCount = 2;
+  s.LbWidth = 40;
+  s.LbHeight = 25;
+  s.LbLandscape = 5;
+  s.Lbportrait = 2;
+  TptBarCode* bc = Place<TptBarCode>(s, QRectF(2, 2, 36, 20));
+  bc->TextSource = TTextSource::tsData;
+  bc->Grid = QStringLiteral("子表");
+  bc->Field = QStringLiteral("数量");
+  bc->DisplayMode = 1;
+  const PrintDocument doc = BuildPrintDocument(s);
+  ASSERT_EQ(doc.PageCount, 1);
+  const QImage img = DrawPage(s, doc, 0, 96, 1);
+  // Cells at (5 + c x 45, 4 + r x 27) mm; the fourth has no row left and stays empty.
+  for (int cell = 0; cell < 4; ++cell) {
+    const int r = cell / 2, c = cell % 2;
+    const QRect box = Px(QRectF(5 + c * 45 + 2, 4 + r * 27 + 2, 36, 20), 96, 1);
+    EXPECT_EQ(InkBox(img, box).isNull(), cell == 3) << cell;
+  }
+}
+
+TEST(RenderPage, PdfHoldsTheTextsInOrder) {
+  BillPage page;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bill.pdf"));
+  {
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(QSizeF(120, 100), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    const RenderTarget t = RenderTarget::AtDpi(300, 300, 1, TRenderMode::Print);
+    RenderPage(p, page.s, page.doc, 0, t);
+    pdf.newPage();
+    RenderPage(p, page.s, page.doc, 0, t);
+  }
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {path});
+  ASSERT_TRUE(info.waitForFinished(20000));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\b")));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("1"), QStringLiteral("-layout"), path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  const QStringList expected = {QStringLiteral("品名"), QStringLiteral("苹果"), QStringLiteral("1200"),
+                                QStringLiteral("橙子"), QStringLiteral("本页小计"), QStringLiteral("1334.5"),
+                                QStringLiteral("合计大写:") + MoneyToChineseUpper(1334.5)};
+  qsizetype at = 0;
+  for (const QString& e : expected) {
+    const qsizetype found = out.indexOf(e, at);
+    EXPECT_GE(found, 0) << e.toStdString() << "\n" << out.toStdString();
+    if (found >= 0) at = found;
+  }
+}
+
+TEST(RenderPage, PictureAtItsOwnSizeIsCentredOrShrunkToFit) {
+  struct Case {
+    const char* name;
+    QSize picture;
+    int showType;
+  } cases[] = {{"small, centred", {8, 8}, 0}, {"wide, shrunk", {400, 200}, 0}, {"own size", {8, 8}, 2}};
+  for (const Case& c : cases) {
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(scale));
+      TprintScene s(QStringLiteral("F"), 60, 60);
+      TptImage* pic = Place<TptImage>(s, QRectF(10, 10, 20, 20));
+      QImage red(c.picture, QImage::Format_RGB32);
+      red.fill(Qt::red);
+      red.setDotsPerMeterX(3780);  // 96 dpi
+      red.setDotsPerMeterY(3780);
+      TToolPicture picture;
+      picture.SetImage(red);
+      pic->SetPicture(picture);
+      pic->PicShowType = c.showType;
+      pic->SetTransparent(false);
+      const QImage img = DrawPage(s, BuildPrintDocument(s), 0, 96, scale);
+      QRect drawn;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+          if (img.pixel(x, y) == qRgb(255, 0, 0)) drawn |= QRect(x, y, 1, 1);
+      const QRect box = Px(QRectF(10, 10, 20, 20), 96, scale);
+      if (c.picture.width() == 8) {
+        EXPECT_NEAR(drawn.width(), 8 * scale, 1);
+        EXPECT_NEAR(drawn.height(), 8 * scale, 1);
+        if (c.showType == 0) EXPECT_NEAR(drawn.center().x(), box.center().x(), 2);
+        else EXPECT_NEAR(drawn.left(), box.left(), 1);
+      } else {
+        EXPECT_NEAR(drawn.width(), box.width(), 2);
+        EXPECT_NEAR(drawn.height(), box.width() / 2.0, 2);
+        EXPECT_NEAR(drawn.center().y(), box.center().y(), 2);
+      }
+    }
+  }
+}
