@@ -108,8 +108,8 @@ TEST_F(PageSetupTest, CancelAndEscapeChangeNothing) {
   w.show();
   w.EdtLeftMargin->setFocus();
   QTest::keyClick(w.EdtLeftMargin, Qt::Key_Return);
-  EXPECT_FALSE(w.EdtLeftMargin->hasFocus()) << "Enter moves on";
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_NE(w.focusWidget(), w.EdtLeftMargin) << "Enter moves on";
+  QTest::keyClick(w.EdtLeftMargin, Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.ReturnState, 0);
 }

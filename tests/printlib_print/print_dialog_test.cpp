@@ -2,7 +2,10 @@
 // through the print loop with a stand-in page drawer.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -208,7 +211,9 @@ TEST_F(PrintWindowTest, PrintingToAPdfFileGivesTheChosenPages) {
     EXPECT_EQ(drawn, c.pages);
     EXPECT_EQ(sheets, int(c.pages.size()));
     for (double sc : scales) EXPECT_DOUBLE_EQ(sc, c.request.scalePercent / 100.0);
-    if (!c.pages.empty()) EXPECT_EQ(PdfPages(c.request.outputFile), int(c.pages.size()));
+    if (!c.pages.empty()) {
+      EXPECT_EQ(PdfPages(c.request.outputFile), int(c.pages.size()));
+    }
   }
   // The paper is the template's page: 100 × 150 mm.
   const double dpmm = 1200 / 25.4;

@@ -14,13 +14,14 @@
 namespace printtest {
 
 struct PrintWindowTest : ::testing::Test {
+  // Before any window a derived fixture holds.
+  QApplication* app = testsupport::EnsureApp("printlib_print_tests");
   QStringList messages;
   QStringList printers{QStringLiteral("前台打印机"), QStringLiteral("仓库打印机"), QStringLiteral("标签机")};
   QTemporaryDir dir;
   QString oldDir = QDir::currentPath();
 
   void SetUp() override {
-    testsupport::EnsureApp("printlib_print_tests");
     SetLibMessageSink([this](const QString& t) { messages << t; });
     printing::printerList() = {[this] { return printers; }, [] { return QStringLiteral("仓库打印机"); }};
     ASSERT_TRUE(dir.isValid());
