@@ -233,6 +233,12 @@ TEST_F(PrintTemplateTest, SaveAndPrintFailures) {
     w->btnSavePrintClick();
     EXPECT_EQ(editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf"), before + 1) << "the bill is saved";
     EXPECT_EQ(w->result() == QDialog::Accepted, c.closes);
+    if (!c.closes) {
+      // The editor now holds the stored bill: saving again changes it, adds none.
+      w->btnSaveClick();
+      EXPECT_EQ(editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf"), before + 1);
+      prompt.shown.pop_back();  // "保存成功"
+    }
     if (c.message.isEmpty()) {
       EXPECT_TRUE(prompt.shown.empty());
     } else {

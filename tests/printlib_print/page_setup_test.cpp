@@ -1,15 +1,19 @@
 // The page and label setup: paper list, label sizes following the paper, the automatic
 // page size, refused label counts, and what OK and Cancel leave behind.
+#include "printlib/windows/design_main.h"
 #include "printlib/windows/page_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "print_fixture.h"
 #include "printlib/helpers/print_helpers.h"
@@ -112,6 +116,28 @@ TEST_F(PageSetupTest, CancelAndEscapeChangeNothing) {
   QTest::keyClick(w.EdtLeftMargin, Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.ReturnState, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintWindowTest, TheDesignersPageSetupResizesItsSurface) {
+  TprintScene scene{QStringLiteral("F"), 210, 297};
+  TFrmDesignMain designer(scene);
+  const int width0 = designer.PanPrint()->width();
+  QTimer::singleShot(0, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* setup = qobject_cast<TFrmPageSetup*>(top); setup && setup->isVisible()) {
+        setup->EdtWidth->setText(QStringLiteral("105"));
+        setup->ChkDefaultWay->setChecked(true);
+        setup->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
+      }
+  });
+  designer.findChild<QAbstractButton*>(QStringLiteral("BtnPageSetup"))->click();
+  EXPECT_DOUBLE_EQ(scene.LbWidth, 105);
+  EXPECT_TRUE(scene.IsDefaultWay);
+  EXPECT_NEAR(designer.PanPrint()->width(), width0 / 2, 2);
 }
 
 }  // namespace
