@@ -298,6 +298,7 @@ Tf_billedit::Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget
   connect(btnSet, &QPushButton::clicked, this, &Tf_billedit::btnSetClick);
   connect(btnMobDes, &QPushButton::clicked, this, &Tf_billedit::btnMobDesClick);
   connect(btnSave, &QPushButton::clicked, this, &Tf_billedit::btnSaveClick);
+  connect(btnSavePrint, &QPushButton::clicked, this, &Tf_billedit::btnSavePrintClick);
   connect(btnCancel, &QPushButton::clicked, this, &Tf_billedit::btnCancelClick);
   connect(btnSelectProduct, &QPushButton::clicked, this, &Tf_billedit::btnSelectProductClick);
   connect(model, &BillLinesModel::linePosted, this, [this](int) { UpdateTotal(); });
@@ -423,8 +424,6 @@ void Tf_billedit::Build() {
   btnMobDes = MakeButton(bar, "btnMobDes", QStringLiteral("打印模板"), 130);
   btnSavePrint = MakeButton(bar, "btnSavePrint", QStringLiteral("保存并打印"), 150);
   btnSave = MakeButton(bar, "btnSave", QStringLiteral("保存"), 110);
-  // Printing from the editor comes with the print library's preview.
-  btnSavePrint->setEnabled(false);
   for (QPushButton* b : {btnSet, btnMobDes, btnSavePrint, btnSave}) bl->addWidget(b);
   btnCancel = MakeButton(bar, "btnCancel", QStringLiteral("取消"), 110);
   btnSelectProduct = MakeButton(bar, "btnSelectProduct", QStringLiteral("选择商品"), 130);
@@ -634,8 +633,9 @@ bool Tf_billedit::ValidateBill() {
   return false;
 }
 
-bool Tf_billedit::SaveBillNow() {
-  if (!ValidateBill()) return false;
+bool Tf_billedit::SaveBillNow() { return ValidateBill() && StoreBill(); }
+
+bool Tf_billedit::StoreBill() {
   doc_.EditMode = EditMode;
   doc_.EditKey = EditKey;
   SaveResult r;
@@ -764,6 +764,35 @@ void Tf_billedit::btnMobDesClick() {
     if (!message.isEmpty()) prompt().Message(message);
   } catch (const std::exception& e) {
     prompt().Message(QStringLiteral("打印功能异常: ") + ErrorText(e));
+  }
+}
+
+void Tf_billedit::btnSavePrintClick() {
+  // A failed save has shown its own message; printing needs a stored bill.
+  if (!ValidateBill()) return;
+  if (!StoreBill()) {
+    prompt().Message(QStringLiteral("保存失败，无法进行打印"));
+    return;
+  }
+  try {
+    const BillPrintData data = BuildBillPrintData(ctx_.db, ctx_.settings, doc_.Side(), EditKey);
+    common::PrintLibraryCall call;
+    call.templateJson = QByteArray::fromStdString(HeldTemplateText(ctx_.settings, doc_.Side()));
+    call.masterJson = QByteArray::fromStdString(data.master);
+    call.detailJson = QByteArray::fromStdString(data.detail);
+    call.mode = QStringLiteral("ShowPreview");
+    call.helpLink = kTemplateHelpLink;
+    const auto& library = billEditorWindows().printLibrary;
+    if (!library) return;
+    const QString message = common::PrintLibraryMessage(library(call), common::PrintAction::Print);
+    if (!message.isEmpty()) {
+      // The bill is stored; the editor stays open on it.
+      prompt().Message(message);
+      return;
+    }
+    accept();
+  } catch (const std::exception& e) {
+    prompt().Message(QStringLiteral("保存并打印失败: ") + ErrorText(e));
   }
 }
 

@@ -180,6 +180,8 @@ class Tf_billedit : public FormBase {
   // Checks and stores the bill with its messages; true after a successful save,
   // after which the editor holds the stored bill (EditMode 1, EditKey its key).
   bool SaveBillNow();
+  // Stores the checked bill; false after showing the save's own message.
+  bool StoreBill();
   bool ValidateBill();
   void LoadBill();
   void FillProductLine(const QString& productId);
@@ -192,6 +194,9 @@ class Tf_billedit : public FormBase {
   // Opens the side's print template in the designer with the editor's content as
   // sample data; a template saved there is kept for the side at once.
   void btnMobDesClick();
+  // Checks and saves the bill, then shows it in the print library's preview and closes
+  // with OK; the bill stays saved and the editor open when the library cannot be used.
+  void btnSavePrintClick();
   void btnSelectProductClick();
   void f_numberButtonClick();
   void f_comButtonClick();

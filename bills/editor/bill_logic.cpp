@@ -498,6 +498,47 @@ std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines)
   return detail.dump();
 }
 
+namespace {
+
+// Each entry whose name is a column of the current row, in entry order.
+ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojson o) {
+  for (const TFieldConfig& f : titles) {
+    const std::string name = f.name.toStdString();
+    int index = -1;
+    for (int c = 0; c < row.getColumnCount(); ++c)
+      if (name == row.getColumnName(c)) {
+        index = c;
+        break;
+      }
+    if (index < 0) continue;
+    const SQLite::Column v = row.getColumn(index);
+    PutSample(o, SampleField(f.title, v.isNull() ? QString() : QString::fromStdString(v.getString())));
+  }
+  return o;
+}
+
+}  // namespace
+
+BillPrintData BuildBillPrintData(Db& db, const Tsysmain& settings, const BillSide& side, const QString& key) {
+  const TFieldConfigArray headerTitles = ReadFieldConfig(settings.setjson, side.titlesKey, QStringLiteral("f_txt"));
+  const TFieldConfigArray lineTitles = ReadFieldConfig(settings.setjson, "stitles");
+  ojson master = ojson::array();
+  SQLite::Statement head(db.raw(), "SELECT * FROM jy_kuf WHERE f_no = :f_no");
+  head.bind(":f_no", key.toStdString());
+  while (head.executeStep()) master.push_back(PrintObjectOf(head, headerTitles, ojson::object()));
+  ojson detail = ojson::array();
+  // s_id grows with every saved line, so it is the order the lines were entered in.
+  SQLite::Statement lines(db.raw(), "SELECT * FROM jy_kus WHERE s_fno = :s_fno ORDER BY s_id");
+  lines.bind(":s_fno", key.toStdString());
+  int no = 0;
+  while (lines.executeStep()) {
+    ojson o = ojson::object();
+    o["序号"] = ++no;
+    detail.push_back(PrintObjectOf(lines, lineTitles, std::move(o)));
+  }
+  return {master.dump(), detail.dump()};
+}
+
 std::string HeldTemplateText(const Tsysmain& settings, const BillSide& side) {
   const std::optional<ojson>& held = IsOutbound(side) ? settings.mobck : settings.mobrk;
   return held && held->is_object() ? held->dump() : std::string("{}");

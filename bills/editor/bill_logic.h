@@ -207,6 +207,20 @@ using SampleField = std::pair<QString, QString>;
 std::string DesignMasterJson(const std::vector<SampleField>& header);
 std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines);
 
+// ---- Bill printing ------------------------------------------------------------------
+
+// The print data of a saved bill, read back from the database: the master one object
+// per jy_kuf row of the key, the detail one object per jy_kus line in the order the
+// lines were saved with "序号" (counting from 1) first. Every configured entry whose
+// name is a column of the row is sent, shown or hidden, keyed by its title, its value
+// the column's text (NULL gives ""). A title given twice in one object fails with a
+// message naming it.
+struct BillPrintData {
+  std::string master;
+  std::string detail;
+};
+BillPrintData BuildBillPrintData(Db& db, const Tsysmain& settings, const BillSide& side, const QString& key);
+
 // The side's held template as the text handed to the designer: "{}" when none is held.
 std::string HeldTemplateText(const Tsysmain& settings, const BillSide& side);
 

@@ -20,6 +20,7 @@
 #include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
 #include "printlib/model/tool_control.h"
+#include "printlib/windows/page_setup.h"
 
 namespace {
 
@@ -199,9 +200,20 @@ void TFrmDesignMain::BuildLayout() {
   auto* btnNew = AddButton(top, "BtnNew", QStringLiteral("新建"), QStringLiteral("新建"), nullptr);
   btnNew->hide();  // starting over would throw away the caller's template
   btnSave_ = AddButton(top, "BtnSave", QStringLiteral("保存"), QStringLiteral("保存"), &TFrmDesignMain::BtnSaveClick);
-  // Page setup, print settings and preview open windows that are not part of the
-  // designer yet; they stay in their places.
-  AddButton(top, "BtnPageSetup", QStringLiteral("页大小"), QStringLiteral("页面设置"), nullptr)->setEnabled(false);
+  // Print settings and preview open windows that are not part of the designer yet;
+  // they stay in their places.
+  auto* pageSetup = AddButton(top, "BtnPageSetup", QStringLiteral("页大小"), QStringLiteral("页面设置"), nullptr);
+  connect(pageSetup, &QToolButton::clicked, this, [this] {
+    RunGuarded([&] {
+      TFrmPageSetup setup(this);
+      setup.SetInit(scene_, true, scene_.IsDefaultWay);
+      setup.exec();
+      if (setup.ReturnState != 1) return;
+      scene_.IsDefaultWay = setup.DefaultWay;
+      ResizeSurface();
+      panPrint_->update();
+    });
+  });
   AddButton(top, "BtnPrint", QStringLiteral("打印设置"), QStringLiteral("打印设置"), nullptr)->setEnabled(false);
   AddButton(top, "BtnPreview", QStringLiteral("预览"), QStringLiteral("预览"), nullptr)->setEnabled(false);
   AddButton(top, "BtnZoomIn", QStringLiteral("放大"), QStringLiteral("放大"), &TFrmDesignMain::BtnZoomInClick);
@@ -284,7 +296,7 @@ void TFrmDesignMain::BuildLayout() {
   saveMenuItem_ = pmView_->addAction(QStringLiteral("保存当前模板"));
   connect(saveMenuItem_, &QAction::triggered, this, clickOf("BtnSave"));
   pmView_->addSeparator();
-  pmView_->addAction(QStringLiteral("页面设置..."))->setEnabled(false);
+  connect(pmView_->addAction(QStringLiteral("页面设置...")), &QAction::triggered, this, clickOf("BtnPageSetup"));
   pmView_->addSeparator();
   connect(pmView_->addAction(QStringLiteral("插入文字")), &QAction::triggered, this, clickOf("BtnAddText"));
   connect(pmView_->addAction(QStringLiteral("插入表格")), &QAction::triggered, this, clickOf("BtnAddGrid"));

@@ -124,7 +124,7 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
     EXPECT_EQ(w->f_date->date(), Today());  // the program's clock
     EXPECT_EQ(w->f_money->text(), QStringLiteral("0.00"));
     EXPECT_EQ(w->model->rowCount(), 31);
-    EXPECT_FALSE(w->btnSavePrint->isEnabled());
+    EXPECT_TRUE(w->btnSavePrint->isEnabled());
     EXPECT_EQ(w->labels[QStringLiteral("f_com")]->text(),
               side->code == QLatin1String("ck") ? QStringLiteral("客户名称") : QStringLiteral("供应商"));
   }

@@ -146,3 +146,112 @@ TEST(DesignData, ATitleTwiceFailsTheData) {
                std::exception);
   EXPECT_EQ(DesignDetailJson({{{QStringLiteral("名称"), QStringLiteral("螺丝")}}}), R"([{"序号":1,"名称":"螺丝"}])");
 }
+
+// ---- "保存并打印" -------------------------------------------------------------------
+
+TEST_F(PrintTemplateTest, PrintDataIsReadBackFromTheSavedBill) {
+  editortest::SetVisible(setjson, "cktitles", "f_txt1", false);  // hidden still prints
+  settings.setjson = setjson;
+  BillLines lines = editortest::MakeLines(Stitles(), {{"乙件", "2", "3"}, {"甲件", "1", "5"}});
+  HeaderValues h = Header("CK-9", "甲公司");
+  h[QStringLiteral("f_txt1")] = QStringLiteral("备注");
+  const SaveResult r = SaveBill(*db, OutboundSide(), 0, {}, h, lines, [] { return QStringLiteral("K9"); });
+  ASSERT_TRUE(r.ok);
+  SQLite::Statement(db->raw(), "UPDATE jy_kus SET s_price = NULL WHERE s_spname = '甲件'").exec();
+
+  const BillPrintData data = BuildBillPrintData(*db, settings, OutboundSide(), r.key);
+  const ojson master = ojson::parse(data.master);
+  ASSERT_EQ(master.size(), 1u);
+  const TFieldConfigArray heads = ReadFieldConfig(setjson, "cktitles", QStringLiteral("f_txt"));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : master[0].items()) keys.push_back(k);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), heads.front().title.toStdString()) << "entry order";
+  auto titleOf = [](const TFieldConfigArray& a, const char* name) {
+    for (const TFieldConfig& f : a)
+      if (f.name == QLatin1String(name)) return f.title.toStdString();
+    return std::string();
+  };
+  EXPECT_EQ(master[0][titleOf(heads, "f_txt1")], "备注");
+  EXPECT_EQ(master[0][titleOf(heads, "f_com")], "甲公司");
+
+  const ojson detail = ojson::parse(data.detail);
+  ASSERT_EQ(detail.size(), 2u);
+  const std::string name = titleOf(Stitles(), "s_spname"), price = titleOf(Stitles(), "s_price");
+  EXPECT_EQ(detail[0].begin().key(), "序号");
+  EXPECT_EQ(detail[0]["序号"], 1);
+  EXPECT_EQ(detail[0][name], "乙件");
+  EXPECT_EQ(detail[1]["序号"], 2);
+  EXPECT_EQ(detail[1][name], "甲件");
+  EXPECT_EQ(detail[1][price], "") << "NULL prints empty";
+
+  EXPECT_EQ(BuildBillPrintData(*db, settings, OutboundSide(), QStringLiteral("none")).detail, "[]");
+}
+
+TEST_F(PrintTemplateTest, SaveAndPrintPreviewsTheStoredBillAndCloses) {
+  auto w = Open(OutboundSide());
+  w->f_com->setText(QStringLiteral("甲公司"));
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_number", "2");
+  w->btnSavePrintClick();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].mode, QStringLiteral("ShowPreview"));
+  EXPECT_EQ(calls[0].saveProc, nullptr);
+  EXPECT_EQ(calls[0].templateJson, "{}");
+  EXPECT_EQ(ojson::parse(calls[0].detailJson.toStdString()).size(), 1u);
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  EXPECT_EQ(editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf"), 1);
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(PrintTemplateTest, SaveAndPrintFailures) {
+  struct Case {
+    const char* what;
+    common::PrintLibraryStatus status;
+    bool duplicateTitle;
+    QString message;  // prefix
+    bool closes;
+  };
+  const Case cases[] = {
+      {"no library", common::PrintLibraryStatus::LoadFailed, false, QStringLiteral("文件损坏，无法加载打印模块"), false},
+      {"no entry", common::PrintLibraryStatus::EntryMissing, false, QStringLiteral("文件损坏，无法加载打印模块"), false},
+      {"library's own error", common::PrintLibraryStatus::CallFailed, false, QString(), true},
+      {"title twice", common::PrintLibraryStatus::Ok, true, QStringLiteral("保存并打印失败: "), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ojson sj = setjson;
+    if (c.duplicateTitle) sj["stitles"][1]["title"] = sj["stitles"][0]["title"];
+    settings.setjson = sj;
+    prompt.shown.clear();
+    status = c.status;
+    const int before = editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf");
+    auto w = Open(OutboundSide());
+    w->f_com->setText(QStringLiteral("甲公司"));
+    Type(*w, 0, "s_spname", "螺丝");
+    Type(*w, 0, "s_number", "2");
+    w->btnSavePrintClick();
+    EXPECT_EQ(editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf"), before + 1) << "the bill is saved";
+    EXPECT_EQ(w->result() == QDialog::Accepted, c.closes);
+    if (!c.closes) {
+      // The editor now holds the stored bill: saving again changes it, adds none.
+      w->btnSaveClick();
+      EXPECT_EQ(editortest::Count(*db, "SELECT COUNT(*) FROM jy_kuf"), before + 1);
+      prompt.shown.pop_back();  // "保存成功"
+    }
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(prompt.shown.empty());
+    } else {
+      ASSERT_EQ(prompt.Messages().size(), 1);
+      EXPECT_TRUE(prompt.Messages()[0].startsWith(c.message)) << prompt.Messages()[0].toStdString();
+    }
+  }
+  // A bill that does not pass the checks is neither saved nor printed.
+  prompt.shown.clear();
+  auto w = Open(OutboundSide());
+  const size_t calledBefore = calls.size();
+  w->btnSavePrintClick();
+  EXPECT_EQ(calls.size(), calledBefore);
+  EXPECT_EQ(prompt.Messages().size(), 1);
+  EXPECT_NE(w->result(), QDialog::Accepted);
+}

@@ -1,0 +1,359 @@
+#include "printlib/windows/print_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSpinBox>
+#include <cmath>
+#include <stdexcept>
+
+#include "printlib/helpers/lib_message.h"
+#include "printlib/helpers/print_helpers.h"
+#include "printlib/model/print_scene.h"
+
+namespace printing {
+
+std::pair<int, int> ClampRange(int from, int to, int pageCount) {
+  if (from == 0 && to == 0) return {1, pageCount};
+  return {from <= 0 ? 1 : from, to > pageCount ? pageCount : to};
+}
+
+std::vector<int> SelectPages(int from, int to, int content) {
+  std::vector<int> pages;
+  if (content < 0 || content > 2) return pages;
+  for (int page = from; page <= to; ++page)
+    if (content == 0 || (content == 1) == (page % 2 == 1)) pages.push_back(page);
+  return pages;
+}
+
+bool PageRangeValid(int from, int to, int pageCount) { return from > 0 && to <= pageCount && to >= from; }
+
+QString PageRangeMessage(int pageCount) {
+  return QStringLiteral("页码范围必须在1~%1之间，并且终止页码大于等于开始页码。").arg(pageCount);
+}
+
+namespace {
+PrinterList SystemPrinters() {
+  return {[] { return QPrinterInfo::availablePrinterNames(); }, [] { return QPrinterInfo::defaultPrinterName(); }};
+}
+}  // namespace
+
+PrinterList& printerList() {
+  static PrinterList list = SystemPrinters();
+  return list;
+}
+
+void ResetPrinterList() { printerList() = SystemPrinters(); }
+
+}  // namespace printing
+
+using namespace printing;
+
+namespace {
+
+const QString kNoPrinter = QStringLiteral("请安装打印机!");
+const QString kDefaultPrintSection = QStringLiteral("print");
+const QString kDefaultPrintKey = QStringLiteral("defaultPrint");
+
+// The saved default printer when the system still has it, else the current one.
+QString PreferredPrinter(const QStringList& names) {
+  const QString saved = ReadIniSetting(kDefaultPrintSection, kDefaultPrintKey, QString());
+  if (names.contains(saved)) return saved;
+  return printerList().current ? printerList().current() : QString();
+}
+
+// Tenths of a millimetre as the printer takes the paper size, cut like the stored
+// paper length and width.
+double PaperMm(double mm) { return std::trunc(mm * 10) / 10; }
+
+}  // namespace
+
+int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& request, const PageDrawer& draw) {
+  const auto [from, to] = ClampRange(request.fromPage, request.toPage, pageCount);
+  QPrinter printer(QPrinter::HighResolution);
+  if (!request.outputFile.isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(request.outputFile);
+  } else if (!request.printerName.isEmpty() && printerList().names &&
+             printerList().names().contains(request.printerName)) {
+    printer.setPrinterName(request.printerName);
+  }
+  printer.setPageSize(QPageSize(QSizeF(PaperMm(scene.Width), PaperMm(scene.Height)), QPageSize::Millimeter, QString(),
+                                QPageSize::ExactMatch));
+  printer.setPageOrientation(scene.Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                   : QPageLayout::Portrait);
+  const int copies = std::max(1, request.copies);
+  printer.setCopyCount(copies);
+  // A PDF file or a queue that cannot repeat pages gets every copy drawn here.
+  const int drawnCopies = printer.supportsMultipleCopies() ? 1 : copies;
+  const std::vector<int> pages = SelectPages(from, to, request.content);
+
+  QPainter painter;
+  if (!painter.begin(&printer))
+    throw std::runtime_error(QStringLiteral("无法开始打印: %1")
+                                 .arg(request.outputFile.isEmpty() ? printer.printerName() : request.outputFile)
+                                 .toStdString());
+  const double scale = request.scalePercent / 100.0;
+  int sheets = 0;
+  for (int copy = 0; copy < drawnCopies; ++copy) {
+    size_t next = 0;
+    for (int page = from; page <= to; ++page) {
+      if (next < pages.size() && pages[next] == page) {
+        ++next;
+        if (sheets > 0) printer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        draw(painter, page);
+        painter.restore();
+        ++sheets;
+      }
+      // Long jobs keep the windows painted.
+      QCoreApplication::processEvents();
+    }
+  }
+  painter.end();
+  return sheets;
+}
+
+// ---- TFrmPrint ---------------------------------------------------------------------
+
+namespace {
+
+QGroupBox* Group(QWidget* parent, const QString& title, int x, int y, int w, int h) {
+  auto* g = new QGroupBox(title, parent);
+  g->setGeometry(x, y, w, h);
+  return g;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->move(x, y);
+  return l;
+}
+
+QLineEdit* DigitEdit(QWidget* parent, int x, int y) {
+  auto* e = new QLineEdit(parent);
+  e->setGeometry(x, y, 60, 24);
+  // Digits only, as the range is typed.
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  e->setEnabled(false);
+  return e;
+}
+
+constexpr int kDialogWidth = 568;
+constexpr int kDialogHeight = 434;
+constexpr int kWayPanelHeight = 85;
+constexpr int kNoWayReduction = 68;
+
+}  // namespace
+
+TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setWindowTitle(QStringLiteral("打印"));
+  setFixedSize(kDialogWidth, kDialogHeight);
+
+  auto* printer = Group(this, QStringLiteral("打印机"), 10, 8, 548, 60);
+  auto* nameLabel = Label(printer, QStringLiteral("名称(&N)："), 14, 26);
+  CmbPrintName = new QComboBox(printer);
+  CmbPrintName->setObjectName(QStringLiteral("CmbPrintName"));
+  CmbPrintName->setGeometry(100, 22, 430, 26);
+  nameLabel->setBuddy(CmbPrintName);
+
+  PnlWay = new QWidget(this);
+  PnlWay->setObjectName(QStringLiteral("PnlWay"));
+  PnlWay->setGeometry(10, 72, 548, kWayPanelHeight);
+
+  // Everything below the way panel moves up by the reduction when it is hidden.
+  auto* lower = new QWidget(this);
+  lower->setObjectName(QStringLiteral("PnlLower"));
+  lower->setGeometry(0, 72 + kWayPanelHeight - 17, kDialogWidth, 280);
+
+  auto* range = Group(lower, QStringLiteral("打印范围"), 10, 0, 270, 150);
+  RdoAll = new QRadioButton(QStringLiteral("全部(&A)"), range);
+  RdoAll->move(14, 24);
+  RdoAll->setChecked(true);
+  RdoCur = new QRadioButton(QStringLiteral("当前页(&E)"), range);
+  RdoCur->move(14, 54);
+  RdoGroup = new QRadioButton(QStringLiteral("页码范围(&G)"), range);
+  RdoGroup->move(14, 84);
+  Label(range, QStringLiteral("从"), 14, 118);
+  EdtFrom = DigitEdit(range, 36, 114);
+  Label(range, QStringLiteral("到"), 110, 118);
+  EdtTo = DigitEdit(range, 132, 114);
+  connect(RdoAll, &QRadioButton::clicked, this, &TFrmPrint::RdoAllClick);
+  connect(RdoGroup, &QRadioButton::clicked, this, &TFrmPrint::RdoGroupClick);
+
+  auto* copies = Group(lower, QStringLiteral("份数"), 290, 0, 268, 70);
+  auto* copiesLabel = Label(copies, QStringLiteral("份数(&C)："), 14, 30);
+  EdtCopies = new QSpinBox(copies);
+  EdtCopies->setRange(1, 100);
+  EdtCopies->setValue(1);
+  EdtCopies->setGeometry(100, 26, 80, 24);
+  copiesLabel->setBuddy(EdtCopies);
+
+  auto* scale = Group(lower, QStringLiteral("缩放"), 290, 80, 268, 70);
+  auto* scaleLabel = Label(scale, QStringLiteral("打印比例(&Z)："), 14, 30);
+  EdtScale = new QSpinBox(scale);
+  EdtScale->setRange(10, 500);
+  EdtScale->setSingleStep(10);
+  EdtScale->setValue(100);
+  EdtScale->setGeometry(120, 26, 80, 24);
+  Label(scale, QStringLiteral("%"), 206, 30);
+  scaleLabel->setBuddy(EdtScale);
+
+  auto* content = Group(lower, QStringLiteral("内容"), 10, 160, 548, 66);
+  auto* contentLabel = Label(content, QStringLiteral("打印(&R)："), 14, 30);
+  CmbPrint = new QComboBox(content);
+  CmbPrint->addItems({QStringLiteral("所选页面"), QStringLiteral("奇数页"), QStringLiteral("偶数页")});
+  CmbPrint->setGeometry(100, 26, 160, 26);
+  contentLabel->setBuddy(CmbPrint);
+  // Printing to a PDF file needs no printer.
+  ChkToFile = new QCheckBox(QStringLiteral("打印到文件(&L)"), content);
+  ChkToFile->move(280, 30);
+  EdtFile = new QLineEdit(content);
+  EdtFile->setGeometry(400, 26, 110, 24);
+  EdtFile->setEnabled(false);
+  auto* browse = new QPushButton(QStringLiteral("..."), content);
+  browse->setGeometry(512, 26, 28, 24);
+  browse->setEnabled(false);
+  connect(ChkToFile, &QCheckBox::toggled, EdtFile, &QWidget::setEnabled);
+  connect(ChkToFile, &QCheckBox::toggled, browse, &QWidget::setEnabled);
+  connect(browse, &QPushButton::clicked, this, [this] { RunGuarded([this] { ChooseFile(); }); });
+
+  auto* ok = new QPushButton(QStringLiteral("确定(&O)"), lower);
+  ok->setObjectName(QStringLiteral("BtnOk"));
+  ok->setGeometry(360, 238, 90, 30);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), lower);
+  cancel->setObjectName(QStringLiteral("BtnCancel"));
+  cancel->setGeometry(462, 238, 90, 30);
+  connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnOkClick(); }); });
+  connect(cancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelClick(); }); });
+}
+
+void TFrmPrint::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  RunGuarded([this] { FormShow(); });
+}
+
+void TFrmPrint::FormShow() {
+  EdtScale->setValue(100);
+  const int height = SelectWay ? kDialogHeight : kDialogHeight - kNoWayReduction;
+  setFixedSize(kDialogWidth, height);
+  if (QWidget* lower = findChild<QWidget*>(QStringLiteral("PnlLower")))
+    lower->move(0, SelectWay ? 72 + kWayPanelHeight - 17 : 72 + kWayPanelHeight - 17 - kNoWayReduction);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect work = screen->availableGeometry();
+    move(work.left() + (work.width() - width()) / 2, work.top() + (work.height() - height) / 2);
+  }
+  PnlWay->setVisible(SelectWay);
+  setWindowTitle(QStringLiteral("打印") + ModuleName + QStringLiteral("-[") + DefaultWayName + QStringLiteral("]"));
+  EdtFrom->setText(QStringLiteral("1"));
+  EdtTo->setText(QString::number(CountPages));
+  CmbPrint->setCurrentIndex(0);
+  CmbPrintName->clear();
+  const QStringList names = printerList().names ? printerList().names() : QStringList();
+  CmbPrintName->addItems(names);
+  if (!names.isEmpty()) CmbPrintName->setCurrentIndex(std::max<qsizetype>(0, names.indexOf(PreferredPrinter(names))));
+  ReturnState = 0;
+}
+
+void TFrmPrint::RdoAllClick() {
+  EdtFrom->setEnabled(RdoGroup->isChecked());
+  EdtTo->setEnabled(RdoGroup->isChecked());
+}
+
+void TFrmPrint::RdoGroupClick() { RdoAllClick(); }
+
+void TFrmPrint::ChooseFile() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("打印到文件"), EdtFile->text(), QStringLiteral("PDF (*.pdf)"));
+  if (!path.isEmpty()) EdtFile->setText(path);
+}
+
+void TFrmPrint::BtnOkClick() {
+  if (RdoGroup->isChecked()) {
+    const int from = StrToIntSafe(EdtFrom->text());
+    const int to = StrToIntSafe(EdtTo->text());
+    if (!PageRangeValid(from, to, CountPages)) {
+      ShowLibMessage(PageRangeMessage(CountPages));
+      return;
+    }
+  }
+  const bool toFile = ChkToFile->isChecked();
+  if (toFile && EdtFile->text().trimmed().isEmpty()) {
+    ShowLibMessage(QStringLiteral("请选择打印到的文件"));
+    return;
+  }
+  // With no printer there is nothing to print on: say so and print nothing.
+  if (!toFile && CmbPrintName->currentIndex() < 0) {
+    ShowLibMessage(kNoPrinter);
+    return;
+  }
+  if (RdoAll->isChecked()) {
+    FromPage = ToPage = 0;
+  } else if (RdoCur->isChecked()) {
+    FromPage = ToPage = CurPage;
+  } else {
+    FromPage = StrToIntSafe(EdtFrom->text());
+    ToPage = StrToIntSafe(EdtTo->text());
+  }
+  Copies = EdtCopies->value();
+  Content = CmbPrint->currentIndex();
+  Scale = EdtScale->value();
+  PrintName = toFile ? QString() : CmbPrintName->currentText();
+  OutputFile = toFile ? EdtFile->text().trimmed() : QString();
+  ReturnState = 1;
+  accept();
+}
+
+void TFrmPrint::BtnCancelClick() { reject(); }
+
+PrintRequest TFrmPrint::Request() const {
+  PrintRequest r;
+  r.fromPage = FromPage;
+  r.toPage = ToPage;
+  r.printerName = PrintName;
+  r.scalePercent = static_cast<int>(Scale);
+  r.content = Content;
+  r.copies = Copies;
+  r.outputFile = OutputFile;
+  return r;
+}
+
+std::optional<PrintRequest> ChoosePrint(QWidget* owner, const TprintScene& scene, int pageCount, int curPage,
+                                        bool selectWay, bool showDialog) {
+  if (!showDialog) {
+    const QStringList names = printerList().names ? printerList().names() : QStringList();
+    if (names.isEmpty()) {
+      ShowLibMessage(kNoPrinter);
+      return std::nullopt;
+    }
+    PrintRequest r;
+    const QString saved = ReadIniSetting(kDefaultPrintSection, kDefaultPrintKey, QString());
+    if (names.contains(saved)) r.printerName = saved;
+    return r;
+  }
+  TFrmPrint dialog(owner);
+  dialog.SelectWay = selectWay;
+  dialog.DefaultWayName = scene.WayName();
+  dialog.ModuleName = scene.ModuleName;
+  dialog.CountPages = pageCount;
+  dialog.CurPage = curPage;
+  dialog.exec();
+  if (dialog.ReturnState != 1) return std::nullopt;
+  return dialog.Request();
+}
