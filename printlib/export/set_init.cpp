@@ -3,12 +3,13 @@
 #include "printlib/helpers/qor_print.h"
 #include "printlib/windows/design_main.h"
 #include "printlib/windows/preview.h"
+#include "printlib/windows/print_job.h"
 #include "printlib/windows/tool_property.h"
 
 namespace {
-// The windows of the modes, in place before the first call. The printing window is
-// not part of the library yet: that mode shows nothing.
-const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, &ShowPreviewWindow, nullptr}),
+// The windows of the modes, in place before the first call.
+const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, &ShowPreviewWindow, &ShowPrintWindow}),
+                                  TFrmPreview::SetPrintAction(&PrintFromPreview),
                                   TFrmDesignMain::SetPropertyEditor([](QWidget* parent, TCustomTool& item) {
                                     return ShowToolProperty(parent, item, item.SurfacePxPerMmX(),
                                                             item.SurfacePxPerMmY());

@@ -91,6 +91,8 @@ int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& requ
              printerList().names().contains(request.printerName)) {
     printer.setPrinterName(request.printerName);
   }
+  // The template places everything, margins included, from the paper's corner.
+  printer.setFullPage(true);
   printer.setPageSize(QPageSize(QSizeF(PaperMm(scene.Width), PaperMm(scene.Height)), QPageSize::Millimeter, QString(),
                                 QPageSize::ExactMatch));
   printer.setPageOrientation(scene.Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "printlib/windows/print_dialog.h"
+#include "printlib/windows/print_job.h"
 #include "render_support.h"
 
 using namespace rendertest;
@@ -153,6 +155,29 @@ TEST(RenderPage, PdfHoldsTheTextsInOrder) {
     EXPECT_GE(found, 0) << e.toStdString() << "\n" << out.toStdString();
     if (found >= 0) at = found;
   }
+}
+
+// The print loop draws through the same renderer: a PDF "printer" gets the page at its
+// own paper size with its texts, every copy drawn.
+TEST(RenderPage, PrintLoopToAPdfFile) {
+  EnsureGui();
+  BillPage page;
+  QTemporaryDir dir;
+  PrintRequest request;
+  request.outputFile = dir.filePath(QStringLiteral("printed.pdf"));
+  request.copies = 2;
+  EXPECT_EQ(PrintPages(page.s, page.doc.PageCount, request, RenderingDrawer(page.s, page.doc)), 2);
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {request.outputFile});
+  ASSERT_TRUE(info.waitForFinished(20000));
+  const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(meta.contains(QRegularExpression("Pages:\\s+2\\b"))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QRegularExpression("Page size:\\s+340(\\.\\d+)? x 283(\\.\\d+)? pts"))) << meta.toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {request.outputFile, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_EQ(out.count(QStringLiteral("苹果")), 2) << out.toStdString();
 }
 
 TEST(RenderPage, PictureAtItsOwnSizeIsCentredOrShrunkToFit) {
