@@ -43,7 +43,7 @@ TEST(DeliveredTemplates, OpenOnAPageWithTheHeaderAndTheLines) {
     EXPECT_EQ(s.LbRowCount, 1);
     EXPECT_EQ(s.LbColCount, 1);
     EXPECT_EQ(s.Orientation, TPrinterOrientation::poPortrait);
-    ASSERT_EQ(s.ToolList.Count(), 5);
+    ASSERT_EQ(s.ToolList.Count(), 8);  // title, three captions with their values, the lines
     QStringList fields;
     const TptGrid* table = nullptr;
     for (int i = 0; i < s.ToolList.Count(); ++i) {
@@ -57,6 +57,10 @@ TEST(DeliveredTemplates, OpenOnAPageWithTheHeaderAndTheLines) {
     ASSERT_EQ(table->ColCount(), 5);
     EXPECT_EQ(table->Columns(0).Field, QStringLiteral("序号"));
     EXPECT_EQ(table->Columns(4).Field, QStringLiteral("金额"));
+    // The amount in capitals sums the amount column, under a solid frame.
+    EXPECT_TRUE(table->ShowDaxie);
+    EXPECT_EQ(table->DaxieText, QStringLiteral("金额"));
+    EXPECT_EQ(table->Pen().Style, TPenStyle::psSolid);
   }
 }
 
