@@ -5,7 +5,7 @@
 //
 // Scale 1.0 is 100,000 bills with 1,000,000 lines; scale 10 is 1,000,000 bills. The
 // databases are generated once into --dir or TARVEX_BENCH_DIR (default
-// /tmp/tarvex-bench) and reused.
+// bench/data in the build folder) and reused.
 //
 // Each run is a process of its own (this program with --child), started the way the
 // program starts: the full start-up of the program, the main window created, the login
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--child") return Child(argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-  QString dir = QStringLiteral("/tmp/tarvex-bench");
+  QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
   if (const char* d = std::getenv("TARVEX_BENCH_DIR")) dir = QString::fromLocal8Bit(d);
   std::vector<double> scales = {1.0, 10.0};
   int runs = 5;
