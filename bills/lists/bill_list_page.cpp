@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "bills/editor/bill_editor.h"
+#include "core/ui/date_edit.h"
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
@@ -22,15 +23,6 @@
 namespace bills {
 
 namespace {
-
-QDateEdit* DateEdit(const char* name) {
-  auto* d = new QDateEdit();
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  d->setCalendarPopup(true);
-  d->setMinimumWidth(150);
-  return d;
-}
 
 // The line-detail page of a side, as the main window opens it.
 struct DetailsPage {
@@ -55,8 +47,8 @@ BillListPage::BillListPage(const BillListSide& side, QWidget* parent, const Wind
 BillListPage::~BillListPage() = default;
 
 void BillListPage::FormCreate() {
-  dates = DateEdit("dates");
-  datee = DateEdit("datee");
+  dates = ListDateEdit("dates");
+  datee = ListDateEdit("datee");
   auto* tilde = new QLabel(QStringLiteral("~"));
   tilde->setObjectName(QStringLiteral("lbl_to"));
   BuildPage(side_.pageClass, side_.caption, QSize(1178, 672),

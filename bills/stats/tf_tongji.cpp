@@ -20,6 +20,7 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/busy_cursor.h"
+#include "core/ui/date_edit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -186,16 +187,8 @@ TongjiPage::TongjiPage(const TongjiSide& side, QWidget* parent, const WindowCont
 TongjiPage::~TongjiPage() = default;
 
 void TongjiPage::FormCreate() {
-  auto date = [](const char* name) {
-    auto* d = new QDateEdit();
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    d->setMinimumWidth(150);
-    return d;
-  };
-  dates = date("dates");
-  datee = date("datee");
+  dates = ListDateEdit("dates");
+  datee = ListDateEdit("datee");
   auto* tilde = new QLabel(QStringLiteral("~"));
   tilde->setObjectName(QStringLiteral("Label3"));
   BuildPage(side_.pageClass, side_.caption, QSize(1235, 750),
