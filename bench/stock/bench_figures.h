@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "bench/gen/bench_db.h"
+#include "core/data/db.h"
+#include "core/settings/tsysmain.h"
 
 namespace benchfig {
 
@@ -55,6 +57,18 @@ inline QString Database(const Options& o, BenchDbOptions* opt) {
     std::exit(1);
   }
   return QFileInfo(path).absoluteFilePath();
+}
+
+// Opens the benchmark database and reads its field configuration into settings, as
+// the login does; false (with the reason on stderr) when the file cannot be opened.
+inline bool OpenWithSettings(Db& db, const QString& path, Tsysmain& settings) {
+  std::string err;
+  if (!db.Open(path.toStdString(), &err)) {
+    std::fprintf(stderr, "cannot open %s: %s\n", path.toLocal8Bit().constData(), err.c_str());
+    return false;
+  }
+  settings.setjson = ojson::parse(db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString());
+  return true;
 }
 
 inline double Median(std::vector<double> v) {

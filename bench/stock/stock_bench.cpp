@@ -44,13 +44,8 @@ int main(int argc, char** argv) {
   const QString path = benchfig::Database(o, &opt);
 
   Db db;
-  std::string err;
-  if (!db.Open(path.toStdString(), &err)) {
-    std::fprintf(stderr, "cannot open %s: %s\n", path.toLocal8Bit().constData(), err.c_str());
-    return 1;
-  }
   Tsysmain settings;
-  settings.setjson = ojson::parse(db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString());
+  if (!benchfig::OpenWithSettings(db, path, settings)) return 1;
   QTemporaryDir scratch;
   SetGridLayoutFile(QDir(scratch.path()).filePath(QStringLiteral("gridset.ini")));
   ScriptedPrompt prompt;

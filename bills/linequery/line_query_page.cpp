@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "bills/lists/bill_list_logic.h"
+#include "core/ui/date_edit.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
@@ -20,19 +21,6 @@
 
 namespace bills {
 
-namespace {
-
-QDateEdit* DayEdit(const char* name, const QDate& date) {
-  auto* d = new QDateEdit(date);
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  d->setCalendarPopup(true);
-  d->setMinimumWidth(150);
-  return d;
-}
-
-}  // namespace
-
 LineQueryPage::LineQueryPage(const LineQuerySide& side, QWidget* parent, const WindowContext& ctx)
     : ListPage(ctx, parent), side_(side) {
   FormCreate();
@@ -42,8 +30,10 @@ LineQueryPage::~LineQueryPage() = default;
 
 void LineQueryPage::FormCreate() {
   const QDate today = Context().Today();
-  dates = DayEdit("dates", today.addDays(-30));
-  datee = DayEdit("datee", today);
+  dates = ListDateEdit("dates");
+  dates->setDate(today.addDays(-30));
+  datee = ListDateEdit("datee");
+  datee->setDate(today);
   auto* tilde = new QLabel(QStringLiteral("~"));
   tilde->setObjectName(QStringLiteral("lbl_to"));
   BuildPage(side_.pageClass, side_.caption, QSize(1178, 672),

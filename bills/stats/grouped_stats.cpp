@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/settings/fieldconfig.h"
 #include "core/data/db.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
@@ -248,13 +249,7 @@ bool GroupedStats::ChangeSettings(Edit&& edit, int indent) {
   if (arr.is_null()) arr = ojson::array();
   if (!arr.is_array()) throw Error("统计设置不是数组");
   if (!edit(arr)) return false;
-  const std::string text = changed.dump(indent, ' ', false, ojson::error_handler_t::replace);
-  TxGuard tx(db_);
-  SQLite::Statement st(db_.raw(), "UPDATE jy_sys SET s_setjson = :setjson WHERE s_id = 1");
-  st.bind(":setjson", text);
-  st.exec();
-  tx.Commit();
-  settings_.setjson = std::move(changed);
+  StoreFieldConfig(db_, settings_, std::move(changed), indent);
   return true;
 }
 

@@ -153,13 +153,7 @@ void SaveStockFieldChoices(Db& db, Tsysmain& settings, const std::vector<StockFi
   for (const StockFieldChoice& c : choices) stitles.at(c.entry)["iskucun"] = c.checked;
   std::optional<ojson> marked(std::move(changed));
   MarkProductKey(marked);
-  const std::string text = marked->dump(2, ' ', false, ojson::error_handler_t::replace);
-  TxGuard tx(db);
-  SQLite::Statement q(db.raw(), "UPDATE jy_sys SET s_setjson = :setjson WHERE s_id = 1");
-  q.bind(":setjson", text);
-  q.exec();
-  tx.Commit();
-  settings.setjson = std::move(marked);
+  StoreFieldConfig(db, settings, std::move(*marked), 2);
 }
 
 }  // namespace bills

@@ -8,6 +8,7 @@
 #include "core/data/db.h"
 #include "core/fieldcfg/mob_publisher.h"
 #include "core/ui/prompt.h"
+#include "core/settings/fieldconfig.h"
 #include "core/settings/tsysmain.h"
 #include "core/helpers/u8.h"
 
@@ -62,13 +63,7 @@ bool StoreArray(Db& db, Tsysmain& settings, const std::string& key, ojson array,
     if (!changed.is_object()) throw std::runtime_error("field configuration is not a JSON object");
     changed.erase(key);
     changed[key] = std::move(array);
-    const std::string text = changed.dump(-1, ' ', false, ojson::error_handler_t::replace);
-    TxGuard tx(db);
-    SQLite::Statement q(db.raw(), "UPDATE jy_sys SET s_setjson = :setjson WHERE s_id = 1");
-    q.bind(":setjson", text);
-    q.exec();
-    tx.Commit();
-    settings.setjson = std::move(changed);
+    StoreFieldConfig(db, settings, std::move(changed), -1);
     return true;
   } catch (const std::exception& e) {
     if (error) *error = QString::fromUtf8(e.what());

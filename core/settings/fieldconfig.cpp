@@ -1,5 +1,10 @@
 #include "core/settings/fieldconfig.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "core/data/db.h"
+#include "core/settings/tsysmain.h"
+
 namespace {
 QString Str(const ojson& o, const char* key, const QString& def) {
   auto it = o.find(key);
@@ -80,4 +85,14 @@ QString LikeEscape(const QString& text) {
     out += c;
   }
   return out;
+}
+
+void StoreFieldConfig(Db& db, Tsysmain& settings, ojson changed, int indent) {
+  const std::string text = changed.dump(indent, ' ', false, ojson::error_handler_t::replace);
+  TxGuard tx(db);
+  SQLite::Statement q(db.raw(), "UPDATE jy_sys SET s_setjson = :setjson WHERE s_id = 1");
+  q.bind(":setjson", text);
+  q.exec();
+  tx.Commit();
+  settings.setjson = std::move(changed);
 }

@@ -7,6 +7,9 @@
 
 using ojson = nlohmann::ordered_json;
 
+class Db;
+struct Tsysmain;
+
 // One configured field: caption, column, shown, width, summed, fixed label and (line
 // fields only) whether it groups the stock statistics.
 struct TFieldConfig {
@@ -33,3 +36,8 @@ ojson FieldConfigToJson(const TFieldConfig& f, bool withKucun);
 
 // Escapes \, % and _ for a LIKE ... ESCAPE '\' pattern that must match literally.
 QString LikeEscape(const QString& text);
+
+// Writes changed as the field configuration (`jy_sys.s_setjson`, indent as in
+// ojson::dump) in one transaction and only then puts it in settings, so a failed
+// write leaves memory as it was. Throws on failure.
+void StoreFieldConfig(Db& db, Tsysmain& settings, ojson changed, int indent);
