@@ -423,11 +423,6 @@ int FontPixelHeight(const QWidget* w) {
 
 int ComboItemHeight(const QComboBox* combo) { return combo ? combo->property(kItemHeight).toInt() : 0; }
 
-void ScaleForm(QWidget* form) {
-  QWidget* over = mainform;
-  ScaleForm(form, CurrentScaleSettings(), over);
-}
-
 void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver) {
   if (!form) return;
   try {
@@ -457,10 +452,6 @@ void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver) {
     // Scaling is cosmetic: a window shown unscaled is better than none.
     form->setUpdatesEnabled(true);
   }
-}
-
-void ChangeFontSize(QWidget* form, int delta) {
-  ChangeFontSize(form, delta, CurrentScaleSettings().font);
 }
 
 void ChangeFontSize(QWidget* form, int delta, const QString& fontName) {

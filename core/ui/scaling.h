@@ -78,16 +78,13 @@ int FitFontSize(int fontsize, int labelHeight, int labelWidth, int k);
 // Same with the label's current size (the label keeps its design size, no auto-size).
 int FitFontSize(int fontsize, const QWidget* label, int k);
 
-// Scales form with the current settings and centres it over `mainform` (the screen
-// when there is no main window or the form is the main window). Never throws.
-void ScaleForm(QWidget* form);
-// Same with explicit settings; centreOver nullptr centres on the form's screen.
+// Scales form with the settings s and centres it over centreOver (nullptr: the form's
+// screen). Never throws.
 void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver);
 
 // Changes the text sizes of form by delta: labels, grid bodies and tool buttons by
-// twice the step, every other widget and grid headers by the step. Font name :=
-// `Tsysmain.font`. Never throws.
-void ChangeFontSize(QWidget* form, int delta);
+// twice the step, every other widget and grid headers by the step, in the font
+// fontName (`Tsysmain.font`). Never throws.
 void ChangeFontSize(QWidget* form, int delta, const QString& fontName);
 
 // Stored design geometry of w (invalid when w was never scaled).
