@@ -29,12 +29,15 @@ QString JsonText(const ojson& o, const char* key) {
 GroupedStatsSource BillStatsSource(const QString& module) {
   const bool inbound = module == QLatin1String("rk");
   GroupedStatsSource s;
+  s.object = &Tsysmain::setjson;
+  s.store = StoreFieldConfig;
   s.settingsKey = inbound ? "tongjirk" : "tongjick";
   s.captionKeys = {inbound ? "rktitles" : "cktitles", "stitles"};
   for (int i = 1; i <= 11; ++i) s.choiceColumns << QStringLiteral("f_txt%1").arg(i);
   s.choiceColumns << QStringLiteral("f_com") << QStringLiteral("f_date");
   for (int i = 1; i <= 12; ++i) s.choiceColumns << QStringLiteral("s_txt%1").arg(i);
   s.choiceColumns << QStringLiteral("s_spname");
+  s.fixedChoices = {QString::fromLatin1(kMonthOfDate) + U(" - 按月分组"), QString::fromLatin1(kYearOfDate) + U(" - 按年分组")};
   s.sums = {{"s_number", U("数量")}, {"s_money", U("金额")}};
   s.sideColumn = "f_type";
   s.sideValue = inbound ? QStringLiteral("rk") : QStringLiteral("ck");
@@ -53,13 +56,16 @@ std::pair<QString, QString> SplitGroupItem(const QString& item) {
 }
 
 GroupedStats::GroupedStats(Db& db, Tsysmain& settings, GroupedStatsSource source, SqlAllowList allow)
-    : db_(db), settings_(settings), source_(std::move(source)), allow_(std::move(allow)) {}
+    : db_(db), settings_(settings), source_(std::move(source)), allow_(std::move(allow)) {
+  if (!source_.object) source_.object = &Tsysmain::setjson;
+  if (!source_.store) source_.store = StoreFieldConfig;
+}
 
 GroupedStats::Load GroupedStats::LoadStatisticSettings() {
-  if (!settings_.setjson || !settings_.setjson->is_object()) throw Error("字段配置不存在");
-  auto it = settings_.setjson->find(source_.settingsKey);
-  if (it == settings_.setjson->end()) {
-    (*settings_.setjson)[source_.settingsKey] = ojson::array();
+  if (!Object() || !Object()->is_object()) throw Error(source_.missingObject);
+  auto it = Object()->find(source_.settingsKey);
+  if (it == Object()->end()) {
+    (*Object())[source_.settingsKey] = ojson::array();
     return Load::Created;
   }
   if (!it->is_array()) throw Error("统计设置不是数组");
@@ -67,9 +73,9 @@ GroupedStats::Load GroupedStats::LoadStatisticSettings() {
 }
 
 const ojson* GroupedStats::SettingsArray() const {
-  if (!settings_.setjson || !settings_.setjson->is_object()) return nullptr;
-  auto it = settings_.setjson->find(source_.settingsKey);
-  if (it == settings_.setjson->end() || !it->is_array()) return nullptr;
+  if (!Object() || !Object()->is_object()) return nullptr;
+  auto it = Object()->find(source_.settingsKey);
+  if (it == Object()->end() || !it->is_array()) return nullptr;
   return &*it;
 }
 
@@ -83,6 +89,13 @@ const ojson* GroupedStats::Setting(int index) const {
 int GroupedStats::SettingCount() const {
   const ojson* arr = SettingsArray();
   return arr ? static_cast<int>(arr->size()) : 0;
+}
+
+bool GroupedStats::HasTitle(const QString& title) const {
+  const int n = SettingCount();
+  for (int i = 0; i < n; ++i)
+    if (Setting(i) && SettingTitle(i) == title) return true;
+  return false;
 }
 
 QString GroupedStats::SettingTitle(int index) const {
@@ -102,20 +115,25 @@ QStringList GroupedStats::SettingGroups(int index) const {
 
 QStringList GroupedStats::GroupChoices() const {
   QStringList choices;
-  if (settings_.setjson && settings_.setjson->is_object()) {
+  if (Object() && Object()->is_object()) {
     for (const std::string& key : source_.captionKeys) {
-      auto arr = settings_.setjson->find(key);
-      if (arr == settings_.setjson->end() || !arr->is_array()) continue;
+      auto arr = Object()->find(key);
+      if (arr == Object()->end() || !arr->is_array()) continue;
       for (const ojson& e : *arr) {
         if (!e.is_object()) throw Error("字段配置的条目不是对象");
         const QString name = JsonText(e, "name");
         if (name.isEmpty() || !source_.choiceColumns.contains(name)) continue;
+        if (source_.choicesNeedVisible) {
+          auto visible = e.find("visible");
+          if (visible == e.end() || !visible->is_boolean() || !visible->get<bool>()) continue;
+        }
         const QString title = JsonText(e, "title");
         choices << name + QStringLiteral(" - ") + (title.isEmpty() ? name : title);
       }
     }
   }
-  choices << QString::fromLatin1(kMonthOfDate) + U(" - 按月分组") << QString::fromLatin1(kYearOfDate) + U(" - 按年分组");
+  if (choices.isEmpty() && !source_.soleChoice.isEmpty()) choices << source_.soleChoice;
+  choices << source_.fixedChoices;
   return choices;
 }
 
@@ -123,11 +141,11 @@ QString GroupedStats::FieldTitle(const QString& column) const {
   if (column == QLatin1String(kMonthOfDate)) return U(kMonthCaption);
   if (column == QLatin1String(kYearOfDate)) return U(kYearCaption);
   if (column == QString::fromStdString(source_.dateColumn)) return U("日期");
-  if (settings_.setjson && settings_.setjson->is_object()) {
+  if (Object() && Object()->is_object()) {
     const std::string name = column.toStdString();
     for (const std::string& key : source_.captionKeys) {
-      auto arr = settings_.setjson->find(key);
-      if (arr == settings_.setjson->end() || !arr->is_array()) continue;
+      auto arr = Object()->find(key);
+      if (arr == Object()->end() || !arr->is_array()) continue;
       for (const ojson& e : *arr)
         if (e.is_object() && JsonText(e, "name") == column) {
           const QString title = JsonText(e, "title");
@@ -146,9 +164,14 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
   for (const QString& item : items) {
     const QString column = SplitGroupItem(item).first;
     if (column.isEmpty()) continue;
+    if (source_.skipRefused && !allow_.Allows(column)) {
+      q.ignored << column;
+      continue;
+    }
     groups.push_back(allow_.Quoted(column, refused));
-    q.columns.push_back({column, FieldTitle(column), 150, true, false});
+    q.columns.push_back({column, FieldTitle(column), source_.groupWidth, true, false});
   }
+  q.groups = static_cast<int>(groups.size());
 
   std::string select;
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -161,6 +184,11 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
     if (!select.empty()) select += ", ";
     select += "SUM(" + quoted + ") AS " + QuoteIdent(column);
     q.columns.push_back({QString::fromStdString(column), FieldTitle(QString::fromStdString(column)), 130, true, true});
+  }
+  for (const auto& [text, name] : source_.fixedValues) {
+    if (!select.empty()) select += ", ";
+    select += text + " AS " + QuoteIdent(name.toStdString());
+    q.columns.push_back({name, name, 130, true, true});
   }
 
   q.sql = "SELECT " + select + " FROM " + QuoteIdent(allow_.Table()) + " WHERE ";
@@ -180,7 +208,8 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
     // grouping, unless the caller names others.
     QStringList search = searchColumns;
     if (search.isEmpty())
-      for (const GridColumn& c : q.columns) search << c.field;
+      for (int i = 0; i < static_cast<int>(q.columns.size()); ++i)
+        if (i < q.groups || !source_.keywordInGroups) search << q.columns[static_cast<size_t>(i)].field;
     if (search.isEmpty()) search = source_.fallbackSearch;
     std::string conditions;
     for (const QString& entry : search) {
@@ -243,13 +272,13 @@ int LastTitled(const ojson& arr, const std::string& title) {
 
 template <class Edit>
 bool GroupedStats::ChangeSettings(Edit&& edit, int indent) {
-  ojson changed = settings_.setjson ? *settings_.setjson : ojson::object();
+  ojson changed = Object() ? *Object() : ojson::object();
   if (!changed.is_object()) throw Error("字段配置不是对象");
   ojson& arr = changed[source_.settingsKey];
   if (arr.is_null()) arr = ojson::array();
   if (!arr.is_array()) throw Error("统计设置不是数组");
   if (!edit(arr)) return false;
-  StoreFieldConfig(db_, settings_, std::move(changed), indent);
+  source_.store(db_, settings_, std::move(changed), indent);
   return true;
 }
 
@@ -275,7 +304,7 @@ bool GroupedStats::DeleteSetting(const QString& title) {
         arr.erase(arr.begin() + old);
         return true;
       },
-      -1);
+      source_.deleteIndent);
 }
 
 }  // namespace stats

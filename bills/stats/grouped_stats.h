@@ -1,11 +1,13 @@
 #pragma once
 // Sums of lines over a date range, grouped by columns the user picked and saved as
-// named settings in the field configuration. The logic knows nothing of bills: the
-// table or view, its allow-list, the settings key and the side condition are handed
-// in, so every grouped statistic of the program runs on this one class.
+// named settings. The logic knows nothing of bills or account sets: the table or view,
+// its allow-list, the settings object and key, how a changed object is stored, the
+// value columns and the side condition are handed in, so every grouped statistic of
+// the program runs on this one class.
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,18 +23,38 @@ using ojson = nlohmann::ordered_json;
 
 namespace stats {
 
+// Writes a changed settings object and makes it the live one; throws, changing
+// nothing in memory, when the write fails.
+using SettingsStore = std::function<void(Db& db, Tsysmain& settings, ojson changed, int indent)>;
+
 // What one grouped statistic works on.
 struct GroupedStatsSource {
-  std::string settingsKey;               // array of settings in the field configuration
+  // The settings object holding the array, and how a changed copy of it is stored.
+  std::optional<ojson> Tsysmain::*object = nullptr;
+  SettingsStore store;
+  const char* missingObject = "字段配置不存在";  // the load error when the object is absent
+  std::string settingsKey;               // array of settings in the settings object
   std::vector<std::string> captionKeys;  // field arrays whose "title" names a column, in lookup order
   QStringList choiceColumns;             // the columns the setting dialog offers to group by
+  bool choicesNeedVisible = false;       // only field entries with "visible" true are offered
+  QStringList fixedChoices;              // offered after the fields, in this order
+  QString soleChoice;                    // put in front when no field is offered
+  int groupWidth = 150;
   // Summed columns and their captions; storeSums writes them as the setting's "sum".
   std::vector<std::pair<std::string, QString>> sums;
   bool storeSums = true;
-  std::string sideColumn;  // with sideValue: only the rows of one side; empty: every row
+  // Value columns the program fixes: select text (no outside name in it) and the
+  // result column's name, which is also its caption. Summed in the footer.
+  std::vector<std::pair<std::string, QString>> fixedValues;
+  std::string sideColumn;  // with sideValue: only the rows of one side or set; empty: every row
   QString sideValue;
   std::string dateColumn = "f_date";
   QStringList fallbackSearch;  // search columns while the grid shows none
+  bool keywordInGroups = false;  // the keyword looks in the group columns only
+  // A group column the allow-list refuses is left out and named in GroupQuery::ignored
+  // instead of failing the whole statement.
+  bool skipRefused = false;
+  int deleteIndent = -1;  // how the settings object is written after a deletion
 };
 
 // The bill lines of one side over v_kuall: module "ck" or "rk".
@@ -44,6 +66,8 @@ struct GroupQuery {
   std::string sql;
   std::vector<std::string> params;
   std::vector<GridColumn> columns;
+  int groups = 0;       // group columns taken (the first columns)
+  QStringList ignored;  // group columns left out (skipRefused)
 };
 
 // The column of a group item "column - caption" (the trimmed text before the first
@@ -63,13 +87,17 @@ class GroupedStats {
   enum class Load { Found, Created };
   Load LoadStatisticSettings();
 
+  // The settings array, null when the object or the array is missing.
+  const ojson* SettingsArray() const;
   int SettingCount() const;
+  // Whether a setting's "title" is exactly title.
+  bool HasTitle(const QString& title) const;
   QString SettingTitle(int index) const;
   // Member names of the setting's "group", in order (empty when it has none).
   QStringList SettingGroups(int index) const;
 
-  // "column - caption" for each allowed column of the caption arrays, then the two
-  // date groupings. Throws when an array holds something other than field entries.
+  // "column - caption" for each offered column of the caption arrays, then the fixed
+  // choices. Throws when an array holds something other than field entries.
   QStringList GroupChoices() const;
   // Caption of a column: the date groupings' own, else the first field entry naming
   // it, else the name itself.
@@ -83,19 +111,19 @@ class GroupedStats {
   GroupQuery BuildGroupQuery(const QStringList& items, const QStringList& searchColumns, const QString& keyword,
                              const QDate& from, const QDate& to) const;
 
-  // A new setting object: "title" (as typed), "group", "sum". Throws
+  // A new setting object: "title" (as typed), "group" and, with storeSums, "sum". Throws
   // "创建设置对象失败：" with the reason when no usable item is left.
   ojson BuildStatisticSetting(const QString& title, const QStringList& items) const;
   // Replaces the last setting titled title by a new one at the end, stored formatted.
   // The new configuration is built on a copy and takes the place of the live one only
   // after the write committed: a failed store throws and changes nothing.
   void SaveSetting(const QString& title, const QStringList& items);
-  // Removes the last setting titled title, stored compact; same copy rule. False
+  // Removes the last setting titled title, stored with deleteIndent; same copy rule. False
   // when no setting has that title (nothing is written).
   bool DeleteSetting(const QString& title);
 
  private:
-  const ojson* SettingsArray() const;
+  std::optional<ojson>& Object() const { return settings_.*(source_.object); }
   const ojson* Setting(int index) const;
   // The configuration with the settings array replaced by edit(array) applied to a copy.
   template <class Edit>

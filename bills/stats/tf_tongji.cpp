@@ -48,12 +48,49 @@ QPushButton* FixedButton(const char* name, const QString& text, int w, int h, QW
 
 }  // namespace
 
-TongjiSide OutboundTongji() {
+namespace {
+
+// What the two bill pages share.
+TongjiSide BillTongji(const QString& module) {
   TongjiSide s;
+  s.source = BillStatsSource(module);
+  s.allow = [](Db& db) { return SqlAllowList::StockLines(db); };
+  s.customStatsCaption = U("+自定义统计");
+  s.exportCaption = U("导出Excel");
+  s.exportTitle = U("统计分析表");
+  s.loadCreated = U("信息：未找到自定义设置，已创建新的设置存储。");
+  s.loadFailed = U("加载") + QString::fromStdString(s.source.settingsKey) + U("配置时出错：");
+  s.showFailed = U("窗体显示初始化失败：");
+  s.queryFailed = U("应用分组查询失败：");
+  s.querySql = U("\n\nSQL语句：\n");
+  s.deleteFailed = U("删除统计设置失败：");
+  SettingDialogLook& d = s.dialog;
+  d.title = U("自定义分组统计设置");
+  d.size = {550, 500};
+  d.nameLabel = {20, 20};
+  d.nameEdit = {90, 17, 320, 0};
+  d.nameHint = U("请输入自定义统计名称");
+  d.listCaption = U("选择分组列:");
+  d.listLabel = {20, 60};
+  d.list = {20, 85, 390, 320};
+  d.up = {430, 120, 80, 35};
+  d.down = {430, 170, 80, 35};
+  d.previewCaption = U("预览分组统计");
+  d.preview = {20, 420, 120, 35};
+  d.save = {160, 420, 120, 35};
+  d.previewNone = U("请至少选择一个分组字段！");
+  d.previewFailed = U("预览统计失败：");
+  d.saveNone = U("请至少选择一项分组列！");
+  return s;
+}
+
+}  // namespace
+
+TongjiSide OutboundTongji() {
+  TongjiSide s = BillTongji(QStringLiteral("ck"));
   s.pageClass = QStringLiteral("Tf_cktongji");
   s.caption = U("出库统计汇总对账");
   s.gridName = QStringLiteral("grid_cktongji");
-  s.module = QStringLiteral("ck");
   s.tabClickFailed = U("切换标签页失败：");
   s.refreshFailed = U("刷新表格失败：");
   s.deleteStoreFailed = U("删除设置失败：");
@@ -62,11 +99,10 @@ TongjiSide OutboundTongji() {
 }
 
 TongjiSide InboundTongji() {
-  TongjiSide s;
+  TongjiSide s = BillTongji(QStringLiteral("rk"));
   s.pageClass = QStringLiteral("Tf_rktongji");
   s.caption = U("入库统计汇总对账");
   s.gridName = QStringLiteral("grid_rktongji");
-  s.module = QStringLiteral("rk");
   s.missingConfig = U("警告：系统配置JSON未初始化！");
   s.tabClickFailed = U("切换统计设置失败：");
   s.refreshFailed = U("刷新表格时出错：");
@@ -80,40 +116,53 @@ TongjiSide InboundTongji() {
 
 StatisticSettingDialog::StatisticSettingDialog(TongjiPage& page, const QStringList& choices)
     : QDialog(&page), page_(page) {
-  setWindowTitle(U("自定义分组统计设置"));
-  setFixedSize(550, 500);
+  const SettingDialogLook& look = page.Side().dialog;
+  setWindowTitle(look.title);
+  setFixedSize(look.size);
   setModal(true);
 
-  auto* nameLabel = new QLabel(U("统计名称:"), this);
-  nameLabel->move(20, 20);
-  SettingNameEdit = new QLineEdit(this);
+  auto label = [this](const QString& text, QPoint at) {
+    auto* l = new QLabel(text, this);
+    l->move(at);
+    return l;
+  };
+  if (!look.heading.isEmpty()) {
+    QLabel* heading = label(look.heading, {20, 20});
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+  }
+  label(U("统计名称:"), look.nameLabel);
+  SettingNameEdit = new QLineEdit(look.nameText, this);
   SettingNameEdit->setObjectName(QStringLiteral("SettingNameEdit"));
-  SettingNameEdit->setPlaceholderText(U("请输入自定义统计名称"));
-  SettingNameEdit->setGeometry(90, 17, 320, SettingNameEdit->sizeHint().height());
+  SettingNameEdit->setPlaceholderText(look.nameHint);
+  QRect name = look.nameEdit;
+  if (name.height() <= 0) name.setHeight(SettingNameEdit->sizeHint().height());
+  SettingNameEdit->setGeometry(name);
 
-  auto* listLabel = new QLabel(U("选择分组列:"), this);
-  listLabel->move(20, 60);
+  label(look.listCaption, look.listLabel);
   GroupCheckList = new QListWidget(this);
   GroupCheckList->setObjectName(QStringLiteral("GroupCheckList"));
-  GroupCheckList->setGeometry(20, 85, 390, 320);
+  GroupCheckList->setGeometry(look.list);
   for (const QString& c : choices) {
     auto* item = new QListWidgetItem(c, GroupCheckList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
+  if (!look.note.isEmpty()) label(look.note, look.notePos)->setStyleSheet(QStringLiteral("color: #808080;"));
 
-  auto button = [this](const char* name, const char* text, QRect geometry, void (StatisticSettingDialog::*click)()) {
-    auto* b = new QPushButton(U(text), this);
+  auto button = [this](const char* name, const QString& text, QRect geometry, void (StatisticSettingDialog::*click)()) {
+    auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, click);
     return b;
   };
-  btn_up = button("btn_up", "上移", {430, 120, 80, 35}, &StatisticSettingDialog::MoveUpClick);
-  btn_down = button("btn_down", "下移", {430, 170, 80, 35}, &StatisticSettingDialog::MoveDownClick);
-  btn_preview = button("btn_preview", "预览分组统计", {20, 420, 120, 35}, &StatisticSettingDialog::PreviewSettingClick);
-  btn_save = button("btn_save", "保存统计设置", {160, 420, 120, 35}, &StatisticSettingDialog::SaveSettingClick);
+  btn_up = button("btn_up", U("上移"), look.up, &StatisticSettingDialog::MoveUpClick);
+  btn_down = button("btn_down", U("下移"), look.down, &StatisticSettingDialog::MoveDownClick);
+  btn_preview = button("btn_preview", look.previewCaption, look.preview, &StatisticSettingDialog::PreviewSettingClick);
+  btn_save = button("btn_save", U("保存统计设置"), look.save, &StatisticSettingDialog::SaveSettingClick);
 }
 
 QStringList StatisticSettingDialog::CheckedItems() const {
@@ -135,21 +184,33 @@ void StatisticSettingDialog::Swap(int a, int b) {
   GroupCheckList->setCurrentRow(b);
 }
 
-void StatisticSettingDialog::MoveUpClick() {
+void StatisticSettingDialog::Move(int delta) {
+  const SettingDialogLook& look = page_.Side().dialog;
   const int i = GroupCheckList->currentRow();
-  if (i > 0) Swap(i, i - 1);
+  const QString* refusal = nullptr;
+  if (i < 0)
+    refusal = &look.moveNoSelection;
+  else if (delta < 0 && i == 0)
+    refusal = &look.moveAtTop;
+  else if (delta > 0 && i >= GroupCheckList->count() - 1)
+    refusal = &look.moveAtBottom;
+  if (!refusal) {
+    Swap(i, i + delta);
+    return;
+  }
+  if (!refusal->isEmpty()) prompt().Message(*refusal);
 }
 
-void StatisticSettingDialog::MoveDownClick() {
-  const int i = GroupCheckList->currentRow();
-  if (i >= 0 && i < GroupCheckList->count() - 1) Swap(i, i + 1);
-}
+void StatisticSettingDialog::MoveUpClick() { Move(-1); }
+
+void StatisticSettingDialog::MoveDownClick() { Move(1); }
 
 void StatisticSettingDialog::PreviewSettingClick() {
-  Guarded(U("预览统计失败："), [&] {
+  const SettingDialogLook& look = page_.Side().dialog;
+  Guarded(look.previewFailed, [&] {
     const QStringList items = CheckedItems();
     if (items.isEmpty()) {
-      prompt().Message(U("请至少选择一个分组字段！"));
+      prompt().Message(look.previewNone);
       return;
     }
     page_.ApplyGroupQuery(items, QString());
@@ -157,15 +218,21 @@ void StatisticSettingDialog::PreviewSettingClick() {
 }
 
 void StatisticSettingDialog::SaveSettingClick() {
+  const SettingDialogLook& look = page_.Side().dialog;
   const QString typed = SettingNameEdit->text();
   if (typed.trimmed().isEmpty()) {
     prompt().Message(U("请输入统计名称！"));
     SettingNameEdit->setFocus();
     return;
   }
+  if (!look.titleTaken.isEmpty() && page_.Logic().HasTitle(typed)) {
+    prompt().Message(look.titleTaken.arg(typed));
+    SettingNameEdit->setFocus();
+    return;
+  }
   const QStringList items = CheckedItems();
   if (items.isEmpty()) {
-    prompt().Message(U("请至少选择一项分组列！"));
+    prompt().Message(look.saveNone);
     return;
   }
   // A setting that cannot be built is refused before anything is stored.
@@ -178,9 +245,7 @@ void StatisticSettingDialog::SaveSettingClick() {
 // --- the page ---
 
 TongjiPage::TongjiPage(const TongjiSide& side, QWidget* parent, const WindowContext& ctx)
-    : ListPage(ctx, parent),
-      side_(side),
-      logic_(ctx.db, ctx.settings, BillStatsSource(side.module), SqlAllowList::StockLines(ctx.db)) {
+    : ListPage(ctx, parent), side_(side), logic_(ctx.db, ctx.settings, side.source, side.allow(ctx.db)) {
   FormCreate();
 }
 
@@ -214,7 +279,8 @@ void TongjiPage::FormCreate() {
   btn_scroll_left = FixedButton("btn_scroll_left", QStringLiteral("<"), 30, 40, Panel_TabContainer);
   Scr_tab = new QWidget(Panel_TabContainer);
   Scr_tab->setObjectName(QStringLiteral("Scr_tab"));
-  btn_custom_stats = FixedButton("btn_custom_stats", U("+自定义统计"), 120, 40, Panel_TabContainer);
+  btn_custom_stats =
+      FixedButton("btn_custom_stats", side_.customStatsCaption, side_.customStatsWidth, 40, Panel_TabContainer);
   btn_custom_stats->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
   btn_scroll_right = FixedButton("btn_scroll_right", QStringLiteral(">"), 30, 40, Panel_TabContainer);
   row->addWidget(btn_scroll_left);
@@ -222,36 +288,69 @@ void TongjiPage::FormCreate() {
   row->addWidget(btn_custom_stats);
   row->addWidget(btn_scroll_right);
   if (auto* root = qobject_cast<QVBoxLayout*>(layout())) root->insertWidget(0, Panel_TabContainer);
-  connect(btn_scroll_left, &QPushButton::clicked, this, [this] { ScrollTabs(kScrollStep); });
-  connect(btn_scroll_right, &QPushButton::clicked, this, [this] { ScrollTabs(-kScrollStep); });
+  connect(btn_scroll_left, &QPushButton::clicked, this, [this] { ScrollTabs(side_.leftScroll); });
+  connect(btn_scroll_right, &QPushButton::clicked, this, [this] { ScrollTabs(-side_.leftScroll); });
   connect(btn_custom_stats, &QPushButton::clicked, this, [this] { ShowStatisticSettingDialog(); });
 
   BuildMoreMenu(btn_more);
-  MenuItem3 = pop_more->addAction(U("添加自定义统计"));
-  MenuItem7 = pop_more->addAction(U("导出Excel"));
-  connect(MenuItem3, &QAction::triggered, this, [this] { ShowStatisticSettingDialog(); });
-  connect(MenuItem7, &QAction::triggered, this, [this] { MenuItem2Click(); });
+  if (side_.addInMenu) {
+    MenuItem3 = pop_more->addAction(U("添加自定义统计"));
+    MenuItem7 = pop_more->addAction(side_.exportCaption);
+    connect(MenuItem3, &QAction::triggered, this, [this] { ShowStatisticSettingDialog(); });
+    connect(MenuItem7, &QAction::triggered, this, [this] { MenuItem2Click(); });
+  } else {
+    MenuItem3 = pop_more->addAction(side_.exportCaption);
+    MenuItem7 = pop_more->addSeparator();
+    connect(MenuItem3, &QAction::triggered, this, [this] { MenuItem2Click(); });
+  }
   if (side_.f5Reruns)
     BindKeys({.insert = {}, .enter = {}, .del = {}, .f5 = [this] { RunSelectedStatistic(QString()); }});
 
   const QDate today = Context().Today();
-  dates->setDate(today.addDays(-90));
+  dates->setDate(today.addDays(-side_.daysBack));
   datee->setDate(today);
   LoadStatisticSettings();
   ScaleForm(this, Context());
 }
 
+namespace {
+
+// The warning for a stored setting that cannot run, empty when it is sound.
+QString SettingFault(const ojson& setting, int i) {
+  if (!setting.is_object()) return U("警告：设置项 ") + QString::number(i) + U(" 数据无效！");
+  auto title = setting.find("title");
+  if (title == setting.end()) return U("警告：设置项 ") + QString::number(i) + U(" 缺少标题字段！");
+  if (!setting.contains("group") && !setting.contains("sum"))
+    return U("警告：设置项 \"") + QString::fromStdString(title->is_string() ? title->get<std::string>() : title->dump()) +
+           U("\" 缺少分组或统计字段！");
+  return {};
+}
+
+}  // namespace
+
 void TongjiPage::LoadStatisticSettings() {
   try {
-    if (logic_.LoadStatisticSettings() == GroupedStats::Load::Created)
-      prompt().Message(U("信息：未找到自定义设置，已创建新的设置存储。"));
+    if (logic_.LoadStatisticSettings() == GroupedStats::Load::Created) {
+      if (!side_.loadCreated.isEmpty()) prompt().Message(side_.loadCreated);
+      return;
+    }
+    if (!side_.validateSettings) return;
+    const ojson& arr = *logic_.SettingsArray();
+    for (size_t i = 0; i < arr.size(); ++i) {
+      try {
+        const QString fault = SettingFault(arr[i], static_cast<int>(i));
+        if (!fault.isEmpty()) prompt().Message(fault, U("提示"), Prompt::Icon::Warning);
+      } catch (const std::exception& e) {
+        prompt().Message(U("警告：验证设置项 ") + QString::number(i) + U(" 时出错：") + QString::fromUtf8(e.what()),
+                         U("提示"), Prompt::Icon::Warning);
+      }
+    }
   } catch (const std::exception& e) {
-    if (!Context().settings.setjson && !side_.missingConfig.isEmpty())
+    if (!(Context().settings.*(logic_.Source().object)) && !side_.missingConfig.isEmpty())
       prompt().Message(side_.missingConfig, U("提示"), Prompt::Icon::Warning);
     else
-      prompt().Message(U("加载") + QString::fromStdString(logic_.Source().settingsKey) + U("配置时出错：") +
-                           QString::fromUtf8(e.what()),
-                       U("提示"), Prompt::Icon::Error);
+      prompt().Message(side_.loadFailed + QString::fromUtf8(e.what()) + side_.loadFailedTail, U("提示"),
+                       Prompt::Icon::Error);
   }
 }
 
@@ -264,8 +363,12 @@ void TongjiPage::showEvent(QShowEvent* e) {
 }
 
 void TongjiPage::FormShow() {
-  Guarded(U("窗体显示初始化失败："), [&] {
+  Guarded(side_.showFailed, [&] {
     RefreshTabButtons();
+    if (!logic_.SettingsArray() && !side_.missingAtShow.isEmpty()) {
+      prompt().Message(side_.missingAtShow);
+      return;
+    }
     if (FTabButtons.empty()) return;
     SelectTab(0);
     RunSelectedStatistic(QString());
@@ -294,24 +397,33 @@ void TongjiPage::RefreshTabButtons() {
       TTabButtonInfo t;
       t.TabCaption = logic_.SettingTitle(i);
       t.SettingIndex = i;
+      if (!side_.duplicateTab.isEmpty() &&
+          std::any_of(FTabButtons.begin(), FTabButtons.end(),
+                      [&](const TTabButtonInfo& other) { return other.TabCaption == t.TabCaption; })) {
+        prompt().Message(side_.duplicateTab.arg(t.TabCaption));
+        continue;
+      }
+      // A tab's buttons carry its position in the strip, which can differ from its
+      // setting's index once a duplicate title was left out.
+      const int p = static_cast<int>(FTabButtons.size());
       t.TabButton = new QToolButton(Scr_tab);
-      t.TabButton->setObjectName(QStringLiteral("tab_%1").arg(i));
+      t.TabButton->setObjectName(QStringLiteral("tab_%1").arg(p));
       t.TabButton->setText(t.TabCaption);
       t.TabButton->setFont(btn_scroll_left->font());
       t.TabButton->setCursor(Qt::PointingHandCursor);
       t.TabButton->setCheckable(true);
       const int w = t.TabButton->fontMetrics().horizontalAdvance(t.TabCaption) + (t.CanClose ? 40 : 20);
       t.TabButton->resize(std::max(w, 80), btn_scroll_left->height() - 2);
-      connect(t.TabButton, &QToolButton::clicked, this, [this, i] { TabButtonClick(i); });
+      connect(t.TabButton, &QToolButton::clicked, this, [this, p] { TabButtonClick(p); });
       if (t.CanClose) {
         t.TabCloseButton = new QToolButton(Scr_tab);
-        t.TabCloseButton->setObjectName(QStringLiteral("tab_close_%1").arg(i));
+        t.TabCloseButton->setObjectName(QStringLiteral("tab_close_%1").arg(p));
         t.TabCloseButton->setText(U("×"));
         t.TabCloseButton->setFixedSize(18, 18);
         t.TabCloseButton->setAutoRaise(true);
         t.TabCloseButton->setStyleSheet(
             QStringLiteral("QToolButton { color: red; background: white; font-size: 12pt; font-weight: bold; }"));
-        connect(t.TabCloseButton, &QToolButton::clicked, this, [this, i] { CloseButtonClick(i); });
+        connect(t.TabCloseButton, &QToolButton::clicked, this, [this, p] { CloseButtonClick(p); });
       }
       FTabButtons.push_back(t);
     }
@@ -339,7 +451,12 @@ void TongjiPage::LayoutTabButtons() {
 
 void TongjiPage::SelectTab(int k) {
   FCurrentTabIndex = k;
-  for (auto& t : FTabButtons) t.TabButton->setChecked(t.SettingIndex == k);
+  for (size_t i = 0; i < FTabButtons.size(); ++i) FTabButtons[i].TabButton->setChecked(static_cast<int>(i) == k);
+}
+
+int TongjiPage::CurrentSetting() const {
+  if (FCurrentTabIndex < 0 || FCurrentTabIndex >= static_cast<int>(FTabButtons.size())) return -1;
+  return FTabButtons[static_cast<size_t>(FCurrentTabIndex)].SettingIndex;
 }
 
 void TongjiPage::ScrollTabs(int d) {
@@ -349,32 +466,53 @@ void TongjiPage::ScrollTabs(int d) {
     if (t.TabCloseButton) tabs.push_back(t.TabCloseButton);
   }
   if (tabs.empty()) return;
-  int left = tabs.front()->x(), right = left;
-  for (QWidget* w : tabs) {
-    left = std::min(left, w->x());
-    right = std::max(right, w->x() + w->width());
+  if (side_.scrollLimited) {
+    int left = tabs.front()->x(), right = left;
+    for (QWidget* w : tabs) {
+      left = std::min(left, w->x());
+      right = std::max(right, w->x() + w->width());
+    }
+    const bool shift = d > 0 ? left + d <= kTabStart : right + d >= Scr_tab->width() - kTabStart;
+    if (!shift) return;
   }
-  const bool shift = d > 0 ? left + d <= kTabStart : right + d >= Scr_tab->width() - kTabStart;
-  if (!shift) return;
   for (QWidget* w : tabs) w->move(w->x() + d, w->y());
 }
 
+void TongjiPage::RunSetting(int index, const QString& keyword) {
+  const QStringList groups = logic_.SettingGroups(index);
+  if (!groups.isEmpty() || !side_.noItems.isEmpty()) ApplyGroupQuery(groups, keyword);
+}
+
 void TongjiPage::RunSelectedStatistic(const QString& keyword) {
+  const int s = CurrentSetting();
+  QString notice;
+  if (logic_.SettingCount() == 0)
+    notice = side_.searchNoSetting;
+  else if (s < 0)
+    notice = side_.searchNoTab;
   const QStringList groups =
-      FCurrentTabIndex >= 0 && FCurrentTabIndex < logic_.SettingCount() ? logic_.SettingGroups(FCurrentTabIndex)
-                                                                        : QStringList();
-  if (groups.isEmpty()) {
-    prompt().Message(NoSettingText());
+      notice.isEmpty() && s >= 0 && s < logic_.SettingCount() ? logic_.SettingGroups(s) : QStringList();
+  if (!notice.isEmpty() || (groups.isEmpty() && side_.noItems.isEmpty())) {
+    prompt().Message(notice.isEmpty() ? NoSettingText() : notice);
     return;
   }
   ApplyGroupQuery(groups, keyword);
 }
 
 void TongjiPage::ApplyGroupQuery(const QStringList& items, const QString& keyword) {
+  if (items.isEmpty() && !side_.noItems.isEmpty()) {
+    prompt().Message(side_.noItems);
+    return;
+  }
   GroupQuery q;
   try {
     BusyCursor busy;
     q = logic_.BuildGroupQuery(items, {}, keyword, dates->date(), datee->date());
+    for (const QString& column : q.ignored) prompt().Message(side_.ignoredColumn.arg(column));
+    if (q.groups == 0 && !side_.noColumnTaken.isEmpty()) {
+      prompt().Message(side_.noColumnTaken);
+      return;
+    }
     SQLite::Statement st(Context().db.raw(), q.sql);
     for (size_t i = 0; i < q.params.size(); ++i) st.bind(static_cast<int>(i) + 1, q.params[i]);
     Guarded(side_.refreshFailed, [&] {
@@ -387,8 +525,7 @@ void TongjiPage::ApplyGroupQuery(const QStringList& items, const QString& keywor
       }
     });
   } catch (const std::exception& e) {
-    prompt().Message(U("应用分组查询失败：") + QString::fromUtf8(e.what()) + U("\n\nSQL语句：\n") +
-                         QString::fromStdString(q.sql),
+    prompt().Message(side_.queryFailed + QString::fromUtf8(e.what()) + side_.querySql + QString::fromStdString(q.sql),
                      U("提示"), Prompt::Icon::Error);
   }
 }
@@ -403,35 +540,62 @@ void TongjiPage::ShowStatisticSettingDialog() {
       choices = side_.choicesFallback;
     }
     StatisticSettingDialog dialog(*this, choices);
-    if (runDialog)
-      runDialog(dialog);
+    const int result = runDialog ? (runDialog(dialog), dialog.result()) : dialog.exec();
+    if (result != QDialog::Accepted || !side_.dialog.runAfterSave) return;
+    // The new setting's result shows while the tab that was current stays pressed.
+    const QStringList items = dialog.CheckedItems();
+    if (items.isEmpty())
+      prompt().Message(U("请至少选择一个分组字段！"));
     else
-      dialog.exec();
+      ApplyGroupQuery(items, QString());
   });
 }
 
 void TongjiPage::btn_searchClick() {
-  Guarded([&] { RunSelectedStatistic(edt_search->text()); });
+  Guarded(side_.searchFailed, [&] { RunSelectedStatistic(edt_search->text()); });
 }
 
 void TongjiPage::TabButtonClick(int index) {
   Guarded(side_.tabClickFailed, [&] {
+    if (index < 0 || index >= static_cast<int>(FTabButtons.size())) return;
     SelectTab(index);
     if (!side_.tabRunsDirectly) {
       RunSelectedStatistic(QString());
       return;
     }
-    const QStringList groups = logic_.SettingGroups(index);
-    if (!groups.isEmpty()) ApplyGroupQuery(groups, QString());
+    const int s = FTabButtons[static_cast<size_t>(index)].SettingIndex;
+    if (!logic_.SettingsArray() && !side_.tabNoConfig.isEmpty()) {
+      prompt().Message(side_.tabNoConfig);
+      return;
+    }
+    if (s >= logic_.SettingCount() && !side_.tabOutOfRange.isEmpty()) {
+      prompt().Message(side_.tabOutOfRange + QString::number(s));
+      return;
+    }
+    RunSetting(s, QString());
   });
 }
 
 void TongjiPage::CloseButtonClick(int index) {
-  Guarded(U("删除统计设置失败："), [&] {
-    if (index >= logic_.SettingCount()) return;
-    const QString title = logic_.SettingTitle(index);
+  Guarded(side_.deleteFailed, [&] {
+    if (index < 0 || index >= static_cast<int>(FTabButtons.size())) return;
+    const QString title = FTabButtons[static_cast<size_t>(index)].TabCaption;
     if (!prompt().Question(U("确定要删除统计设置 \"") + title + U("\" 吗？"), U("确认删除"))) return;
     if (!Guarded(side_.deleteStoreFailed, [&] { logic_.DeleteSetting(title); })) return;
+    if (side_.keepCurrentAfterDelete) {
+      // The strip loses one tab; the current one stays current, or the first when it went.
+      int current = FCurrentTabIndex;
+      if (index == current)
+        current = 0;
+      else if (index < current)
+        --current;
+      FCurrentTabIndex = -1;
+      RefreshTabButtons();
+      SelectTab(current);
+      const int k = current >= 0 && current < static_cast<int>(FTabButtons.size()) ? current : 0;
+      if (k < static_cast<int>(FTabButtons.size())) RunSetting(FTabButtons[static_cast<size_t>(k)].SettingIndex, {});
+      return;
+    }
     RefreshTabButtons();
     SelectTab(0);
     RunSelectedStatistic(QString());
@@ -439,7 +603,7 @@ void TongjiPage::CloseButtonClick(int index) {
 }
 
 void TongjiPage::MenuItem2Click() {
-  Guarded([&] { ExportList(U("统计分析表")); });
+  Guarded([&] { ExportList(side_.exportTitle); });
 }
 
 }  // namespace stats

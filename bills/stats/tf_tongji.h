@@ -1,9 +1,12 @@
 #pragma once
-// The grouped statistics pages of the two sides: one tab per saved setting above the
-// grid, a setting run over the date range with the keyword, settings deleted and
-// made in the setting dialog, the result exported. The twins differ only in the data
-// of their side.
+// The grouped statistics pages: one tab per saved setting above the grid, a setting
+// run over the date range with the keyword, settings deleted and made in the setting
+// dialog, the result exported. The two bill sides and the account book differ only in
+// the data of their TongjiSide.
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,21 +25,76 @@ class QAction;
 
 namespace stats {
 
-// Where the two pages differ.
+// How the setting dialog looks and speaks on one page.
+struct SettingDialogLook {
+  QString title;
+  QSize size;
+  QString heading;  // bold line above the name; empty: none
+  QPoint nameLabel;
+  QRect nameEdit;   // height 0: the edit's own
+  QString nameText;
+  QString nameHint;
+  QString listCaption;
+  QPoint listLabel;
+  QRect list;
+  QRect up, down;
+  QString note;  // grey line under the list; empty: none
+  QPoint notePos;
+  QString previewCaption;
+  QRect preview, save;
+  QString moveNoSelection;  // empty: the moves say nothing
+  QString moveAtTop, moveAtBottom;
+  QString previewNone;
+  QString previewFailed;
+  QString saveNone;
+  QString titleTaken;  // with %1 the title; empty: a save replaces the setting of that title
+  bool runAfterSave = false;  // the saved setting's groups run on the page once the dialog closed
+};
+
+// Where the statistics pages differ.
 struct TongjiSide {
   QString pageClass;  // "Tf_cktongji"
   QString caption;
   QString gridName;
-  QString module;  // "ck", "rk"
+  GroupedStatsSource source;
+  std::function<SqlAllowList(Db&)> allow;
+  int daysBack = 90;  // the range opens this many days before today
+  QString customStatsCaption;
+  int customStatsWidth = 120;
+  bool addInMenu = true;  // "更多" also opens the setting dialog
+  QString exportCaption;
+  QString exportTitle;
   QString missingConfig;      // shown when there is no field configuration; empty: the load error
+  QString loadCreated;        // shown when the settings array was created; empty: nothing
+  QString loadFailed;         // before the load error's message
+  QString loadFailedTail;     // after it
+  bool validateSettings = false;  // each stored setting is checked at load, with a warning per fault
+  QString showFailed;
+  QString missingAtShow;      // shown at showing when the settings array is missing; empty: nothing
+  QString searchNoSetting;    // empty: the long notice how to make a setting
+  QString searchNoTab;        // empty: the same notice
+  QString searchFailed;
+  QString queryFailed;        // the statement's error, then querySql and the statement
+  QString querySql;
+  QString noItems;            // no group item given; empty: the statement runs without groups
+  QString ignoredColumn;      // %1 the column left out (source.skipRefused)
+  QString noColumnTaken;
   QString tabClickFailed;     // "切换标签页失败："
+  QString tabNoConfig;        // a tab click without the settings array; empty: nothing
+  QString tabOutOfRange;      // before the index of a tab without its setting; empty: nothing
   QString refreshFailed;      // "刷新表格失败："
+  QString deleteFailed;       // before any error of a deletion
   QString deleteStoreFailed;  // "删除设置失败："
+  bool keepCurrentAfterDelete = false;  // the current tab stays current (else the first)
+  QString duplicateTab;       // %1 a caption a tab already has: no second tab; empty: allowed
+  int leftScroll = 120;       // "<" moves the tabs by this many pixels, ">" the other way
+  bool scrollLimited = true;  // the tabs stop at the strip's ends
   // The choices offered when the field configuration cannot be read; empty: the
   // dialog does not open and the error is shown.
   QStringList choicesFallback;
   bool f5Reruns = false;       // F5 in the grid reruns the current setting
   bool tabRunsDirectly = false;  // a tab click runs its setting without the "no setting" notice
+  SettingDialogLook dialog;
 };
 TongjiSide OutboundTongji();
 TongjiSide InboundTongji();
@@ -67,6 +125,7 @@ class StatisticSettingDialog : public QDialog {
 
  private:
   void Swap(int a, int b);
+  void Move(int delta);
   TongjiPage& page_;
 };
 
@@ -78,6 +137,8 @@ class TongjiPage : public ListPage {
 
   const TongjiSide& Side() const { return side_; }
   GroupedStats& Logic() { return logic_; }
+  // The setting index of the current tab, -1 when no tab is current.
+  int CurrentSetting() const;
   int CurrentTabIndex() const { return FCurrentTabIndex; }
 
   QWidget* Panel_TabContainer = nullptr;
@@ -88,8 +149,8 @@ class TongjiPage : public ListPage {
   QDateEdit* dates = nullptr;
   QDateEdit* datee = nullptr;
   QPushButton* btn_more = nullptr;
-  QAction* MenuItem3 = nullptr;  // "添加自定义统计"
-  QAction* MenuItem7 = nullptr;  // "导出Excel"
+  QAction* MenuItem3 = nullptr;  // "添加自定义统计"; the account book: "导出到Excel"
+  QAction* MenuItem7 = nullptr;  // "导出Excel"; the account book: a separator
 
   struct TTabButtonInfo {
     QToolButton* TabButton = nullptr;
@@ -125,6 +186,7 @@ class TongjiPage : public ListPage {
   void LoadStatisticSettings();
   void ClearTabButtons();
   void LayoutTabButtons();
+  void RunSetting(int index, const QString& keyword);
 
   TongjiSide side_;
   GroupedStats logic_;

@@ -23,6 +23,7 @@
 #include "ledger/online/tf_people.h"
 #include "ledger/sets/ledger_hooks.h"
 #include "ledger/sets/tf_jzbmain.h"
+#include "ledger/stats/tf_jzbtongji.h"
 
 // The windows of every part of the program, handed to the main window and the start-up.
 // This is the one place that reads the data module's globals: the main window is built
@@ -50,6 +51,7 @@ static void RegisterProgramWindows() {
     xmodule = QStringLiteral("jzb");
     return new Tf_jzb(nullptr, ctx);
   };
+  h.pages[QStringLiteral("Tf_jzbtongji")] = [](const WindowContext& ctx) { return new Tf_jzbtongji(nullptr, ctx); };
   h.showBackup = [](const WindowContext& ctx) { ShowBackupWindow(ctx); };
   h.autoBackupOnExit = [](const WindowContext& ctx) { return AutoBackupOnExit(ctx); };
   h.showPasswordChange = [](const WindowContext& ctx) { ShowPasswordChange(ctx, mainform); };

@@ -1,0 +1,1 @@
+tarvex_test_folder(ledger_stats_tests ${CMAKE_CURRENT_LIST_DIR} tarvex_ledger tarvex_bills tarvex_core tarvex_schema)
