@@ -190,6 +190,14 @@ TEST_F(JzbTongji, SavedSettingsBecomeTabsAndATakenTitleIsRefused) {
     for (int i = 0; i < d.GroupCheckList->count(); ++i) offered << d.GroupCheckList->item(i)->text();
     EXPECT_EQ(d.SettingNameEdit->text(), U("新统计设置"));
     EXPECT_EQ(d.windowTitle(), U("记账本自定义分组统计设置"));
+    d.GroupCheckList->setCurrentRow(-1);
+    QTest::mouseClick(d.btn_up, Qt::LeftButton);
+    d.GroupCheckList->setCurrentRow(0);
+    QTest::mouseClick(d.btn_up, Qt::LeftButton);
+    d.GroupCheckList->setCurrentRow(d.GroupCheckList->count() - 1);
+    QTest::mouseClick(d.btn_down, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages().mid(1), (QStringList{U("请先选择要移动的分组字段！"), U("已经是第一项，无法上移！"),
+                                                      U("已经是最后一项，无法下移！")}));
   };
   QTest::mouseClick(page->btn_custom_stats, Qt::LeftButton);
   EXPECT_EQ(offered, (QStringList{U("f_com - 对方"), U("f_txt1 - 类别"), kMonth,
@@ -257,6 +265,22 @@ TEST_F(JzbTongji, DeletingTheMiddleOfThreeTabsKeepsTheOthersRunningTheirOwnSetti
   QTest::mouseClick(page->btn_search, Qt::LeftButton);
   EXPECT_EQ(Rows(*page->Grid()), QStringList{U("甲|150|0|150")});
   EXPECT_TRUE(prompts.shown.empty());
+
+  // The strip scrolls without a stop and comes back step for step.
+  const int x = page->TabButtons()[0].TabButton->x();
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(page->btn_scroll_right, Qt::LeftButton);
+  EXPECT_EQ(page->TabButtons()[0].TabButton->x(), x + 600);
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(page->btn_scroll_left, Qt::LeftButton);
+  EXPECT_EQ(page->TabButtons()[0].TabButton->x(), x);
+
+  // Deleting the current tab makes the first one current.
+  QTest::mouseClick(page->TabButtons()[1].TabButton, Qt::LeftButton);
+  prompts.answers.push_back(true);
+  QTest::mouseClick(page->TabButtons()[1].TabCloseButton, Qt::LeftButton);
+  ASSERT_EQ(page->TabButtons().size(), 1u);
+  EXPECT_EQ(page->CurrentTabIndex(), 0);
+  EXPECT_TRUE(page->TabButtons()[0].TabButton->isChecked());
+  EXPECT_EQ(page->Grid()->Caption(0), U("对方"));
 }
 
 TEST_F(JzbTongji, LoadFailuresAndFaultySettingsAreNamed) {
