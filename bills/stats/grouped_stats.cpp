@@ -29,8 +29,6 @@ QString JsonText(const ojson& o, const char* key) {
 GroupedStatsSource BillStatsSource(const QString& module) {
   const bool inbound = module == QLatin1String("rk");
   GroupedStatsSource s;
-  s.object = &Tsysmain::setjson;
-  s.store = StoreFieldConfig;
   s.settingsKey = inbound ? "tongjirk" : "tongjick";
   s.captionKeys = {inbound ? "rktitles" : "cktitles", "stitles"};
   for (int i = 1; i <= 11; ++i) s.choiceColumns << QStringLiteral("f_txt%1").arg(i);

@@ -29,7 +29,8 @@ using SettingsStore = std::function<void(Db& db, Tsysmain& settings, ojson chang
 
 // What one grouped statistic works on.
 struct GroupedStatsSource {
-  // The settings object holding the array, and how a changed copy of it is stored.
+  // The settings object holding the array, and how a changed copy of it is stored;
+  // left empty: the field configuration in Tsysmain.setjson and its row in jy_sys.
   std::optional<ojson> Tsysmain::*object = nullptr;
   SettingsStore store;
   const char* missingObject = "字段配置不存在";  // the load error when the object is absent
