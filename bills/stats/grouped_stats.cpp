@@ -187,6 +187,7 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
     if (!select.empty()) select += ", ";
     select += text + " AS " + QuoteIdent(name.toStdString());
     q.columns.push_back({name, name, 130, true, true});
+    q.columns.back().twoDecimals = true;
   }
 
   q.sql = "SELECT " + select + " FROM " + QuoteIdent(allow_.Table()) + " WHERE ";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/money_text.h"
 #include "core/settings/inifile.h"
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) { setProperty("open", false); }
@@ -252,7 +253,13 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return CellText(index.row(), index.column());
+  QString text = CellText(index.row(), index.column());
+  if (columns_[static_cast<size_t>(index.column())].twoDecimals) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok) text = QString::fromStdString(common::FixedTwoDecimals(v));
+  }
+  return text;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -21,6 +21,7 @@ struct GridColumn {
   bool sum = false;  // footer shows the column's sum, "#0.00"
   bool sumPlain = false;  // the sum in the plain number format instead of "#0.00"
   const char* footer = nullptr;  // fixed UTF-8 footer text of a column that does not sum ("合计")
+  bool twoDecimals = false;  // numeric cells shown "#0.00"; the stored text (and the sum) stay exact
 };
 
 // The data behind a list grid: named fields and rows of UTF-8 text, plus the

@@ -82,7 +82,8 @@ class JzbTongji : public ::testing::Test {
     QStringList rows;
     for (int r = 0; r < grid.RowCount(); ++r) {
       QStringList cells;
-      for (int c = 0; c < grid.ColumnCount(); ++c) cells << grid.CellText(r, c);
+      // What the user sees: the value columns in "#0.00".
+      for (int c = 0; c < grid.ColumnCount(); ++c) cells << grid.Model().index(r, c).data().toString();
       rows << cells.join(QLatin1Char('|'));
     }
     return rows;
@@ -124,13 +125,13 @@ TEST_F(JzbTongji, GroupsSumIncomeExpensesAndBalanceOfTheOpenSetOnly) {
     QStringList rows;
   };
   const std::vector<Case> cases = {
-      {{kMonth}, {U("年月"), U("收入"), U("支出"), U("收支差额")}, {"2024-06|100|30.5|69.5", "2024-07|50|20|30"}},
+      {{kMonth}, {U("年月"), U("收入"), U("支出"), U("收支差额")}, {"2024-06|100.00|30.50|69.50", "2024-07|50.00|20.00|30.00"}},
       {{U("f_txt1 - 类别")},
        {U("类别"), U("收入"), U("支出"), U("收支差额")},
-       {U("奖金|50|0|50"), U("工资|100|0|100"), U("餐饮|0|50.5|-50.5")}},
+       {U("奖金|50.00|0.00|50.00"), U("工资|100.00|0.00|100.00"), U("餐饮|0.00|50.50|-50.50")}},
       {{kMonth, U("f_com - 对方")},
        {U("年月"), U("对方"), U("收入"), U("支出"), U("收支差额")},
-       {U("2024-06|乙|0|30.5|-30.5"), U("2024-06|甲|100|0|100"), U("2024-07|乙|0|20|-20"), U("2024-07|甲|50|0|50")}},
+       {U("2024-06|乙|0.00|30.50|-30.50"), U("2024-06|甲|100.00|0.00|100.00"), U("2024-07|乙|0.00|20.00|-20.00"), U("2024-07|甲|50.00|0.00|50.00")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items.join(QLatin1Char(',')).toStdString());
@@ -151,7 +152,7 @@ TEST_F(JzbTongji, KeywordNarrowsTheGroupedColumnsOnlyAndIsBound) {
   auto page = Open();
   const QStringList items = {U("f_com - 对方"), U("f_txt1 - 类别")};
   page->ApplyGroupQuery(items, U("餐"));
-  EXPECT_EQ(Rows(*page->Grid()), QStringList{U("乙|餐饮|0|50.5|-50.5")});
+  EXPECT_EQ(Rows(*page->Grid()), QStringList{U("乙|餐饮|0.00|50.50|-50.50")});
   page->ApplyGroupQuery({kMonth}, U("餐"));  // the category is no group column now
   EXPECT_EQ(page->Grid()->RowCount(), 0);
   page->ApplyGroupQuery(items, U("' OR 1=1 --"));
@@ -171,7 +172,7 @@ TEST_F(JzbTongji, ColumnsOutsideTheExactListAreRefusedWithAWarning) {
                          U("警告：字段 \"f_com\" FROM sqlite_master --\" 不存在于数据库中，已忽略。")}));
   QStringList rows = Rows(*page->Grid());
   rows.sort();
-  EXPECT_EQ(rows, (QStringList{U("乙|0|50.5|-50.5"), U("甲|150|0|150")}));
+  EXPECT_EQ(rows, (QStringList{U("乙|0.00|50.50|-50.50"), U("甲|150.00|0.00|150.00")}));
 
   prompts.shown.clear();
   page->ApplyGroupQuery({QStringLiteral("f_txt17")}, QString());
@@ -263,7 +264,7 @@ TEST_F(JzbTongji, DeletingTheMiddleOfThreeTabsKeepsTheOthersRunningTheirOwnSetti
   prompts.shown.clear();
   page->edt_search->setText(U("甲"));
   QTest::mouseClick(page->btn_search, Qt::LeftButton);
-  EXPECT_EQ(Rows(*page->Grid()), QStringList{U("甲|150|0|150")});
+  EXPECT_EQ(Rows(*page->Grid()), QStringList{U("甲|150.00|0.00|150.00")});
   EXPECT_TRUE(prompts.shown.empty());
 
   // The strip scrolls without a stop and comes back step for step.
