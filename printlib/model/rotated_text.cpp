@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QStringList>
+#include <QTransform>
 
 QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment) {
   if (alignment < 0 || alignment > 8) alignment = 0;
@@ -48,36 +50,59 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
                   dev ? dev->logicalDpiY() : 96.0);
 }
 
+namespace {
+
+// A text of this one sign is drawn as a circle with a cross over it.
+const QString kCrossedCircle = QStringLiteral("\u00A4");
+const QString kCircle = QStringLiteral("\u25CB");
+const QString kCross = QStringLiteral("\u00D7");
+
+}  // namespace
+
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment,
                      double ADpiY) {
   const QPaintDevice* dev = ACanvas.device();
   const QFont font = AFont.ToQFont(ADpiY, AScale);
+  const bool crossed = AText == kCrossedCircle;
+  const QStringList parts = crossed ? QStringList{kCircle, kCross} : QStringList{AText};
 
   ACanvas.save();
   ACanvas.setFont(font);
   ACanvas.setPen(ToQColor(AFont.Color));
-  ACanvas.setClipRect(ARect, Qt::IntersectClip);
+
+  // Word wrapping clips to the rectangle by itself, and only where the lines reach out.
+  if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
+    for (const QString& part : parts) ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part);
+    ACanvas.restore();
+    return;
+  }
 
   const QFontMetrics fm(font, const_cast<QPaintDevice*>(dev));
   const int w = fm.horizontalAdvance(AText);
   const int h = fm.height();
   const int W = ARect.width(), H = ARect.height();
 
-  if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
-    ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
-    ACanvas.restore();
-    return;
-  }
-
   const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, AAlignment);
-  ACanvas.translate(origin);
-  ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
+  QTransform turn;
+  turn.translate(origin.x(), origin.y());
+  turn.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
 
   const QList<uint> chars = AText.toUcs4();
   const int extra = AAutoSpace ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
-  if (extra == 0) {
-    ACanvas.drawText(QPointF(0, fm.ascent()), AText);
+  // Clipping costs a state change per cell on a PDF or printer page; a text whose ink
+  // stays inside the rectangle looks the same without it.
+  bool clip = crossed || extra != 0;
+  if (!clip) {
+    QRect ink = fm.boundingRect(AText);
+    ink.translate(0, fm.ascent());
+    clip = !ARect.contains(turn.mapRect(ink));
+  }
+  if (clip) ACanvas.setClipRect(ARect, Qt::IntersectClip);
+  ACanvas.setTransform(turn, true);
+
+  if (extra == 0 || crossed) {
+    for (const QString& part : parts) ACanvas.drawText(QPointF(0, fm.ascent()), part);
   } else {
     // The starting point stays where the unspread text would begin.
     double x = 0;

@@ -1,11 +1,13 @@
 // Pages drawn into pictures at two zooms and into a PDF file.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "printlib/model/rotated_text.h"
 #include "printlib/windows/print_dialog.h"
 #include "printlib/windows/print_job.h"
 #include "render_support.h"
@@ -65,7 +67,48 @@ struct BillPage {
   }
 };
 
+// Texts written one over the other into rectangle r of a white picture, in the way a
+// page writes a text item's caption.
+QImage Written(const QStringList& texts, const QRect& r, int alignment) {
+  EnsureGui();
+  QImage img(160, 100, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  TToolFont f;
+  f.Size = 24;
+  f.Color = clBlack;
+  for (const QString& t : texts) DrawRotatedText(p, r, f, t, false, TRotation::rNone, 1.0, false, alignment, 96);
+  return img;
+}
+
 }  // namespace
+
+TEST(RenderText, TheCrossedCircleSign) {
+  const QRect wide(10, 10, 140, 80);
+  const QString sign = QStringLiteral("\u00A4");
+  // The one sign is a circle with a cross over it, both from the same starting point.
+  EXPECT_EQ(Written({sign}, wide, 0), Written({QStringLiteral("\u25CB"), QStringLiteral("\u00D7")}, wide, 0));
+  // Two signs are written as typed.
+  EXPECT_EQ(Written({sign + sign}, wide, 0).copy(wide), [&] {
+    QImage img = Written({}, wide, 0);
+    QPainter p(&img);
+    TToolFont f;
+    f.Size = 24;
+    const QFont font = f.ToQFont(96);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(wide.left(), wide.top() + QFontMetrics(font, &img).ascent()), sign + sign);
+    return img.copy(wide);
+  }());
+  // Texts larger than a small box stay inside it, the sign included.
+  const QRect small(60, 40, 12, 10);
+  for (const QString& text : {sign, QStringLiteral("WWWW")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QRect ink = InkBox(Written({text}, small, 4), QRect(0, 0, 160, 100));
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_TRUE(small.contains(ink));
+  }
+}
 
 TEST(RenderPage, DrawsEveryKindAtBothZooms) {
   BillPage page;
