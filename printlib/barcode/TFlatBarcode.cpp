@@ -312,7 +312,13 @@ void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std:
 }
 
 void TFlatBarcode::PaintLayout(QPainter& p, const TLayout& l, bool background) const {
-  if (background) p.fillRect(QRect(0, 0, l.width, l.height), color_);
+  // One brush for all the bars and one call for them: filling them one by one would
+  // switch the pen per bar, which a PDF or printer page writes out every time.
+  p.setPen(Qt::NoPen);
+  if (background) {
+    p.setBrush(color_);
+    p.drawRect(QRect(0, 0, l.width, l.height));
+  }
   if (l.placeholder) {
     if (l.frame.isNull()) return;
     p.setPen(QPen(lineColor_, 1));
@@ -322,7 +328,10 @@ void TFlatBarcode::PaintLayout(QPainter& p, const TLayout& l, bool background) c
     p.drawLine(l.frame.bottomLeft(), l.frame.topRight());
     return;
   }
-  for (const QRect& r : l.bars) p.fillRect(r, lineColor_);
+  p.setBrush(lineColor_);
+  const std::vector<QRect> bars(l.bars.begin(), l.bars.end());
+  if (!bars.empty()) p.drawRects(bars.data(), int(bars.size()));
+  p.setBrush(Qt::NoBrush);
   if (l.texts.empty()) return;
   p.setFont(l.font);
   p.setPen(fontColor_);
@@ -332,9 +341,10 @@ void TFlatBarcode::PaintLayout(QPainter& p, const TLayout& l, bool background) c
 QImage TFlatBarcode::BuildBarcodeBitmap() {
   const TLayout l = MakeLayout();
   QImage img(l.width, l.height, QImage::Format_RGB32);
+  img.fill(color_);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, false);
-  PaintLayout(p, l, true);
+  PaintLayout(p, l, false);
   return img;
 }
 

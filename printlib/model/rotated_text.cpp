@@ -66,15 +66,16 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   const QFont font = AFont.ToQFont(ADpiY, AScale);
   const bool crossed = AText == kCrossedCircle;
   const QStringList parts = crossed ? QStringList{kCircle, kCross} : QStringList{AText};
-
-  ACanvas.save();
+  const QFont oldFont = ACanvas.font();
   ACanvas.setFont(font);
+  // Left in the text's colour: putting the pen back after every cell would cost a
+  // state change per cell on a PDF or printer page.
   ACanvas.setPen(ToQColor(AFont.Color));
 
   // Word wrapping clips to the rectangle by itself, and only where the lines reach out.
   if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
     for (const QString& part : parts) ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part);
-    ACanvas.restore();
+    ACanvas.setFont(oldFont);
     return;
   }
 
@@ -89,19 +90,25 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   turn.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
 
   const QList<uint> chars = AText.toUcs4();
-  const int extra = AAutoSpace ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
-  // Clipping costs a state change per cell on a PDF or printer page; a text whose ink
-  // stays inside the rectangle looks the same without it.
+  const int extra = AAutoSpace && !crossed ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
+  // A clip, like a turn, costs a saved and restored state per cell on a PDF or printer
+  // page; a text whose ink stays inside the rectangle looks the same without it.
   bool clip = crossed || extra != 0;
   if (!clip) {
     QRect ink = fm.boundingRect(AText);
     ink.translate(0, fm.ascent());
     clip = !ARect.contains(turn.mapRect(ink));
   }
+  if (!clip && AAngle == TRotation::rNone) {
+    ACanvas.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), AText);
+    ACanvas.setFont(oldFont);
+    return;
+  }
+
+  ACanvas.save();
   if (clip) ACanvas.setClipRect(ARect, Qt::IntersectClip);
   ACanvas.setTransform(turn, true);
-
-  if (extra == 0 || crossed) {
+  if (extra == 0) {
     for (const QString& part : parts) ACanvas.drawText(QPointF(0, fm.ascent()), part);
   } else {
     // The starting point stays where the unspread text would begin.
@@ -113,4 +120,5 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
     }
   }
   ACanvas.restore();
+  ACanvas.setFont(oldFont);
 }

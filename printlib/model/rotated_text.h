@@ -22,7 +22,8 @@ int AutoSpaceExtra(int W, int w, int charCount);
 // cut to whole pixels. With alignment 0, no rotation and AWordWrap the text is
 // word-wrapped into the rectangle; otherwise it is written from the starting point,
 // clipped to the rectangle. A text of the one sign "¤" is drawn as "○" with "×" over
-// it at the same starting point. The painter's font is restored afterwards.
+// it at the same starting point. The painter's font is restored afterwards; its pen is
+// left in the text's colour.
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment);
 // The same with the font sized for a target of ADpiY dots per inch, whatever device
