@@ -4,7 +4,6 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStringList>
-#include <QTransform>
 
 QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment) {
   if (alignment < 0 || alignment > 8) alignment = 0;
@@ -80,34 +79,27 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   }
 
   const QFontMetrics fm(font, const_cast<QPaintDevice*>(dev));
-  const int w = fm.horizontalAdvance(AText);
+  const int align = AAlignment < 0 || AAlignment > 8 ? 0 : AAlignment;
+  // Text flush with the rectangle's start needs no width; measuring it would lay the
+  // text out once more.
+  const int w = AAutoSpace || align / 3 != 0 ? fm.horizontalAdvance(AText) : 0;
   const int h = fm.height();
   const int W = ARect.width(), H = ARect.height();
-
-  const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, AAlignment);
-  QTransform turn;
-  turn.translate(origin.x(), origin.y());
-  turn.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
+  const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, align);
 
   const QList<uint> chars = AText.toUcs4();
   const int extra = AAutoSpace && !crossed ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
-  // A clip, like a turn, costs a saved and restored state per cell on a PDF or printer
-  // page; a text whose ink stays inside the rectangle looks the same without it.
-  bool clip = crossed || extra != 0;
-  if (!clip) {
-    QRect ink = fm.boundingRect(AText);
-    ink.translate(0, fm.ascent());
-    clip = !ARect.contains(turn.mapRect(ink));
-  }
-  if (!clip && AAngle == TRotation::rNone) {
+  // Only the sign is kept inside the rectangle; any other text may run past it.
+  if (!crossed && extra == 0 && AAngle == TRotation::rNone) {
     ACanvas.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), AText);
     ACanvas.setFont(oldFont);
     return;
   }
 
   ACanvas.save();
-  if (clip) ACanvas.setClipRect(ARect, Qt::IntersectClip);
-  ACanvas.setTransform(turn, true);
+  if (crossed) ACanvas.setClipRect(ARect, Qt::IntersectClip);
+  ACanvas.translate(origin);
+  ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
   if (extra == 0) {
     for (const QString& part : parts) ACanvas.drawText(QPointF(0, fm.ascent()), part);
   } else {

@@ -100,13 +100,13 @@ TEST(RenderText, TheCrossedCircleSign) {
     p.drawText(QPointF(wide.left(), wide.top() + QFontMetrics(font, &img).ascent()), sign + sign);
     return img.copy(wide);
   }());
-  // Texts larger than a small box stay inside it, the sign included.
+  // In a box too small for it the sign is cut to the box; any other text runs past.
   const QRect small(60, 40, 12, 10);
   for (const QString& text : {sign, QStringLiteral("WWWW")}) {
     SCOPED_TRACE(text.toStdString());
     const QRect ink = InkBox(Written({text}, small, 4), QRect(0, 0, 160, 100));
     ASSERT_FALSE(ink.isNull());
-    EXPECT_TRUE(small.contains(ink));
+    EXPECT_EQ(small.contains(ink), text == sign);
   }
 }
 
