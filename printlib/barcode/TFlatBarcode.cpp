@@ -58,6 +58,27 @@ QFont TextFont(const QFont& f) {
   return r;
 }
 
+// Takes the gap out of the bars. A bar keeps one piece wherever it can: the gaps run
+// across the lower end of the bars, and a bar split lengthwise could show a seam in a
+// PDF viewer.
+void CutBars(std::vector<QRect>& bars, const QRect& gap) {
+  if (gap.isEmpty()) return;
+  std::vector<QRect> out;
+  out.reserve(bars.size() + 4);
+  for (const QRect& b : bars) {
+    const QRect cut = b & gap;
+    if (cut.isEmpty()) {
+      out.push_back(b);
+      continue;
+    }
+    if (cut.top() > b.top()) out.emplace_back(QPoint(b.left(), b.top()), QPoint(b.right(), cut.top() - 1));
+    if (cut.left() > b.left()) out.emplace_back(QPoint(b.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom()));
+    if (cut.right() < b.right()) out.emplace_back(QPoint(cut.right() + 1, cut.top()), QPoint(b.right(), cut.bottom()));
+    if (cut.bottom() < b.bottom()) out.emplace_back(QPoint(b.left(), cut.bottom() + 1), QPoint(b.right(), b.bottom()));
+  }
+  bars = std::move(out);
+}
+
 }  // namespace
 
 TFlatBarcode::TFlatBarcode() = default;
@@ -255,15 +276,15 @@ void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std:
   for (const TBarElement& e : pattern) {
     const int w = mods[std::clamp<int>(e.cls, 1, 4) - 1];
     if (e.kind == TBarKind::Bar)
-      l.bars += QRect(x, top, w, barsHeight);
+      l.bars.emplace_back(x, top, w, barsHeight);
     else if (e.kind == TBarKind::ShortBar)
-      l.bars += QRect(x, h0 - shortHeight, w, shortHeight);
+      l.bars.emplace_back(x, h0 - shortHeight, w, shortHeight);
     x += w;
   }
 
   // Without text the bottom band of LineTop rows stays clear of bars.
   if (!showText_) {
-    l.bars -= QRect(0, h0 - top, W, top);
+    CutBars(l.bars, QRect(0, h0 - top, W, top));
     return;
   }
 
@@ -279,7 +300,7 @@ void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std:
   const int yt = h0 - t / 2;
   const int g = 3 * mods[0];
   auto box = [&](int left, int right, const QString& s) {
-    l.bars -= QRect(left, yt, std::max(0, right - left), t);
+    CutBars(l.bars, QRect(left, yt, std::max(0, right - left), t));
     const int tw = fm.horizontalAdvance(s);
     l.texts.push_back({QPoint(left + (right - left - tw) / 2, yt + fm.ascent()), s});
   };
@@ -329,8 +350,7 @@ void TFlatBarcode::PaintLayout(QPainter& p, const TLayout& l, bool background) c
     return;
   }
   p.setBrush(lineColor_);
-  const std::vector<QRect> bars(l.bars.begin(), l.bars.end());
-  if (!bars.empty()) p.drawRects(bars.data(), int(bars.size()));
+  if (!l.bars.empty()) p.drawRects(l.bars.data(), int(l.bars.size()));
   p.setBrush(Qt::NoBrush);
   if (l.texts.empty()) return;
   p.setFont(l.font);

@@ -32,7 +32,6 @@
 #include <QFont>
 #include <QImage>
 #include <QRectF>
-#include <QRegion>
 #include <QString>
 
 #include <functional>
@@ -133,7 +132,7 @@ class TFlatBarcode {
     int height = 1;
     bool placeholder = false;
     QRect frame;  // the placeholder's crossed frame (none: null)
-    QRegion bars;
+    std::vector<QRect> bars;
     std::vector<Text> texts;
     QFont font;
   };
