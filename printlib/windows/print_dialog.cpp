@@ -197,15 +197,16 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   PnlWay->setObjectName(QStringLiteral("PnlWay"));
   PnlWay->setGeometry(10, 72, 548, kWayPanelHeight);
   auto detail = [this](const QString& caption, int y) {
-    Label(PnlWay, caption, 14, y);
+    Label(PnlWay, caption, 14, y)->resize(80, 20);
     auto* value = new QLabel(PnlWay);
     value->setGeometry(100, y, 430, 20);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return value;
   };
-  LblStatus = detail(QStringLiteral("状态："), 4);
-  LblWhere = detail(QStringLiteral("位置："), 30);
-  LblComment = detail(QStringLiteral("备注："), 56);
+  // The range group below overlaps the panel's last 17 pixels.
+  LblStatus = detail(QStringLiteral("状态："), 2);
+  LblWhere = detail(QStringLiteral("位置："), 24);
+  LblComment = detail(QStringLiteral("备注："), 46);
   connect(CmbPrintName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { ShowPrinterDetails(); }); });
 
   // Everything below the way panel moves up by the reduction when it is hidden.

@@ -126,7 +126,12 @@ TEST_F(DialogTest, WayPanelTellsAboutTheChosenPrinter) {
   EXPECT_TRUE(dlg.PnlWay->isVisibleTo(&dlg));
   EXPECT_EQ(dlg.height(), 434);
   QStringList captions;
-  for (const QLabel* l : dlg.PnlWay->findChildren<QLabel*>()) captions << l->text();
+  for (const QLabel* l : dlg.PnlWay->findChildren<QLabel*>()) {
+    captions << l->text();
+    // Clear of the range group, which overlaps the panel's last 17 pixels.
+    EXPECT_LT(dlg.PnlWay->mapTo(&dlg, l->geometry().bottomLeft()).y(),
+              dlg.findChild<QWidget*>(QStringLiteral("PnlLower"))->y());
+  }
   for (const char* caption : {"状态：", "位置：", "备注："}) EXPECT_TRUE(captions.contains(QString::fromUtf8(caption)));
   auto shown = [&] { return QStringList{dlg.LblStatus->text(), dlg.LblWhere->text(), dlg.LblComment->text()}; };
   EXPECT_EQ(shown(), (QStringList{QStringLiteral("就绪"), QStringLiteral("二楼仓库"), QStringLiteral("针式，连续纸")}));
