@@ -1,6 +1,7 @@
 // Pages drawn into pictures at two zooms and into a PDF file.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPdfWriter>
 #include <QProcess>
@@ -198,6 +199,46 @@ TEST(RenderPage, PdfHoldsTheTextsInOrder) {
     EXPECT_GE(found, 0) << e.toStdString() << "\n" << out.toStdString();
     if (found >= 0) at = found;
   }
+}
+
+// A label sheet of barcodes reaches the PDF as bars and text, no pictures, so it
+// prints sharp at any resolution.
+TEST(RenderPage, BarcodesReachThePdfAsShapesAndText) {
+  EnsureGui();
+  DataTables data;
+  data.Add(QStringLiteral("子表"), {QStringLiteral("条码")},
+           {{QStringLiteral("6901234567892")}, {QStringLiteral("6909876543212")}});
+  TprintScene s(QStringLiteral("F"), 100, 40);
+  s.LbColCount = 2;
+  s.LbWidth = 50;
+  s.LbHeight = 40;
+  TptBarCode* bc = Place<TptBarCode>(s, QRectF(5, 5, 40, 25));
+  bc->TextSource = TTextSource::tsData;
+  bc->Grid = QStringLiteral("子表");
+  bc->Field = QStringLiteral("条码");
+  bc->DisplayMode = 1;
+  bc->SetBarType(14);  // EAN-13
+  bc->SetTransparent(false);
+  const PrintDocument doc = BuildPrintDocument(s);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+  {
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(QSizeF(100, 40), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    RenderPage(p, s, doc, 0, RenderTarget::AtDpi(300, 300, 1, TRenderMode::Print));
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("/Subtype /Image"));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+  EXPECT_TRUE(out.contains(QStringLiteral("6901234567892"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("6909876543212"))) << out.toStdString();
 }
 
 // The print loop draws through the same renderer: a PDF "printer" gets the page at its
