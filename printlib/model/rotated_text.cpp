@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QStringList>
 
 QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment) {
   if (alignment < 0 || alignment > 8) alignment = 0;
@@ -64,7 +63,12 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   const QPaintDevice* dev = ACanvas.device();
   const QFont font = AFont.ToQFont(ADpiY, AScale);
   const bool crossed = AText == kCrossedCircle;
-  const QStringList parts = crossed ? QStringList{kCircle, kCross} : QStringList{AText};
+  // The sign's two parts are written one over the other.
+  auto eachPart = [&](auto&& write) {
+    if (!crossed) return write(AText);
+    write(kCircle);
+    write(kCross);
+  };
   const QFont oldFont = ACanvas.font();
   ACanvas.setFont(font);
   // Left in the text's colour: putting the pen back after every cell would cost a
@@ -73,7 +77,7 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
 
   // Word wrapping clips to the rectangle by itself, and only where the lines reach out.
   if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
-    for (const QString& part : parts) ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part);
+    eachPart([&](const QString& part) { ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part); });
     ACanvas.setFont(oldFont);
     return;
   }
@@ -101,7 +105,7 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   ACanvas.translate(origin);
   ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
   if (extra == 0) {
-    for (const QString& part : parts) ACanvas.drawText(QPointF(0, fm.ascent()), part);
+    eachPart([&](const QString& part) { ACanvas.drawText(QPointF(0, fm.ascent()), part); });
   } else {
     // The starting point stays where the unspread text would begin.
     double x = 0;
