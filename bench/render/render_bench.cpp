@@ -231,11 +231,9 @@ int main(int argc, char** argv) {
         }));
       std::printf("  page %d at 96 dpi: median %.2f ms\n", page + 1, Median(t));
     }
-    const auto [ours, floor] = PdfMedians(runs, [&] { return RenderPdf(*bill, doc, out + QStringLiteral("/bench_bill.pdf")); },
-                                          [&] {
-                                            return FloorPdf(detail, {0, 1, 3, 4}, 29,
-                                                            out + QStringLiteral("/bench_bill_floor.pdf"));
-                                          });
+    const auto [ours, floor] = PdfMedians(
+        runs, [&] { return RenderPdf(*bill, doc, out + QStringLiteral("/bench_bill.pdf")); },
+        [&] { return FloorPdf(detail, {0, 1, 3, 4}, 29, out + QStringLiteral("/bench_bill_floor.pdf")); });
     std::printf("  whole bill to PDF: median %.0f ms; plain QPdfWriter text of the cells: %.0f ms (x%.2f)\n", ours, floor,
                 floor > 0 ? ours / floor : 0);
   }

@@ -77,7 +77,9 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
 
   // Word wrapping clips to the rectangle by itself, and only where the lines reach out.
   if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
-    eachPart([&](const QString& part) { ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part); });
+    eachPart([&](const QString& part) {
+      ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part);
+    });
     ACanvas.setFont(oldFont);
     return;
   }

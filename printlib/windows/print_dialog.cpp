@@ -207,7 +207,8 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   LblStatus = detail(QStringLiteral("状态："), 2);
   LblWhere = detail(QStringLiteral("位置："), 24);
   LblComment = detail(QStringLiteral("备注："), 46);
-  connect(CmbPrintName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { ShowPrinterDetails(); }); });
+  connect(CmbPrintName, &QComboBox::currentIndexChanged, this,
+          [this] { RunGuarded([this] { ShowPrinterDetails(); }); });
 
   // Everything below the way panel moves up by the reduction when it is hidden.
   auto* lower = new QWidget(this);

@@ -132,9 +132,13 @@ TEST_F(DialogTest, WayPanelTellsAboutTheChosenPrinter) {
     EXPECT_LT(dlg.PnlWay->mapTo(&dlg, l->geometry().bottomLeft()).y(),
               dlg.findChild<QWidget*>(QStringLiteral("PnlLower"))->y());
   }
-  for (const char* caption : {"状态：", "位置：", "备注："}) EXPECT_TRUE(captions.contains(QString::fromUtf8(caption)));
-  auto shown = [&] { return QStringList{dlg.LblStatus->text(), dlg.LblWhere->text(), dlg.LblComment->text()}; };
-  EXPECT_EQ(shown(), (QStringList{QStringLiteral("就绪"), QStringLiteral("二楼仓库"), QStringLiteral("针式，连续纸")}));
+  for (const char* caption : {"状态：", "位置：", "备注："})
+    EXPECT_TRUE(captions.contains(QString::fromUtf8(caption)));
+  auto shown = [&] {
+    return QStringList{dlg.LblStatus->text(), dlg.LblWhere->text(), dlg.LblComment->text()};
+  };
+  EXPECT_EQ(shown(),
+            (QStringList{QStringLiteral("就绪"), QStringLiteral("二楼仓库"), QStringLiteral("针式，连续纸")}));
   // Choosing another printer shows its details, and nothing of the one before.
   QTest::keyClick(dlg.CmbPrintName, Qt::Key_Up);
   EXPECT_EQ(dlg.CmbPrintName->currentText(), QStringLiteral("前台打印机"));
