@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printlib/helpers/lib_message.h"
@@ -158,6 +159,18 @@ double FloorPdf(const StringGrid& d, const std::vector<int>& cols, int rowsPerPa
   });
 }
 
+// Medians of our PDF and the floor's, taken in turns so that a busy moment of the
+// machine weighs on both alike.
+std::pair<double, double> PdfMedians(int runs, const std::function<double()>& ours,
+                                     const std::function<double()>& floor) {
+  std::vector<double> a, b;
+  for (int r = 0; r < runs; ++r) {
+    a.push_back(ours());
+    b.push_back(floor());
+  }
+  return {Median(a), Median(b)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,17 +231,19 @@ int main(int argc, char** argv) {
         }));
       std::printf("  page %d at 96 dpi: median %.2f ms\n", page + 1, Median(t));
     }
-    const double ours = RenderPdf(*bill, doc, out + QStringLiteral("/bench_bill.pdf"));
-    const double floor = FloorPdf(detail, {0, 1, 3, 4}, 29, out + QStringLiteral("/bench_bill_floor.pdf"));
-    std::printf("  whole bill to PDF: %.0f ms; plain QPdfWriter text of the cells: %.0f ms (x%.2f)\n", ours, floor,
+    const auto [ours, floor] = PdfMedians(
+        runs, [&] { return RenderPdf(*bill, doc, out + QStringLiteral("/bench_bill.pdf")); },
+        [&] { return FloorPdf(detail, {0, 1, 3, 4}, 29, out + QStringLiteral("/bench_bill_floor.pdf")); });
+    std::printf("  whole bill to PDF: median %.0f ms; plain QPdfWriter text of the cells: %.0f ms (x%.2f)\n", ours, floor,
                 floor > 0 ? ours / floor : 0);
   }
   {
     std::unique_ptr<TprintScene> labels = LabelScene();
     const PrintDocument doc = BuildPrintDocument(*labels);
-    const double ours = RenderPdf(*labels, doc, out + QStringLiteral("/bench_labels.pdf"));
-    const double floor = FloorPdf(detail, {2}, 10, out + QStringLiteral("/bench_labels_floor.pdf"));
-    std::printf("labels: %d pages to PDF: %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
+    const auto [ours, floor] =
+        PdfMedians(runs, [&] { return RenderPdf(*labels, doc, out + QStringLiteral("/bench_labels.pdf")); },
+                   [&] { return FloorPdf(detail, {2}, 10, out + QStringLiteral("/bench_labels_floor.pdf")); });
+    std::printf("labels: %d pages to PDF: median %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
                 floor, floor > 0 ? ours / floor : 0);
   }
   return 0;

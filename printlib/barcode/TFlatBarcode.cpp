@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -55,6 +56,27 @@ QFont TextFont(const QFont& f) {
   // leaves no fringe around its digits.
   r.setStyleStrategy(QFont::NoAntialias);
   return r;
+}
+
+// Takes the gap out of the bars. A bar keeps one piece wherever it can: the gaps run
+// across the lower end of the bars, and a bar split lengthwise could show a seam in a
+// PDF viewer.
+void CutBars(std::vector<QRect>& bars, const QRect& gap) {
+  if (gap.isEmpty()) return;
+  std::vector<QRect> out;
+  out.reserve(bars.size() + 4);
+  for (const QRect& b : bars) {
+    const QRect cut = b & gap;
+    if (cut.isEmpty()) {
+      out.push_back(b);
+      continue;
+    }
+    if (cut.top() > b.top()) out.emplace_back(QPoint(b.left(), b.top()), QPoint(b.right(), cut.top() - 1));
+    if (cut.left() > b.left()) out.emplace_back(QPoint(b.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom()));
+    if (cut.right() < b.right()) out.emplace_back(QPoint(cut.right() + 1, cut.top()), QPoint(b.right(), cut.bottom()));
+    if (cut.bottom() < b.bottom()) out.emplace_back(QPoint(b.left(), cut.bottom() + 1), QPoint(b.right(), b.bottom()));
+  }
+  bars = std::move(out);
 }
 
 }  // namespace
@@ -182,25 +204,18 @@ void TFlatBarcode::ResetReportedErrors() {
   r.reported.clear();
 }
 
-QImage TFlatBarcode::Placeholder() const {
+TFlatBarcode::TLayout TFlatBarcode::Placeholder() const {
+  TLayout l;
+  l.placeholder = true;
   const int border = borderWidth_;
   const int bars = std::max(0, lineHeight_);
-  const int w = 2 * border + 60;
-  const int h = std::max(1, lineTop_ + bars);
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(color_);
-  if (bars > 1) {
-    QPainter p(&img);
-    p.setPen(lineColor_);
-    const QRect r(border, lineTop_, w - 2 * border - 1, bars - 1);
-    p.drawRect(r);
-    p.drawLine(r.topLeft(), r.bottomRight());
-    p.drawLine(r.bottomLeft(), r.topRight());
-  }
-  return img;
+  l.width = 2 * border + 60;
+  l.height = std::max(1, lineTop_ + bars);
+  if (bars > 1) l.frame = QRect(border, lineTop_, l.width - 2 * border - 1, bars - 1);
+  return l;
 }
 
-QImage TFlatBarcode::BuildBarcodeBitmap() {
+TFlatBarcode::TLayout TFlatBarcode::MakeLayout() {
   using namespace flatbarcode;
   const QString filtered = FilterText(codeType_, text_);
   TBarPattern pattern;
@@ -214,9 +229,14 @@ QImage TFlatBarcode::BuildBarcodeBitmap() {
 
   const std::array<int, 4> mods = MakeModules(codeType_, modul_, ratio_);
   const bool eanUpc = IsEanUpc(codeType_);
-  const QFont font = TextFont(font_);
+  TLayout l;
+  l.font = TextFont(font_);
   QImage probe(1, 1, QImage::Format_RGB32);
-  const QFontMetrics fm(font, &probe);
+  // The digits are measured in picture pixels and drawn under the picture's stretch,
+  // so a font given in points is fixed in picture pixels, whatever the device's dots.
+  if (l.font.pixelSize() <= 0)
+    l.font.setPixelSize(std::max(1, int(std::lround(l.font.pointSizeF() * probe.logicalDpiY() / 72.0))));
+  const QFontMetrics fm(l.font, &probe);
   const int w1 = fm.horizontalAdvance(QLatin1Char('1'));
   const int t = fm.height();
 
@@ -235,24 +255,16 @@ QImage TFlatBarcode::BuildBarcodeBitmap() {
     lastError_ = QStringLiteral("TFlatBarcode: picture too large");
     return Placeholder();
   }
-  const int W = int(width);
-  const int height = !showText_ ? h0 : eanUpc ? h0 + t / 2 : h0 + t;
-
-  // Areas the bars and the text leave free keep the background colour.
-  QImage img(W, std::max(1, height), QImage::Format_RGB32);
-  img.fill(color_);
-  {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    PaintBars(p, pattern, mods, x0, W, fm, font, filtered);
-  }
-  return img;
+  l.width = int(width);
+  l.height = std::max(1, !showText_ ? h0 : eanUpc ? h0 + t / 2 : h0 + t);
+  LayOutBars(l, pattern, mods, x0, fm, filtered);
+  return l;
 }
 
-void TFlatBarcode::PaintBars(QPainter& p, const TBarPattern& pattern, const std::array<int, 4>& mods,
-                             int x0, int W, const QFontMetrics& fm, const QFont& font,
-                             const QString& filtered) const {
+void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0,
+                              const QFontMetrics& fm, const QString& filtered) const {
   const bool eanUpc = flatbarcode::IsEanUpc(codeType_);
+  const int W = l.width;
   const int t = fm.height();
   const int top = lineTop_;
   const int barsHeight = std::max(0, lineHeight_);
@@ -264,33 +276,33 @@ void TFlatBarcode::PaintBars(QPainter& p, const TBarPattern& pattern, const std:
   for (const TBarElement& e : pattern) {
     const int w = mods[std::clamp<int>(e.cls, 1, 4) - 1];
     if (e.kind == TBarKind::Bar)
-      p.fillRect(x, top, w, barsHeight, lineColor_);
+      l.bars.emplace_back(x, top, w, barsHeight);
     else if (e.kind == TBarKind::ShortBar)
-      p.fillRect(x, h0 - shortHeight, w, shortHeight, lineColor_);
+      l.bars.emplace_back(x, h0 - shortHeight, w, shortHeight);
     x += w;
   }
 
+  // Without text the bottom band of LineTop rows stays clear of bars.
   if (!showText_) {
-    p.fillRect(0, h0 - top, W, top, color_);
+    CutBars(l.bars, QRect(0, h0 - top, W, top));
     return;
   }
 
-  p.setFont(font);
-  p.setPen(fontColor_);
   if (!eanUpc) {
     const int tw = fm.horizontalAdvance(filtered);
     const int tx = tw < W ? (W - tw) / 2 : 0;
-    p.drawText(tx, h0 + fm.ascent(), filtered);
+    l.texts.push_back({QPoint(tx, h0 + fm.ascent()), filtered});
     return;
   }
 
-  // EAN and UPC: digits in background boxes over the lower end of the bars.
+  // EAN and UPC: digits in gaps cut into the lower end of the bars; the gaps show the
+  // background, or what lies beneath a transparent barcode.
   const int yt = h0 - t / 2;
   const int g = 3 * mods[0];
   auto box = [&](int left, int right, const QString& s) {
-    p.fillRect(left, yt, std::max(0, right - left), t, color_);
+    CutBars(l.bars, QRect(left, yt, std::max(0, right - left), t));
     const int tw = fm.horizontalAdvance(s);
-    p.drawText(left + (right - left - tw) / 2, yt + fm.ascent(), s);
+    l.texts.push_back({QPoint(left + (right - left - tw) / 2, yt + fm.ascent()), s});
   };
   auto leftDigit = [&](const QString& s) {
     const int tw = fm.horizontalAdvance(s);
@@ -320,6 +332,42 @@ void TFlatBarcode::PaintBars(QPainter& p, const TBarPattern& pattern, const std:
   }
 }
 
+void TFlatBarcode::PaintLayout(QPainter& p, const TLayout& l, bool background) const {
+  // One brush for all the bars and one call for them: filling them one by one would
+  // switch the pen per bar, which a PDF or printer page writes out every time.
+  p.setPen(Qt::NoPen);
+  if (background) {
+    p.setBrush(color_);
+    p.drawRect(QRect(0, 0, l.width, l.height));
+  }
+  if (l.placeholder) {
+    if (l.frame.isNull()) return;
+    p.setPen(QPen(lineColor_, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(l.frame);
+    p.drawLine(l.frame.topLeft(), l.frame.bottomRight());
+    p.drawLine(l.frame.bottomLeft(), l.frame.topRight());
+    return;
+  }
+  p.setBrush(lineColor_);
+  if (!l.bars.empty()) p.drawRects(l.bars.data(), int(l.bars.size()));
+  p.setBrush(Qt::NoBrush);
+  if (l.texts.empty()) return;
+  p.setFont(l.font);
+  p.setPen(fontColor_);
+  for (const TLayout::Text& t : l.texts) p.drawText(t.pos, t.text);
+}
+
+QImage TFlatBarcode::BuildBarcodeBitmap() {
+  const TLayout l = MakeLayout();
+  QImage img(l.width, l.height, QImage::Format_RGB32);
+  img.fill(color_);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  PaintLayout(p, l, false);
+  return img;
+}
+
 void TFlatBarcode::DrawMap(QImage& bmp) {
   try {
     QImage pic = flatbarcode::RotateImage(BuildBarcodeBitmap(), rotate_);
@@ -346,23 +394,37 @@ void TFlatBarcode::DrawMap(QImage& bmp) {
 }
 
 void TFlatBarcode::Draw(QPainter& painter, const QRectF& target) {
-  QImage pic;
-  DrawMap(pic);
-  if (pic.isNull() || target.isEmpty()) return;
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(target, pic);
-  painter.restore();
+  try {
+    const TLayout l = MakeLayout();
+    const bool quarter = rotate_ == TFlatRotation::ra090 || rotate_ == TFlatRotation::ra270;
+    const int turnedW = quarter ? l.height : l.width, turnedH = quarter ? l.width : l.height;
+    if (autoSize_) {
+      width_ = turnedW;
+      height_ = turnedH;
+    }
+    if (target.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // The picture's own pixels laid over the target: turned, then stretched.
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / turnedW, target.height() / turnedH);
+    switch (rotate_) {
+      case TFlatRotation::ra090: painter.translate(0, l.width); painter.rotate(-90); break;
+      case TFlatRotation::ra180: painter.translate(l.width, l.height); painter.rotate(180); break;
+      case TFlatRotation::ra270: painter.translate(l.height, 0); painter.rotate(90); break;
+      default: break;
+    }
+    PaintLayout(painter, l, !transparent_);
+    painter.restore();
+  } catch (...) {
+    // Out of memory or worse: nothing is drawn rather than the paint failing.
+  }
 }
 
 void TFlatBarcode::Paint(QPainter& painter) {
-  QImage pic;
-  DrawMap(pic);
-  if (pic.isNull() || width_ <= 0 || height_ <= 0) return;
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(0, 0, width_, height_), pic);
-  painter.restore();
+  if (autoSize_) Draw(painter, QRectF());  // sizes the control to the picture
+  if (width_ <= 0 || height_ <= 0) return;
+  Draw(painter, QRectF(0, 0, width_, height_));
 }
 
 namespace flatbarcode {

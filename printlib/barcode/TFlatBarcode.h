@@ -18,8 +18,9 @@
 //   bc.SetTransparent(item.Transparent);
 //   bc.Draw(painter, targetRect);          // stretched into targetRect
 //
-// The picture is built in its own pixels (Modul pixels per narrow element, LineHeight
-// pixels of bar) and then stretched, unsmoothed, over targetRect. The caller's scale
+// The picture is laid out in its own pixels (Modul pixels per narrow element,
+// LineHeight pixels of bar) and then stretched over targetRect, the bars drawn as
+// rectangles and the digits as text. The caller's scale
 // (view zoom, printer resolution) therefore only enters through targetRect: compute
 // the rectangle in the painter's device coordinates at that scale and hand it over;
 // nothing else has to be scaled. Draw and DrawMap never throw. A Code 93 text that
@@ -34,6 +35,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QFontMetrics;
@@ -98,12 +100,14 @@ class TFlatBarcode {
   // Builds the picture into Bitmap(), applies AutoSize and Transparent, and copies it
   // into bmp. With Transparent the background colour becomes fully transparent.
   void DrawMap(QImage& bmp);
-  // DrawMap, then Bitmap() stretched over target.
+  // The picture stretched over target as shapes: the bars as filled rectangles, the
+  // digits as text, so a PDF or printer gets them at its own resolution. A transparent
+  // barcode leaves its background unpainted. Applies AutoSize like DrawMap.
   void Draw(QPainter& painter, const QRectF& target);
   // The control's own paint: the picture stretched over (0, 0, Width, Height).
   void Paint(QPainter& painter);
 
-  // The last picture drawn.
+  // The last picture DrawMap made.
   const QImage& Bitmap() const { return bitmap_; }
   // The filtered text of the last picture and its error ("" when it encoded).
   QString LastError() const { return lastError_; }
@@ -118,10 +122,27 @@ class TFlatBarcode {
   QImage BuildBarcodeBitmap();
 
  private:
+  // The picture in its own pixels, before rotation: where the bars and the texts go.
+  struct TLayout {
+    struct Text {
+      QPoint pos;  // baseline start
+      QString text;
+    };
+    int width = 1;
+    int height = 1;
+    bool placeholder = false;
+    QRect frame;  // the placeholder's crossed frame (none: null)
+    std::vector<QRect> bars;
+    std::vector<Text> texts;
+    QFont font;
+  };
+
   void Changed();
-  QImage Placeholder() const;
-  void PaintBars(QPainter& p, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0, int W,
-                 const QFontMetrics& fm, const QFont& font, const QString& filtered) const;
+  TLayout Placeholder() const;
+  TLayout MakeLayout();
+  void LayOutBars(TLayout& l, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0,
+                  const QFontMetrics& fm, const QString& filtered) const;
+  void PaintLayout(QPainter& p, const TLayout& l, bool background) const;
 
   QString text_ = QStringLiteral("01234567");
   TFlatColeType codeType_ = TFlatColeType::EAN13;

@@ -48,36 +48,66 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
                   dev ? dev->logicalDpiY() : 96.0);
 }
 
+namespace {
+
+// A text of this one sign is drawn as a circle with a cross over it.
+const QString kCrossedCircle = QStringLiteral("\u00A4");
+const QString kCircle = QStringLiteral("\u25CB");
+const QString kCross = QStringLiteral("\u00D7");
+
+}  // namespace
+
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment,
                      double ADpiY) {
   const QPaintDevice* dev = ACanvas.device();
   const QFont font = AFont.ToQFont(ADpiY, AScale);
-
-  ACanvas.save();
+  const bool crossed = AText == kCrossedCircle;
+  // The sign's two parts are written one over the other.
+  auto eachPart = [&](auto&& write) {
+    if (!crossed) return write(AText);
+    write(kCircle);
+    write(kCross);
+  };
+  const QFont oldFont = ACanvas.font();
   ACanvas.setFont(font);
+  // Left in the text's colour: putting the pen back after every cell would cost a
+  // state change per cell on a PDF or printer page.
   ACanvas.setPen(ToQColor(AFont.Color));
-  ACanvas.setClipRect(ARect, Qt::IntersectClip);
 
-  const QFontMetrics fm(font, const_cast<QPaintDevice*>(dev));
-  const int w = fm.horizontalAdvance(AText);
-  const int h = fm.height();
-  const int W = ARect.width(), H = ARect.height();
-
+  // Word wrapping clips to the rectangle by itself, and only where the lines reach out.
   if (AAlignment == 0 && AAngle == TRotation::rNone && AWordWrap) {
-    ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
-    ACanvas.restore();
+    eachPart([&](const QString& part) {
+      ACanvas.drawText(ARect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part);
+    });
+    ACanvas.setFont(oldFont);
     return;
   }
 
-  const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, AAlignment);
-  ACanvas.translate(origin);
-  ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
+  const QFontMetrics fm(font, const_cast<QPaintDevice*>(dev));
+  const int align = AAlignment < 0 || AAlignment > 8 ? 0 : AAlignment;
+  // Text flush with the rectangle's start needs no width; measuring it would lay the
+  // text out once more.
+  const int w = AAutoSpace || align / 3 != 0 ? fm.horizontalAdvance(AText) : 0;
+  const int h = fm.height();
+  const int W = ARect.width(), H = ARect.height();
+  const QPoint origin = ARect.topLeft() + RotatedTextOffset(W, H, w, h, AAngle, align);
 
   const QList<uint> chars = AText.toUcs4();
-  const int extra = AAutoSpace ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
+  const int extra = AAutoSpace && !crossed ? AutoSpaceExtra(W, w, static_cast<int>(chars.size())) : 0;
+  // Only the sign is kept inside the rectangle; any other text may run past it.
+  if (!crossed && extra == 0 && AAngle == TRotation::rNone) {
+    ACanvas.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), AText);
+    ACanvas.setFont(oldFont);
+    return;
+  }
+
+  ACanvas.save();
+  if (crossed) ACanvas.setClipRect(ARect, Qt::IntersectClip);
+  ACanvas.translate(origin);
+  ACanvas.rotate(-90.0 * static_cast<int>(AAngle));  // counter-clockwise quarter turns
   if (extra == 0) {
-    ACanvas.drawText(QPointF(0, fm.ascent()), AText);
+    eachPart([&](const QString& part) { ACanvas.drawText(QPointF(0, fm.ascent()), part); });
   } else {
     // The starting point stays where the unspread text would begin.
     double x = 0;
@@ -88,4 +118,5 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
     }
   }
   ACanvas.restore();
+  ACanvas.setFont(oldFont);
 }

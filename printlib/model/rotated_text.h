@@ -20,8 +20,10 @@ int AutoSpaceExtra(int W, int w, int charCount);
 
 // The font height is the font's pixel height on the painter's device times AScale,
 // cut to whole pixels. With alignment 0, no rotation and AWordWrap the text is
-// word-wrapped into the rectangle; otherwise it is written from the starting point,
-// clipped to the rectangle. The painter's font is restored afterwards.
+// word-wrapped into the rectangle; otherwise it is written from the starting point and
+// may run past the rectangle. A text of the one sign "¤" is drawn as "○" with "×" over
+// it at the same starting point. The painter's font is restored afterwards; its pen is
+// left in the text's colour.
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment);
 // The same with the font sized for a target of ADpiY dots per inch, whatever device

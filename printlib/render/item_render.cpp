@@ -48,8 +48,8 @@ QPen DesignGuidePen() {
 // The rectangle whose one-pixel outline covers the box's outermost pixels.
 QRectF OutlineRect(const QRectF& box) { return box.adjusted(0, 0, -1, -1); }
 
+// The frame with the painter's state saved by the caller.
 void DrawFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& t) {
-  p.save();
   p.setBrush(Qt::NoBrush);
   if (item.ShowBorder()) {
     p.setPen(ItemPen(item, t));
@@ -66,18 +66,31 @@ void DrawFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TR
     p.setPen(DesignGuidePen());
     p.drawRect(OutlineRect(box));
   }
-  p.restore();
 }
 
-// The box behind the content, unless the item is transparent.
+// The box behind the content, unless the item is transparent, with the painter's state
+// saved by the caller: a fill that sets and puts back the pen by itself would cost two
+// state changes on a PDF or printer page.
+void FillBoxInState(QPainter& p, const TCustomTool& item, const QRectF& box) {
+  if (item.Transparent()) return;
+  p.setPen(Qt::NoPen);
+  p.setBrush(ToQColor(item.Brush().Color));
+  p.drawRect(box);
+}
+
 void FillBox(QPainter& p, const TCustomTool& item, const QRectF& box) {
-  if (!item.Transparent()) p.fillRect(box, ToQColor(item.Brush().Color));
+  if (item.Transparent()) return;
+  p.save();
+  FillBoxInState(p, item, box);
+  p.restore();
 }
 
 // Starts every kind: the background, then the frame (or the design guide).
 void DrawCommon(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& t) {
-  FillBox(p, item, box);
+  p.save();
+  FillBoxInState(p, item, box);
   DrawFrame(p, item, box, t);
+  p.restore();
 }
 
 QRect TextRect(const QRectF& box) { return box.toAlignedRect().adjusted(1, 1, 0, 0); }

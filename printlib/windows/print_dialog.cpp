@@ -46,9 +46,28 @@ QString PageRangeMessage(int pageCount) {
 }
 
 namespace {
-PrinterList SystemPrinters() {
-  return {[] { return QPrinterInfo::availablePrinterNames(); }, [] { return QPrinterInfo::defaultPrinterName(); }};
+
+QString StateText(QPrinter::PrinterState state) {
+  switch (state) {
+    case QPrinter::Idle: return QStringLiteral("就绪");
+    case QPrinter::Active: return QStringLiteral("正在打印");
+    case QPrinter::Aborted: return QStringLiteral("已中止");
+    case QPrinter::Error: return QStringLiteral("错误");
+  }
+  return {};
 }
+
+PrinterDetails SystemPrinterDetails(const QString& name) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+  if (info.isNull()) return {};
+  return {StateText(info.state()), info.location(), info.description()};
+}
+
+PrinterList SystemPrinters() {
+  return {[] { return QPrinterInfo::availablePrinterNames(); }, [] { return QPrinterInfo::defaultPrinterName(); },
+          &SystemPrinterDetails};
+}
+
 }  // namespace
 
 PrinterList& printerList() {
@@ -177,6 +196,19 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   PnlWay = new QWidget(this);
   PnlWay->setObjectName(QStringLiteral("PnlWay"));
   PnlWay->setGeometry(10, 72, 548, kWayPanelHeight);
+  auto detail = [this](const QString& caption, int y) {
+    Label(PnlWay, caption, 14, y)->resize(80, 20);
+    auto* value = new QLabel(PnlWay);
+    value->setGeometry(100, y, 430, 20);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return value;
+  };
+  // The range group below overlaps the panel's last 17 pixels.
+  LblStatus = detail(QStringLiteral("状态："), 2);
+  LblWhere = detail(QStringLiteral("位置："), 24);
+  LblComment = detail(QStringLiteral("备注："), 46);
+  connect(CmbPrintName, &QComboBox::currentIndexChanged, this,
+          [this] { RunGuarded([this] { ShowPrinterDetails(); }); });
 
   // Everything below the way panel moves up by the reduction when it is hidden.
   auto* lower = new QWidget(this);
@@ -270,7 +302,17 @@ void TFrmPrint::FormShow() {
   const QStringList names = printerList().names ? printerList().names() : QStringList();
   CmbPrintName->addItems(names);
   if (!names.isEmpty()) CmbPrintName->setCurrentIndex(std::max<qsizetype>(0, names.indexOf(PreferredPrinter(names))));
+  ShowPrinterDetails();
   ReturnState = 0;
+}
+
+void TFrmPrint::ShowPrinterDetails() {
+  const QString name = CmbPrintName->currentText();
+  const PrinterDetails d =
+      name.isEmpty() || !printerList().details ? PrinterDetails{} : printerList().details(name);
+  LblStatus->setText(d.status);
+  LblWhere->setText(d.location);
+  LblComment->setText(d.comment);
 }
 
 void TFrmPrint::RdoAllClick() {

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 class QRadioButton;
@@ -33,11 +34,20 @@ std::vector<int> SelectPages(int from, int to, int content);
 bool PageRangeValid(int from, int to, int pageCount);
 QString PageRangeMessage(int pageCount);
 
-// The printers of the system in the order it gives them, and the current one. Tests
-// replace these; the program asks the print system.
+// What the dialog tells about a printer: its state, where it stands and the comment
+// its owner gave it.
+struct PrinterDetails {
+  QString status;
+  QString location;
+  QString comment;
+};
+
+// The printers of the system in the order it gives them, the current one and the
+// details of one. Tests replace these; the program asks the print system.
 struct PrinterList {
   std::function<QStringList()> names;
   std::function<QString()> current;
+  std::function<PrinterDetails(const QString& name)> details;
 };
 PrinterList& printerList();
 void ResetPrinterList();
@@ -103,6 +113,10 @@ class TFrmPrint : public QDialog {
   QComboBox* CmbPrint = nullptr;
   QCheckBox* ChkToFile = nullptr;
   QLineEdit* EdtFile = nullptr;
+  // The way panel: the chosen printer's state, location and comment.
+  QLabel* LblStatus = nullptr;
+  QLabel* LblWhere = nullptr;
+  QLabel* LblComment = nullptr;
 
   // Runs when the dialog is shown (tests call it directly).
   void FormShow();
@@ -118,6 +132,7 @@ class TFrmPrint : public QDialog {
 
  private:
   void ChooseFile();
+  void ShowPrinterDetails();
 };
 
 // What the user chose to print: with showDialog the dialog (nothing when it is

@@ -4,6 +4,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -361,6 +365,88 @@ TEST(BarcodePicture, TransparentAndDrawIntoRect) {
     const QRgb c = page.pixel(x, 60);
     EXPECT_TRUE(c == qRgb(0, 255, 0) || c == qRgb(255, 0, 0)) << x;
   }
+}
+
+// Drawn as shapes, the barcode on a picture looks as the bitmap stretched without
+// smoothing; only the digits differ, being written at the target's own resolution.
+TEST(BarcodeShapes, BarsMatchTheStretchedBitmapInEveryTurn) {
+  for (const TFlatRotation turn :
+       {TFlatRotation::raNone, TFlatRotation::ra090, TFlatRotation::ra180, TFlatRotation::ra270}) {
+    SCOPED_TRACE(int(turn));
+    TFlatBarcode bc;
+    bc.SetCodeType(T::Code128B);
+    bc.SetText(QStringLiteral("TARVEX-42"));
+    bc.SetShowText(false);
+    bc.SetRotate(turn);
+    QImage bitmap;
+    bc.DrawMap(bitmap);
+    const QSize target = bitmap.size() * 3;
+    QImage drawn(target, QImage::Format_RGB32);
+    drawn.fill(Qt::green);
+    {
+      QPainter p(&drawn);
+      bc.Draw(p, QRectF(QPointF(0, 0), target));
+    }
+    EXPECT_EQ(drawn, bitmap.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(
+                         QImage::Format_RGB32));
+  }
+}
+
+// The digits of an EAN stand in gaps cut into the bars: on a transparent barcode the
+// gaps show what lies beneath, like the bitmap's cleared background did.
+TEST(BarcodeShapes, TransparentEanGapsShowThePage) {
+  TFlatBarcode bc;
+  bc.SetText(QStringLiteral("690123456789"));
+  bc.SetTransparent(true);
+  QImage bitmap;
+  bc.DrawMap(bitmap);
+  QImage page(bitmap.size(), QImage::Format_RGB32);
+  page.fill(Qt::green);
+  {
+    QPainter p(&page);
+    bc.Draw(p, QRectF(QPointF(0, 0), bitmap.size()));
+  }
+  const Metrics m = FontMetrics(bc.Font());
+  const int lead = 2 * m.w1 + 5 / 2;
+  // Just under the tops of the digit gaps, in the left half: bars and page only.
+  const int y = 5 + 35 - m.t / 2;
+  int green = 0;
+  for (int x = lead + 3; x < bitmap.width() / 2 - 2; ++x) {
+    const QRgb c = page.pixel(x, y);
+    EXPECT_NE(c, qRgb(255, 255, 255)) << x;
+    green += c == qRgb(0, 255, 0);
+  }
+  EXPECT_GT(green, 0);
+  // Bars above the gaps are there.
+  EXPECT_FALSE(Runs(page, 10, 0xff000000u).empty());
+}
+
+// A PDF holds the bars as paths and the digits as text, no picture.
+TEST(BarcodeShapes, PdfHoldsVectorsAndText) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("code.pdf"));
+  {
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(QSizeF(60, 30), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
+    QPainter p(&pdf);
+    TFlatBarcode bc;
+    bc.SetAutoSize(false);
+    bc.SetText(QStringLiteral("6901234567892"));
+    bc.Draw(p, QRectF(50, 50, 600, 250));
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("/Subtype /Image"));
+  const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (pdftotext.isEmpty()) return;
+  QProcess text;
+  text.start(pdftotext, {path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified().remove(QLatin1Char(' '));
+  EXPECT_EQ(out, QStringLiteral("6901234567892"));
 }
 
 TEST(BarcodePicture, SettersRepaintAsTold) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -112,6 +113,40 @@ TEST_F(DialogTest, ResultsOfAConfirmedDialog) {
   Open(7);
   EXPECT_EQ(dlg.CmbPrintName->currentText(), QStringLiteral("仓库打印机"));
   EXPECT_EQ(dlg.ReturnState, 0);
+}
+
+TEST_F(DialogTest, WayPanelTellsAboutTheChosenPrinter) {
+  printerList().details = [](const QString& name) {
+    if (name == QStringLiteral("仓库打印机"))
+      return PrinterDetails{QStringLiteral("就绪"), QStringLiteral("二楼仓库"), QStringLiteral("针式，连续纸")};
+    return PrinterDetails{QStringLiteral("正在打印"), QStringLiteral("前台"), QString()};
+  };
+  dlg.SelectWay = true;
+  Open(3);
+  EXPECT_TRUE(dlg.PnlWay->isVisibleTo(&dlg));
+  EXPECT_EQ(dlg.height(), 434);
+  QStringList captions;
+  for (const QLabel* l : dlg.PnlWay->findChildren<QLabel*>()) {
+    captions << l->text();
+    // Clear of the range group, which overlaps the panel's last 17 pixels.
+    EXPECT_LT(dlg.PnlWay->mapTo(&dlg, l->geometry().bottomLeft()).y(),
+              dlg.findChild<QWidget*>(QStringLiteral("PnlLower"))->y());
+  }
+  for (const char* caption : {"状态：", "位置：", "备注："})
+    EXPECT_TRUE(captions.contains(QString::fromUtf8(caption)));
+  auto shown = [&] {
+    return QStringList{dlg.LblStatus->text(), dlg.LblWhere->text(), dlg.LblComment->text()};
+  };
+  EXPECT_EQ(shown(),
+            (QStringList{QStringLiteral("就绪"), QStringLiteral("二楼仓库"), QStringLiteral("针式，连续纸")}));
+  // Choosing another printer shows its details, and nothing of the one before.
+  QTest::keyClick(dlg.CmbPrintName, Qt::Key_Up);
+  EXPECT_EQ(dlg.CmbPrintName->currentText(), QStringLiteral("前台打印机"));
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("正在打印"), QStringLiteral("前台"), QString()}));
+  // Without printers the panel is empty.
+  printers.clear();
+  Open(3);
+  EXPECT_EQ(shown(), (QStringList{QString(), QString(), QString()}));
 }
 
 TEST_F(DialogTest, NoPrinterSaysSoAndPrintsNothing) {

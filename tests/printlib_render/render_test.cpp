@@ -1,11 +1,14 @@
 // Pages drawn into pictures at two zooms and into a PDF file.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "printlib/model/rotated_text.h"
 #include "printlib/windows/print_dialog.h"
 #include "printlib/windows/print_job.h"
 #include "render_support.h"
@@ -65,7 +68,48 @@ struct BillPage {
   }
 };
 
+// Texts written one over the other into rectangle r of a white picture, in the way a
+// page writes a text item's caption.
+QImage Written(const QStringList& texts, const QRect& r, int alignment) {
+  EnsureGui();
+  QImage img(160, 100, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  TToolFont f;
+  f.Size = 24;
+  f.Color = clBlack;
+  for (const QString& t : texts) DrawRotatedText(p, r, f, t, false, TRotation::rNone, 1.0, false, alignment, 96);
+  return img;
+}
+
 }  // namespace
+
+TEST(RenderText, TheCrossedCircleSign) {
+  const QRect wide(10, 10, 140, 80);
+  const QString sign = QStringLiteral("\u00A4");
+  // The one sign is a circle with a cross over it, both from the same starting point.
+  EXPECT_EQ(Written({sign}, wide, 0), Written({QStringLiteral("\u25CB"), QStringLiteral("\u00D7")}, wide, 0));
+  // Two signs are written as typed.
+  EXPECT_EQ(Written({sign + sign}, wide, 0).copy(wide), [&] {
+    QImage img = Written({}, wide, 0);
+    QPainter p(&img);
+    TToolFont f;
+    f.Size = 24;
+    const QFont font = f.ToQFont(96);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(wide.left(), wide.top() + QFontMetrics(font, &img).ascent()), sign + sign);
+    return img.copy(wide);
+  }());
+  // In a box too small for it the sign is cut to the box; any other text runs past.
+  const QRect small(60, 40, 12, 10);
+  for (const QString& text : {sign, QStringLiteral("WWWW")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QRect ink = InkBox(Written({text}, small, 4), QRect(0, 0, 160, 100));
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_EQ(small.contains(ink), text == sign);
+  }
+}
 
 TEST(RenderPage, DrawsEveryKindAtBothZooms) {
   BillPage page;
@@ -155,6 +199,46 @@ TEST(RenderPage, PdfHoldsTheTextsInOrder) {
     EXPECT_GE(found, 0) << e.toStdString() << "\n" << out.toStdString();
     if (found >= 0) at = found;
   }
+}
+
+// A label sheet of barcodes reaches the PDF as bars and text, no pictures, so it
+// prints sharp at any resolution.
+TEST(RenderPage, BarcodesReachThePdfAsShapesAndText) {
+  EnsureGui();
+  DataTables data;
+  data.Add(QStringLiteral("子表"), {QStringLiteral("条码")},
+           {{QStringLiteral("6901234567892")}, {QStringLiteral("6909876543212")}});
+  TprintScene s(QStringLiteral("F"), 100, 40);
+  s.LbColCount = 2;
+  s.LbWidth = 50;
+  s.LbHeight = 40;
+  TptBarCode* bc = Place<TptBarCode>(s, QRectF(5, 5, 40, 25));
+  bc->TextSource = TTextSource::tsData;
+  bc->Grid = QStringLiteral("子表");
+  bc->Field = QStringLiteral("条码");
+  bc->DisplayMode = 1;
+  bc->SetBarType(14);  // EAN-13
+  bc->SetTransparent(false);
+  const PrintDocument doc = BuildPrintDocument(s);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+  {
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(QSizeF(100, 40), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    RenderPage(p, s, doc, 0, RenderTarget::AtDpi(300, 300, 1, TRenderMode::Print));
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("/Subtype /Image"));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+  EXPECT_TRUE(out.contains(QStringLiteral("6901234567892"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("6909876543212"))) << out.toStdString();
 }
 
 // The print loop draws through the same renderer: a PDF "printer" gets the page at its
