@@ -318,7 +318,13 @@ void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TR
   }
   if (!upperTotal.isEmpty() && !anchor.isNull()) {
     const QFontMetricsF fm(item.Font().ToQFont(t.DpiY(), t.Scale));
-    p.fillRect(QRectF(anchor.left(), anchor.top() + 1, fm.horizontalAdvance(upperTotal) + 4, rowH - 1), Qt::white);
+    // The white box hides the column lines under the text but not the row's own top
+    // and bottom lines: at printer resolution a line is many dots thick, half of it
+    // inside the row.
+    const double half = item.ShowBorder() ? std::ceil(linePen.widthF() / 2) : 0;
+    const double boxTop = anchor.top() + std::max(1.0, half);
+    const double boxBottom = anchor.top() + rowH - (half > 1 ? half : 0);
+    p.fillRect(QRectF(anchor.left(), boxTop, fm.horizontalAdvance(upperTotal) + 4, boxBottom - boxTop), Qt::white);
     const QRect r = QRectF(anchor.left(), anchor.top() + 1, box.right() - anchor.left(), rowH - 1).toAlignedRect();
     DrawRotatedText(p, r, item.Font(), upperTotal, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(), 1,
                     t.DpiY());

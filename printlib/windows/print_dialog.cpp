@@ -1,5 +1,7 @@
 #include "printlib/windows/print_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,6 +176,16 @@ QLineEdit* DigitEdit(QWidget* parent, int x, int y) {
   return e;
 }
 
+// The positions are drawn for a small dialog font; with a larger one a caption would
+// run under the control after it. Moves `after` clear of `before` (keeping its right
+// edge where it stands when asked), and never to the left of where it was placed.
+void KeepClear(QWidget* before, QWidget* after, bool keepRight) {
+  const int left = before->x() + before->sizeHint().width() + 4;
+  if (after->x() >= left) return;
+  if (keepRight) after->resize(std::max(after->x() + after->width() - left, 40), after->height());
+  after->move(left, after->y());
+}
+
 constexpr int kDialogWidth = 568;
 constexpr int kDialogHeight = 434;
 constexpr int kWayPanelHeight = 85;
@@ -223,9 +235,9 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   RdoCur->move(14, 54);
   RdoGroup = new QRadioButton(QStringLiteral("页码范围(&G)"), range);
   RdoGroup->move(14, 84);
-  Label(range, QStringLiteral("从"), 14, 118);
+  auto* fromLabel = Label(range, QStringLiteral("从"), 14, 118);
   EdtFrom = DigitEdit(range, 36, 114);
-  Label(range, QStringLiteral("到"), 110, 118);
+  auto* toLabel = Label(range, QStringLiteral("到"), 110, 118);
   EdtTo = DigitEdit(range, 132, 114);
   connect(RdoAll, &QRadioButton::clicked, this, &TFrmPrint::RdoAllClick);
   connect(RdoGroup, &QRadioButton::clicked, this, &TFrmPrint::RdoGroupClick);
@@ -245,7 +257,7 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   EdtScale->setSingleStep(10);
   EdtScale->setValue(100);
   EdtScale->setGeometry(120, 26, 80, 24);
-  Label(scale, QStringLiteral("%"), 206, 30);
+  auto* percent = Label(scale, QStringLiteral("%"), 206, 30);
   scaleLabel->setBuddy(EdtScale);
 
   auto* content = Group(lower, QStringLiteral("内容"), 10, 160, 548, 66);
@@ -274,6 +286,15 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), lower);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   cancel->setGeometry(462, 238, 90, 30);
+  KeepClear(nameLabel, CmbPrintName, true);
+  KeepClear(fromLabel, EdtFrom, false);
+  KeepClear(EdtFrom, toLabel, false);
+  KeepClear(toLabel, EdtTo, false);
+  KeepClear(copiesLabel, EdtCopies, false);
+  KeepClear(scaleLabel, EdtScale, false);
+  KeepClear(EdtScale, percent, false);
+  KeepClear(contentLabel, CmbPrint, false);
+  KeepClear(ChkToFile, EdtFile, true);
   connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnOkClick(); }); });
   connect(cancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelClick(); }); });
 }

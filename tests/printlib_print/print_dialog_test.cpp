@@ -2,6 +2,7 @@
 // through the print loop with a stand-in page drawer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -264,3 +265,23 @@ TEST_F(PrintWindowTest, APrintJobThatCannotStartFails) {
 }
 
 }  // namespace
+
+// With a larger program font no caption runs under the control it names.
+TEST(PrintDialogLayout, CaptionsStayClearOfTheirControlsWithALargeFont) {
+  testsupport::EnsureApp("printlib_print_tests");
+  const QFont before = QApplication::font();
+  QFont big = before;
+  big.setPixelSize(20);
+  QApplication::setFont(big);
+  {
+    TFrmPrint dlg;
+    for (const QLabel* l : dlg.findChildren<QLabel*>()) {
+      if (!l->buddy()) continue;
+      SCOPED_TRACE(l->text().toStdString());
+      EXPECT_LE(l->x() + l->sizeHint().width(), l->buddy()->x());
+    }
+    EXPECT_LE(dlg.ChkToFile->x() + dlg.ChkToFile->sizeHint().width(), dlg.EdtFile->x());
+    EXPECT_GT(dlg.EdtFile->width(), 40);
+  }
+  QApplication::setFont(before);
+}

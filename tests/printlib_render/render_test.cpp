@@ -303,3 +303,26 @@ TEST(RenderPage, PictureAtItsOwnSizeIsCentredOrShrunkToFit) {
     }
   }
 }
+
+// At printer resolution a frame line is several dots thick; the white box behind the
+// amount in capitals must not eat into the total row's own lines.
+TEST(RenderPage, CapitalsBoxKeepsTheRowLinesWholeAtPrinterResolution) {
+  BillPage page;
+  const QImage img = DrawPage(page.s, page.doc, 0, 600, 1.0);
+  const QRect table = Px(QRectF(10, 10, 70, 48), 600, 1.0);
+  // Rows whose pixels are ink across the whole table width form the horizontal lines.
+  std::vector<int> thickness;
+  int run = 0;
+  for (int y = table.top() - 10; y <= table.bottom() + 10; ++y) {
+    bool whole = true;
+    for (int x = table.left() + 20; whole && x < table.right() - 20; ++x) whole = Ink(img.pixel(x, y));
+    if (whole) {
+      ++run;
+    } else if (run) {
+      thickness.push_back(run);
+      run = 0;
+    }
+  }
+  ASSERT_EQ(thickness.size(), 7u);  // the top edge and the bottom of six rows
+  for (int t : thickness) EXPECT_NEAR(t, thickness.front(), 1);
+}
