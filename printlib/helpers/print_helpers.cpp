@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -192,4 +193,10 @@ int StrToIntSafe(const QString& AText) {
       t[1] != QLatin1Char('+'))
     v = t.mid(1).toInt(&ok, 16);
   return ok ? v : 0;
+}
+
+void UseLibraryFont(QWidget& window) {
+  QFont f(QStringLiteral("宋体"));
+  f.setPixelSize(15);
+  window.setFont(f);
 }

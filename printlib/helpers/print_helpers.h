@@ -61,3 +61,9 @@ QString ReadIniSetting(const QString& ASection, const QString& AKey, const QStri
 double StrToFloatSafe(const QString& AText);
 // The 32-bit integer (decimal, or hexadecimal after "$"), or 0.
 int StrToIntSafe(const QString& AText);
+
+class QWidget;
+// The library's windows are laid out in pixels for one face and size, whatever font
+// the host program runs with; a larger program font would push captions under their
+// controls.
+void UseLibraryFont(QWidget& window);

@@ -17,6 +17,7 @@
 
 #include "platform/web_address.h"
 #include "printlib/helpers/lib_message.h"
+#include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
 #include "printlib/model/tool_control.h"
@@ -146,9 +147,7 @@ TFrmDesignMain::TFrmDesignMain(TprintScene& scene, QWidget* parent)
   setObjectName(QStringLiteral("TFrmDesignMain"));
   setWindowTitle(QStringLiteral("自定义打印模板设计"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
-  QFont f(QStringLiteral("宋体"));
-  f.setPixelSize(15);
-  setFont(f);
+  UseLibraryFont(*this);
   resize(1126, 757);
   BuildLayout();
   scene_.OnChangeScale = [this](TprintScene&) { ResizeSurface(); };

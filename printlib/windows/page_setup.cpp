@@ -47,6 +47,7 @@ QLineEdit* LengthEdit(QWidget* parent, const QString& caption, int x, int y,
 TFrmPageSetup::TFrmPageSetup(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setWindowTitle(QStringLiteral("页面设置"));
+  UseLibraryFont(*this);
   setFixedSize(543, 397);
 
   Pages = new QTabWidget(this);

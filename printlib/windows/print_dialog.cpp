@@ -196,6 +196,7 @@ constexpr int kNoWayReduction = 68;
 TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setWindowTitle(QStringLiteral("打印"));
+  UseLibraryFont(*this);
   setFixedSize(kDialogWidth, kDialogHeight);
 
   auto* printer = Group(this, QStringLiteral("打印机"), 10, 8, 548, 60);
