@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     if (!res.Ok()) Fail("the library call failed: " + res.detail.toStdString());
   }
   if (shown.size() != size_t(runs)) Fail("the preview did not show every time");
+  // The first run loads the library from disk; later loads find it kept in memory.
   std::printf("entry preview shown (print data + SetInit to page 1 painted, library loaded): "
-              "median %.1f ms, min %.1f ms, max %.1f ms over %d runs (target < 500 ms)\n",
-              Median(shown), *std::min_element(shown.begin(), shown.end()),
-              *std::max_element(shown.begin(), shown.end()), runs);
+              "first %.1f ms, median %.1f ms, max %.1f ms over %d runs (target < 500 ms)\n",
+              shown.front(), Median(shown), *std::max_element(shown.begin(), shown.end()), runs);
   return 0;
 }
