@@ -498,9 +498,6 @@ std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines)
   return detail.dump();
 }
 
-namespace {
-
-// Each entry whose name is a column of the current row, in entry order.
 ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojson o) {
   for (const TFieldConfig& f : titles) {
     const std::string name = f.name.toStdString();
@@ -516,8 +513,6 @@ ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojs
   }
   return o;
 }
-
-}  // namespace
 
 BillPrintData BuildBillPrintData(Db& db, const Tsysmain& settings, const BillSide& side, const QString& key) {
   const TFieldConfigArray headerTitles = ReadFieldConfig(settings.setjson, side.titlesKey, QStringLiteral("f_txt"));

@@ -14,6 +14,9 @@
 
 class Db;
 struct Tsysmain;
+namespace SQLite {
+class Statement;
+}
 
 namespace bills {
 
@@ -208,6 +211,12 @@ std::string DesignMasterJson(const std::vector<SampleField>& header);
 std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines);
 
 // ---- Bill printing ------------------------------------------------------------------
+
+// One print object from the statement's current row: every entry whose name is a
+// column of the row, in entry order, shown or hidden, appended to o keyed by its
+// title, its value the column's text (NULL gives ""). A title given twice fails with
+// a message naming it.
+ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojson o);
 
 // The print data of a saved bill, read back from the database: the master one object
 // per jy_kuf row of the key, the detail one object per jy_kus line in the order the

@@ -31,6 +31,27 @@ namespace {
 
 constexpr int kSelHeight = 207;
 
+// The editor whose library call is running: the template callback is a plain function
+// and finds the database, the settings, the cache and the entry type here. Set only
+// for the one call.
+struct TemplateTarget {
+  const WindowContext* ctx = nullptr;
+  QString type;
+};
+TemplateTarget g_templateTarget;
+
+void SaveLedgerTemplateCallback(const char* text) {
+  try {
+    if (!g_templateTarget.ctx) return;
+    const WindowContext& ctx = *g_templateTarget.ctx;
+    const TemplateStore r =
+        StoreLedgerTemplate(ctx.db, ctx.settings, ctx.accountSets, g_templateTarget.type, text);
+    if (!r.error.isEmpty()) prompt().Message(U("保存模板失败：") + r.error);
+  } catch (...) {
+    // Nothing may cross into the library; the template is held in memory already.
+  }
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& r) {
   auto* b = new QPushButton(U(text), parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -50,6 +71,7 @@ Tf_jzbdan::Tf_jzbdan(const WindowContext& ctx, QWidget* parent) : FormBase(paren
     TF_order_edit dlg(ctx_, QString::fromLatin1(kEntryModule));
     return dlg.exec() == QDialog::Accepted;
   };
+  printLibrary = [](const common::PrintLibraryCall& call) { return common::CallPrintLibrary(call); };
   FormCreate();
 }
 
@@ -89,11 +111,11 @@ void Tf_jzbdan::FormCreate() {
   btnMobDes = MakeButton(pnlButtons, "btnMobDes", "打印模板", QRect(320, 8, 160, 42));
   btnSavePrint = MakeButton(pnlButtons, "btnSavePrint", "保存并打印", QRect(504, 8, 160, 42));
   btnSave = MakeButton(pnlButtons, "btnSave", "保存", QRect(720, 8, 160, 40));
-  // Printing entries comes with the entry templates; until then both stay visible but off.
-  btnMobDes->setEnabled(false);
-  btnSavePrint->setEnabled(false);
   box->addWidget(pnlButtons);
   connect(btnSave, &QPushButton::clicked, this, [this] { Guarded(U("保存失败: "), [this] { btnSaveClick(); }); });
+  connect(btnSavePrint, &QPushButton::clicked, this,
+          [this] { Guarded(U("保存并打印失败: "), [this] { btnSavePrintClick(); }); });
+  connect(btnMobDes, &QPushButton::clicked, this, [this] { Guarded(U("打印功能异常: "), [this] { btnMobDesClick(); }); });
   connect(btn_fieldconfig, &QPushButton::clicked, this, [this] { btn_fieldconfigClick(); });
 
   // Fields with their designed captions; the settings place and caption them.
@@ -312,14 +334,97 @@ bool Tf_jzbdan::CheckEntry() {
 
 void Tf_jzbdan::SaveEntry() {
   if (!CheckEntry()) return;
-  if (!Guarded(U("保存失败: "), [this] {
+  if (!StoreEntry().isEmpty()) accept();
+}
+
+QString Tf_jzbdan::StoreEntry() {
+  QString id;
+  if (!Guarded(U("保存失败: "), [this, &id] {
         TxGuard tx(ctx_.db);
-        ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
+        id = ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
         tx.Commit();
       }))
-    return;
+    return {};
   prompt().Message(U("保存成功"));
+  return id;
+}
+
+// ---- printing ---------------------------------------------------------------------
+
+std::vector<bills::SampleField> Tf_jzbdan::DesignFields() const {
+  std::vector<bills::SampleField> out;
+  for (const QString& column : EntryDesignOrder()) {
+    const QWidget* w = FieldWidget(column);
+    if (!w || w->isHidden()) continue;
+    QString text;
+    if (column == QLatin1String("f_date"))
+      text = f_date->text();
+    else if (column == QLatin1String("f_no"))
+      text = f_no->text();
+    else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      text = e->text();
+    out.emplace_back(FieldLabel(column)->text(), text);
+  }
+  return out;
+}
+
+void Tf_jzbdan::RunPrintLibrary(const common::PrintLibraryCall& call, common::PrintAction action) {
+  struct Scope {
+    explicit Scope(TemplateTarget t) { g_templateTarget = std::move(t); }
+    ~Scope() { g_templateTarget = {}; }
+  } scope(TemplateTarget{&ctx_, xs2z});
+  common::PrintLibraryResult result;
+  if (!Guarded(U("打印异常: "), [&] { result = printLibrary(call); })) return;
+  const QString message = common::PrintLibraryMessage(result, action);
+  if (!message.isEmpty()) prompt().Message(message);
+}
+
+void Tf_jzbdan::btnSavePrintClick() {
+  if (!CheckEntry()) return;
+  // Only the row this save wrote is printed; a failed save leaves nothing to print.
+  const QString id = StoreEntry();
+  if (id.isEmpty()) {
+    prompt().Message(U("保存失败，无法进行打印"));
+    return;
+  }
+  // The entry is stored: the editor closes with OK whatever the printing gives.
+  Guarded(U("保存并打印失败: "), [this, &id] {
+    const std::optional<std::string> master = EntryPrintMasterJson(ctx_.db, ctx_.settings, id);
+    if (!master) {
+      prompt().Message(U("保存失败，无法进行打印"));
+      return;
+    }
+    common::PrintLibraryCall call;
+    call.templateJson = QByteArray::fromStdString(HeldEntryTemplateText(ctx_.settings, xs2z));
+    call.masterJson = QByteArray::fromStdString(*master);
+    call.detailJson = "[]";
+    call.saveProc = &SaveLedgerTemplateCallback;
+    call.mode = QStringLiteral("ShowPreview");
+    call.helpLink = bills::kTemplateHelpLink;
+    RunPrintLibrary(call, common::PrintAction::Print);
+  });
   accept();
+}
+
+void Tf_jzbdan::btnMobDesClick() {
+  const std::optional<std::string> stored = StoredEntryTemplateText(ctx_.db, ctx_.settings.zhangtao, xs2z);
+  if (!stored) {
+    prompt().Message(U("请先【添加-选择】账套后，再自定义打印模板\r\n一个账套一套打印模板"));
+    return;
+  }
+  const std::vector<bills::SampleField> fields = DesignFields();
+  if (fields.empty()) {
+    prompt().Message(U("请填写记账本数据后再进行模板设计"));
+    return;
+  }
+  common::PrintLibraryCall call;
+  call.templateJson = QByteArray::fromStdString(*stored);
+  call.masterJson = QByteArray::fromStdString(bills::DesignMasterJson(fields));
+  call.detailJson = "[]";
+  call.saveProc = &SaveLedgerTemplateCallback;
+  call.mode = QStringLiteral("ShowDesign");
+  call.helpLink = bills::kTemplateHelpLink;
+  RunPrintLibrary(call, common::PrintAction::Design);
 }
 
 void Tf_jzbdan::LoadEntry() {

@@ -6,9 +6,11 @@
 #include <map>
 #include <vector>
 
+#include "common/print_library.h"
 #include "core/ui/form_base.h"
 #include "core/ui/window_context.h"
 #include "ledger/entries/entry_logic.h"
+#include "ledger/entries/entry_print.h"
 
 class ClickLabel;
 class QDateEdit;
@@ -37,6 +39,9 @@ class Tf_jzbdan : public FormBase {
   std::function<bool(QWidget* owner)> runFieldConfig;
   // The number rule editor; tests replace it. True when it closed with OK.
   std::function<bool()> runOrderEdit;
+  // One call of the print library (loaded for the call, unloaded after it); tests
+  // replace it.
+  std::function<common::PrintLibraryResult(const common::PrintLibraryCall& call)> printLibrary;
 
   QWidget* pnlHeader = nullptr;
   QLabel* lab_ts = nullptr;
@@ -76,7 +81,16 @@ class Tf_jzbdan : public FormBase {
   QWidget* FieldWidget(const QString& column) const;
   QLabel* FieldLabel(const QString& column) const;
 
+  // The visible fields as the designer's sample data: label caption and text.
+  std::vector<bills::SampleField> DesignFields() const;
+
   void btnSaveClick() { SaveEntry(); }
+  // Saves the entry, previews the stored row through the template of its type and
+  // closes; a failed save prints nothing.
+  void btnSavePrintClick();
+  // Opens the designer on the open set's template of the entry's type with the
+  // editor's fields as sample data; the editor stays open.
+  void btnMobDesClick();
   void btn_fieldconfigClick();
   void f_noButtonClick();
   void sel_gridDblClick();
@@ -92,6 +106,10 @@ class Tf_jzbdan : public FormBase {
   void FormCreate();
   void ReadValueList();
   QWidget* ValueListField() const;
+  // Writes the entry and says so; its key, or empty when the save failed (shown).
+  QString StoreEntry();
+  // One library call with this editor as the target of the template callback.
+  void RunPrintLibrary(const common::PrintLibraryCall& call, common::PrintAction action);
 
   WindowContext ctx_;
   std::map<QString, QWidget*> fields_;

@@ -114,7 +114,7 @@ TEST_F(EntryWindows, EditorLaysOutTheVisibleFieldsTwoPerRow) {
     EXPECT_EQ(dlg.height(), 3 * 50 + 100 + 207);  // four fields still take three rows
     EXPECT_EQ(dlg.FieldLabel(QStringLiteral("f_com"))->text(), QStringLiteral("名称"));
     EXPECT_TRUE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
-    EXPECT_FALSE(dlg.btnSavePrint->isEnabled());
+    EXPECT_TRUE(dlg.btnSavePrint->isEnabled());
   }
   for (int i = 4; i < 7; ++i) (*settings.jzbset)["jzbtitles"][size_t(i)]["visible"] = true;
   Tf_jzbdan dlg(Ctx());

@@ -1,0 +1,361 @@
+// "保存并打印" and "打印模板" of the entry editor: the data handed to the print
+// library, the templates of the entry types and the callback that keeps a designed one.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app_support.h"
+#include "bills/editor/bill_editor.h"
+#include "core/data/tf_data.h"
+#include "core/ui/prompt.h"
+#include "ledger/entries/entry_print.h"
+#include "ledger/entries/tf_jzbdan.h"
+#include "ledger/sets/account_sets.h"
+#include "ledger_entries/ledger_support.h"
+
+using namespace ledgertest;
+
+namespace {
+
+const char* const kTemplate = R"({"v_module":"F","qalpr_scene":{"v_width":100}})";
+const char* const kExpenseTemplate = R"({"v_module":"F","v_name":"支出"})";
+
+class EntryPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::EnsureApp("ledger_print_tests");
+    db = testsupport::MemoryDb();
+    AddSet(*db, "家庭");
+    OpenSet(*db, settings, "家庭");
+    // An entry that names no column of jy_jzb; the print data leaves it out.
+    (*settings.jzbset)["jzbtitles"].push_back(
+        ojson{{"title", "余额"}, {"name", "f_balance"}, {"visible", true}, {"oldname", "余额"}});
+    cache = ReadAccountSets(*db);
+  }
+  WindowContext Ctx() { return WindowContext{*db, settings, nullptr, nullptr, [] { return Today(); }, &cache}; }
+  // An editor of the type with a number, a name and an amount typed in, and the hidden
+  // first text field holding a value.
+  std::unique_ptr<Tf_jzbdan> Open(const char* type, const char* amount = "12.5") {
+    auto w = std::make_unique<Tf_jzbdan>(Ctx());
+    w->xs2z = QString::fromUtf8(type);
+    w->FormShow();
+    w->f_no->setText(QStringLiteral("N7"));
+    w->f_com->setText(QStringLiteral("甲公司"));
+    w->f_money->setText(QString::fromUtf8(amount));
+    w->f_txt[0]->setText(QStringLiteral("备注"));
+    w->printLibrary = [this](const common::PrintLibraryCall& call) {
+      calls.push_back(call);
+      for (const std::string& t : savedInDesigner) call.saveProc(t.c_str());
+      common::PrintLibraryResult r;
+      r.status = status;
+      return r;
+    };
+    return w;
+  }
+  std::string Row(const char* column) {
+    SQLite::Statement q(db->raw(), std::string("SELECT ") + column + " FROM jy_fenlei WHERE fname = '家庭'");
+    return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getString() : std::string("<null>");
+  }
+  static std::vector<std::string> Keys(const ojson& o) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : o.items()) keys.push_back(k);
+    return keys;
+  }
+
+  std::unique_ptr<Db> db;
+  Tsysmain settings;
+  std::vector<TZhangtaoConfig> cache;
+  ScriptedPrompt prompt;
+  std::vector<common::PrintLibraryCall> calls;
+  std::vector<std::string> savedInDesigner;  // what the designer saves while it is open
+  common::PrintLibraryStatus status = common::PrintLibraryStatus::Ok;
+};
+
+TEST_F(EntryPrint, PreviewDataIsTheStoredRowAndDesignDataTheVisibleFields) {
+  struct Case {
+    const char* type;
+    const char* stored;
+  };
+  for (const Case& c : {Case{"支出", "-12.5"}, Case{"收入", "12.5"}}) {
+    SCOPED_TRACE(c.type);
+    calls.clear();
+    prompt.shown.clear();
+    auto design = Open(c.type);
+    design->btnMobDesClick();
+    auto print = Open(c.type);
+    print->btnSavePrintClick();
+    ASSERT_EQ(calls.size(), 2u);
+
+    // Design: the visible fields in the fixed order under their label captions, the
+    // amount as typed; the stored (empty) template.
+    const common::PrintLibraryCall& d = calls[0];
+    EXPECT_EQ(d.mode, QStringLiteral("ShowDesign"));
+    EXPECT_EQ(d.templateJson, "");
+    EXPECT_EQ(d.detailJson, "[]");
+    EXPECT_NE(d.saveProc, nullptr);
+    const ojson dm = ojson::parse(d.masterJson.toStdString());
+    ASSERT_EQ(dm.size(), 1u);
+    EXPECT_EQ(Keys(dm[0]), (std::vector<std::string>{"单号", "日期", "名称", "金额"}));
+    EXPECT_EQ(dm[0]["金额"], "12.5");
+    EXPECT_EQ(dm[0]["日期"], "2024-06-30");
+    EXPECT_EQ(dm[0]["名称"], "甲公司");
+
+    // Preview: the saved row through "jzbtitles" in their order, hidden entries too,
+    // "f_number" left out; the amount as stored.
+    const common::PrintLibraryCall& p = calls[1];
+    EXPECT_EQ(p.mode, QStringLiteral("ShowPreview"));
+    EXPECT_EQ(p.templateJson, "");
+    EXPECT_EQ(p.detailJson, "[]");
+    EXPECT_NE(p.saveProc, nullptr);
+    const ojson pm = ojson::parse(p.masterJson.toStdString());
+    ASSERT_EQ(pm.size(), 1u);
+    const std::vector<std::string> keys = Keys(pm[0]);
+    ASSERT_EQ(keys.size(), 19u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
+              (std::vector<std::string>{"名称", "单号", "日期", "金额", "字段1"}));
+    EXPECT_EQ(pm[0]["金额"], c.stored);
+    EXPECT_EQ(pm[0]["字段1"], "备注");
+    EXPECT_EQ(pm[0]["单号"], "N7");
+    EXPECT_FALSE(pm[0].contains("余额"));
+    EXPECT_EQ(print->result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
+  }
+}
+
+TEST_F(EntryPrint, PrintDataOfARowReadDirectly) {
+  AddEntry(*db, "家庭", "收入", "2024-06-01", "8");  // f_txt2 stays NULL
+  const QString id = QString::number(db->raw().getLastInsertRowid());
+  const ojson m = ojson::parse(*ledger::EntryPrintMasterJson(*db, settings, id));
+  EXPECT_EQ(m[0]["字段2"], "");
+  EXPECT_EQ(m[0]["金额"], "8");
+  EXPECT_FALSE(ledger::EntryPrintMasterJson(*db, settings, QStringLiteral("999")).has_value());
+  // Without settings the object is empty; a title twice cannot be one object.
+  Tsysmain none;
+  EXPECT_EQ(*ledger::EntryPrintMasterJson(*db, none, id), "[{}]");
+  (*settings.jzbset)["jzbtitles"][1]["title"] = "名称";
+  EXPECT_THROW(ledger::EntryPrintMasterJson(*db, settings, id), std::exception);
+}
+
+TEST_F(EntryPrint, EditingPrintsTheEditedRowNotAnotherWithTheSameNumber) {
+  AddEntry(*db, "家庭", "支出", "2024-06-01", "-3", "旧客户");
+  const QString first = QString::number(db->raw().getLastInsertRowid());
+  AddEntry(*db, "家庭", "支出", "2024-06-02", "-4", "新客户");
+  auto w = Open("支出");
+  w->editmode = 1;
+  w->editid = first;
+  w->FormShow();
+  w->f_money->setText(QStringLiteral("5"));
+  w->btnSavePrintClick();
+  ASSERT_EQ(calls.size(), 1u);
+  const ojson m = ojson::parse(calls[0].masterJson.toStdString());
+  EXPECT_EQ(m[0]["名称"], "旧客户");
+  EXPECT_EQ(m[0]["金额"], "-5");
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 2);
+}
+
+TEST_F(EntryPrint, AFailedSavePrintsNothing) {
+  AddEntry(*db, "家庭", "支出", "2024-06-01", "-3");  // an older entry the print must not take
+  SQLite::Statement(db->raw(),
+                    "CREATE TRIGGER refuse BEFORE INSERT ON jy_jzb BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")
+      .exec();
+  auto w = Open("支出");
+  w->btnSavePrintClick();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(prompt.Messages(),
+            (QStringList{QStringLiteral("保存失败: 磁盘已满"), QStringLiteral("保存失败，无法进行打印")}));
+  EXPECT_NE(w->result(), QDialog::Accepted);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 1);
+
+  // A failed check neither saves nor prints.
+  prompt.shown.clear();
+  w->f_com->clear();
+  w->btnSavePrintClick();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("名称 不能为空！")});
+}
+
+TEST_F(EntryPrint, LibraryFailures) {
+  struct Case {
+    common::PrintLibraryStatus status;
+    QString print, design;
+  };
+  const Case cases[] = {
+      {common::PrintLibraryStatus::LoadFailed, QStringLiteral("文件损坏，无法加载打印模块"),
+       QStringLiteral("无法加载打印DLL: Brevald.dll")},
+      {common::PrintLibraryStatus::EntryMissing, QStringLiteral("文件损坏，无法加载打印模块"),
+       QStringLiteral("无法获取SetInit函数地址")},
+      {common::PrintLibraryStatus::CallFailed, QString(), QString()},  // the library told the user
+  };
+  int saved = 0;
+  for (const Case& c : cases) {
+    status = c.status;
+    prompt.shown.clear();
+    auto w = Open("收入");
+    w->btnMobDesClick();
+    EXPECT_EQ(prompt.Messages(), c.design.isEmpty() ? QStringList{} : QStringList{c.design});
+    prompt.shown.clear();
+    w->btnSavePrintClick();
+    // The entry is stored and the editor closes whatever the library gave.
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), ++saved);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    QStringList expected{QStringLiteral("保存成功")};
+    if (!c.print.isEmpty()) expected << c.print;
+    EXPECT_EQ(prompt.Messages(), expected);
+  }
+  // A library call that throws is reported, and the editor still closes.
+  prompt.shown.clear();
+  auto w = Open("收入");
+  w->printLibrary = [](const common::PrintLibraryCall&) -> common::PrintLibraryResult {
+    throw std::runtime_error("坏了");
+  };
+  w->btnSavePrintClick();
+  EXPECT_EQ(prompt.Messages(), (QStringList{QStringLiteral("保存成功"), QStringLiteral("打印异常: 坏了")}));
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
+TEST_F(EntryPrint, DesignRefusals) {
+  auto w = Open("收入");
+  settings.zhangtao = QStringLiteral("没有的账套");
+  w->btnMobDesClick();
+  EXPECT_EQ(prompt.Messages(),
+            QStringList{QStringLiteral("请先【添加-选择】账套后，再自定义打印模板\r\n一个账套一套打印模板")});
+  settings.zhangtao = QStringLiteral("家庭");
+  prompt.shown.clear();
+  for (auto& e : (*settings.jzbset)["jzbtitles"]) e["visible"] = false;
+  w->LayoutEntryFields();
+  w->btnMobDesClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("请填写记账本数据后再进行模板设计")});
+  EXPECT_TRUE(calls.empty());
+}
+
+// ---- the template callback ----------------------------------------------------------
+
+TEST_F(EntryPrint, DesignedTemplateReplacesOnlyItsTypesTemplate) {
+  SQLite::Statement(db->raw(), std::string("UPDATE jy_fenlei SET f_mobzc = '") + kExpenseTemplate + "'").exec();
+  cache = ReadAccountSets(*db);
+  settings.mobzc = ojson::parse(kExpenseTemplate);
+
+  auto w = Open("收入");
+  savedInDesigner = {"[]", R"({"qalpr_scene":{}})", "不是JSON", ""};
+  w->btnMobDesClick();
+  EXPECT_FALSE(settings.mobsr.has_value());
+  EXPECT_EQ(Row("f_mobsr"), "<null>");
+  EXPECT_TRUE(cache[0].mobsr.isEmpty());
+
+  savedInDesigner = {kTemplate};
+  w->btnMobDesClick();
+  const std::string dumped = ojson::parse(kTemplate).dump();
+  ASSERT_TRUE(settings.mobsr.has_value());
+  EXPECT_EQ(settings.mobsr->dump(), dumped);
+  EXPECT_EQ(cache[0].mobsr.toStdString(), dumped);
+  EXPECT_EQ(Row("f_mobsr"), dumped);
+  EXPECT_EQ(Row("f_mobzc"), kExpenseTemplate) << "rewritten unchanged";
+  EXPECT_TRUE(prompt.shown.empty());
+
+  // Design starts from the stored template, preview from the held one; both agree.
+  savedInDesigner.clear();
+  w->btnMobDesClick();
+  EXPECT_EQ(calls.back().templateJson.toStdString(), dumped);
+  w->btnSavePrintClick();
+  EXPECT_EQ(calls.back().templateJson.toStdString(), dumped);
+
+  // After the call the callback has no editor and changes nothing.
+  calls.back().saveProc(R"({"v_module":"F","v_name":"晚到"})");
+  EXPECT_EQ(Row("f_mobsr"), dumped);
+}
+
+TEST_F(EntryPrint, ARowThatCannotBeWrittenIsReportedAndTheTemplateKept) {
+  SQLite::Statement(db->raw(),
+                    "CREATE TRIGGER refuse BEFORE UPDATE ON jy_fenlei BEGIN SELECT RAISE(ABORT, '只读'); END")
+      .exec();
+  auto w = Open("支出");
+  savedInDesigner = {kTemplate};
+  w->btnMobDesClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存模板失败：只读")});
+  ASSERT_TRUE(settings.mobzc.has_value());
+  EXPECT_EQ(settings.mobzc->dump(), ojson::parse(kTemplate).dump());
+  EXPECT_EQ(cache[0].mobzc.toStdString(), ojson::parse(kTemplate).dump());
+  EXPECT_EQ(Row("f_mobzc"), "<null>");
+}
+
+// ---- through the built library ---------------------------------------------------
+
+// Answers the library's windows as a user would: message boxes are read and closed,
+// the designer saves once and closes, the preview is counted and closed. Boxes have a
+// timer of their own: the designer's save shows one while the other timer's slot runs.
+class LibraryUser {
+ public:
+  LibraryUser() {
+    boxes_.setInterval(5);
+    QObject::connect(&boxes_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen << box->windowTitle() + QLatin1Char('|') + box->text();
+        box->accept();
+      }
+    });
+    windows_.setInterval(5);
+    QObject::connect(&windows_, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (d->objectName() == QLatin1String("TFrmDesignMain")) {
+        if (auto* save = d->findChild<QAbstractButton*>(QStringLiteral("BtnSave")); save && !saved++) save->click();
+        d->reject();
+      } else if (d->objectName() == QLatin1String("TFrmPreview")) {
+        ++previews;
+        d->reject();
+      }
+    });
+    boxes_.start();
+    windows_.start();
+  }
+  QStringList seen;
+  int saved = 0;
+  int previews = 0;
+
+ private:
+  QTimer boxes_, windows_;
+};
+
+TEST_F(EntryPrint, DesignedTemplatePrintsThroughTheBuiltLibrary) {
+  const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
+  if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  const QString library = bin + QStringLiteral("/" BREVALD_LIBRARY_FILE);
+  ASSERT_TRUE(QFile::exists(library)) << library.toStdString();
+  // A page with one item of each kind, as the template writer writes it.
+  QFile golden(qEnvironmentVariable("TARVEX_SOURCE_DIR") +
+               QStringLiteral("/fuzz/template_reader/corpus/golden_all_kinds.json"));
+  ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+  const std::string tmpl = golden.readAll().toStdString();
+  SQLite::Statement st(db->raw(), "UPDATE jy_fenlei SET f_mobsr = ? WHERE fname = '家庭'");
+  st.bind(1, tmpl);
+  st.exec();
+
+  LibraryUser user;
+  auto w = Open("收入");
+  w->printLibrary = [library](const common::PrintLibraryCall& call) {
+    return common::CallPrintLibrary(call, library);
+  };
+  w->btnMobDesClick();
+  ASSERT_EQ(user.saved, 1);
+  EXPECT_EQ(user.seen, QStringList{QStringLiteral("提示|模板保存成功")});
+  ASSERT_TRUE(settings.mobsr.has_value());
+  EXPECT_EQ(settings.mobsr->dump(), ojson::parse(tmpl).dump());
+  EXPECT_EQ(Row("f_mobsr"), ojson::parse(tmpl).dump());
+  EXPECT_EQ(Row("f_mobzc"), "");
+  EXPECT_TRUE(prompt.shown.empty());
+
+  user.seen.clear();
+  w->btnSavePrintClick();
+  EXPECT_EQ(user.previews, 1);
+  EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join(QLatin1Char(';')).toStdString();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
+}  // namespace
