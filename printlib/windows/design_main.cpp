@@ -55,6 +55,8 @@ class DesignSurface : public QWidget {
   DesignSurface(TFrmDesignMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setObjectName(QStringLiteral("PanPrint"));
     setAutoFillBackground(true);
+    // Inside the scroll area a child would inherit its darker background role.
+    setBackgroundRole(QPalette::Window);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -161,6 +161,15 @@ TEST_F(Designer, ShiftClickTogglesGroupMembership) {
   EXPECT_EQ(b->Selected(), TSelectState::ssSelected);
 }
 
+// The page is white on the grey work area, as it will be on paper.
+TEST_F(Designer, ThePageIsWhiteOnTheGreyWorkArea) {
+  const QImage shown = window->grab().toImage();
+  const QPoint page = Surface()->mapTo(window.get(), QPoint(Surface()->width() / 2, 40));
+  EXPECT_EQ(shown.pixel(page), qRgb(255, 255, 255));
+  const QPoint beside = Surface()->mapTo(window.get(), QPoint(-10, 40));
+  EXPECT_NE(shown.pixel(beside), qRgb(255, 255, 255));
+}
+
 TEST_F(Designer, ZoomStopsAtEightAndOne) {
   TCustomTool* t = Insert(QRect(93, 40, 121, 30));
   const int width0 = window->PanPrint()->width();
