@@ -120,6 +120,11 @@ StatisticSettingDialog::StatisticSettingDialog(TongjiPage& page, const QStringLi
   setWindowTitle(look.title);
   setFixedSize(look.size);
   setModal(true);
+  // The dialog is placed in pixels and never scaled, so it keeps the text size its
+  // positions were drawn for rather than the page's larger text.
+  QFont small = font();
+  small.setPixelSize(13);
+  setFont(small);
 
   auto label = [this](const QString& text, QPoint at) {
     auto* l = new QLabel(text, this);

@@ -1,6 +1,8 @@
 // The account-book statistics page driven as a user would, over the entries of two sets.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -191,6 +193,16 @@ TEST_F(JzbTongji, SavedSettingsBecomeTabsAndATakenTitleIsRefused) {
     for (int i = 0; i < d.GroupCheckList->count(); ++i) offered << d.GroupCheckList->item(i)->text();
     EXPECT_EQ(d.SettingNameEdit->text(), U("新统计设置"));
     EXPECT_EQ(d.windowTitle(), U("记账本自定义分组统计设置"));
+    // Placed in pixels: every caption ends before the control beside it and inside the window.
+    for (const QLabel* l : d.findChildren<QLabel*>()) {
+      SCOPED_TRACE(l->text().toStdString());
+      const QRect text(l->pos(), l->sizeHint());
+      EXPECT_LE(text.right(), d.width());
+      if (text.top() <= d.SettingNameEdit->geometry().bottom() && text.bottom() >= d.SettingNameEdit->y() &&
+          text.left() < d.SettingNameEdit->x()) {
+        EXPECT_LE(text.right(), d.SettingNameEdit->x());
+      }
+    }
     d.GroupCheckList->setCurrentRow(-1);
     QTest::mouseClick(d.btn_up, Qt::LeftButton);
     d.GroupCheckList->setCurrentRow(0);
