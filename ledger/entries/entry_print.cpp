@@ -60,7 +60,9 @@ TemplateStore StoreLedgerTemplate(Db& db, Tsysmain& s, std::vector<TZhangtaoConf
     q.bind(":fmobzc", TextOf(s.mobzc));
     q.bind(":fname", s.zhangtao.toStdString());
     q.bind(":ftype", "f_zhangtao");
-    q.exec();
+    // A set removed while its designer was open leaves nothing to write to.
+    if (q.exec() == 0)
+      result.error = QStringLiteral("账套 \"%1\" 不存在").arg(s.zhangtao);
   } catch (const std::exception& e) {
     // A text that is no JSON at all is dropped like any other non-template.
     if (result.taken) result.error = QString::fromUtf8(e.what());

@@ -284,6 +284,19 @@ TEST_F(EntryPrint, ARowThatCannotBeWrittenIsReportedAndTheTemplateKept) {
   EXPECT_EQ(Row("f_mobzc"), "<null>");
 }
 
+TEST_F(EntryPrint, ASetGoneWhileDesigningIsReportedAndTheTemplateKept) {
+  // The write finds no row, as when the set was removed while the designer was open.
+  SQLite::Statement(db->raw(), "CREATE TRIGGER gone BEFORE UPDATE ON jy_fenlei BEGIN SELECT RAISE(IGNORE); END")
+      .exec();
+  auto w = Open("支出");
+  savedInDesigner = {kTemplate};
+  w->btnMobDesClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存模板失败：账套 \"") + settings.zhangtao +
+                                           QStringLiteral("\" 不存在")});
+  ASSERT_TRUE(settings.mobzc.has_value());
+  EXPECT_EQ(settings.mobzc->dump(), ojson::parse(kTemplate).dump());
+}
+
 // ---- through the built library ---------------------------------------------------
 
 // Answers the library's windows as a user would: message boxes are read and closed,
