@@ -8,7 +8,6 @@
 #include <QShowEvent>
 
 #include "bills/lists/bill_list_logic.h"
-#include "core/ui/date_edit.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
@@ -29,25 +28,13 @@ LineQueryPage::LineQueryPage(const LineQuerySide& side, QWidget* parent, const W
 LineQueryPage::~LineQueryPage() = default;
 
 void LineQueryPage::FormCreate() {
-  const QDate today = Context().Today();
-  dates = ListDateEdit("dates");
-  dates->setDate(today.addDays(-30));
-  datee = ListDateEdit("datee");
-  datee->setDate(today);
-  auto* tilde = new QLabel(QStringLiteral("~"));
-  tilde->setObjectName(QStringLiteral("lbl_to"));
   BuildPage(side_.pageClass, side_.caption, QSize(1178, 672),
-            {
-                Label("lbl_filter", U("筛选：")),
-                Widget(dates),
-                Widget(tilde),
-                Widget(datee),
-                Space(8),
-                Search(220, [this] { btn_searchClick(); }),
-                Button("btn_search", "搜索", &btn_search, [this] { btn_searchClick(); }),
-                Button("btn_more", "更多", &btn_more, [this] { PopMore(); }),
-            },
+            WithDateFilter({}, {"lbl_filter", "lbl_to", &dates, &datee, [this] { btn_searchClick(); }, &btn_more,
+                                [this] { PopMore(); }, {}}),
             side_.gridName, QStringLiteral("s_id"));
+  const QDate today = Context().Today();
+  dates->setDate(today.addDays(-30));
+  datee->setDate(today);
   grid = Grid();
   lbl_filter = Toolbar()->findChild<QLabel*>(QStringLiteral("lbl_filter"));
 

@@ -8,7 +8,6 @@
 #include <QShowEvent>
 
 #include "bills/editor/bill_editor.h"
-#include "core/ui/date_edit.h"
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
@@ -47,26 +46,17 @@ BillListPage::BillListPage(const BillListSide& side, QWidget* parent, const Wind
 BillListPage::~BillListPage() = default;
 
 void BillListPage::FormCreate() {
-  dates = ListDateEdit("dates");
-  datee = ListDateEdit("datee");
-  auto* tilde = new QLabel(QStringLiteral("~"));
-  tilde->setObjectName(QStringLiteral("lbl_to"));
   BuildPage(side_.pageClass, side_.caption, QSize(1178, 672),
-            {
-                Button("btn_add", "添加", &btn_add, [this] { btn_addClick(); }),
-                Button("btn_edit", "修改", &btn_edit, [this] { btn_editClick(); }),
-                Button("btn_delete", "删除", &btn_delete, [this] { btn_deleteClick(); }),
-                Space(16),
-                Label("lbl_filter", U("筛选：")),
-                Widget(dates),
-                Widget(tilde),
-                Widget(datee),
-                Space(8),
-                Search(220, [this] { btn_searchClick(); }),
-                Button("btn_search", "搜索", &btn_search, [this] { btn_searchClick(); }),
-                Button("btn_more", "更多", &btn_more, [this] { btn_moreClick(); }),
-                HiddenButton("btn_field_config", "字段配置", &btn_field_config, [this] { btn_field_configClick(); }),
-            },
+            WithDateFilter(
+                {
+                    Button("btn_add", "添加", &btn_add, [this] { btn_addClick(); }),
+                    Button("btn_edit", "修改", &btn_edit, [this] { btn_editClick(); }),
+                    Button("btn_delete", "删除", &btn_delete, [this] { btn_deleteClick(); }),
+                    Space(16),
+                },
+                {"lbl_filter", "lbl_to", &dates, &datee, [this] { btn_searchClick(); }, &btn_more,
+                 [this] { btn_moreClick(); }, {}},
+                {HiddenButton("btn_field_config", "字段配置", &btn_field_config, [this] { btn_field_configClick(); })}),
             side_.gridName, QStringLiteral("f_no"));
   grid = Grid();
   lbl_filter = Toolbar()->findChild<QLabel*>(QStringLiteral("lbl_filter"));

@@ -20,7 +20,6 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/busy_cursor.h"
-#include "core/ui/date_edit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -257,21 +256,9 @@ TongjiPage::TongjiPage(const TongjiSide& side, QWidget* parent, const WindowCont
 TongjiPage::~TongjiPage() = default;
 
 void TongjiPage::FormCreate() {
-  dates = ListDateEdit("dates");
-  datee = ListDateEdit("datee");
-  auto* tilde = new QLabel(QStringLiteral("~"));
-  tilde->setObjectName(QStringLiteral("Label3"));
   BuildPage(side_.pageClass, side_.caption, QSize(1235, 750),
-            {
-                Label("Label2", U("筛选：")),
-                Widget(dates),
-                Widget(tilde),
-                Widget(datee),
-                Space(8),
-                Search(220, [this] { btn_searchClick(); }),
-                Button("btn_search", "搜索", &btn_search, [this] { btn_searchClick(); }),
-                Button("btn_more", "更多", &btn_more, [this] { PopMore(); }),
-            },
+            WithDateFilter({}, {"Label2", "Label3", &dates, &datee, [this] { btn_searchClick(); }, &btn_more,
+                                [this] { PopMore(); }, {}}),
             side_.gridName, QString());
   Toolbar()->setObjectName(QStringLiteral("Panel1"));
 

@@ -11,6 +11,7 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
+#include "core/ui/date_edit.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/form_base.h"
 #include "core/ui/my_popup_menu.h"
@@ -68,6 +69,25 @@ ListPage::Tool ListPage::Widget(QWidget* w) {
   t.kind = Tool::Kind::Widget;
   t.widget = w;
   return t;
+}
+
+std::vector<ListPage::Tool> ListPage::WithDateFilter(std::vector<Tool> before, DateFilter f, std::vector<Tool> after) {
+  *f.from = ListDateEdit("dates");
+  *f.to = ListDateEdit("datee");
+  auto* tilde = new QLabel(QStringLiteral("~"));
+  tilde->setObjectName(QString::fromLatin1(f.tildeName));
+  std::vector<Tool> tools = std::move(before);
+  tools.push_back(Label(f.labelName, U("筛选：")));
+  for (QWidget* w : f.aheadOfDates) tools.push_back(Widget(w));
+  tools.push_back(Widget(*f.from));
+  tools.push_back(Widget(tilde));
+  tools.push_back(Widget(*f.to));
+  tools.push_back(Space(8));
+  tools.push_back(Search(220, f.search));
+  tools.push_back(Button("btn_search", "搜索", &btn_search, f.search));
+  tools.push_back(Button("btn_more", "更多", f.more, std::move(f.moreAction)));
+  for (Tool& t : after) tools.push_back(std::move(t));
+  return tools;
 }
 
 ListPage::Tool ListPage::Space(int px) {

@@ -12,6 +12,7 @@
 
 class ListGrid;
 class QBoxLayout;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,22 @@ class ListPage : public QWidget {
   static Tool Widget(QWidget* w);
   static Tool Space(int px);
   static Tool Stretch();
+
+  // The filter of a dated list, in its order: the caption "筛选：" (labelName), the
+  // page's own filters, the two date edits (made here) joined by "~" (tildeName), the
+  // search edit, "搜索" and "更多". search runs on Enter and on "搜索".
+  struct DateFilter {
+    const char* labelName;
+    const char* tildeName;
+    QDateEdit** from;
+    QDateEdit** to;
+    std::function<void()> search;
+    QPushButton** more;
+    std::function<void()> moreAction;
+    std::vector<QWidget*> aheadOfDates;  // the page's own filters
+  };
+  // The toolbar: before, the date filter, after.
+  std::vector<Tool> WithDateFilter(std::vector<Tool> before, DateFilter filter, std::vector<Tool> after = {});
 
   // The page itself: object name (its class name), caption, design size, the toolbar
   // from tools, and the grid named gridName whose rows are identified by keyField.

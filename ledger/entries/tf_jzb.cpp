@@ -4,7 +4,6 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -19,7 +18,6 @@
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/date_edit.h"
 #include "core/ui/my_combo_box.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -52,34 +50,24 @@ Tf_jzb::Tf_jzb(QWidget* parent, const WindowContext& ctx) : ListPage(ctx, parent
 Tf_jzb::~Tf_jzb() = default;
 
 void Tf_jzb::FormCreate() {
-  dates = ListDateEdit("dates");
-  datee = ListDateEdit("datee");
   com_s2z = new TMyComboBox();
   com_s2z->setObjectName(QStringLiteral("com_s2z"));
   com_s2z->SetItemsKeyValue({U("全部=all"), U("收入=sr"), U("支出=zc")});
   com_s2z->setCurrentIndex(0);
-  auto* tilde = new QLabel(QStringLiteral("~"));
-  tilde->setObjectName(QStringLiteral("Label3"));
   auto add = [this](const QString& type) {
     Guarded(U("添加记录失败: "), [this, &type] {
       if (runEditor(type, 0, QString())) SearchEntries();
     });
   };
   BuildPage(QStringLiteral("Tf_jzb"), Context().settings.zhangtao + U("-查询"), QSize(1235, 750),
-            {
-                Button("btn_sradd", "收入记账", &btn_sradd, [add] { add(U(kIncome)); }),
-                Button("btn_zcadd", "支出记账", &btn_zcadd, [add] { add(U(kExpense)); }),
-                Space(16),
-                Label("Label2", U("筛选：")),
-                Widget(com_s2z),
-                Widget(dates),
-                Widget(tilde),
-                Widget(datee),
-                Space(8),
-                Search(220, [this] { SearchEntries(); }),
-                Button("btn_search", "搜索", &btn_search, [this] { SearchEntries(); }),
-                Button("btn_more", "更多", &btn_more, [this] { PopMore(); }),
-            },
+            WithDateFilter(
+                {
+                    Button("btn_sradd", "收入记账", &btn_sradd, [add] { add(U(kIncome)); }),
+                    Button("btn_zcadd", "支出记账", &btn_zcadd, [add] { add(U(kExpense)); }),
+                    Space(16),
+                },
+                {"Label2", "Label3", &dates, &datee, [this] { SearchEntries(); }, &btn_more, [this] { PopMore(); },
+                 {com_s2z}}),
             QStringLiteral("grid_jzb"), QStringLiteral("fid"));
 
   BuildMoreMenu(btn_more);
