@@ -78,6 +78,22 @@ int GlyphHeight(const QFont& font, char32_t ch) {
   if (ch > 0xFFFF) return Metrics(font).height();
   return Metrics(font).boundingRect(QChar(static_cast<char16_t>(ch))).height();
 }
+
+// Grows a piece of t a tag or a character at a time. After each step, stop(piece,
+// shown) sees the piece and the text it shows (tags stripped, a lone character as
+// drawn); it may cut the piece (clear it) and returns true to end the walk.
+template <class Stop>
+void GrowPieces(const Text& t, const MarkupContext& ctx, Text& piece, Stop&& stop) {
+  for (size_t pos = 0; pos < t.size();) {
+    const TagHit hit = TagAt(t, pos);
+    const size_t len = hit.length ? hit.length : 1;
+    piece += t.substr(pos, len);
+    pos += len;
+    QString shown = StripTags(ToQString(piece), ctx);
+    if (!hit.length) shown += ToQString(Text(1, hit.ch));
+    if (stop(piece, shown)) return;
+  }
+}
 }  // namespace
 
 QFont TCustomText::CanvasFont(int size, int style, const QString& family) const {
@@ -177,20 +193,14 @@ bool TCustomText::LayoutLines() {
         pieces << pl.prefix + pl.text;
         continue;
       }
-      const Text t = ToText(pl.text);
       Text piece;
-      for (size_t pos = 0; pos < t.size();) {
-        const TagHit hit = TagAt(t, pos);
-        const size_t len = hit.length ? hit.length : 1;
-        piece += t.substr(pos, len);
-        pos += len;
-        QString measured = StripTags(ToQString(piece), ctx);
-        if (!hit.length) measured += ToQString(Text(1, hit.ch));
-        if (TextWidth(f, measured) + 2 * gapX_ >= limit) {
-          pieces << pl.prefix + ToQString(piece);
-          piece.clear();
+      GrowPieces(ToText(pl.text), ctx, piece, [&](Text& grown, const QString& shown) {
+        if (TextWidth(f, shown) + 2 * gapX_ >= limit) {
+          pieces << pl.prefix + ToQString(grown);
+          grown.clear();
         }
-      }
+        return false;
+      });
       if (!piece.empty()) pieces << pl.prefix + ToQString(piece);
     }
 
@@ -321,18 +331,11 @@ void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y)
 QString TCustomText::FitTextToWidth(const QFont& font, const QString& text, int width) const {
   const MarkupContext ctx = Context();
   if (TextWidth(font, StripTags(text, ctx)) + 5 <= width) return text;
-  const Text t = ToText(text);
   Text piece;
-  for (size_t pos = 0; pos < t.size();) {
-    const TagHit hit = TagAt(t, pos);
-    const size_t len = hit.length ? hit.length : 1;
-    piece += t.substr(pos, len);
-    pos += len;
-    QString measured = StripTags(ToQString(piece), ctx);
-    if (!hit.length) measured += ToQString(Text(1, hit.ch));
-    if (TextWidth(font, measured) + 5 > width) return ToQString(piece);
-  }
-  return text;
+  bool cut = false;
+  GrowPieces(ToText(text), ctx, piece,
+             [&](const Text&, const QString& shown) { return cut = TextWidth(font, shown) + 5 > width; });
+  return cut ? ToQString(piece) : text;
 }
 
 void TCustomText::BuildTableCells(int t) {
