@@ -3,7 +3,7 @@
 //   statement  the entry list's statement for one set and one year stepped to its end,
 //              every cell read as text;
 //   fill       the list page's own search: the statement and the rows into its grid;
-//   sqlite3    the same statement (parameters as literals) run R times by one
+//   sqlite3    the same statement (parameters bound as text) run R times by one
 //              sqlite3 process with output to /dev/null, less a process that runs
 //              "SELECT 1;" R times, divided by R; median of 5 processes;
 //   save       one new entry saved and committed (target: under 20 ms).
@@ -11,11 +11,10 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QFile>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stock/bench_figures.h"
 #include "core/data/db.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
@@ -121,41 +121,19 @@ void BM_EntryListFill(benchmark::State& state) {
   state.counters["rows"] = f.page->Grid()->RowCount();
 }
 
-// One sqlite3 process running script; wall seconds.
-double RunTool(const QString& dbPath, const std::string& script, const QString& scriptPath) {
-  QFile file(scriptPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-  file.write(script.c_str());
-  file.close();
-  const std::string cmd = "sqlite3 -readonly '" + dbPath.toStdString() + "' < '" + scriptPath.toStdString() +
-                          "' > /dev/null";
-  const auto t0 = std::chrono::steady_clock::now();
-  if (std::system(cmd.c_str()) != 0) return 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_EntryListSqlite3Tool(benchmark::State& state) {
   Fixture& f = F();
-  constexpr int kRepeat = 10;
-  QString sql = ledger::SearchSql(f.search);
-  sql.replace(QStringLiteral(":zt"), QLatin1Char('\'') + f.settings.zhangtao + QLatin1Char('\''));
-  sql.replace(QStringLiteral(":d1"), QLatin1Char('\'') + f.search.from.toString(Qt::ISODate) + QLatin1Char('\''));
-  sql.replace(QStringLiteral(":d2"), QLatin1Char('\'') + f.search.to.toString(Qt::ISODate) + QLatin1Char('\''));
-  std::string query, baseline;
-  for (int i = 0; i < kRepeat; ++i) {
-    query += sql.toStdString() + ";\n";
-    baseline += "SELECT 1;\n";
-  }
-  const QString scriptPath = f.dir.filePath(QStringLiteral("query.sql"));
+  const benchfig::ToolStatement tool{ledger::SearchSql(f.search).toStdString(),
+                                     {{":zt", f.settings.zhangtao.toStdString()},
+                                      {":d1", f.search.from.toString(Qt::ISODate).toStdString()},
+                                      {":d2", f.search.to.toString(Qt::ISODate).toStdString()}}};
   for (auto _ : state) {
-    std::vector<double> per;
-    for (int r = 0; r < 5; ++r) {
-      const double q = RunTool(f.path, query, scriptPath);
-      const double b = RunTool(f.path, baseline, scriptPath);
-      per.push_back((q - b) / kRepeat);
+    const double ms = benchfig::ToolMillis(f.path, tool, 10, 5, f.dir.path());
+    if (std::isnan(ms)) {
+      state.SkipWithError("the sqlite3 tool failed");
+      break;
     }
-    std::sort(per.begin(), per.end());
-    state.SetIterationTime(per[per.size() / 2]);
+    state.SetIterationTime(ms / 1000.0);
   }
 }
 
