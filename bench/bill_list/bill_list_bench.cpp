@@ -28,10 +28,7 @@
 // and mmap sizes itself.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -46,7 +43,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +51,7 @@
 #include <vector>
 
 #include "bench/gen/bench_db.h"
+#include "bench/stock/bench_figures.h"
 #include "bills/lists/bill_list_logic.h"
 #include "bills/lists/bill_list_page.h"
 #include "core/data/db.h"
@@ -64,8 +61,6 @@
 #include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
 #include "core/ui/window_context.h"
-
-extern char** environ;
 
 namespace {
 
@@ -386,46 +381,6 @@ void BM_DeleteBill(benchmark::State& state) {
 
 // ---- the command-line tool ---------------------------------------------------------
 
-std::string SqlQuote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) {
-    if (ch == '\'') out += '\'';
-    out += ch;
-  }
-  return out + "'";
-}
-
-// Wall time of one "sqlite3 -batch db < script > out" process. No shell: the paths are
-// arguments and file actions, never command text.
-double RunTool(const std::string& script, const std::string& out = "/dev/null") {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, script.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string db = g.dbPath.toStdString();
-  char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>(db.c_str()),
-                  nullptr};
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "sqlite3", &fa, nullptr, argv, environ) != 0) {
-    posix_spawn_file_actions_destroy(&fa);
-    return -1;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto t1 = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&fa);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct ToolFigure {
   double millis = NAN;  // per statement
   double perFloor = NAN;  // times the floor run in-process right after each process
@@ -435,33 +390,18 @@ struct ToolFigure {
 // followed by the same number of floor runs on the program's connection, and the ratio
 // is taken per round, so it holds while the machine's load drifts.
 ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
-  auto write = [&](const QString& name, const std::string& statement, int times = 1) {
-    const std::string path = QDir(scratch).filePath(name).toStdString();
-    std::ofstream f(path);
-    f << ".parameter init\n";
-    // The shell splits the line like a command line: the double quotes keep the SQL
-    // literal in one piece, so the value is bound as text and not evaluated.
-    for (const auto& [k, v] : c.params) f << ".parameter set " << k << " \"" << SqlQuote(v) << "\"\n";
-    for (int i = 0; i < times; ++i) f << statement << ";\n";
-    return path;
-  };
-  // The tool must see the same rows as we do, or its times mean nothing.
-  {
-    const std::string count = write(QStringLiteral("count.sql"), "SELECT count(*) FROM (" + c.sql + ")");
-    const std::string out = QDir(scratch).filePath(QStringLiteral("count.txt")).toStdString();
-    long long rows = -1;
-    if (RunTool(count, out) >= 0) std::ifstream(out) >> rows;
-    if (rows != c.rows) {
-      std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
-      return {};
-    }
+  const benchfig::ToolStatement st{c.sql, c.params};
+  if (const long long rows = benchfig::ToolRows(g.dbPath, st, scratch); rows != c.rows) {
+    std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
+    return {};
   }
-  const std::string withQuery = write(QStringLiteral("query.sql"), c.sql, repeat);
-  const std::string baseline = write(QStringLiteral("baseline.sql"), "SELECT 1", repeat);
+  const QString withQuery = benchfig::WriteToolScript(scratch, QStringLiteral("query.sql"), st, c.sql, repeat);
+  const QString baseline = benchfig::WriteToolScript(scratch, QStringLiteral("baseline.sql"), st, "SELECT 1", repeat);
   sqlite3* h = Conn(kAsOpened).db.raw().getHandle();
   std::vector<double> per, ratio;
   for (int i = 0; i < g.runs + 1; ++i) {
-    const double tq = RunTool(withQuery), tb = RunTool(baseline);
+    const double tq = benchfig::ToolProcessMillis(g.dbPath, withQuery);
+    const double tb = benchfig::ToolProcessMillis(g.dbPath, baseline);
     if (tq < 0 || tb < 0) return {};
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < repeat; ++k) FloorRun(h, c);
@@ -470,7 +410,7 @@ ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
     per.push_back(std::max(0.0, tq - tb) / repeat);
     ratio.push_back(floor > 0 ? std::max(0.0, tq - tb) / floor : NAN);
   }
-  return {Median(per), Median(ratio)};
+  return {benchfig::Median(per), benchfig::Median(ratio)};
 }
 
 double UnitToMillis(double v, benchmark::TimeUnit u) {

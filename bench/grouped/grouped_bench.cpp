@@ -14,9 +14,6 @@
 // times, divided by R; the median of --runs processes.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -24,25 +21,22 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/gen/bench_db.h"
+#include "bench/stock/bench_figures.h"
 #include "bills/stats/tf_tongji.h"
 #include "core/data/db.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/prompt.h"
-
-extern char** environ;
 
 namespace {
 
@@ -143,58 +137,16 @@ void BM_Page(benchmark::State& state) {
 
 // ---- the command-line tool ----------------------------------------------------------
 
-// Wall time of one "sqlite3 -batch db < script > /dev/null" process; no shell.
-double ToolProcess(const std::string& script, const std::string& out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, script.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string db = g.dbPath.toStdString();
-  char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>(db.c_str()), nullptr};
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const bool started = posix_spawnp(&pid, "sqlite3", &fa, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&fa);
-  if (!started) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Per statement in ms, or NAN when the tool is missing or sees other rows than we do.
 double ToolMillis(const stats::GroupQuery& q, long long rows, const QString& scratch) {
-  auto script = [&](const char* name, const std::string& statement, int times) {
-    const std::string path = QDir(scratch).filePath(QString::fromLatin1(name)).toStdString();
-    std::ofstream f(path);
-    f << ".parameter init\n";
-    // Double quotes keep the quoted SQL literal in one piece: bound as text.
-    for (size_t i = 0; i < q.params.size(); ++i) {
-      std::string lit = "'";
-      for (char ch : q.params[i]) lit += ch == '\'' ? std::string("''") : std::string(1, ch);
-      f << ".parameter set ?" << i + 1 << " \"" << lit << "'\"\n";
-    }
-    for (int i = 0; i < times; ++i) f << statement << ";\n";
-    return path;
-  };
-  const std::string countOut = QDir(scratch).filePath(QStringLiteral("count.txt")).toStdString();
-  long long toolRows = -1;
-  if (ToolProcess(script("count.sql", "SELECT count(*) FROM (" + q.sql + ")", 1), countOut) >= 0)
-    std::ifstream(countOut) >> toolRows;
+  benchfig::ToolStatement st{q.sql, {}};
+  for (size_t i = 0; i < q.params.size(); ++i) st.params.push_back({"?" + std::to_string(i + 1), q.params[i]});
+  const long long toolRows = benchfig::ToolRows(g.dbPath, st, scratch);
   if (toolRows != rows) {
     std::fprintf(stderr, "sqlite3 gives %lld rows, we give %lld\n", toolRows, rows);
     return NAN;
   }
-  const int repeat = 20;
-  const std::string withQuery = script("query.sql", q.sql, repeat), baseline = script("base.sql", "SELECT 1", repeat);
-  std::vector<double> per;
-  for (int i = 0; i <= g.runs; ++i) {
-    const double tq = ToolProcess(withQuery, "/dev/null"), tb = ToolProcess(baseline, "/dev/null");
-    if (tq < 0 || tb < 0) return NAN;
-    if (i > 0) per.push_back(std::max(0.0, tq - tb) / repeat);  // the first round warms the file cache
-  }
-  std::sort(per.begin(), per.end());
-  return per[per.size() / 2];
+  return benchfig::ToolMillis(g.dbPath, st, 20, g.runs, scratch);
 }
 
 // Keeps the medians of the repetitions by benchmark name.

@@ -119,12 +119,12 @@ inline std::string SqlText(const std::string& s) {
   return out + "'";
 }
 
-// Wall time in ms of one sqlite3 process that reads script from a file (no shell;
-// the database path is an argument).
-inline double ToolProcessMillis(const QString& db, const QString& script) {
+// Wall time in ms of one sqlite3 process that reads script from a file and writes
+// to out (no shell; the paths are arguments); -1 when the tool fails.
+inline double ToolProcessMillis(const QString& db, const QString& script, const QString& out = QProcess::nullDevice()) {
   QProcess p;
   p.setStandardInputFile(script);
-  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardOutputFile(out);
   const double ms = Millis([&] {
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
     p.waitForFinished(-1);
@@ -132,20 +132,35 @@ inline double ToolProcessMillis(const QString& db, const QString& script) {
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
 }
 
+// A script in scratch under name: the statement's parameters bound, then sql times
+// times. Returns its path.
+inline QString WriteToolScript(const QString& scratch, const QString& name, const ToolStatement& st,
+                               const std::string& sql, int times) {
+  const QString path = QDir(scratch).filePath(name);
+  std::ofstream f(path.toStdString());
+  f << ".parameter init\n";
+  // The double quotes keep the SQL literal in one piece, so the value is bound as text.
+  for (const auto& [k, v] : st.params) f << ".parameter set " << k << " \"" << SqlText(v) << "\"\n";
+  for (int i = 0; i < times; ++i) f << sql << ";\n";
+  return path;
+}
+
+// The rows the tool gives for the statement, or -1: its times mean something only
+// when it sees what we see.
+inline long long ToolRows(const QString& db, const ToolStatement& st, const QString& scratch) {
+  const QString script =
+      WriteToolScript(scratch, QStringLiteral("count.sql"), st, "SELECT count(*) FROM (" + st.sql + ")", 1);
+  const QString out = QDir(scratch).filePath(QStringLiteral("count.txt"));
+  long long rows = -1;
+  if (ToolProcessMillis(db, script, out) >= 0) std::ifstream(out.toStdString()) >> rows;
+  return rows;
+}
+
 // Median time of the statement in the tool: a process running it repeat times, less
 // one that runs "SELECT 1" as often, divided by repeat. NAN when the tool fails.
 inline double ToolMillis(const QString& db, const ToolStatement& st, int repeat, int runs, const QString& scratch) {
-  auto write = [&](const QString& name, const std::string& sql) {
-    const QString path = QDir(scratch).filePath(name);
-    std::ofstream f(path.toStdString());
-    f << ".parameter init\n";
-    // The double quotes keep the SQL literal in one piece, so the value is bound as text.
-    for (const auto& [k, v] : st.params) f << ".parameter set " << k << " \"" << SqlText(v) << "\"\n";
-    for (int i = 0; i < repeat; ++i) f << sql << ";\n";
-    return path;
-  };
-  const QString query = write(QStringLiteral("query.sql"), st.sql);
-  const QString base = write(QStringLiteral("base.sql"), "SELECT 1");
+  const QString query = WriteToolScript(scratch, QStringLiteral("query.sql"), st, st.sql, repeat);
+  const QString base = WriteToolScript(scratch, QStringLiteral("base.sql"), st, "SELECT 1", repeat);
   std::vector<double> per;
   for (int i = 0; i <= runs; ++i) {
     const double tq = ToolProcessMillis(db, query), tb = ToolProcessMillis(db, base);
