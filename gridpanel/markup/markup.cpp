@@ -121,6 +121,17 @@ ParsedLine ParseLineFormat(const QString& line, TLineType& out, const MarkupCont
   Text prefix;
   out = TLineType{};
   out.LineSize = ctx.defaultSize;
+  // A bookmark tag found at bm leaves the text for the carried prefix, in its own
+  // brackets; one the counted bookmarks do not cover ends the line's text.
+  auto takeBookmark = [&](const Found& bm, bool angle) {
+    QString name;
+    if (!RemoveBookmarkTag(t, angle, angle ? ctx.angleMarks : ctx.bracketMarks, &name)) {
+      name = ToQString(TextView(t).substr(bm.start + 1, bm.end - bm.start - 2));
+      t.clear();
+    }
+    prefix += (angle ? U'<' : U'[') + ToText(name) + (angle ? U'>' : U']');
+    return name;
+  };
   auto take = [&](std::string_view tag) {
     const Text tg = T(tag);
     if (!RemoveTag(t, tg)) return false;
@@ -173,24 +184,12 @@ ParsedLine ParseLineFormat(const QString& line, TLineType& out, const MarkupCont
     t.erase(comp.start, comp.end - comp.start);
     out.LineKind = kControl;
   } else if (const Found bm = FindParam(t, T("<BM"), U'>')) {
-    QString name;
-    if (!RemoveBookmarkTag(t, true, ctx.angleMarks, &name)) {
-      name = ToQString(TextView(t).substr(bm.start + 1, bm.end - bm.start - 2));
-      t.clear();
-    }
-    prefix += U'<' + ToText(name) + U'>';
-    out.MarkName = name;
+    out.MarkName = takeBookmark(bm, true);
     out.LineKind = kAngleMark;
     out.LineColor = kBlue;
   }
   if (const Found bm = FindParam(t, T("[BM"), U']')) {
-    QString name;
-    if (!RemoveBookmarkTag(t, false, ctx.bracketMarks, &name)) {
-      name = ToQString(TextView(t).substr(bm.start + 1, bm.end - bm.start - 2));
-      t.clear();
-    }
-    prefix += U'[' + ToText(name) + U']';
-    out.RefName = name;
+    out.RefName = takeBookmark(bm, false);
     out.LineKind = kBracketMark;
   }
   out.LineText = ToQString(t);
