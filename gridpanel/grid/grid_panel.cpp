@@ -75,19 +75,19 @@ TKXGridPanelComponent::~TKXGridPanelComponent() {
 QString TKXGridPanelComponent::BaseFile(const QString& name) const { return FileInBase(TextBaseDir(), name); }
 
 void TKXGridPanelComponent::SetEditFontFocusColor(Colour c) {
-  if (c != grid_.s.EditFontFocusColor) grid_.s.EditFontFocusColor = c;
+  grid_.s.EditFontFocusColor = c;
   update();
 }
 void TKXGridPanelComponent::SetEditFocusColor(Colour c) {
-  if (c != grid_.s.EditFocusColor) grid_.s.EditFocusColor = c;
+  grid_.s.EditFocusColor = c;
   update();
 }
 void TKXGridPanelComponent::SetCellLineColor(Colour c) {
-  if (c != grid_.s.CellLineColor) grid_.s.CellLineColor = c;
+  grid_.s.CellLineColor = c;
   update();
 }
 void TKXGridPanelComponent::SetCellLineStyle(int code) {
-  if (code != grid_.s.CellLineStyle) grid_.s.CellLineStyle = code;
+  grid_.s.CellLineStyle = code;
   update();
 }
 void TKXGridPanelComponent::SetColSizing(bool v) {
