@@ -452,20 +452,14 @@ int main(int argc, char** argv) {
   // Widgets without a screen unless one was asked for.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) g.scale = std::atof(s);
-  if (const char* d = std::getenv("TARVEX_BENCH_DIR")) g.dir = QString::fromLocal8Bit(d);
-  std::vector<char*> rest{argv[0]};
+  const benchfig::Options o = benchfig::ParseOptions(argc, argv, g.dir, g.runs);
+  g.scale = o.scale;
+  g.dir = o.dir;
+  g.runs = o.runs;
+  std::vector<char*> rest(argv, argv + argc);
   bool repetitionsGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--scale=", 0) == 0) g.scale = std::atof(a.c_str() + 8);
-    else if (a.rfind("--dir=", 0) == 0) g.dir = QString::fromLocal8Bit(a.c_str() + 6);
-    else if (a.rfind("--runs=", 0) == 0) g.runs = std::max(1, std::atoi(a.c_str() + 7));
-    else {
-      if (a.rfind("--benchmark_repetitions", 0) == 0) repetitionsGiven = true;
-      rest.push_back(argv[i]);
-    }
-  }
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitionsGiven = true;
   // Medians of several repetitions unless told otherwise.
   static char reps[] = "--benchmark_repetitions=7";
   static char aggr[] = "--benchmark_report_aggregates_only=true";

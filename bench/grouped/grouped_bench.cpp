@@ -174,21 +174,10 @@ class Reporter : public benchmark::ConsoleReporter {
 };
 
 void ParseArgs(int& argc, char** argv) {
-  if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) g.scale = std::atof(s);
-  if (const char* d = std::getenv("TARVEX_BENCH_DIR")) g.dir = QString::fromLocal8Bit(d);
-  int out = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--scale=", 0) == 0)
-      g.scale = std::atof(a.c_str() + 8);
-    else if (a.rfind("--dir=", 0) == 0)
-      g.dir = QString::fromLocal8Bit(a.c_str() + 6);
-    else if (a.rfind("--runs=", 0) == 0)
-      g.runs = std::max(1, std::atoi(a.c_str() + 7));
-    else
-      argv[out++] = argv[i];
-  }
-  argc = out;
+  const benchfig::Options o = benchfig::ParseOptions(argc, argv, g.dir, g.runs);
+  g.scale = o.scale;
+  g.dir = o.dir;
+  g.runs = o.runs;
   g.opt = BenchDbOptions::Scaled(g.scale);
 }
 

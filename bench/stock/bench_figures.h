@@ -30,18 +30,28 @@ struct Options {
   int runs = 5;
 };
 
-// --scale=F, --dir=FOLDER, --runs=N, or TARVEX_BENCH_SCALE / TARVEX_BENCH_DIR.
-inline Options ParseOptions(int argc, char** argv, const QString& defaultDir) {
+// --scale=F, --dir=FOLDER, --runs=N, or TARVEX_BENCH_SCALE / TARVEX_BENCH_DIR. The
+// options read are taken out of argv, so that a library parsing the rest (Google
+// Benchmark) does not see them.
+inline Options ParseOptions(int& argc, char** argv, const QString& defaultDir, int runs = 5) {
   Options o;
   o.dir = defaultDir;
+  o.runs = runs;
   if (const char* s = std::getenv("TARVEX_BENCH_SCALE")) o.scale = std::atof(s);
   if (const char* d = std::getenv("TARVEX_BENCH_DIR")) o.dir = QString::fromLocal8Bit(d);
+  int out = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--scale=", 0) == 0) o.scale = std::atof(a.c_str() + 8);
-    else if (a.rfind("--dir=", 0) == 0) o.dir = QString::fromLocal8Bit(a.c_str() + 6);
-    else if (a.rfind("--runs=", 0) == 0) o.runs = std::max(1, std::atoi(a.c_str() + 7));
+    if (a.rfind("--scale=", 0) == 0)
+      o.scale = std::atof(a.c_str() + 8);
+    else if (a.rfind("--dir=", 0) == 0)
+      o.dir = QString::fromLocal8Bit(a.c_str() + 6);
+    else if (a.rfind("--runs=", 0) == 0)
+      o.runs = std::max(1, std::atoi(a.c_str() + 7));
+    else
+      argv[out++] = argv[i];
   }
+  argc = out;
   return o;
 }
 
