@@ -120,13 +120,18 @@ std::unique_ptr<TqorPrint> RegisterDetail() {
   return print;
 }
 
+// Both sides of the comparison write the same kind of file: A4, 300 dpi, no margins.
+void A4At300(QPdfWriter& pdf) {
+  pdf.setResolution(300);
+  pdf.setPageSize(QPageSize(QPageSize::A4));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
 // The document to PDF through RenderPage.
 double RenderPdf(const TprintScene& s, const PrintDocument& doc, const QString& path) {
   return TimeMs([&] {
     QPdfWriter pdf(path);
-    pdf.setResolution(300);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    A4At300(pdf);
     QPainter p(&pdf);
     const RenderTarget t = RenderTarget::AtDpi(300, 300, 1, TRenderMode::Print);
     for (int page = 0; page < doc.PageCount; ++page) {
@@ -140,9 +145,7 @@ double RenderPdf(const TprintScene& s, const PrintDocument& doc, const QString& 
 double FloorPdf(const StringGrid& d, const std::vector<int>& cols, int rowsPerPage, const QString& path) {
   return TimeMs([&] {
     QPdfWriter pdf(path);
-    pdf.setResolution(300);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    A4At300(pdf);
     QPainter p(&pdf);
     const int lineH = 3300 / rowsPerPage;
     for (int r = 1, line = 0; r < d.RowCount(); ++r, ++line) {
