@@ -3,8 +3,13 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMetaProperty>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QDesignerFormWindowInterface>
+#include <QtDesigner/QDesignerPropertyEditorInterface>
+#include <QtDesigner/QDesignerPropertySheetExtension>
 #include <QtDesigner/QExtensionManager>
 
 #include "gridpanel/dialog/component_editor.h"
@@ -75,8 +80,24 @@ GridPanelTaskMenu::GridPanelTaskMenu(TKXGridPanelComponent* grid, QObject* paren
       action_(new QAction(TKXGridPanelComponentEditor::GetVerb(0), this)) {
   connect(action_, &QAction::triggered, this, [this] {
     QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(grid_);
-    TKXGridPanelComponentEditor::ExecuteVerb(0, *grid_, [form] {
-      if (form) form->setDirty(true);
+    // The published settings from the text control's on, as they were before the dialog.
+    const QMetaObject* meta = grid_->metaObject();
+    const int first = TCustomText::staticMetaObject.propertyOffset();
+    QVariantList before;
+    for (int i = first; i < meta->propertyCount(); ++i) before << meta->property(i).read(grid_);
+    TKXGridPanelComponentEditor::ExecuteVerb(0, *grid_, [&] {
+      if (!form) return;
+      QDesignerFormEditorInterface* core = form->core();
+      // Settings the dialog changed are kept in the form, and the form shows itself
+      // modified: the dialog's work is one step of the form's history.
+      if (auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(core->extensionManager(), grid_))
+        for (int i = first; i < meta->propertyCount(); ++i)
+          if (meta->property(i).read(grid_) != before[i - first])
+            if (const int index = sheet->indexOf(QString::fromLatin1(meta->property(i).name())); index >= 0)
+              sheet->setChanged(index, true);
+      form->commandHistory()->push(new QUndoCommand(TKXGridPanelComponentEditor::GetVerb(0)));
+      form->setDirty(true);
+      if (QDesignerPropertyEditorInterface* editor = core->propertyEditor()) editor->setObject(grid_);
     });
   });
 }

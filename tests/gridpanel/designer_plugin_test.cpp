@@ -3,6 +3,7 @@
 #ifdef GRIDPANEL_DESIGNER_PLUGIN
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPluginLoader>
@@ -108,5 +109,26 @@ TEST(DesignerPlugin, FormFileSetsTheGrid) {
   EXPECT_EQ(shot.pixelColor(200, 150), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(50, 100), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(150, 50), QColor(Qt::yellow));
+}
+
+// A form that Qt Designer saved after Lines, ColCount and RunEdit were set in its
+// property editor draws the grid that the same settings give.
+TEST(DesignerPlugin, FormSavedByDesignerShowsTheSameGrid) {
+  QFile file(qEnvironmentVariable("TARVEX_SOURCE_DIR") + "/tests/gridpanel/designer_form.ui");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::unique_ptr<QWidget> form = LoadUi(file.readAll());
+  ASSERT_NE(form, nullptr);
+  QWidget* loaded = form->findChild<QWidget*>("KXGridPanelComponent1");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->property("RunEdit").toBool());
+
+  QWidget parent;
+  auto* made = new gridpanel::TKXGridPanelComponent(&parent);
+  made->setGeometry(loaded->geometry());
+  made->SetLines({"|名称|数量|单价|", "|:-|-:|-:|", "|<#>苹果</>bold|12|<C2>3.5</C>|"});
+  const QImage expected = made->grab().toImage();
+  EXPECT_EQ(loaded->grab().toImage(), expected);
+  EXPECT_EQ(loaded->property("ColCount").toInt(), 3);
+  EXPECT_EQ(loaded->property("RowCount").toInt(), 2);
 }
 #endif
