@@ -164,7 +164,13 @@ bool TKXGridPanelComponent::SetupCells() {
     // An unreadable file leaves the grid as it was; a grid that was never set up is
     // set up as if there were no file.
     if (lastSetUp_) {
-      grid_ = *lastSetUp_;
+      // The cells and the sizes they were made for; settings changed since stay.
+      const GridSettings& was = lastSetUp_->s;
+      grid_.cells = lastSetUp_->cells;
+      grid_.s.RowCount = was.RowCount;
+      grid_.s.ColCount = was.ColCount;
+      grid_.s.ColWidth = was.ColWidth;
+      grid_.s.RowHeight = was.RowHeight;
       grid_.RescaleCells(bitmap_.width(), bitmap_.height());
       return true;
     }

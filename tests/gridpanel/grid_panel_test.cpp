@@ -287,6 +287,7 @@ TEST_F(GridForm, BrokenLayoutFileIsReportedOncePerVersion) {
       QCoreApplication::processEvents();
     }
   };
+  grid->SetRunEdit(true);  // a setting made since the cells were set up stays
   form.show();
   write("{\"ConfigName\":");
   repaintAndSetUp();
@@ -297,6 +298,7 @@ TEST_F(GridForm, BrokenLayoutFileIsReportedOncePerVersion) {
   repaintAndSetUp();
   EXPECT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(grid->Model().cells, before);
+  EXPECT_TRUE(grid->RunEdit());
 }
 TEST_F(GridForm, CellDialogCancelChangesNothing) {
   bool formModified = false;
