@@ -80,7 +80,7 @@ GridPanelTaskMenu::GridPanelTaskMenu(TKXGridPanelComponent* grid, QObject* paren
       action_(new QAction(TKXGridPanelComponentEditor::GetVerb(0), this)) {
   connect(action_, &QAction::triggered, this, [this] {
     QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(grid_);
-    // The published settings from the text control's on, as they were before the dialog.
+    // The published settings, the grid's and its text control's, as they were before the dialog.
     const QMetaObject* meta = grid_->metaObject();
     const int first = TCustomText::staticMetaObject.propertyOffset();
     QVariantList before;
