@@ -121,8 +121,9 @@ void TKXCellProper::Build() {
   LbxFontName->setObjectName("LbxFontName");
   LbxFontName->addItems(QFontDatabase::families());
   EditFontSize = Edit(Panel1, "EditFontSize");
-  // Only digits and the characters a size may be written with get through.
-  EditFontSize->setValidator(new QRegularExpressionValidator(QRegularExpression("[-#$0-9]*"), EditFontSize));
+  // Only what a size may be written with gets through: sizes are read as the markup
+  // reads "<FONTSIZE=n>", whole decimal numbers only.
+  EditFontSize->setValidator(new QRegularExpressionValidator(QRegularExpression("[-0-9]*"), EditFontSize));
   LbxFontSize = new QListWidget(Panel1);
   LbxFontSize->setObjectName("LbxFontSize");
   LbxFontSize->addItems(kSizes);
@@ -287,8 +288,9 @@ void TKXCellProper::Build() {
 
 void TKXCellProper::EditFontSizeChange() {
   const QString text = EditFontSize->text();
-  bool ok = false;
-  const int v = text.toInt(&ok);
+  const std::optional<int> number = ParseWholeNumber(ToText(text));
+  const bool ok = number.has_value();
+  const int v = number.value_or(0);
   if (ok && v > kMaxFontSize) {
     EditFontSize->setText(QString::number(kMaxFontSize));  // comes back here with 409
     return;

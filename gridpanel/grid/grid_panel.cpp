@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -45,6 +46,14 @@ bool NamedLikeGrid(const QObject* o) {
   return o->objectName().left(kGridPrefix.size()).compare(kGridPrefix, Qt::CaseInsensitive) == 0;
 }
 
+// A control of the form that a cell may host: not a window of its own (the cell
+// dialog and the popup menu are children of the grid while they exist) and not the
+// grid itself.
+QWidget* FormControl(QObject* o, const QWidget* grid) {
+  auto* w = qobject_cast<QWidget*>(o);
+  return w && w != grid && !w->isWindow() ? w : nullptr;
+}
+
 // Controls that take the cell's height; the others keep their own.
 bool TakesCellHeight(const QWidget* w) {
   return qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
@@ -75,19 +84,19 @@ TKXGridPanelComponent::~TKXGridPanelComponent() {
 QString TKXGridPanelComponent::BaseFile(const QString& name) const { return FileInBase(TextBaseDir(), name); }
 
 void TKXGridPanelComponent::SetEditFontFocusColor(Colour c) {
-  grid_.s.EditFontFocusColor = c;
+  if (c != grid_.s.EditFontFocusColor) grid_.s.EditFontFocusColor = c;
   update();
 }
 void TKXGridPanelComponent::SetEditFocusColor(Colour c) {
-  grid_.s.EditFocusColor = c;
+  if (c != grid_.s.EditFocusColor) grid_.s.EditFocusColor = c;
   update();
 }
 void TKXGridPanelComponent::SetCellLineColor(Colour c) {
-  grid_.s.CellLineColor = c;
+  if (c != grid_.s.CellLineColor) grid_.s.CellLineColor = c;
   update();
 }
 void TKXGridPanelComponent::SetCellLineStyle(int code) {
-  grid_.s.CellLineStyle = code;
+  if (code != grid_.s.CellLineStyle) grid_.s.CellLineStyle = code;
   update();
 }
 void TKXGridPanelComponent::SetColSizing(bool v) {
@@ -147,7 +156,25 @@ void TKXGridPanelComponent::LayOutForPaint() {
 bool TKXGridPanelComponent::SetupCells() {
   grid_.ComputeCellSize(bitmap_.width(), bitmap_.height());
   const QString file = BaseFile(configFileName_);
-  if (!file.isEmpty() && QFileInfo(file).isFile()) return ReadLayout(file);
+  if (!file.isEmpty() && QFileInfo(file).isFile()) {
+    if (ReadLayoutForSetup(file)) {
+      lastSetUp_ = grid_;
+      return true;
+    }
+    // An unreadable file leaves the grid as it was; a grid that was never set up is
+    // set up as if there were no file.
+    if (lastSetUp_) {
+      // The cells and the sizes they were made for; settings changed since stay.
+      const GridSettings& was = lastSetUp_->s;
+      grid_.cells = lastSetUp_->cells;
+      grid_.s.RowCount = was.RowCount;
+      grid_.s.ColCount = was.ColCount;
+      grid_.s.ColWidth = was.ColWidth;
+      grid_.s.RowHeight = was.RowHeight;
+      grid_.RescaleCells(bitmap_.width(), bitmap_.height());
+      return true;
+    }
+  }
   int rows = grid_.s.RowCount, cols = grid_.s.ColCount;
   if (!Lines().isEmpty() && !Tables().empty()) {
     rows = ClampCount(Tables()[0].LineCount - 1);
@@ -160,6 +187,7 @@ bool TKXGridPanelComponent::SetupCells() {
     grid_.NewCellArray();
   }
   grid_.SetupGeometry(rows, cols);
+  lastSetUp_ = grid_;
   return true;
 }
 
@@ -180,6 +208,25 @@ bool TKXGridPanelComponent::ReadLayout(const QString& path) {
     SetShowBackImage(grid_.s.ShowBackImage);
   }
   return true;
+}
+
+bool TKXGridPanelComponent::ReadLayoutForSetup(const QString& file) {
+  const QFileInfo info(file);
+  const QString stamp = QStringLiteral("%1|%2|%3")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.size())
+                            .arg(info.lastModified().toMSecsSinceEpoch());
+  if (stamp == failedLayout_) return false;
+  try {
+    ReadLayout(file);
+    failedLayout_.clear();
+    return true;
+  } catch (const std::exception& e) {
+    failedLayout_ = stamp;
+    // Setups run inside paint events: the message waits until the event is over.
+    ShowAfterEvent(info.fileName() + QStringLiteral("：") + QString::fromUtf8(e.what()));
+    return false;
+  }
 }
 
 void TKXGridPanelComponent::LayoutCells() {
@@ -330,11 +377,11 @@ QWidget* TKXGridPanelComponent::FindCellControl(const QString& name) const {
   const QObject* root = parentWidget() ? static_cast<const QObject*>(parentWidget()) : this;
   auto search = [&](const QObject* holder) -> QWidget* {
     for (QObject* child : holder->children()) {
-      auto* w = qobject_cast<QWidget*>(child);
+      QWidget* w = FormControl(child, this);
       if (!w) continue;
       if (NamedLikeGrid(w)) {
         for (QObject* inner : w->children())
-          if (auto* iw = qobject_cast<QWidget*>(inner); iw && iw->objectName().compare(name, Qt::CaseInsensitive) == 0)
+          if (QWidget* iw = FormControl(inner, this); iw && iw->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return iw;
         continue;
       }
@@ -349,11 +396,11 @@ QStringList TKXGridPanelComponent::CollectControlNames() const {
   QStringList names;
   const QObject* root = parentWidget() ? static_cast<const QObject*>(parentWidget()) : this;
   for (QObject* child : root->children()) {
-    auto* w = qobject_cast<QWidget*>(child);
+    QWidget* w = FormControl(child, this);
     if (!w || w->objectName().isEmpty()) continue;
     if (NamedLikeGrid(w)) {
       for (QObject* inner : w->children())
-        if (auto* iw = qobject_cast<QWidget*>(inner); iw && !iw->objectName().isEmpty()) names << iw->objectName();
+        if (QWidget* iw = FormControl(inner, this); iw && !iw->objectName().isEmpty()) names << iw->objectName();
     } else {
       names << w->objectName();
     }

@@ -6,6 +6,7 @@
 // on a popup menu copies, pastes, clears and formats cells and saves the layout.
 #include <QHash>
 #include <QPointer>
+#include <optional>
 
 #include "gridpanel/grid/grid_model.h"
 #include "gridpanel/text/custom_text.h"
@@ -20,6 +21,20 @@ Qt::PenStyle PenStyleOf(int code);
 
 class TKXGridPanelComponent : public TCustomText {
   Q_OBJECT
+  Q_PROPERTY(int RowHeight READ RowHeight WRITE SetRowHeight)
+  Q_PROPERTY(int Gap READ Gap WRITE SetGap)
+  Q_PROPERTY(bool Border READ Border WRITE SetBorder)
+  Q_PROPERTY(QColor EditFontFocusColor READ EditFontFocusColorValue WRITE SetEditFontFocusColorValue)
+  Q_PROPERTY(QColor EditFocusColor READ EditFocusColorValue WRITE SetEditFocusColorValue)
+  Q_PROPERTY(QColor CellLineColor READ CellLineColorValue WRITE SetCellLineColorValue)
+  // Pen style code 0-7: solid, dash, dot, dash-dot, dash-dot-dot, inside frame, pattern, none.
+  Q_PROPERTY(int CellLineStyle READ CellLineStyle WRITE SetCellLineStyle)
+  Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+  Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+  Q_PROPERTY(bool ColSizing READ ColSizing WRITE SetColSizing)
+  Q_PROPERTY(bool RowSizing READ RowSizing WRITE SetRowSizing)
+  Q_PROPERTY(QString ConfigFileName READ ConfigFileName WRITE SetConfigFileName)
+  Q_PROPERTY(bool RunEdit READ RunEdit WRITE SetRunEdit)
 
  public:
   explicit TKXGridPanelComponent(QWidget* parent = nullptr);
@@ -37,6 +52,12 @@ class TKXGridPanelComponent : public TCustomText {
   void SetEditFocusColor(Colour c);
   Colour CellLineColor() const { return grid_.s.CellLineColor; }
   void SetCellLineColor(Colour c);
+  QColor EditFontFocusColorValue() const { return ToQColor(EditFontFocusColor()); }
+  void SetEditFontFocusColorValue(const QColor& c) { SetEditFontFocusColor(FromQColor(c)); }
+  QColor EditFocusColorValue() const { return ToQColor(EditFocusColor()); }
+  void SetEditFocusColorValue(const QColor& c) { SetEditFocusColor(FromQColor(c)); }
+  QColor CellLineColorValue() const { return ToQColor(CellLineColor()); }
+  void SetCellLineColorValue(const QColor& c) { SetCellLineColor(FromQColor(c)); }
   int CellLineStyle() const { return grid_.s.CellLineStyle; }
   void SetCellLineStyle(int code);
   // Changing a count makes a new blank cell array of that size (0..500), so the
@@ -111,6 +132,9 @@ class TKXGridPanelComponent : public TCustomText {
   void PlaceControl(QWidget* w, const TCell& cell, int x, int y, int pad, int& tabOrder, QWidget*& lastInTab);
   void FinishColumnDrag(const QPoint& release, bool allRows);
   QString BaseFile(const QString& name) const;
+  // Reads the layout file during a setup; false when it cannot be read. Such a file is
+  // reported once and then left alone until it changes.
+  bool ReadLayoutForSetup(const QString& file);
 
   QString configFileName_ = QStringLiteral("KXGridPanelConfig.cfg");
   bool laidOut_ = false;
@@ -125,6 +149,10 @@ class TKXGridPanelComponent : public TCustomText {
   // Each control goes back to its own colours when it loses the focus.
   QHash<QWidget*, QPalette> saved_;
   QList<QPointer<QWidget>> watched_;
+  // The layout file as it was when reading it last failed (path, size, time).
+  QString failedLayout_;
+  // The grid as the last setup left it, for a setup whose layout file is unreadable.
+  std::optional<GridModel> lastSetUp_;
 };
 
 }  // namespace gridpanel

@@ -63,19 +63,21 @@ Text CutToUtf8Bytes(TextView t, size_t maxBytes) {
   return Text(t.substr(0, i));
 }
 
-int WholeNumber(TextView t) {
+std::optional<int> ParseWholeNumber(TextView t) {
   size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == U'-' || t[i] == U'+')) negative = t[i++] == U'-';
-  if (i == t.size()) return 0;
+  if (i == t.size()) return std::nullopt;
   long long v = 0;
   for (; i < t.size(); ++i) {
-    if (t[i] < U'0' || t[i] > U'9') return 0;
+    if (t[i] < U'0' || t[i] > U'9') return std::nullopt;
     v = v * 10 + (t[i] - U'0');
-    if (v > std::numeric_limits<int>::max()) return 0;
+    if (v > std::numeric_limits<int>::max()) return std::nullopt;
   }
   return static_cast<int>(negative ? -v : v);
 }
+
+int WholeNumber(TextView t) { return ParseWholeNumber(t).value_or(0); }
 
 Text TrimControl(TextView t) {
   size_t b = 0, e = t.size();

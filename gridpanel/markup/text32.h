@@ -3,6 +3,7 @@
 // in ASCII upper case only: a locale's case mapping must never turn some other
 // letter into a tag letter or change a text's length.
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,10 @@ bool RemoveTag(Text& t, TextView needle);
 Text CutToUtf8Bytes(TextView t, size_t maxBytes);
 size_t Utf8Bytes(TextView t);
 
-// Whole number "-12" or "34"; anything else (decimals, "$1F", blanks, overflow) is 0.
+// The one number reading of the markup and the cell dialog: a whole decimal number
+// "-12", "+3" or "34"; anything else (decimals, "$1F" hexadecimal, blanks, overflow)
+// is no number: nullopt, and 0 for WholeNumber.
+std::optional<int> ParseWholeNumber(TextView t);
 int WholeNumber(TextView t);
 
 // Trims characters below 33 at both ends.

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -73,10 +77,28 @@ int TCustomText::TextWidth(const QFont& font, const QString& text) {
 int TCustomText::TextHeight(const QFont& font, const QString&) { return Metrics(font).height(); }
 
 namespace {
-// Height of the glyph itself, so that Latin letters can be centred on Chinese ones.
-int GlyphHeight(const QFont& font, char32_t ch) {
-  if (ch > 0xFFFF) return Metrics(font).height();
-  return Metrics(font).boundingRect(QChar(static_cast<char16_t>(ch))).height();
+// Height of the font that actually draws the text's first character (a Chinese
+// character may come from another font than the Latin letters).
+int DrawnHeight(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font, &MetricsDevice());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.isEmpty()) return Metrics(font).height();
+  const QRawFont raw = runs.first().rawFont();
+  return static_cast<int>(std::lround(raw.ascent() + raw.descent()));
+}
+
+// How far Latin text moves down to sit centred on the height of Chinese text: one
+// value per font, so every Latin letter of a line keeps the same baseline.
+int LatinShift(const QFont& font) {
+  static QHash<QString, int> known;
+  const QString key = font.key();
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  const int shift = std::abs(DrawnHeight(font, QStringLiteral("国")) - DrawnHeight(font, QStringLiteral("A"))) / 2;
+  known.insert(key, shift);
+  return shift;
 }
 
 // Grows a piece of t a tag or a character at a time. After each step, stop(piece,
@@ -117,6 +139,17 @@ void TCustomText::SetColor(Colour c) {
   Refresh();
 }
 
+QColor TCustomText::ColorValue() const { return ToQColor(color_); }
+void TCustomText::SetColorValue(const QColor& c) { SetColor(FromQColor(c)); }
+
+QString TCustomText::TextBaseDir() const {
+  if (baseSource_) {
+    const QString dir = baseSource_();
+    if (!dir.isEmpty()) return dir;
+  }
+  return textBaseDir_;
+}
+
 void TCustomText::SetBackImageFile(const QString& name) {
   if (name == backImageFile_) return;
   backImageFile_ = name;
@@ -141,7 +174,7 @@ void TCustomText::Refresh() {
 }
 
 QImage TCustomText::LoadPicture(const QString& name) const {
-  const QString path = FileInBase(textBaseDir_, name);
+  const QString path = FileInBase(TextBaseDir(), name);
   if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
   return QImage(path);
 }
@@ -152,10 +185,12 @@ void TCustomText::PaintBackground() {
   backgroundDrawn_ = false;
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
-    // The picture is read again when its name changes, so a new name shows the new picture.
-    if (backLoadedFrom_ != name || backPicture_.isNull()) {
+    // The picture is read again when its name or folder changes, so a new name shows
+    // the new picture.
+    const QString from = FileInBase(TextBaseDir(), name);
+    if (backLoadedFrom_ != from || backPicture_.isNull()) {
       backPicture_ = LoadPicture(name);
-      backLoadedFrom_ = name;
+      backLoadedFrom_ = from;
     }
     if (!backPicture_.isNull()) {
       p.drawImage(r, backPicture_);
@@ -281,13 +316,22 @@ void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y)
     pos += tok.length;
     switch (tok.kind) {
       case Inline::Char: {
-        const int guo = GlyphHeight(f, U'国');
-        const int dy = tok.ch < 127 ? std::abs(guo - GlyphHeight(f, tok.ch)) / 2 : 0;
-        const QString ch = ToQString(Text(1, tok.ch));
+        // A run of Latin characters is drawn as one piece and moved as one.
+        Text run(1, tok.ch);
+        if (tok.ch < 127) {
+          while (pos < t.size()) {
+            const InlineToken more = NextInline(t, pos);
+            if (more.kind != Inline::Char || more.ch >= 127) break;
+            run += more.ch;
+            pos += more.length;
+          }
+        }
+        const int dy = tok.ch < 127 ? LatinShift(f) : 0;
+        const QString piece = ToQString(run);
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(x, y + dy + Metrics(f).ascent(), ch);
-        x += TextWidth(f, ch);
+        p.drawText(x, y + dy + Metrics(f).ascent(), piece);
+        x += TextWidth(f, piece);
         break;
       }
       case Inline::Style: ApplyStyle(f, tok.value); break;

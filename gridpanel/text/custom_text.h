@@ -3,10 +3,12 @@
 // pictures from the text-base folder, links, bookmarks and tables. It lays out and
 // draws into an off-screen bitmap that its paint event copies to the screen; the
 // grid panel derives from it and shares the bitmap, the cells and the drawing.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "gridpanel/grid/grid_model.h"
@@ -34,6 +36,14 @@ inline constexpr int kMinFontSize = 1, kMaxFontSize = 409;
 
 class TCustomText : public QWidget {
   Q_OBJECT
+  // Published for the form designer and .ui files; colours as Qt colours.
+  Q_PROPERTY(int LineSpacing READ LineSpacing WRITE SetLineSpacing)
+  Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
+  Q_PROPERTY(int GapX READ GapX WRITE SetGapX)
+  Q_PROPERTY(int GapY READ GapY WRITE SetGapY)
+  Q_PROPERTY(QColor Color READ ColorValue WRITE SetColorValue)
+  Q_PROPERTY(QString BackImageFile READ BackImageFile WRITE SetBackImageFile)
+  Q_PROPERTY(bool ShowBackImage READ ShowBackImage WRITE SetShowBackImage)
 
  public:
   explicit TCustomText(QWidget* parent = nullptr);
@@ -48,13 +58,19 @@ class TCustomText : public QWidget {
   void SetGapY(int v) { gapY_ = v; }
   Colour Color() const { return color_; }
   void SetColor(Colour c);
+  QColor ColorValue() const;
+  void SetColorValue(const QColor& c);
   QString BackImageFile() const { return backImageFile_; }
   void SetBackImageFile(const QString& name);
   bool ShowBackImage() const { return showBackImage_; }
   void SetShowBackImage(bool show);
   // The folder of pictures and the layout file; the current folder unless set.
-  QString TextBaseDir() const { return textBaseDir_; }
+  QString TextBaseDir() const;
   void SetTextBaseDir(const QString& dir) { textBaseDir_ = dir; }
+  // While a form is being designed the folder is the form file's, which the designer
+  // knows and which changes when the form is saved under a name: source gives it, or
+  // an empty text when there is none yet (the folder set above then serves).
+  void SetTextBaseDirSource(std::function<QString()> source) { baseSource_ = std::move(source); }
   // Scroll position of the text, in pixels.
   int VerticalOffset() const { return verticalOffset_; }
   void SetVerticalOffset(int y);
@@ -114,6 +130,7 @@ class TCustomText : public QWidget {
   QString backImageFile_;
   bool showBackImage_ = true;
   QString textBaseDir_;
+  std::function<QString()> baseSource_;
   int verticalOffset_ = 0;
   std::vector<TLineType> display_;
   std::vector<THyperLink> links_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +164,38 @@ TEST_F(TextFixture, BackgroundPictureFollowsItsName) {
   text.SetBackImageFile("green.png");
   text.SetShowBackImage(false);
   EXPECT_EQ(text.Bitmap().pixelColor(50, 50), QColor(Qt::white));
+}
+
+}  // namespace
+
+namespace {
+
+// Bottom pixel row of each run of inked columns (one letter, or letters that touch).
+std::vector<int> LetterBottoms(const QImage& img) {
+  std::vector<int> bottoms;
+  int bottom = -1;
+  for (int x = 0; x < img.width(); ++x) {
+    int columnBottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (qGray(img.pixel(x, y)) < 160) columnBottom = y;
+    if (columnBottom >= 0) {
+      bottom = std::max(bottom, columnBottom);
+    } else if (bottom >= 0) {
+      bottoms.push_back(bottom);
+      bottom = -1;
+    }
+  }
+  if (bottom >= 0) bottoms.push_back(bottom);
+  return bottoms;
+}
+
+// Letters of different heights on a line with inline tags share one baseline, also
+// across a tag inside the word.
+TEST_F(TextFixture, LatinLettersAroundInlineTagsShareTheirBaseline) {
+  Show({"[S5]<#>mi<C2>lk</C>"}, 200, 60);
+  const std::vector<int> bottoms = LetterBottoms(text.Bitmap());
+  ASSERT_GE(bottoms.size(), 3u);
+  for (int b : bottoms) EXPECT_EQ(b, bottoms.front());
 }
 
 }  // namespace

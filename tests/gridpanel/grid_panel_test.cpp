@@ -244,6 +244,62 @@ TEST_F(GridForm, CellDialogWritesBackOnOkAndSavesTheLayout) {
   EXPECT_EQ(again->Model().cells.At(1, 3).ComponentName, "Edit1");
 }
 
+// The dialog offers the form's controls only, never itself while it is open, and
+// its size box reads sizes as the markup does: whole decimal numbers.
+TEST_F(GridForm, CellDialogOffersTheFormsControlsAndReadsSizesAsTheMarkup) {
+  grid->EnsureLaidOut();
+  grid->SetRunEdit(true);
+  grid->SetCurrentCell(0, 1);
+  QStringList offered;
+  QString typedSize;
+  bool dialogFound = true;
+  WhenDialogOpens([&](TKXCellProper& d) {
+    for (int i = 0; i < d.ComboBox1->count(); ++i) offered << d.ComboBox1->itemText(i);
+    dialogFound = grid->FindCellControl("KXCellProper") != nullptr;
+    d.StringGrid1Click(0, 0);
+    d.EditFontSize->clear();
+    QTest::keyClicks(d.EditFontSize, "$1#2");
+    typedSize = d.EditFontSize->text();
+    d.BtnOk->click();
+  });
+  grid->PopupMenu()->actions()[5]->trigger();
+  EXPECT_EQ(offered, QStringList({"Edit1"}));
+  EXPECT_FALSE(dialogFound);
+  EXPECT_EQ(typedSize, "12");
+  EXPECT_EQ(Cell(0, 1).FontSize, 12);
+  EXPECT_EQ(ParseCellFormat("<FONTSIZE=$10>x").FontSize, 0);  // "$" is no hexadecimal prefix
+}
+
+// A layout file that cannot be read is reported once, and again only after it
+// changed; the grid keeps its cells meanwhile.
+TEST_F(GridForm, BrokenLayoutFileIsReportedOncePerVersion) {
+  grid->SetLines({"|a|b|", "|-|-|", "|1|2|"});
+  const CellArray before = grid->Model().cells;
+  auto write = [&](const QByteArray& text) {
+    QFile f(LayoutPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  auto repaintAndSetUp = [&] {
+    for (int i = 0; i < 3; ++i) {
+      grid->SetLines(grid->Lines());
+      grid->repaint();
+      QCoreApplication::processEvents();
+    }
+  };
+  grid->SetRunEdit(true);  // a setting made since the cells were set up stays
+  form.show();
+  write("{\"ConfigName\":");
+  repaintAndSetUp();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_TRUE(prompts.shown[0].text.startsWith("KXGridPanelConfig.cfg：")) << prompts.shown[0].text.toStdString();
+  EXPECT_EQ(grid->Model().cells, before);
+  write("{\"ConfigName\": [");
+  repaintAndSetUp();
+  EXPECT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(grid->Model().cells, before);
+  EXPECT_TRUE(grid->RunEdit());
+}
 TEST_F(GridForm, CellDialogCancelChangesNothing) {
   bool formModified = false;
   grid->EnsureLaidOut();
@@ -308,10 +364,10 @@ TEST_F(GridForm, ShownGridSettlesAfterPainting) {
   grid->installEventFilter(&counter);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QTest::qWait(100);
-  EXPECT_GE(counter.paints, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1 && grid->LaidOut(); }, 5000));
+  // Whatever the paints asked for is delivered now; it must not go on.
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   EXPECT_LE(counter.paints, 3);
-  EXPECT_TRUE(grid->LaidOut());
 }
 
 }  // namespace
