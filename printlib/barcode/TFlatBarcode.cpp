@@ -198,6 +198,12 @@ void TFlatBarcode::SetErrorReporter(std::function<void(const QString&)> reporter
   r.reporter = std::move(reporter);
 }
 
+std::function<void(const QString&)> TFlatBarcode::ErrorReporter() {
+  ErrorReports& r = Reports();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return r.reporter;
+}
+
 void TFlatBarcode::ResetReportedErrors() {
   ErrorReports& r = Reports();
   std::lock_guard<std::mutex> lock(r.mu);

@@ -115,6 +115,7 @@ class TFlatBarcode {
   // Where encoding errors go (the library routes them to its message box); each
   // distinct message is reported once per process run until ResetReportedErrors().
   static void SetErrorReporter(std::function<void(const QString&)> reporter);
+  static std::function<void(const QString&)> ErrorReporter();
   static void ResetReportedErrors();
 
   // The picture before rotation and transparency, for tests and callers that lay it

@@ -154,7 +154,9 @@ std::unique_ptr<TCustomTool> ReadGrid(const ordered_json& e) {
   g->ShowHead = Flag(e, tplkey::v_gridShowHead);
   g->HeadFont = TextToFont(Text(e, tplkey::v_gridHeadFont));
   g->Fullnull = Flag(e, tplkey::v_gridFullnull);
-  g->ShowSum = false;  // the page subtotal row is not offered
+  // The page subtotal row is kept as stored, so the designer's page previews and
+  // prints as the template does in every mode.
+  g->ShowSum = Flag(e, tplkey::v_gridShowSum);
   g->SumText = Text(e, tplkey::v_gridSumText);
   g->ShowTotal = Flag(e, tplkey::v_gridShowTotal);
   g->TotalText = Text(e, tplkey::v_gridTotalText);
@@ -297,7 +299,7 @@ void WriteGridBlock(ordered_json& o, const TptGrid* g, int index) {
   o[tplkey::v_gridShowHead] = g->ShowHead ? 1 : 0;
   o[tplkey::v_gridHeadFont] = U8(FontToText(g->HeadFont));
   o[tplkey::v_gridFullnull] = g->Fullnull ? 1 : 0;
-  o[tplkey::v_gridShowSum] = 0;
+  o[tplkey::v_gridShowSum] = g->ShowSum ? 1 : 0;
   o[tplkey::v_gridSumText] = U8(g->SumText);
   o[tplkey::v_gridShowTotal] = g->ShowTotal ? 1 : 0;
   o[tplkey::v_gridTotalText] = U8(g->TotalText);

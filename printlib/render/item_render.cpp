@@ -143,7 +143,9 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
                      const QString& text, TRotation rotation) {
   DrawCommon(p, item, box, t);
-  if (text.isEmpty()) return;
+  // Only a one-row-per-label barcode whose row has run out stays empty; any other
+  // empty text still shows the symbology's frame (start and stop, padded zeros).
+  if (text.isEmpty() && item.DisplayMode == 1) return;
   // The bars are laid out on the box as the design surface measures it at scale 1 and
   // stretched over the target's box, so every device shows the same barcode.
   const QRectF mm = item.BoxMm();

@@ -41,7 +41,8 @@ void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, con
 void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, const TRenderTarget& target,
                   const QString& AText);
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target);
-// The bars of AText turned by ARotation; an empty text leaves only the box and frame.
+// The bars of AText turned by ARotation; an empty text in display mode 1 (one data row
+// per label) leaves only the box and frame.
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target,
                      const QString& AText, TRotation ARotation);
 // The background and frame every kind starts with, and nothing else.

@@ -50,7 +50,8 @@ void PageTable(ItemPaging& ip, const TptGrid& g, int cellsPerPage) {
     if (col >= 0 && g.Columns(i).Sum)
       for (int r = 1; r < d.RowCount(); ++r) ip.ColumnTotals[i] += StrToFloatSafe(d.Cell(col, r));
   }
-  // A table without room for data rows shows its header on one page.
+  // A table without room for data rows shows its header on one page (and, with data
+  // rows, refuses the document: see BuildPrintDocument).
   if (ip.RowsPerCell <= 0) {
     ip.RowsPerCell = 0;
     ip.Pages = 1;
@@ -155,6 +156,7 @@ PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup looku
         const auto& g = static_cast<const TptGrid&>(*item);
         ip.Data = lookup(g.Grid);
         PageTable(ip, g, doc.CellsPerPage());
+        if (ip.RowsPerCell <= 0 && ip.DataRowCount > 0) doc.Refusal = kTableTooShortMessage;
         break;
       }
       default: break;
@@ -231,8 +233,14 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
   return bands;
 }
 
+QSizeF PaperSizeMm(const TprintScene& scene) {
+  if (!(scene.Width > 0) || !(scene.Height > 0)) return QSizeF(210, 297);
+  return QSizeF(scene.Width, scene.Height);
+}
+
 void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
                 const RenderTarget& t) {
+  if (!doc.Refusal.isEmpty()) return;
   const int page = std::clamp(pageIndex, 0, std::max(1, doc.PageCount) - 1);
   const double cellW = t.MmToX(scene.LbWidth), cellH = t.MmToY(scene.LbHeight);
   const double gapX = t.MmToX(scene.LbLandscape), gapY = t.MmToY(scene.Lbportrait);

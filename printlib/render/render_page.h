@@ -4,6 +4,7 @@
 // shows in each cell, where totals fall), so any page is drawn straight away without
 // going through the pages before it, and drawing never changes the items or the data.
 #include <QDateTime>
+#include <QSizeF>
 #include <QString>
 #include <vector>
 
@@ -39,7 +40,16 @@ struct PrintDocument {
   int CellsPerPage() const { return CellRows * CellCols; }
   std::vector<ItemPaging> Items;  // in the scene's item order
   QDateTime Now;                  // date texts show this moment on every page
+  // Not empty: why the document must not be printed (its pages draw nothing).
+  QString Refusal;
 };
+
+// A table whose rows all go to its header and subtotal would drop every data row.
+inline const QString kTableTooShortMessage = QStringLiteral("表格的行数不足，无法打印明细");
+
+// The paper a page goes on in millimetres, width and height as the scene gives them:
+// the page's own size, or A4 when the template gives it none.
+QSizeF PaperSizeMm(const TprintScene& scene);
 
 // Looks up a data table by name; the library's registry by default.
 using DataTableLookup = StringGrid* (*)(const QString& name);

@@ -22,6 +22,8 @@
 #include "printlib/model/template_io.h"
 #include "printlib/model/tool_control.h"
 #include "printlib/windows/page_setup.h"
+#include "printlib/windows/preview.h"
+#include "printlib/windows/print_job.h"
 
 namespace {
 
@@ -154,6 +156,8 @@ TFrmDesignMain::TFrmDesignMain(TprintScene& scene, QWidget* parent)
   BuildLayout();
   scene_.OnChangeScale = [this](TprintScene&) { ResizeSurface(); };
   OpenTemplate();
+  // The page setup offers the page as the default scheme until the user says otherwise.
+  scene_.IsDefaultWay = true;
   SetSaveCallback({});
   // The window sees every key first, whichever of its controls has the focus.
   qApp->installEventFilter(this);
@@ -201,8 +205,6 @@ void TFrmDesignMain::BuildLayout() {
   auto* btnNew = AddButton(top, "BtnNew", QStringLiteral("新建"), QStringLiteral("新建"), nullptr);
   btnNew->hide();  // starting over would throw away the caller's template
   btnSave_ = AddButton(top, "BtnSave", QStringLiteral("保存"), QStringLiteral("保存"), &TFrmDesignMain::BtnSaveClick);
-  // Print settings and preview open windows that are not part of the designer yet;
-  // they stay in their places.
   auto* pageSetup = AddButton(top, "BtnPageSetup", QStringLiteral("页大小"), QStringLiteral("页面设置"), nullptr);
   connect(pageSetup, &QToolButton::clicked, this, [this] {
     RunGuarded([&] {
@@ -215,8 +217,8 @@ void TFrmDesignMain::BuildLayout() {
       panPrint_->update();
     });
   });
-  AddButton(top, "BtnPrint", QStringLiteral("打印设置"), QStringLiteral("打印设置"), nullptr)->setEnabled(false);
-  AddButton(top, "BtnPreview", QStringLiteral("预览"), QStringLiteral("预览"), nullptr)->setEnabled(false);
+  AddButton(top, "BtnPrint", QStringLiteral("打印设置"), QStringLiteral("打印设置"), &TFrmDesignMain::BtnPrintClick);
+  AddButton(top, "BtnPreview", QStringLiteral("预览"), QStringLiteral("预览"), &TFrmDesignMain::BtnPreviewClick);
   AddButton(top, "BtnZoomIn", QStringLiteral("放大"), QStringLiteral("放大"), &TFrmDesignMain::BtnZoomInClick);
   AddButton(top, "BtnZoomOut", QStringLiteral("缩小"), QStringLiteral("缩小"), &TFrmDesignMain::BtnZoomOutClick);
   AddButton(top, "BtnToFront", QStringLiteral("移到上一层"), QStringLiteral("移到上一层"),
@@ -245,7 +247,8 @@ void TFrmDesignMain::BuildLayout() {
   AddButton(tools, "BtnAddShape", QStringLiteral("插入条码"), QStringLiteral("插入条码"),
             &TFrmDesignMain::BtnAddShapeClick);
   AddButton(tools, "BtnAddBarCode", QStringLiteral("画形状"), QStringLiteral("画形状"),
-            &TFrmDesignMain::BtnAddBarCodeClick);
+            &TFrmDesignMain::BtnAddBarCodeClick)
+      ->hide();  // shapes are not offered: two of its three entries do nothing
   AddButton(tools, "BtnLeft", QStringLiteral("左对齐"), QStringLiteral("左对齐"), &TFrmDesignMain::BtnLeftClick);
   AddButton(tools, "BtnRight", QStringLiteral("右对齐"), QStringLiteral("右对齐"), &TFrmDesignMain::BtnRightClick);
   AddButton(tools, "BtnTop", QStringLiteral("上对齐"), QStringLiteral("上对齐"), &TFrmDesignMain::BtnTopClick);
@@ -292,7 +295,7 @@ void TFrmDesignMain::BuildLayout() {
       if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name)); b && b->isEnabled()) b->click();
     };
   };
-  pmView_->addAction(QStringLiteral("打印预览"))->setEnabled(false);
+  connect(pmView_->addAction(QStringLiteral("打印预览")), &QAction::triggered, this, clickOf("BtnPreview"));
   pmView_->addAction(QStringLiteral("打印"))->setVisible(false);
   saveMenuItem_ = pmView_->addAction(QStringLiteral("保存当前模板"));
   connect(saveMenuItem_, &QAction::triggered, this, clickOf("BtnSave"));
@@ -530,6 +533,8 @@ bool TFrmDesignMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFrmDesignMain::HandleKey(int key, Qt::KeyboardModifiers mods) {
+  // The window has no key that closes it: a stray Escape would throw away the design.
+  if (key == Qt::Key_Escape) return true;
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
   if (mods == Qt::ShiftModifier || mods == Qt::ControlModifier) {
     if (!arrow) return false;
@@ -687,6 +692,22 @@ void TFrmDesignMain::BtnSaveClick() {
   // Reached only when the callback took the text without an error.
   ShowLibMessage(QStringLiteral("模板保存成功"));
 }
+
+void TFrmDesignMain::DoPreview() {
+  TFrmPreview preview(this);
+  preview.SetInit(scene_);
+  preview.exec();
+}
+
+void TFrmDesignMain::DoPrint(bool SelectWay, bool ShowDialog) {
+  TFrmPreview preview(this);
+  preview.SetInit(scene_);
+  BeginPrint(preview, SelectWay, ShowDialog);
+}
+
+// The page as it stands on the surface, saved or not, with the call's data.
+void TFrmDesignMain::BtnPreviewClick() { DoPreview(); }
+void TFrmDesignMain::BtnPrintClick() { DoPrint(false, true); }
 
 void TFrmDesignMain::btn7Click() {
   if (openWeb_) openWeb_(helpLink_);

@@ -51,6 +51,11 @@ class TFrmDesignMain : public QDialog {
   // The control that shows an item on the surface.
   ToolControl* ControlOf(const TCustomTool* item) const;
 
+  // The preview of the page being designed, modally.
+  void DoPreview();
+  // Prints the page being designed through a preview that is not shown.
+  void DoPrint(bool SelectWay, bool ShowDialog);
+
   // Surface mouse handling (surface pixels).
   void SurfaceMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& pos);
   void SurfaceMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, const QPoint& pos);
@@ -99,6 +104,8 @@ class TFrmDesignMain : public QDialog {
   void Btn5Click();
   void Btn6Click();
   void BtnSaveClick();
+  void BtnPreviewClick();
+  void BtnPrintClick();
   void BtnZoomInClick();
   void BtnZoomOutClick();
   void BtnToFrontClick();

@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/template_io.h"
+#include "printlib/render/barcode_errors.h"
 
 namespace {
 TFrmPreview::PrintAction& PrintActionSlot() {
@@ -44,6 +46,9 @@ class PageView : public QWidget {
       if (!owner_.CurScene()) return;
       const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
       RenderPage(p, *owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t);
+      // Told after the paint: a message box inside it would stop the drawing.
+      if (owner_.BarcodeErrors().HasPending())
+        QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
     });
   }
 
@@ -52,7 +57,7 @@ class PageView : public QWidget {
 };
 }  // namespace preview
 
-TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent) {
+TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std::make_unique<BarcodeErrorScope>()) {
   setObjectName(QStringLiteral("TFrmPreview"));
   setWindowTitle(QStringLiteral("打印预览"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -112,6 +117,9 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent) {
   pntBx_ = new preview::PageView(*this, pnlMain_);
   pntBx_->setObjectName(QStringLiteral("PntBx"));
   slbMain_->setWidget(holder);
+  // The page is centred in the room the scroll box really has, which is known only
+  // once the window has been laid out, and again whenever it changes.
+  slbMain_->viewport()->installEventFilter(this);
 
   auto* statusBar = new QStatusBar(this);
   statusBar->setObjectName(QStringLiteral("RzStatusBar"));
@@ -183,8 +191,10 @@ void TFrmPreview::SetDisplayScale(double AScale) {
 QSize TFrmPreview::PageSizeAt(double scale) const {
   if (!curScene_) return {};
   const bool landscape = curScene_->Orientation == TPrinterOrientation::poLandscape;
-  const double across = landscape ? curScene_->Height : curScene_->Width;
-  const double down = landscape ? curScene_->Width : curScene_->Height;
+  // The paper it prints on, so a page without a size shows as it prints.
+  const QSizeF paper = PaperSizeMm(*curScene_);
+  const double across = landscape ? paper.height() : paper.width();
+  const double down = landscape ? paper.width() : paper.height();
   return QSize(static_cast<int>(std::trunc(across * pixelPerMmX_ * scale)),
                static_cast<int>(std::trunc(down * pixelPerMmY_ * scale)));
 }
@@ -208,6 +218,20 @@ void TFrmPreview::LayoutPage() {
 void TFrmPreview::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   LayoutPage();
+}
+
+bool TFrmPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == slbMain_->viewport() && event->type() == QEvent::Resize) RunGuarded([this] { LayoutPage(); });
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFrmPreview::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // A document that cannot be printed says why as soon as it is shown.
+  if (!doc_.Refusal.isEmpty())
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowLibMessage(doc_.Refusal); }); });
 }
 
 void TFrmPreview::CmbXsblChange(int index) {

@@ -11,6 +11,7 @@
 #include "printlib/model/print_scene.h"
 #include "printlib/render/render_page.h"
 
+class BarcodeErrorScope;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -66,8 +67,14 @@ class TFrmPreview : public QDialog {
   void btn8Click();  // previous page
   void btn9Click();  // next page
 
+  // Barcode texts that could not be encoded while pages were drawn, told once each
+  // for the life of the window.
+  BarcodeErrorScope& BarcodeErrors() const { return *barcodeErrors_; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void RefreshPreview();
@@ -75,6 +82,8 @@ class TFrmPreview : public QDialog {
   void CmbXsblChange(int index);
   QSize PageSizeAt(double scale) const;
 
+  std::unique_ptr<BarcodeErrorScope> barcodeErrors_;
+  bool shown_ = false;
   TprintScene* curScene_ = nullptr;
   std::unique_ptr<TprintScene> previewScene_;
   PrintDocument doc_;

@@ -25,6 +25,7 @@
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/print_scene.h"
+#include "printlib/render/render_page.h"
 
 namespace printing {
 
@@ -114,8 +115,10 @@ int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& requ
   }
   // The template places everything, margins included, from the paper's corner.
   printer.setFullPage(true);
-  printer.setPageSize(QPageSize(QSizeF(PaperMm(scene.Width), PaperMm(scene.Height)), QPageSize::Millimeter, QString(),
-                                QPageSize::ExactMatch));
+  const QSizeF paper = PaperSizeMm(scene);
+  printer.setPageSize(QPageSize(QSizeF(PaperMm(paper.width()), PaperMm(paper.height())), QPageSize::Millimeter,
+                                QString(), QPageSize::ExactMatch));
+  printer.setDocName(request.documentName);
   printer.setPageOrientation(scene.Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                    : QPageLayout::Portrait);
   const int copies = std::max(1, request.copies);
@@ -195,6 +198,7 @@ constexpr int kNoWayReduction = 68;
 
 TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setObjectName(QStringLiteral("TFrmPrint"));
   setWindowTitle(QStringLiteral("打印"));
   UseLibraryFont(*this);
   setFixedSize(kDialogWidth, kDialogHeight);
@@ -269,8 +273,10 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent) {
   contentLabel->setBuddy(CmbPrint);
   // Printing to a PDF file needs no printer.
   ChkToFile = new QCheckBox(QStringLiteral("打印到文件(&L)"), content);
+  ChkToFile->setObjectName(QStringLiteral("ChkToFile"));
   ChkToFile->move(280, 30);
   EdtFile = new QLineEdit(content);
+  EdtFile->setObjectName(QStringLiteral("EdtFile"));
   EdtFile->setGeometry(400, 26, 110, 24);
   EdtFile->setEnabled(false);
   auto* browse = new QPushButton(QStringLiteral("..."), content);
@@ -411,6 +417,7 @@ std::optional<PrintRequest> ChoosePrint(QWidget* owner, const TprintScene& scene
     PrintRequest r;
     const QString saved = ReadIniSetting(kDefaultPrintSection, kDefaultPrintKey, QString());
     if (names.contains(saved)) r.printerName = saved;
+    if (owner) r.documentName = owner->windowTitle();
     return r;
   }
   TFrmPrint dialog(owner);
@@ -421,5 +428,7 @@ std::optional<PrintRequest> ChoosePrint(QWidget* owner, const TprintScene& scene
   dialog.CurPage = curPage;
   dialog.exec();
   if (dialog.ReturnState != 1) return std::nullopt;
-  return dialog.Request();
+  PrintRequest r = dialog.Request();
+  r.documentName = dialog.windowTitle();
+  return r;
 }

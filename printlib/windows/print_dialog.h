@@ -63,6 +63,7 @@ struct PrintRequest {
   int content = 0;  // 0 every page, 1 odd, 2 even
   int copies = 1;
   QString outputFile;  // not empty: a PDF file in place of a printer
+  QString documentName;  // the job's name in the print queue
 };
 
 // Draws one page (counted from 1) with the painter's origin at the top left of the
@@ -70,7 +71,7 @@ struct PrintRequest {
 using PageDrawer = std::function<void(QPainter& painter, int page)>;
 
 // Prints the chosen pages of a document of pageCount pages on paper the size of the
-// scene's page, in its orientation, servicing the message queue after every page of
+// scene's page (A4 when it has none), in its orientation, servicing the message queue after every page of
 // the range. Answers the number of sheets drawn (copies included). Throws when the
 // job cannot be started.
 int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& request, const PageDrawer& draw);
@@ -138,6 +139,7 @@ class TFrmPrint : public QDialog {
 // What the user chose to print: with showDialog the dialog (nothing when it is
 // cancelled), otherwise every page once at 100 % on the printer saved in the page
 // setup when it still exists. Without any printer "请安装打印机!" is shown and
-// nothing is chosen.
+// nothing is chosen. The job is named after the window the user printed from: the
+// dialog's caption, or without the dialog the owner's.
 std::optional<PrintRequest> ChoosePrint(QWidget* owner, const TprintScene& scene, int pageCount, int curPage,
                                         bool selectWay, bool showDialog);

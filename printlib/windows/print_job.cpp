@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "printlib/helpers/lib_message.h"
+#include "printlib/helpers/qor_print.h"
 #include "printlib/model/print_scene.h"
+#include "printlib/render/barcode_errors.h"
 #include "printlib/render/render_page.h"
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_dialog.h"
@@ -21,19 +23,44 @@ std::function<void(QPainter&, int)> RenderingDrawer(const TprintScene& scene, co
   };
 }
 
-bool PrintDocumentPages(QWidget* owner, const TprintScene& scene, const PrintDocument& doc, int curPage,
-                        bool showDialog) {
-  const std::optional<PrintRequest> request =
-      ChoosePrint(owner, scene, doc.PageCount, curPage, /*selectWay=*/false, showDialog);
+namespace {
+// A document that would lose its data on paper is said so, and nothing is printed.
+bool Refused(const PrintDocument& doc) {
+  if (doc.Refusal.isEmpty()) return false;
+  ShowLibMessage(doc.Refusal);
+  return true;
+}
+}  // namespace
+
+bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog) {
+  if (!preview.CurScene()) return false;
+  // Without a reload the document is known before the dialog: no choice to waste.
+  if (!selectWay && Refused(preview.Document())) return false;
+  const std::optional<PrintRequest> request = ChoosePrint(&preview, *preview.CurScene(), preview.PageCount(),
+                                                          preview.PageIndex(), selectWay, showDialog);
   if (!request) return false;
-  PrintPages(scene, doc.PageCount, *request, RenderingDrawer(scene, doc));
+  // Nothing in the dialog offers a way yet, so the page is read under no way name.
+  if (selectWay) preview.LoadPreviewScene(PrintTemplateText, preview.CurScene()->ModuleName, QString());
+  if (Refused(preview.Document())) return false;
+  BarcodeErrorScope barcodeErrors;
+  struct Tell {
+    BarcodeErrorScope& errors;
+    ~Tell() {
+      try {
+        errors.ShowPending();
+      } catch (...) {
+        // The job is over either way; nothing left to tell the user with.
+      }
+    }
+  } tell{barcodeErrors};
+  PrintPages(*preview.CurScene(), preview.PageCount(), *request,
+             RenderingDrawer(*preview.CurScene(), preview.Document()));
   return true;
 }
 
 void PrintFromPreview(TFrmPreview& preview) {
-  if (!preview.CurScene()) return;
   try {
-    PrintDocumentPages(&preview, *preview.CurScene(), preview.Document(), preview.PageIndex(), true);
+    BeginPrint(preview, false, true);
   } catch (const std::exception& e) {
     // The preview stays open: the user may pick another printer.
     ShowLibMessage(QString::fromUtf8(e.what()));
@@ -41,7 +68,8 @@ void PrintFromPreview(TFrmPreview& preview) {
 }
 
 bool ShowPrintWindow(TprintScene& scene, bool showDialog) {
-  const PrintDocument doc = BuildPrintDocument(scene);
-  PrintDocumentPages(QApplication::activeWindow(), scene, doc, 1, showDialog);
+  TFrmPreview preview(QApplication::activeWindow());
+  preview.SetInit(scene);
+  BeginPrint(preview, true, showDialog);
   return true;
 }

@@ -13,14 +13,17 @@ struct PrintDocument;
 // resolution: what the print loop calls for every sheet.
 std::function<void(QPainter&, int)> RenderingDrawer(const TprintScene& scene, const PrintDocument& doc);
 
-// Asks what to print (with or without the dialog) and prints it; false when nothing
-// was printed (cancelled, no printer). Throws when the job cannot start.
-bool PrintDocumentPages(QWidget* owner, const TprintScene& scene, const PrintDocument& doc, int curPage,
-                        bool showDialog);
+// The preview's print run: asks what to print (the dialog, or the defaults without
+// it), and with selectWay (the dialog's way panel shown) first reads the page again
+// from the call's template text, then prints the preview's document. A document that
+// cannot be printed is refused with its reason; barcode texts that cannot be encoded
+// are told once after the job. False when nothing was printed. Throws when the page
+// cannot be read or the job cannot start.
+bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog);
 
 // The preview's "打印" button.
 void PrintFromPreview(TFrmPreview& preview);
 
-// SetInit's "ShowDialog" mode: the page is counted as for the preview and printed
-// after the print dialog, without showing the preview.
+// SetInit's "ShowDialog" mode: a hidden preview of the page prints after the print
+// dialog with its way panel, the page read again from the template text.
 bool ShowPrintWindow(TprintScene& scene, bool showDialog);

@@ -399,9 +399,8 @@ QWidget* TFrmToolProperty::BuildTabGrid() {
   ChkGridShowSum = Check(QStringLiteral("页尾小计"), "ChkGridShowSum");
   EdtGridSumText = Edit("EdtGridSumText");
   EdtGridSumText->setText(QStringLiteral("本页小计"));
+  // Offered, so a table prints the subtotal of each page's rows when asked to.
   f->addRow(QString(), Row({ChkGridShowSum, EdtGridSumText}));
-  ChkGridShowSum->setVisible(false);
-  EdtGridSumText->setVisible(false);
 
   On(BtnBillHeadFont, &QPushButton::clicked, &TFrmToolProperty::BtnBillHeadFontClick);
   connect(ChkGridShowTotal, &QCheckBox::toggled, EdtGridTotalText, &QWidget::setEnabled);
@@ -816,7 +815,7 @@ void TFrmToolProperty::ApplyGrid(TptGrid& AItem) {
   AItem.ShowHead = ChkGridShowHead->isChecked();
   AItem.HeadFont = headFont_;
   AItem.Fullnull = ChkGridFullNull->isChecked();
-  AItem.ShowSum = false;
+  AItem.ShowSum = ChkGridShowSum->isChecked();
   AItem.SumText = EdtGridSumText->text();
   AItem.ShowTotal = ChkGridShowTotal->isChecked();
   AItem.TotalText = EdtGridTotalText->text();

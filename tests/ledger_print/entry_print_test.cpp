@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app_support.h"
@@ -369,6 +371,124 @@ TEST_F(EntryPrint, DesignedTemplatePrintsThroughTheBuiltLibrary) {
   EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join(QLatin1Char(';')).toStdString();
   EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
   EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
+
+// A user who designs and prints through the built library: in the designer "保存" is
+// pressed once and the window closed; the preview's "打印" is pressed once and the
+// preview closed after; the print dialog prints to a PDF file; message boxes are read
+// and closed. Every press is queued, so no answer waits inside another.
+class PdfUser {
+ public:
+  explicit PdfUser(QString path) : path_(std::move(path)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      auto press = [w](const char* name) {
+        QMetaObject::invokeMethod(w->findChild<QAbstractButton*>(QString::fromLatin1(name)), "click",
+                                  Qt::QueuedConnection);
+      };
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        seen << box->text();
+        box->accept();
+      } else if (w->objectName() == QLatin1String("TFrmDesignMain") ||
+                 w->objectName() == QLatin1String("TFrmPreview")) {
+        if (handled_.contains(w)) {
+          static_cast<QDialog*>(w)->reject();
+        } else {
+          Handle(w);
+          press(w->objectName() == QLatin1String("TFrmDesignMain") ? "BtnSave" : "btn7");
+        }
+      } else if (w->objectName() == QLatin1String("TFrmPrint") && !handled_.contains(w)) {
+        Handle(w);
+        w->findChild<QAbstractButton*>(QStringLiteral("ChkToFile"))->setChecked(true);
+        w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(path_);
+        press("BtnOk");
+      }
+    });
+    timer_.start();
+  }
+  QStringList seen;
+
+ private:
+  // A window is answered once; a later one may come up at the same address.
+  void Handle(QWidget* w) {
+    handled_ << w;
+    QObject::connect(w, &QObject::destroyed, &timer_, [this, w] { handled_.removeAll(w); });
+  }
+  QString path_;
+  QTimer timer_;
+  QList<QWidget*> handled_;
+};
+
+// An entry template as the designer makes it: the title and the entry's fields.
+std::string EntryTemplate(const char* title) {
+  auto text = [](const char* caption, int source, const char* field, double top) {
+    return ojson{{"v_itemtype", 1},  {"v_itemvisable", 1},     {"v_TextFont", "宋体,12,0,134,0,0,0,0,"},
+                 {"v_Left", 10},     {"v_Top", top},           {"v_Width", 80},
+                 {"v_Height", 8},    {"v_textDataSource", source}, {"v_textCaption", caption},
+                 {"v_textTable", source == 1 ? "主表" : ""}, {"v_textField", field}};
+  };
+  return ojson{{"v_module", "F"},
+               {"v_name", "模板"},
+               {"qalpr_scene",
+                {{"v_PageWidth", 120}, {"v_PageHeight", 80}, {"v_LbWidth", 120}, {"v_LbHeight", 80},
+                 {"v_LbRowCount", 1}, {"v_LbColCount", 1}}},
+               {"qalpr_item",
+                {text(title, 0, "", 5), text("单号", 1, "单号", 15), text("名称", 1, "名称", 25),
+                 text("金额", 1, "金额", 35), text("字段1", 1, "字段1", 45)}}}
+      .dump();
+}
+
+// The whole road of entry printing: a template with the entry's fields is saved from
+// the designer and reopened in it, then "保存并打印" prints the stored entry through it
+// to a PDF file; an expense shows its amount as stored, with its sign.
+TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
+  const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
+  if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  const QString library = bin + QStringLiteral("/" BREVALD_LIBRARY_FILE);
+  struct Case {
+    const char* type;
+    const char* column;
+    const char* title;
+    const char* amount;
+  };
+  const Case cases[] = {{"收入", "f_mobsr", "收入单", "12.5"}, {"支出", "f_mobzc", "支出单", "-12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("entry.pdf"));
+    SQLite::Statement st(db->raw(), std::string("UPDATE jy_fenlei SET ") + c.column + " = ? WHERE fname = '家庭'");
+    st.bind(1, EntryTemplate(c.title));
+    st.exec();
+
+    PdfUser user(pdf);
+    auto w = Open(c.type);
+    w->printLibrary = [library](const common::PrintLibraryCall& call) {
+      return common::CallPrintLibrary(call, library);
+    };
+    w->btnMobDesClick();
+    const std::string designed = Row(c.column);
+    ASSERT_NE(designed, EntryTemplate(c.title));  // written back by the designer
+    w->btnMobDesClick();                           // reopened and saved as it stands
+    EXPECT_EQ(Row(c.column), designed);
+    EXPECT_EQ(user.seen, QStringList({QStringLiteral("模板保存成功"), QStringLiteral("模板保存成功")}));
+
+    user.seen.clear();
+    w->btnSavePrintClick();
+    EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    QStringList printed;
+    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
+      if (!line.trimmed().isEmpty()) printed << line.trimmed();
+    EXPECT_EQ(printed, QStringList({QString::fromUtf8(c.title), QStringLiteral("N7"), QStringLiteral("甲公司"),
+                                    QString::fromUtf8(c.amount), QStringLiteral("备注")}));
+    prompt.shown.clear();
+  }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "common/print_library.h"
 #include "print_test_support.h"
@@ -209,3 +213,115 @@ TEST_F(SharedLibrary, DefaultPathIsTheProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 100 x 80 mm page with one framed table over "子表": a header row, three rows of
+// lines, the page subtotal and, on the last page, the total.
+std::string SubtotalTemplate() {
+  nlohmann::ordered_json t = {
+      {"v_module", "F"},
+      {"v_name", "模板"},
+      {"qalpr_scene",
+       {{"v_PageWidth", 100}, {"v_PageHeight", 80}, {"v_LbWidth", 100}, {"v_LbHeight", 80},
+        {"v_LbRowCount", 1}, {"v_LbColCount", 1}}},
+      {"qalpr_item",
+       {{{"v_itemtype", 2}, {"v_itemvisable", 1}, {"v_TextFont", "宋体,10,0,134,0,0,0,0,"},
+         {"v_ShowBorder", 1}, {"v_BorderWidth", 0.26}, {"v_Left", 5}, {"v_Top", 5}, {"v_Width", 90},
+         {"v_Height", 60}, {"v_gridTable", "子表"}, {"v_gridRowCount", 5}, {"v_gridColCount", 2},
+         {"v_gridShowHead", 1}, {"v_gridShowSum", 1}, {"v_gridSumText", "本页小计"}, {"v_gridShowTotal", 1},
+         {"v_gridTotalText", "合计"}, {"v_gridSumCol", 1}, {"v_gridHeadRow", 1}, {"v_gridHeadheight", 8},
+         {"qalpr_gridcol",
+          {{{"v_field", "名称"}, {"v_caption", "名称"}, {"v_width", 50}, {"v_precision", -1}},
+           {{"v_field", "数量"}, {"v_caption", "数量"}, {"v_width", 30}, {"v_precision", -1}, {"v_sum", 1}}}}}}}};
+  return t.dump();
+}
+
+// A user who prints to a PDF file: the preview's "打印" is pressed once and the
+// preview closed after, the print dialog is sent to the file; message boxes are read
+// and closed. Every press is queued, so no answer waits inside another.
+class PdfPrintingUser {
+ public:
+  explicit PdfPrintingUser(QString path) : path_(std::move(path)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        seen << box->text();
+        box->accept();
+      } else if (w && w->objectName() == QLatin1String("TFrmPreview")) {
+        if (printed_) {
+          static_cast<QDialog*>(w)->reject();
+          return;
+        }
+        printed_ = true;
+        QMetaObject::invokeMethod(w->findChild<QAbstractButton*>(QStringLiteral("btn7")), "click",
+                                  Qt::QueuedConnection);
+      } else if (w && w->objectName() == QLatin1String("TFrmPrint") && w != answered_) {
+        answered_ = w;
+        captions << w->windowTitle();
+        wayPanel = w->findChild<QWidget*>(QStringLiteral("PnlWay"))->isVisible();
+        w->findChild<QAbstractButton*>(QStringLiteral("ChkToFile"))->setChecked(true);
+        w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(path_);
+        QMetaObject::invokeMethod(w->findChild<QAbstractButton*>(QStringLiteral("BtnOk")), "click",
+                                  Qt::QueuedConnection);
+      }
+    });
+    timer_.start();
+  }
+  QStringList seen, captions;
+  bool wayPanel = false;
+
+ private:
+  QString path_;
+  QTimer timer_;
+  bool printed_ = false;
+  QWidget* answered_ = nullptr;
+};
+
+QStringList PdfPages(const QString& path) {
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  text.waitForFinished(20000);
+  QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+}  // namespace
+
+// One template with page subtotals and a total, one set of lines: printed from the
+// preview's "打印" and in the print-dialog-first mode, the PDF files read the same
+// page for page, subtotals included.
+TEST_F(SharedLibrary, SubtotalsPrintTheSameFromThePreviewAndTheDialogFirstMode) {
+  const std::string tmpl = SubtotalTemplate();
+  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+  for (int i = 1; i <= 7; ++i) lines.push_back({{"序号", i}, {"名称", "货品" + std::to_string(i)}, {"数量", i * 10}});
+  const std::string detail = lines.dump();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+
+  std::map<QString, QStringList> printed;
+  for (const char* mode : {"ShowPreview", "ShowDialog"}) {
+    SCOPED_TRACE(mode);
+    const QString path = dir.filePath(QString::fromLatin1(mode) + QStringLiteral(".pdf"));
+    PdfPrintingUser user(path);
+    auto call = Args(tmpl.c_str(), R"([{"单号":"D1"}])", detail.c_str(), QString::fromLatin1(mode));
+    EXPECT_EQ(common::CallPrintLibrary(call, LibraryPath()).status, common::PrintLibraryStatus::Ok);
+    EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(user.captions, QStringList{QStringLiteral("打印F-[]")});
+    // The dialog-first mode shows the way panel; the preview's dialog does not.
+    EXPECT_EQ(user.wayPanel, QString::fromLatin1(mode) == QLatin1String("ShowDialog"));
+    printed[QString::fromLatin1(mode)] = PdfPages(path);
+  }
+  const QStringList& pages = printed[QStringLiteral("ShowDialog")];
+  EXPECT_EQ(printed[QStringLiteral("ShowPreview")], pages);
+  ASSERT_EQ(pages.size(), 3);  // 7 lines and the total, 3 places a page
+  const int pageSums[] = {60, 150, 70};
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(pages[p].contains(QRegularExpression(QStringLiteral("本页小计\\s+%1\\b").arg(pageSums[p]))))
+        << pages[p].toStdString();
+  }
+  EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("合计\\s+280\\b")))) << pages[2].toStdString();
+}

@@ -237,9 +237,10 @@ TEST(TemplateFormat, ValuesOutsideTheirRangeKeepTheDefault) {
   EXPECT_EQ(bar2->Modul, 9);
   EXPECT_EQ(bar2->LineColor, clRed);
 
+  // A table's page subtotal is kept through a read and a write.
   auto* grid = dynamic_cast<TptGrid*>(s->ToolList.Items(3));
-  EXPECT_FALSE(grid->ShowSum);
-  EXPECT_EQ(SceneToJson(*s, F, {})["qalpr_item"][3]["v_gridShowSum"], 0);
+  EXPECT_TRUE(grid->ShowSum);
+  EXPECT_EQ(SceneToJson(*s, F, {})["qalpr_item"][3]["v_gridShowSum"], 1);
 }
 
 TEST(TemplateFormat, ShapesAndUnknownKindsAreSkipped) {

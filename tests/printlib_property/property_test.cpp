@@ -372,6 +372,10 @@ TEST_F(PropertyEditor, TableSettingsAndColumns) {
   Type("EdtGridHeadHeight", QStringLiteral("9"));
   Tick("CkDaxie");
   W<QComboBox>("CmbDaXie")->setCurrentIndex(0);
+  // The page subtotal is offered and kept.
+  Tick("ChkGridShowSum");
+  EXPECT_TRUE(W<QLineEdit>("EdtGridSumText")->isEnabled());
+  Type("EdtGridSumText", QStringLiteral("小计"));
 
   ShowTab("TabColumn");
   auto* cols = W<QTableWidget>("AdvGrid");
@@ -394,6 +398,8 @@ TEST_F(PropertyEditor, TableSettingsAndColumns) {
     EXPECT_FALSE(g.ShowHead);
     EXPECT_TRUE(g.ShowTotal);
     EXPECT_EQ(g.TotalText, QStringLiteral("总计"));
+    EXPECT_TRUE(g.ShowSum);
+    EXPECT_EQ(g.SumText, QStringLiteral("小计"));
     EXPECT_EQ(g.SumCol, 2);
     EXPECT_EQ(g.GridHeadHeight, 9);
     EXPECT_TRUE(g.ShowDaxie);

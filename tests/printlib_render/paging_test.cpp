@@ -147,15 +147,40 @@ TEST(Paging, LabelSheetTableLosesNoRowAndTotalsOnce) {
   EXPECT_EQ(Bands(*g, doc, 3), (QStringList{"H", "10", "T"}));
 }
 
-TEST(Paging, TableWithoutRoomForDataShowsItsHeaderOnly) {
-  DataTables data;
-  data.Numbered(QStringLiteral("子表"), 5);
-  TprintScene s(QStringLiteral("F"), 210, 297);
-  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 1);
-  g->ShowTotal = g->ShowSum = true;
-  const PrintDocument doc = BuildPrintDocument(s);
-  EXPECT_EQ(doc.PageCount, 1);
-  EXPECT_EQ(Bands(*g, doc, 0), QStringList{"H"});
+// A table whose rows all go to its header and subtotal would print the header and
+// lose every line: the document is refused and its pages draw nothing.
+TEST(Paging, TableWithoutRoomForDataRefusesTheDocument) {
+  struct Case {
+    const char* name;
+    int rowCount;
+    bool showHead, showSum;
+    int dataRows;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the header takes the only row", 1, true, false, 5, true},
+      {"no rows at all", 0, false, false, 5, true},
+      {"the subtotal takes the only row", 1, false, true, 5, true},
+      {"no lines to lose", 1, true, false, 0, false},
+      {"one row left for the lines", 2, true, false, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataTables data;
+    data.Numbered(QStringLiteral("子表"), c.dataRows);
+    TprintScene s(QStringLiteral("F"), 210, 297);
+    TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), c.rowCount);
+    g->ShowHead = c.showHead;
+    g->ShowSum = c.showSum;
+    g->ShowTotal = true;
+    const PrintDocument doc = BuildPrintDocument(s);
+    EXPECT_EQ(doc.Refusal, c.refused ? kTableTooShortMessage : QString());
+    const QImage page = DrawPage(s, doc, 0, 96, 1);
+    bool blank = true;
+    for (int y = 0; y < page.height() && blank; ++y)
+      for (int x = 0; x < page.width() && blank; ++x) blank = page.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(blank, c.refused);
+  }
 }
 
 TEST(Paging, PrecisionShapesTheShownTextNotTheData) {

@@ -1,17 +1,23 @@
 // The preview window: counting, paging through, zoom, copy and save, reload.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/template_io.h"
 #include "printlib/windows/preview.h"
+#include "printlib/windows/print_dialog.h"
+#include "printlib/windows/print_job.h"
 #include "render_support.h"
 
 using namespace rendertest;
@@ -69,6 +75,9 @@ TEST_F(PreviewFixture, ZoomResizesAndCentresThePage) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const int band100 = int(std::trunc(w.PixelPerMmY() * 5));
   EXPECT_EQ(w.PagePanel()->size(), PageAt(w, 210, 297, 1) + QSize(0, 2 * band100));
+  // Centred as soon as it opens, not only after a zoom change.
+  EXPECT_GT(w.ScrollBox()->viewport()->width(), w.PagePanel()->width());
+  EXPECT_EQ(w.PagePanel()->x(), (w.ScrollBox()->viewport()->width() - w.PagePanel()->width()) / 2);
   w.ZoomList()->setCurrentIndex(6);
   EXPECT_EQ(w.ScaleStatusText(), QStringLiteral("当前显示比例:25.00%"));
   const QSize quarter = PageAt(w, 210, 297, 0.25);
@@ -125,4 +134,81 @@ TEST_F(PreviewFixture, ReloadReadsTheTemplateLikeTheDesigner) {
 
   EXPECT_THROW(w.LoadPreviewScene(QStringLiteral("[1"), QStringLiteral("F"), QString()), TemplateError);
   EXPECT_EQ(w.CurScene()->ToolList.Count(), 2);  // the shown page stays
+}
+
+namespace {
+// Answers the print dialog as a user printing to a PDF file would; any other window
+// that comes up is closed and noted.
+struct PdfAnswer {
+  explicit PdfAnswer(QString path) : path(std::move(path)) {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (auto* dialog = qobject_cast<TFrmPrint*>(d)) {
+        ++dialogs;
+        dialog->ChkToFile->setChecked(true);
+        dialog->EdtFile->setText(this->path);
+        dialog->BtnOkClick();
+      } else if (d) {
+        others << QString::fromLatin1(d->metaObject()->className());
+        d->reject();
+      }
+    });
+    timer.start();
+  }
+  QString path;
+  QTimer timer;
+  int dialogs = 0;
+  QStringList others;
+};
+}  // namespace
+
+// A table with no room for its lines says so when the preview opens and prints
+// nothing, not even the print dialog.
+TEST_F(PreviewFixture, TableWithoutRoomForLinesIsRefusedInPreviewAndPrint) {
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  PlaceTable(s, QRectF(5, 5, 80, 60), 1);
+  QTemporaryDir dir;
+  PdfAnswer answer(dir.filePath(QStringLiteral("none.pdf")));
+  TFrmPreview w;
+  w.SetInit(s);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(20);
+  EXPECT_EQ(messages, QStringList{kTableTooShortMessage});
+  EXPECT_FALSE(BeginPrint(w, false, true));
+  EXPECT_EQ(messages, QStringList({kTableTooShortMessage, kTableTooShortMessage}));
+  EXPECT_EQ(answer.dialogs, 0);
+  EXPECT_FALSE(QFile::exists(answer.path));
+}
+
+// A barcode text its symbology cannot encode is told in a message box with the
+// filtered text, once for the preview however often its labels are painted, and once
+// more for a print job.
+TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
+  TprintScene s(QStringLiteral("F"), 100, 60);
+  s.LbRowCount = s.LbColCount = 2;
+  s.LbWidth = 50;
+  s.LbHeight = 30;
+  TptBarCode* bc = Place<TptBarCode>(s, QRectF(5, 5, 40, 20));
+  bc->SetBarType(8);  // Code 93
+  bc->SetCaption(QStringLiteral("é中文"));
+  const QString told = QStringLiteral("TFlatBarcode:Code93 bad Data <é中文>");
+  QTemporaryDir dir;
+  PdfAnswer answer(dir.filePath(QStringLiteral("bad.pdf")));
+  TFrmPreview w;
+  w.SetInit(s);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (int i = 0; i < 3; ++i) {
+    w.PagePanel()->repaint();
+    QTest::qWait(10);
+  }
+  EXPECT_EQ(messages, QStringList{told});
+  messages.clear();
+  EXPECT_TRUE(BeginPrint(w, false, true));
+  EXPECT_EQ(answer.dialogs, 1);
+  EXPECT_TRUE(QFile::exists(answer.path));
+  EXPECT_EQ(messages, QStringList{told});
+  EXPECT_TRUE(answer.others.isEmpty()) << answer.others.join(QLatin1Char(',')).toStdString();
 }

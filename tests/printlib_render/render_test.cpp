@@ -326,3 +326,72 @@ TEST(RenderPage, CapitalsBoxKeepsTheRowLinesWholeAtPrinterResolution) {
   ASSERT_EQ(thickness.size(), 7u);  // the top edge and the bottom of six rows
   for (int t : thickness) EXPECT_NEAR(t, thickness.front(), 1);
 }
+
+namespace {
+QString PdfText(const QString& path) {
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  text.waitForFinished(20000);
+  return QString::fromUtf8(text.readAllStandardOutput());
+}
+}  // namespace
+
+// An empty barcode text still shows its symbology (start and stop, for EAN and UPC
+// the padded zeros); only a one-row-per-label barcode whose rows ran out stays empty.
+TEST(RenderPage, EmptyBarcodeTextDrawsTheSymbologyUnlessItsRowsRanOut) {
+  EnsureGui();
+  struct Case {
+    int displayMode;
+    int barType;
+    bool bars;
+    const char* readable;  // digits the PDF must hold ("" none)
+  };
+  const Case cases[] = {
+      {0, 3, true, ""}, {1, 3, false, ""}, {2, 3, true, ""}, {3, 3, true, ""},
+      {0, 13, true, "00000000"}, {1, 13, false, ""},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.displayMode << " type " << c.barType);
+    DataTables data;
+    data.Add(QStringLiteral("主表"), {QStringLiteral("条码")}, {});
+    TprintScene s(QStringLiteral("F"), 60, 30);
+    TptBarCode* bc = Place<TptBarCode>(s, QRectF(5, 5, 50, 20));
+    bc->TextSource = TTextSource::tsData;
+    bc->Grid = QStringLiteral("主表");
+    bc->Field = QStringLiteral("条码");
+    bc->DisplayMode = c.displayMode;
+    bc->SetBarType(c.barType);
+    bc->SetShowBorder(false);
+    const PrintDocument doc = BuildPrintDocument(s);
+    const QImage img = DrawPage(s, doc, 0, 96, 1);
+    EXPECT_EQ(!InkBox(img, img.rect()).isEmpty(), c.bars);
+    const QString path = dir.filePath(QStringLiteral("empty%1_%2.pdf").arg(c.displayMode).arg(c.barType));
+    PrintRequest request;
+    request.outputFile = path;
+    PrintPages(s, doc.PageCount, request, RenderingDrawer(s, doc));
+    EXPECT_EQ(PdfText(path).remove(QRegularExpression(QStringLiteral("\\s"))), QString::fromLatin1(c.readable));
+  }
+}
+
+// A template without a page size goes on A4, and the job carries the name it was
+// given (the print queue shows it; a PDF keeps it as its title).
+TEST(RenderPage, PageWithoutSizePrintsOnA4UnderTheJobsName) {
+  EnsureGui();
+  TprintScene s(QStringLiteral("F"), 0, 0);
+  Place<TptText>(s, QRectF(10, 10, 40, 10))->SetCaption(QStringLiteral("无纸张"));
+  const PrintDocument doc = BuildPrintDocument(s);
+  EXPECT_EQ(PaperSizeMm(s), QSizeF(210, 297));
+  QTemporaryDir dir;
+  PrintRequest request;
+  request.outputFile = dir.filePath(QStringLiteral("a4.pdf"));
+  request.documentName = QStringLiteral("打印F-[]");
+  PrintPages(s, doc.PageCount, request, RenderingDrawer(s, doc));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {request.outputFile});
+  ASSERT_TRUE(info.waitForFinished(20000));
+  const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(meta.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+打印F-\\[\\]")))) << meta.toStdString();
+  EXPECT_TRUE(PdfText(request.outputFile).contains(QStringLiteral("无纸张")));
+}

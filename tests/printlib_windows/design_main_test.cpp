@@ -1,11 +1,15 @@
 // The template designer driven with mouse and key events: inserting, band and shift
-// selection, group moves, keys, arrangement, zoom, saving and the help link.
+// selection, group moves, keys, arrangement, zoom, saving, the help link, and the
+// preview and print commands.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -15,6 +19,8 @@
 #include "printlib/model/template_io.h"
 #include "printlib/model/tool_control.h"
 #include "printlib/windows/design_main.h"
+#include "printlib/windows/preview.h"
+#include "printlib/windows/print_dialog.h"
 
 namespace {
 
@@ -349,4 +355,72 @@ TEST_F(Designer, SavedTemplateReopensWithTheSameItemsInTheSamePlaces) {
     EXPECT_EQ(again.ControlOf(after)->geometry(), before->BoundsRect());
   }
   EXPECT_EQ(reopened.ToolList.Items(0)->Left(), 41);
+}
+
+// "预览", the popup's "打印预览" and "打印设置" open their windows on the page as it
+// stands on the surface, changes not saved included; "打印设置" shows the print
+// dialog without its way panel.
+TEST_F(Designer, PreviewAndPrintWorkOnThePageBeingDesigned) {
+  TCustomTool* text = Insert(QRect(40, 40, 100, 40));
+  text->SetCaption(QStringLiteral("还没保存"));
+  auto* menu = window->findChild<QMenu*>(QStringLiteral("PmView"));
+  ASSERT_NE(menu, nullptr);
+  QAction* previewItem = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("打印预览")) previewItem = a;
+  ASSERT_NE(previewItem, nullptr);
+
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    const char* opens;
+  };
+  const Case cases[] = {
+      {"预览", [&] { Press("BtnPreview"); }, "TFrmPreview"},
+      {"打印预览", [&] { previewItem->trigger(); }, "TFrmPreview"},
+      {"打印设置", [&] { Press("BtnPrint"); }, "TFrmPrint"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString seen;
+    const TFrmPreview* preview = nullptr;
+    bool wayPanel = true;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d || d == window.get()) return;
+      seen = QString::fromLatin1(d->metaObject()->className());
+      preview = qobject_cast<TFrmPreview*>(d);
+      if (auto* dialog = qobject_cast<TFrmPrint*>(d)) {
+        preview = qobject_cast<TFrmPreview*>(dialog->parent());
+        wayPanel = dialog->PnlWay->isVisible();
+      }
+      if (preview) {
+        EXPECT_EQ(preview->CurScene(), &scene);
+      }
+      d->reject();
+    });
+    answer.start();
+    c.run();
+    EXPECT_EQ(seen, QString::fromLatin1(c.opens));
+    ASSERT_NE(preview, nullptr);
+    if (seen == QLatin1String("TFrmPrint")) {
+      EXPECT_FALSE(wayPanel);
+    }
+  }
+  EXPECT_EQ(scene.ToolList.Last()->Caption(), QStringLiteral("还没保存"));
+  EXPECT_TRUE(window->isVisible());
+}
+
+// Escape does nothing in the designer (no key closes it with the work unsaved); the
+// shape button is not offered; the page setup starts on the default scheme.
+TEST_F(Designer, EscapeKeepsTheWindowOpenAndTheWindowIsAsDrawn) {
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QTest::keyClick(Surface(), Qt::Key_Escape);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->result(), 0);
+  EXPECT_TRUE(Button("BtnAddBarCode")->isHidden());
+  EXPECT_FALSE(Button("BtnAddShape")->isHidden());
+  EXPECT_TRUE(scene.IsDefaultWay);
 }
