@@ -7,6 +7,7 @@
 #include "core/data/db.h"
 #include "core/data/sql_allow_list.h"
 #include "core/settings/inifile.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace ledger {
@@ -43,7 +44,7 @@ QString EntryFieldOf(const QString& configuredName) {
 }
 
 bool HasEntryTitles(const Tsysmain& s) {
-  return s.jzbset && s.jzbset->is_object() && s.jzbset->contains("jzbtitles") && (*s.jzbset)["jzbtitles"].is_array();
+  return FindSettingsArray(s.jzbset, "jzbtitles") != nullptr;
 }
 
 TFieldConfigArray EntryTitles(const Tsysmain& s) {
