@@ -10,6 +10,7 @@
 #include "common/datefmt.h"
 #include "common/json_guard.h"
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
@@ -325,14 +326,13 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
         del.bind(":s_fno", key.toStdString());
         del.exec();
       }
-      std::string cols = "INSERT INTO jy_kus (s_fno,s_ftype", vals = "VALUES (:s_fno,:s_ftype";
+      std::vector<std::string> cols = {"s_fno", "s_ftype"};
       std::vector<int> idx;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        cols += ", " + fields[i].first;
-        vals += ", :param" + std::to_string(i + 1);
-        idx.push_back(fields[i].second);
+      for (const auto& f : fields) {
+        cols.push_back(f.first);
+        idx.push_back(f.second);
       }
-      SQLite::Statement ins(db.raw(), cols + ") " + vals + ")");
+      SQLite::Statement ins(db.raw(), InsertSql("jy_kus", cols));
       const std::string fno = key.toStdString(), ftype = side.code.toStdString();
       for (int r = 0; r < lines.Count(); ++r) {
         if (!lines.IsSavedLine(r)) continue;
