@@ -115,13 +115,16 @@ QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryVal
   for (const auto& p : pairs) cols.push_back(p.first.toStdString());
   const bool update = !editId.isEmpty();
   const std::string sql = update ? UpdateSql("jy_jzb", cols, "f_id = ?") : InsertSql("jy_jzb", cols);
+  // A trigger that refuses the row after part of its work leaves nothing behind.
+  TxGuard tx(db);
   SQLite::Statement st(db.raw(), sql);
   int n = 1;
   for (const auto& p : pairs) st.bind(n++, p.second.toStdString());
   if (update) st.bind(n, editId.toStdString());
   st.exec();
-  if (update) return editId;
-  return QString::number(db.raw().getLastInsertRowid());
+  const QString id = update ? editId : QString::number(db.raw().getLastInsertRowid());
+  tx.Commit();
+  return id;
 }
 
 std::optional<EntryValues> LoadEntry(Db& db, const QString& id) {

@@ -340,9 +340,7 @@ void Tf_jzbdan::SaveEntry() {
 QString Tf_jzbdan::StoreEntry() {
   QString id;
   if (!Guarded(U("保存失败: "), [this, &id] {
-        TxGuard tx(ctx_.db);
         id = ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
-        tx.Commit();
       }))
     return {};
   prompt().Message(U("保存成功"));
