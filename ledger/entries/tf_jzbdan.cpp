@@ -349,8 +349,8 @@ QString Tf_jzbdan::StoreEntry() {
 
 // ---- printing ---------------------------------------------------------------------
 
-std::vector<bills::SampleField> Tf_jzbdan::DesignFields() const {
-  std::vector<bills::SampleField> out;
+std::vector<SampleField> Tf_jzbdan::DesignFields() const {
+  std::vector<SampleField> out;
   for (const QString& column : EntryDesignOrder()) {
     const QWidget* w = FieldWidget(column);
     if (!w || w->isHidden()) continue;
@@ -410,14 +410,14 @@ void Tf_jzbdan::btnMobDesClick() {
     prompt().Message(U("请先【添加-选择】账套后，再自定义打印模板\r\n一个账套一套打印模板"));
     return;
   }
-  const std::vector<bills::SampleField> fields = DesignFields();
+  const std::vector<SampleField> fields = DesignFields();
   if (fields.empty()) {
     prompt().Message(U("请填写记账本数据后再进行模板设计"));
     return;
   }
   common::PrintLibraryCall call;
   call.templateJson = QByteArray::fromStdString(*stored);
-  call.masterJson = QByteArray::fromStdString(bills::DesignMasterJson(fields));
+  call.masterJson = QByteArray::fromStdString(DesignMasterJson(fields));
   call.detailJson = "[]";
   call.saveProc = &SaveLedgerTemplateCallback;
   call.mode = QStringLiteral("ShowDesign");
