@@ -15,7 +15,7 @@
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
 #include "core/startup/startup.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
 #include "ledger/entries/tf_jzb.h"

@@ -8,7 +8,7 @@
 #include "core/data/db.h"
 #include "core/fieldcfg/mob_publisher.h"
 #include "core/settings/settings_array.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/settings/fieldconfig.h"
 #include "core/settings/tsysmain.h"
 #include "core/helpers/u8.h"

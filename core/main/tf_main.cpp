@@ -19,7 +19,7 @@
 #include "common/datefmt.h"
 #include "core/main/calculator_dialog.h"
 #include "core/main/main_hooks.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 

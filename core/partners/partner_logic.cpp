@@ -8,7 +8,7 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/helpers/u8.h"
 
 namespace {

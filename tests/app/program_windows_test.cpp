@@ -17,7 +17,7 @@
 #include "core/main/tf_main.h"
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/window_context.h"
 #include "ledger/sets/account_sets.h"
 

@@ -18,7 +18,7 @@
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 #include "core/ui/window_context.h"
 #include "core/data/tf_data.h"

@@ -1,4 +1,4 @@
-#include "core/ui/input_text.h"
+#include "prompt/input_text.h"
 
 #include <QDialog>
 #include <QLabel>
