@@ -10,7 +10,7 @@
 #include "app_support.h"
 #include "bills/linequery/line_query_page.h"
 #include "bills/lists/bill_list_page.h"
-#include "core/app/program_windows.h"
+#include "app/program_windows.h"
 #include "core/data/tf_data.h"
 #include "core/grid/grid_layout.h"
 #include "core/main/main_hooks.h"

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "core/app/program_windows.h"
+#include "app/program_windows.h"
 #include "core/startup/startup.h"
 
 int main(int argc, char** argv) {

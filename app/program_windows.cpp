@@ -1,4 +1,4 @@
-#include "core/app/program_windows.h"
+#include "app/program_windows.h"
 
 #include "bills/editor/bill_editor.h"
 #include "bills/linequery/line_query_page.h"
