@@ -59,7 +59,7 @@
 #include "core/grid/list_grid.h"
 #include "core/settings/fieldconfig.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/window_context.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/partners/partner_logic.h"
 #include "core/products/product_logic.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "schema/seed.h"
 
 namespace {

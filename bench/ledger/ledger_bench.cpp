@@ -26,7 +26,7 @@
 #include "core/data/db.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/entries/entry_logic.h"
 #include "ledger/entries/tf_jzb.h"
 #include "schema/seed.h"

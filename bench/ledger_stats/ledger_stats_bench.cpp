@@ -19,7 +19,7 @@
 #include "bench/stock/bench_figures.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger/stats/tf_jzbtongji.h"
 

@@ -23,7 +23,7 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 using namespace bills;
 

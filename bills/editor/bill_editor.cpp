@@ -20,7 +20,7 @@
 #include "core/data/db.h"
 #include "core/login/click_label.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 
 namespace bills {

@@ -10,6 +10,7 @@
 #include "common/datefmt.h"
 #include "common/json_guard.h"
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
@@ -325,14 +326,13 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
         del.bind(":s_fno", key.toStdString());
         del.exec();
       }
-      std::string cols = "INSERT INTO jy_kus (s_fno,s_ftype", vals = "VALUES (:s_fno,:s_ftype";
+      std::vector<std::string> cols = {"s_fno", "s_ftype"};
       std::vector<int> idx;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        cols += ", " + fields[i].first;
-        vals += ", :param" + std::to_string(i + 1);
-        idx.push_back(fields[i].second);
+      for (const auto& f : fields) {
+        cols.push_back(f.first);
+        idx.push_back(f.second);
       }
-      SQLite::Statement ins(db.raw(), cols + ") " + vals + ")");
+      SQLite::Statement ins(db.raw(), InsertSql("jy_kus", cols));
       const std::string fno = key.toStdString(), ftype = side.code.toStdString();
       for (int r = 0; r < lines.Count(); ++r) {
         if (!lines.IsSavedLine(r)) continue;
@@ -466,12 +466,6 @@ bool BillDocument::Load(Db& db) {
 
 namespace {
 
-void PutSample(ojson& o, const SampleField& f) {
-  const std::string key = f.first.toStdString();
-  if (o.contains(key)) throw std::runtime_error("标题重复: " + key);
-  o[key] = f.second.toStdString();
-}
-
 bool IsOutbound(const BillSide& side) { return side.code == QLatin1String("ck"); }
 
 std::optional<ojson>& HeldTemplate(Tsysmain& settings, const BillSide& side) {
@@ -479,40 +473,6 @@ std::optional<ojson>& HeldTemplate(Tsysmain& settings, const BillSide& side) {
 }
 
 }  // namespace
-
-std::string DesignMasterJson(const std::vector<SampleField>& header) {
-  ojson master = ojson::object();
-  for (const SampleField& f : header) PutSample(master, f);
-  return ojson::array({master}).dump();
-}
-
-std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines) {
-  ojson detail = ojson::array();
-  int no = 0;
-  for (const auto& line : lines) {
-    ojson o = ojson::object();
-    o["序号"] = ++no;
-    for (const SampleField& f : line) PutSample(o, f);
-    detail.push_back(std::move(o));
-  }
-  return detail.dump();
-}
-
-ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojson o) {
-  for (const TFieldConfig& f : titles) {
-    const std::string name = f.name.toStdString();
-    int index = -1;
-    for (int c = 0; c < row.getColumnCount(); ++c)
-      if (name == row.getColumnName(c)) {
-        index = c;
-        break;
-      }
-    if (index < 0) continue;
-    const SQLite::Column v = row.getColumn(index);
-    PutSample(o, SampleField(f.title, v.isNull() ? QString() : QString::fromStdString(v.getString())));
-  }
-  return o;
-}
 
 BillPrintData BuildBillPrintData(Db& db, const Tsysmain& settings, const BillSide& side, const QString& key) {
   const TFieldConfigArray headerTitles = ReadFieldConfig(settings.setjson, side.titlesKey, QStringLiteral("f_txt"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printdata/print_data.h"
 #include "core/settings/fieldconfig.h"
 
 class Db;
@@ -200,23 +201,7 @@ class BillDocument {
 // The address of the online help page the designer's help button opens.
 inline constexpr const char* kTemplateHelpLink = "https://help.tarvex.example/print-template";
 
-// One field shown to the designer as sample data: caption and text.
-using SampleField = std::pair<QString, QString>;
-
-// The design data as JSON arrays of objects: the master one object of the header
-// fields given, the detail one object per line, "序号" (counting from 1) first, then
-// the line's fields. All values but "序号" are texts. A caption given twice in one
-// object fails with a message naming it (an object cannot hold one key twice).
-std::string DesignMasterJson(const std::vector<SampleField>& header);
-std::string DesignDetailJson(const std::vector<std::vector<SampleField>>& lines);
-
 // ---- Bill printing ------------------------------------------------------------------
-
-// One print object from the statement's current row: every entry whose name is a
-// column of the row, in entry order, shown or hidden, appended to o keyed by its
-// title, its value the column's text (NULL gives ""). A title given twice fails with
-// a message naming it.
-ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojson o);
 
 // The print data of a saved bill, read back from the database: the master one object
 // per jy_kuf row of the key, the detail one object per jy_kus line in the order the

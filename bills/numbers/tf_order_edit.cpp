@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/scaling.h"

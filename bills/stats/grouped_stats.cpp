@@ -7,6 +7,7 @@
 #include "core/settings/fieldconfig.h"
 #include "core/data/db.h"
 #include "core/helpers/u8.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace stats {
@@ -61,20 +62,16 @@ GroupedStats::GroupedStats(Db& db, Tsysmain& settings, GroupedStatsSource source
 
 GroupedStats::Load GroupedStats::LoadStatisticSettings() {
   if (!Object() || !Object()->is_object()) throw Error(source_.missingObject);
-  auto it = Object()->find(source_.settingsKey);
-  if (it == Object()->end()) {
+  if (!Object()->contains(source_.settingsKey)) {
     (*Object())[source_.settingsKey] = ojson::array();
     return Load::Created;
   }
-  if (!it->is_array()) throw Error("统计设置不是数组");
+  ::SettingsArray(Object(), source_.settingsKey, "统计设置不是数组");
   return Load::Found;
 }
 
 const ojson* GroupedStats::SettingsArray() const {
-  if (!Object() || !Object()->is_object()) return nullptr;
-  auto it = Object()->find(source_.settingsKey);
-  if (it == Object()->end() || !it->is_array()) return nullptr;
-  return &*it;
+  return FindSettingsArray(Object(), source_.settingsKey);
 }
 
 const ojson* GroupedStats::Setting(int index) const {
@@ -115,8 +112,8 @@ QStringList GroupedStats::GroupChoices() const {
   QStringList choices;
   if (Object() && Object()->is_object()) {
     for (const std::string& key : source_.captionKeys) {
-      auto arr = Object()->find(key);
-      if (arr == Object()->end() || !arr->is_array()) continue;
+      const ojson* arr = FindSettingsArray(Object(), key);
+      if (!arr) continue;
       for (const ojson& e : *arr) {
         if (!e.is_object()) throw Error("字段配置的条目不是对象");
         const QString name = JsonText(e, "name");
@@ -142,8 +139,8 @@ QString GroupedStats::FieldTitle(const QString& column) const {
   if (Object() && Object()->is_object()) {
     const std::string name = column.toStdString();
     for (const std::string& key : source_.captionKeys) {
-      auto arr = Object()->find(key);
-      if (arr == Object()->end() || !arr->is_array()) continue;
+      const ojson* arr = FindSettingsArray(Object(), key);
+      if (!arr) continue;
       for (const ojson& e : *arr)
         if (e.is_object() && JsonText(e, "name") == column) {
           const QString title = JsonText(e, "title");
@@ -275,7 +272,7 @@ bool GroupedStats::ChangeSettings(Edit&& edit, int indent) {
   if (!changed.is_object()) throw Error("字段配置不是对象");
   ojson& arr = changed[source_.settingsKey];
   if (arr.is_null()) arr = ojson::array();
-  if (!arr.is_array()) throw Error("统计设置不是数组");
+  ::SettingsArray(&changed, source_.settingsKey, "统计设置不是数组");
   if (!edit(arr)) return false;
   source_.store(db_, settings_, std::move(changed), indent);
   return true;

@@ -5,6 +5,7 @@
 #include "core/data/db.h"
 #include "core/data/sql_allow_list.h"
 #include "core/helpers/u8.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace bills {
@@ -57,10 +58,9 @@ DayBounds PeriodBounds(StatPeriod period, const QDate& today) {
 }
 
 void MarkProductKey(std::optional<ojson>& setjson) {
-  if (!setjson || !setjson->is_object()) return;
-  auto it = setjson->find("stitles");
-  if (it == setjson->end() || !it->is_array()) return;
-  for (ojson& e : *it) {
+  ojson* stitles = FindSettingsArray(setjson, "stitles");
+  if (!stitles) return;
+  for (ojson& e : *stitles) {
     if (!e.is_object()) break;
     auto name = e.find("name");
     if (name != e.end() && name->is_string() && name->get<std::string>() == "s_spname") e["iskucun"] = true;
@@ -131,11 +131,10 @@ StockStatement StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod p
 
 std::vector<StockFieldChoice> StockFieldChoices(const std::optional<ojson>& setjson) {
   if (!setjson || !setjson->is_object()) throw std::runtime_error("no field configuration");
-  auto it = setjson->find("stitles");
-  if (it == setjson->end() || !it->is_array()) throw std::runtime_error("no line fields");
+  const ojson& stitles = SettingsArray(setjson, "stitles", "no line fields");
   std::vector<StockFieldChoice> out;
-  for (size_t i = 0; i < it->size(); ++i) {
-    const ojson& e = (*it)[i];
+  for (size_t i = 0; i < stitles.size(); ++i) {
+    const ojson& e = stitles[i];
     const QString title = QString::fromStdString(e.at("title").get<std::string>());
     const QString name = QString::fromStdString(e.at("name").get<std::string>());
     if (Is(name, {"s_number", "s_ftype", "s_price", "s_money"})) continue;

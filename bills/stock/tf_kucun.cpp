@@ -16,8 +16,8 @@
 #include "core/ui/busy_cursor.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 
 namespace bills {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/data/db.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/settings/tsysmain.h"
 
 namespace backup {

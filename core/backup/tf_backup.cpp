@@ -15,7 +15,7 @@
 #include "core/data/tf_data.h"
 #include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 #include "core/ui/window_context.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/helpers/helpers.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "platform/program_dir.h"
 
 Tf_data* f_data = nullptr;

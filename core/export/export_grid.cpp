@@ -10,7 +10,7 @@
 #include "common/datefmt.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/settings/inifile.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 #include "core/data/db.h"
 #include "core/fieldcfg/mob_publisher.h"
-#include "core/ui/prompt.h"
+#include "core/settings/settings_array.h"
+#include "prompt/prompt.h"
 #include "core/settings/fieldconfig.h"
 #include "core/settings/tsysmain.h"
 #include "core/helpers/u8.h"
@@ -48,13 +49,6 @@ QString WidthCell(const ojson& e) {
   return QStringLiteral("120");
 }
 
-const ojson* FindArray(const ojson& setjson, const std::string& key) {
-  if (!setjson.is_object()) return nullptr;
-  auto it = setjson.find(key);
-  if (it == setjson.end() || !it->is_array()) return nullptr;
-  return &*it;
-}
-
 // Replaces key in the object by the array built from rows (the key moves to the end,
 // as every save has it), commits and only then puts the new object in place.
 bool StoreArray(Db& db, Tsysmain& settings, const std::string& key, ojson array, QString* error) {
@@ -80,7 +74,7 @@ std::string ModuleTitlesKey(const QString& module) { return module.toStdString()
 FieldGridRows FieldRowsFromConfig(const std::optional<ojson>& setjson, const std::string& key,
                                   const QString& namePrefix, bool withKucun) {
   if (!setjson) return {};
-  const ojson* arr = FindArray(*setjson, key);
+  const ojson* arr = FindSettingsArray(*setjson, key);
   if (!arr) return FieldGridRows(kEmptyGridRows);
   FieldGridRows rows(arr->size());
   for (size_t i = 0; i < arr->size(); ++i) {

@@ -10,6 +10,7 @@
 #include "common/json_guard.h"
 #include "common/template_keys.h"
 #include "core/data/db.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace {
@@ -79,9 +80,7 @@ TFieldConfigArray TMobPublisher::LoadFieldConfigs(const std::optional<ojson>& se
   TFieldConfigArray out;
   if (!setjson) return out;
   if (!setjson->is_object()) throw std::runtime_error("field configuration is not an object");
-  auto it = setjson->find("stitles");
-  if (it == setjson->end() || !it->is_array()) throw std::runtime_error("field configuration has no \"stitles\"");
-  for (const auto& e : *it) {
+  for (const auto& e : SettingsArray(setjson, "stitles", "field configuration has no \"stitles\"")) {
     TFieldConfig f;
     f.visible = false;
     f.width = 180;

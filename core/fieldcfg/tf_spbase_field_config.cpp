@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/data/db.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "core/settings/tsysmain.h"
 #include "core/helpers/u8.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/dialog_button.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 
 using namespace fieldcfg;
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
 #include "core/import/sheet_reader.h"
 
@@ -48,26 +49,17 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
                   const std::function<void(const RowFailure&)>& onFailure) {
   if (!t.table) throw std::logic_error("import without a table");
   std::vector<int> columns;
-  std::string names, params;
-  auto add = [&](const std::string& quoted) {
-    if (!names.empty()) {
-      names += ", ";
-      params += ", ";
-    }
-    names += quoted;
-    params += "?";
-  };
+  std::vector<std::string> names;
   for (int i = 0; i < t.fields.size(); ++i) {
     if (t.fields[i].isEmpty()) continue;
-    add(t.table->Quoted(t.fields[i], t.refusal));
+    names.push_back(t.table->Quoted(t.fields[i], t.refusal));
     columns.push_back(i);
   }
   if (columns.empty()) throw std::runtime_error("没有可导入的字段");
   // The program's own columns, not the settings': they need no allow-list.
-  for (const auto& fixed : t.fixed) add(QuoteIdent(fixed.first));
+  for (const auto& fixed : t.fixed) names.push_back(QuoteIdent(fixed.first));
 
-  SQLite::Statement insert(db.raw(), "INSERT INTO " + QuoteIdent(t.table->Table()) + " (" + names + ") VALUES (" +
-                                         params + ")");
+  SQLite::Statement insert(db.raw(), InsertSql(QuoteIdent(t.table->Table()), names));
   Result result;
   auto fail = [&](int row, const QString& message, bool tooLong) {
     ++result.failed;

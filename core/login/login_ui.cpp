@@ -1,6 +1,6 @@
 #include "core/login/login_ui.h"
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 namespace login {
 

@@ -14,7 +14,7 @@
 #include "core/login/click_label.h"
 #include "core/login/login_ui.h"
 #include "core/login/tf_sys_lostx.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/settings/tsysmain.h"
 #include "core/startup/startup.h"
 #include "core/ui/context_scale.h"

@@ -7,7 +7,7 @@
 #include <QShowEvent>
 
 #include "core/login/login_ui.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/dialog_button.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/window_context.h"

@@ -8,7 +8,7 @@ struct WindowContext;
 
 // What the main window opens. The windows of the program's other parts register
 // themselves here (from the program block), so the main window needs none of
-// their headers and a button whose window is not built yet simply does nothing.
+// their headers; a name missing from the table shows an error.
 // Pages are built on the main window's context, whose navigator is the main window.
 struct MainHooks {
   using PageFactory = std::function<QWidget*(const WindowContext& ctx)>;

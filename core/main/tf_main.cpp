@@ -19,7 +19,7 @@
 #include "common/datefmt.h"
 #include "core/main/calculator_dialog.h"
 #include "core/main/main_hooks.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "core/ui/scaling.h"
 
@@ -477,7 +477,12 @@ void TF_main::OpenPage(const QString& className, const QString& caption) {
   if (!module.isEmpty()) xmodule = module;
   const auto& pages = mainHooks().pages;
   auto it = pages.find(className);
-  if (it == pages.end()) return;
+  if (it == pages.end() || !it->second) {
+    // A name the table does not know is a fault of the program; saying so beats a
+    // button that silently does nothing.
+    prompt().Message(QStringLiteral("打开页面失败：没有页面 ") + className, QStringLiteral("提示"), Prompt::Icon::Error);
+    return;
+  }
   const MainHooks::PageFactory factory = it->second;
   OpenPage(className, caption, [this, &factory] { return factory ? factory(ctx_) : nullptr; });
 }

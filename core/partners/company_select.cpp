@@ -5,7 +5,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 Tf_company_select::Tf_company_select(QWidget* parent, const WindowContext& ctx, const QString& side)
     : PickerDialog(parent, ctx), logic_(std::make_unique<PartnerLogic>(ctx.db, side)) {

@@ -4,10 +4,11 @@
 #include <stdexcept>
 
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/helpers/u8.h"
 
 namespace {
@@ -140,26 +141,13 @@ std::optional<PartnerValues> PartnerLogic::LoadRecord(long long id) {
 }
 
 void PartnerLogic::Save(int editMode, long long id, const PartnerValues& fields) {
-  // The statement is put together as the editor always did: with no field at all it
-  // is not valid SQL and the database's own error is what the user sees.
-  QStringList names, params, sets;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const QString name = QString::fromStdString(Columns().Quoted(fields[i].first, U("无效的字段：")));
-    const QString param = QStringLiteral("?%1").arg(i + 1);
-    names << name;
-    params << param;
-    sets << name + QStringLiteral(" = ") + param;
-  }
+  if (fields.empty()) throw std::runtime_error(U("没有可保存的字段").toStdString());
+  std::vector<std::string> names;
+  for (const auto& f : fields) names.push_back(Columns().Quoted(f.first, U("无效的字段：")));
+  names.push_back("f_type");
   const int typeIndex = static_cast<int>(fields.size()) + 1;
-  QString sql;
-  if (editMode == 0) {
-    sql = QStringLiteral("INSERT INTO jy_company (") + names.join(QStringLiteral(", ")) +
-          QStringLiteral(", f_type) VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(", ?%1)").arg(typeIndex);
-  } else {
-    sql = QStringLiteral("UPDATE jy_company SET ") + sets.join(QStringLiteral(", ")) +
-          QStringLiteral(", f_type = ?%1 WHERE f_id = ?%2").arg(typeIndex).arg(typeIndex + 1);
-  }
-  SQLite::Statement q(db_.raw(), sql.toStdString());
+  SQLite::Statement q(db_.raw(), editMode == 0 ? InsertSql("jy_company", names)
+                                               : UpdateSql("jy_company", names, "f_id = ?"));
   for (size_t i = 0; i < fields.size(); ++i) Bind(q, static_cast<int>(i) + 1, fields[i].second);
   Bind(q, typeIndex, module_);
   if (editMode != 0) q.bind(typeIndex + 1, static_cast<int64_t>(id));

@@ -10,8 +10,8 @@
 #include "core/partners/tf_company_edit.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 
 
 TF_company::TF_company(QWidget* parent, const WindowContext& ctx, const QString& side)

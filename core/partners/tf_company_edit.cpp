@@ -8,9 +8,9 @@
 
 #include "core/helpers/u8.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/slot_geometry.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 
 namespace {
 

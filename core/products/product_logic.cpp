@@ -4,6 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/import/sheet_reader.h"
 #include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
@@ -265,20 +266,10 @@ SaveResult SaveProduct(Db& db, int editMode, long long id, const std::vector<std
     for (const auto& f : fields)
       if (f.first != U("s_id")) used.push_back(&f);
     if (used.empty()) throw std::runtime_error("没有可保存的字段");
-    std::string sql;
-    if (editMode == 1) {
-      sql = "UPDATE jy_spbase SET ";
-      for (size_t i = 0; i < used.size(); ++i) sql += (i ? ", " : "") + real.Quoted(used[i]->first, refusal) + " = ?";
-      sql += " WHERE s_id = ?";
-    } else {
-      std::string names, params;
-      for (size_t i = 0; i < used.size(); ++i) {
-        names += (i ? ", " : "") + real.Quoted(used[i]->first, refusal);
-        params += i ? ", ?" : "?";
-      }
-      sql = "INSERT INTO jy_spbase (" + names + ") VALUES (" + params + ")";
-    }
-    SQLite::Statement q(db.raw(), sql);
+    std::vector<std::string> names;
+    for (const auto* f : used) names.push_back(real.Quoted(f->first, refusal));
+    SQLite::Statement q(db.raw(), editMode == 1 ? UpdateSql("jy_spbase", names, "s_id = ?")
+                                                : InsertSql("jy_spbase", names));
     int p = 1;
     for (const auto* f : used) q.bind(p++, f->second.toStdString());
     if (editMode == 1) q.bind(p, static_cast<int64_t>(id));

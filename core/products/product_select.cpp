@@ -8,8 +8,8 @@
 #include "core/helpers/u8.h"
 #include "core/products/product_logic.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 
 TfrmProductSelect::TfrmProductSelect(QWidget* parent, const WindowContext& ctx, const QString& side)
     : PickerDialog(parent, ctx), side_(side) {

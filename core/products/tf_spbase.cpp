@@ -11,9 +11,9 @@
 #include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 
 
 TF_spbase::TF_spbase(QWidget* parent, const WindowContext& ctx, const QString& module)

@@ -11,7 +11,7 @@
 #include "core/products/product_logic.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/slot_geometry.h"
 

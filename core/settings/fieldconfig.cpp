@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/data/db.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace {
@@ -40,11 +41,10 @@ int Int(const ojson& o, const char* key, int def) {
 
 TFieldConfigArray ReadFieldConfig(const ojson& setjson, const std::string& key, const QString& namePrefix) {
   TFieldConfigArray out;
-  if (!setjson.is_object()) return out;
-  auto it = setjson.find(key);
-  if (it == setjson.end() || !it->is_array()) return out;
+  const ojson* array = FindSettingsArray(setjson, key);
+  if (!array) return out;
   int row = 0;
-  for (const auto& e : *it) {
+  for (const auto& e : *array) {
     ++row;
     if (!e.is_object()) continue;
     TFieldConfig f;

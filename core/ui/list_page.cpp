@@ -15,9 +15,9 @@
 #include "core/ui/dialog_button.h"
 #include "core/ui/form_base.h"
 #include "core/ui/my_popup_menu.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 
 namespace {
 constexpr int kToolHeight = 44;

@@ -13,7 +13,7 @@
 #include "core/helpers/u8.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/dialog_button.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/ui/context_scale.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "core/ui/window_context.h"
 
 TF_up::TF_up(const WindowContext& ctx, QWidget* parent)

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "platform/upgrade_script.h"
 
 namespace upgrade {

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "gridpanel/grid/grid_panel.h"
 #include "gridpanel/markup/text32.h"
 #include "gridpanel/text/custom_text.h"

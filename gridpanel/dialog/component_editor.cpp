@@ -1,6 +1,6 @@
 #include "gridpanel/dialog/component_editor.h"
 
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 #include "gridpanel/dialog/cell_proper.h"
 
 namespace gridpanel {

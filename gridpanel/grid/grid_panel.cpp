@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <exception>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <exception>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 namespace gridpanel {
 

@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "core/data/db.h"
+#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
 #include "core/settings/inifile.h"
+#include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 
 namespace ledger {
@@ -43,7 +45,7 @@ QString EntryFieldOf(const QString& configuredName) {
 }
 
 bool HasEntryTitles(const Tsysmain& s) {
-  return s.jzbset && s.jzbset->is_object() && s.jzbset->contains("jzbtitles") && (*s.jzbset)["jzbtitles"].is_array();
+  return FindSettingsArray(s.jzbset, "jzbtitles") != nullptr;
 }
 
 TFieldConfigArray EntryTitles(const Tsysmain& s) {
@@ -109,24 +111,20 @@ QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryVal
   pairs.emplace_back(QStringLiteral("f_no"), ValueOf(values, QStringLiteral("f_no")));
   pairs.emplace_back(QStringLiteral("f_money"), SignedAmount(ValueOf(values, QStringLiteral("f_money")), type));
 
-  QStringList cols, params, sets;
-  for (const auto& p : pairs) {
-    cols << p.first;
-    params << QLatin1Char(':') + p.first;
-    sets << p.first + QStringLiteral(" = :") + p.first;
-  }
+  std::vector<std::string> cols;
+  for (const auto& p : pairs) cols.push_back(p.first.toStdString());
   const bool update = !editId.isEmpty();
-  const QString sql = update ? QStringLiteral("UPDATE jy_jzb SET ") + sets.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" WHERE f_id = :f_id")
-                             : QStringLiteral("INSERT INTO jy_jzb (") + cols.join(QStringLiteral(", ")) +
-                                   QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
-                                   QStringLiteral(")");
-  SQLite::Statement st(db.raw(), sql.toStdString());
-  for (const auto& p : pairs) st.bind(":" + p.first.toStdString(), p.second.toStdString());
-  if (update) st.bind(":f_id", editId.toStdString());
+  const std::string sql = update ? UpdateSql("jy_jzb", cols, "f_id = ?") : InsertSql("jy_jzb", cols);
+  // A trigger that refuses the row after part of its work leaves nothing behind.
+  TxGuard tx(db);
+  SQLite::Statement st(db.raw(), sql);
+  int n = 1;
+  for (const auto& p : pairs) st.bind(n++, p.second.toStdString());
+  if (update) st.bind(n, editId.toStdString());
   st.exec();
-  if (update) return editId;
-  return QString::number(db.raw().getLastInsertRowid());
+  const QString id = update ? editId : QString::number(db.raw().getLastInsertRowid());
+  tx.Commit();
+  return id;
 }
 
 std::optional<EntryValues> LoadEntry(Db& db, const QString& id) {

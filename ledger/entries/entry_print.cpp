@@ -4,6 +4,7 @@
 
 #include "common/json_guard.h"
 #include "core/data/db.h"
+#include "core/printdata/print_data.h"
 #include "core/settings/tsysmain.h"
 #include "ledger/entries/entry_logic.h"
 #include "ledger/sets/account_sets.h"
@@ -28,7 +29,7 @@ std::optional<std::string> EntryPrintMasterJson(Db& db, const Tsysmain& s, const
   SQLite::Statement row(db.raw(), "SELECT * FROM jy_jzb WHERE f_id = :f_id");
   row.bind(":f_id", id.toStdString());
   if (!row.executeStep()) return std::nullopt;
-  return ojson::array({bills::PrintObjectOf(row, EntryTitles(s), ojson::object())}).dump();
+  return ojson::array({PrintObjectOf(row, EntryTitles(s), ojson::object())}).dump();
 }
 
 std::string HeldEntryTemplateText(const Tsysmain& s, const QString& type) {

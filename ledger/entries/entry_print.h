@@ -4,11 +4,10 @@
 // call (the editor's fields), the templates of an entry type, and keeping a template
 // that comes back from the designer.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "bills/editor/bill_logic.h"
 
 class Db;
 struct Tsysmain;

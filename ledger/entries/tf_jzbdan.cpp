@@ -19,8 +19,8 @@
 #include "core/login/click_label.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
 #include "ledger/sets/account_sets.h"
@@ -340,9 +340,7 @@ void Tf_jzbdan::SaveEntry() {
 QString Tf_jzbdan::StoreEntry() {
   QString id;
   if (!Guarded(U("保存失败: "), [this, &id] {
-        TxGuard tx(ctx_.db);
         id = ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
-        tx.Commit();
       }))
     return {};
   prompt().Message(U("保存成功"));
@@ -351,8 +349,8 @@ QString Tf_jzbdan::StoreEntry() {
 
 // ---- printing ---------------------------------------------------------------------
 
-std::vector<bills::SampleField> Tf_jzbdan::DesignFields() const {
-  std::vector<bills::SampleField> out;
+std::vector<SampleField> Tf_jzbdan::DesignFields() const {
+  std::vector<SampleField> out;
   for (const QString& column : EntryDesignOrder()) {
     const QWidget* w = FieldWidget(column);
     if (!w || w->isHidden()) continue;
@@ -412,14 +410,14 @@ void Tf_jzbdan::btnMobDesClick() {
     prompt().Message(U("请先【添加-选择】账套后，再自定义打印模板\r\n一个账套一套打印模板"));
     return;
   }
-  const std::vector<bills::SampleField> fields = DesignFields();
+  const std::vector<SampleField> fields = DesignFields();
   if (fields.empty()) {
     prompt().Message(U("请填写记账本数据后再进行模板设计"));
     return;
   }
   common::PrintLibraryCall call;
   call.templateJson = QByteArray::fromStdString(*stored);
-  call.masterJson = QByteArray::fromStdString(bills::DesignMasterJson(fields));
+  call.masterJson = QByteArray::fromStdString(DesignMasterJson(fields));
   call.detailJson = "[]";
   call.saveProc = &SaveLedgerTemplateCallback;
   call.mode = QStringLiteral("ShowDesign");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/print_library.h"
+#include "core/printdata/print_data.h"
 #include "core/ui/form_base.h"
 #include "core/ui/window_context.h"
 #include "ledger/entries/entry_logic.h"
@@ -82,7 +83,7 @@ class Tf_jzbdan : public FormBase {
   QLabel* FieldLabel(const QString& column) const;
 
   // The visible fields as the designer's sample data: label caption and text.
-  std::vector<bills::SampleField> DesignFields() const;
+  std::vector<SampleField> DesignFields() const;
 
   void btnSaveClick() { SaveEntry(); }
   // Saves the entry, previews the stored row through the template of its type and

@@ -8,8 +8,8 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/context_scale.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 
 using ledger::FieldRow;
 

@@ -10,8 +10,8 @@
 #include <QTableWidget>
 
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "ledger/online/online_requests.h"
 
 TF_fenlei_sel::TF_fenlei_sel(QWidget* parent, const WindowContext& ctx, const QString& titleText, const QString& ftype)

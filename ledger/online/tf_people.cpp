@@ -14,8 +14,8 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "ledger/online/tf_peopleadd.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "ledger/online/online_requests.h"
 #include "ledger/online/tf_fenlei_sel.h"
 

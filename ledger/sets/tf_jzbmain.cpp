@@ -11,8 +11,8 @@
 
 #include "core/settings/tsysmain.h"
 #include "core/ui/my_object_panel.h"
-#include "core/ui/prompt.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger/sets/ledger_hooks.h"
 

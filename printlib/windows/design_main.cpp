@@ -20,7 +20,7 @@
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
-#include "printlib/model/tool_control.h"
+#include "printlib/windows/tool_control.h"
 #include "printlib/windows/page_setup.h"
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_job.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/backup/backup_logic.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/test_support.h"
 
 namespace {

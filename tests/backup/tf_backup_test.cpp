@@ -14,7 +14,7 @@
 
 #include "app_support.h"
 #include "core/backup/tf_backup.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/test_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "bills/numbers/tf_order_edit.h"
 #include "core/grid/list_grid.h"
 #include "core/partners/company_select.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "editor_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/editor_windows.h"
 #include "core/data/db.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "editor_fixture.h"
 
 using namespace bills;

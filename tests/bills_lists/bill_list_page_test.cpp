@@ -16,7 +16,7 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "lists_support.h"
 
 using namespace liststest;

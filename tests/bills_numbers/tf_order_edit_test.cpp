@@ -10,7 +10,7 @@
 
 #include "app_support.h"
 #include "bills/numbers/tf_order_edit.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "core/ui/window_context.h"
 #include "numbers_support.h"

@@ -12,7 +12,7 @@
 #include "bills/stats/tf_tongji.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "stats_support.h"
 
 using namespace statstest;

@@ -15,7 +15,7 @@
 #include "bills/stock/tf_kucun.h"
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "stock_support.h"
 
 using namespace stocktest;

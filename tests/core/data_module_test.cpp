@@ -9,7 +9,7 @@
 #include <functional>
 #include <unistd.h>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/test_support.h"
 #include "core/data/tf_data.h"
 

@@ -11,7 +11,7 @@
 
 #include "app_support.h"
 #include "core/export/export_grid.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "export/readers.h"
 
 namespace {

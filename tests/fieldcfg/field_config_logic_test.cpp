@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fieldcfg/field_config_logic.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "fieldcfg_fixture.h"
 
 using namespace fieldcfg;

@@ -9,7 +9,7 @@
 
 #include "app_support.h"
 #include "core/fieldcfg/tf_spbase_field_config.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "fieldcfg_fixture.h"
 
 using namespace fieldcfg;

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
 #include "gridpanel/dialog/component_editor.h"
 #include "gridpanel/grid/grid_panel.h"

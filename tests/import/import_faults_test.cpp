@@ -8,7 +8,7 @@
 #include "core/partners/partner_logic.h"
 #include "core/products/product_logic.h"
 #include "core/test_support.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "import/xlsx_fixture.h"
 
 namespace {

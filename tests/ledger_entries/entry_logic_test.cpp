@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ledger/sets/set_names.h"
 #include "ledger/entries/entry_logic.h"
@@ -94,6 +95,30 @@ TEST_F(Entries, SavingInsertsThenEditingKeepsTheKeyAndShowsTheAmountUnsigned) {
                 .getString(),
             "李四|12.5");
   EXPECT_FALSE(LoadEntry(*db, QStringLiteral("999")));
+}
+
+TEST_F(Entries, ARefusedSaveLeavesTheDatabaseAsItWas) {
+  ASSERT_EQ(SaveEntry(*db, s, QStringLiteral("支出"), Filled()), QStringLiteral("1"));
+  // The triggers note the row, then refuse it: FAIL keeps what the statement did so far
+  // unless the save's own transaction takes it back.
+  db->Exec("CREATE TABLE refused_note (what TEXT)");
+  for (const std::string when : {"INSERT", "UPDATE"})
+    db->Exec("CREATE TRIGGER refuse_" + when + " AFTER " + when + " ON jy_jzb WHEN NEW.f_com = 'bad' " +
+             "BEGIN INSERT INTO refused_note VALUES (NEW.f_com); SELECT RAISE(FAIL, 'entry refused'); END");
+  EntryValues bad = Filled();
+  bad["f_com"] = QStringLiteral("bad");
+  for (const QString& editId : {QString(), QStringLiteral("1")}) {
+    try {
+      SaveEntry(*db, s, QStringLiteral("收入"), bad, editId);
+      ADD_FAILURE() << "saved " << editId.toStdString();
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("entry refused"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db->raw().execAndGet("SELECT group_concat(f_id || f_com || f_money) FROM jy_jzb").getString(),
+              "1张三-12.5");
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM refused_note"), 0);
+    EXPECT_NE(sqlite3_get_autocommit(db->raw().getHandle()), 0) << "transaction left open";
+  }
 }
 
 TEST_F(Entries, SearchKeepsTheOpenSetTheTypeTheRangeAndMatchesTheKeywordLiterally) {

@@ -18,7 +18,7 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/entries/tf_jzb.h"
 #include "ledger/entries/tf_jzbdan.h"
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"

@@ -8,7 +8,7 @@
 #include "../app_support.h"
 #include "../core/test_support.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/online/online_requests.h"
 #include "ledger/online/tf_fenlei_sel.h"
 #include "ledger/online/tf_people.h"

@@ -15,7 +15,7 @@
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "core/data/tf_data.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/entries/entry_print.h"
 #include "ledger/entries/tf_jzbdan.h"
 #include "ledger/sets/account_sets.h"

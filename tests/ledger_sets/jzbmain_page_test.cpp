@@ -8,7 +8,7 @@
 #include "../core/test_support.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/my_object_panel.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger/sets/ledger_hooks.h"
 #include "ledger/sets/tf_jzbmain.h"

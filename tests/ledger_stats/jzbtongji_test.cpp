@@ -15,7 +15,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger/stats/tf_jzbtongji.h"
 

@@ -21,7 +21,7 @@
 #include "core/login/tf_login.h"
 #include "core/login/tf_sys_lostx.h"
 #include "core/login/tf_sys_pwd.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/security/secret_hash.h"
 #include "core/startup/startup.h"
 #include "core/test_support.h"

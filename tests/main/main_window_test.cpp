@@ -18,7 +18,7 @@
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 #include "core/ui/window_context.h"
 #include "core/data/tf_data.h"
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, IsTheProgramNavigatorAndPagesOpenPagesThroughIt) {
   EXPECT_EQ(ProgramNavigator(), nullptr);
 }
 
-TEST_F(MainWindowTest, APageThatCannotBeBuiltIsReportedAndTheCurrentPageStays) {
+TEST_F(MainWindowTest, APageThatCannotBeBuiltOrIsMissingIsReportedAndTheCurrentPageStays) {
   mainHooks().pages[QStringLiteral("Tf_kucun")] = [](const WindowContext&) -> QWidget* {
     throw std::runtime_error("库存数据损坏");
   };
@@ -166,6 +166,14 @@ TEST_F(MainWindowTest, APageThatCannotBeBuiltIsReportedAndTheCurrentPageStays) {
   EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_rklistf"));
   EXPECT_EQ(w->lab_title->text(), QStringLiteral("入库单查询"));
   EXPECT_FALSE(w->pnl_rightku->isHidden());
+
+  // A name the table does not hold says so and keeps the page too.
+  mainHooks().pages.erase(QStringLiteral("Tf_kucun"));
+  prompt.shown.clear();
+  w->btn_kucunClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("打开页面失败：没有页面 Tf_kucun")});
+  EXPECT_EQ(w->CurrentPage(), list.data());
+  EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_rklistf"));
 
   mainHooks().pages[QStringLiteral("Tf_kucun")] = [](const WindowContext&) { return new QWidget(); };
   w->btn_kucunClick();  // built once it can be

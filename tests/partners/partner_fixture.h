@@ -10,7 +10,7 @@
 #include "core/settings/fieldconfig.h"
 #include "core/partners/partner_logic.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/window_context.h"
 
 namespace partnertest {

@@ -12,7 +12,7 @@
 #include "printlib/barcode/TFlatBarcode.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/rotated_text.h"
-#include "printlib/model/tool_control.h"
+#include "printlib/windows/tool_control.h"
 #include "printlib/render/item_render.h"
 
 using namespace modeltest;

@@ -17,7 +17,7 @@
 #include "platform/web_address.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/template_io.h"
-#include "printlib/model/tool_control.h"
+#include "printlib/windows/tool_control.h"
 #include "printlib/windows/design_main.h"
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_dialog.h"

@@ -13,7 +13,7 @@
 #include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
 #include "core/ui/slot_geometry.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "products_support.h"
 
 using productstest::AddProduct;

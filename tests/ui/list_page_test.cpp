@@ -12,7 +12,7 @@
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/list_page.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app_support.h"
 #include "core/data/db.h"
 #include "core/settings/tsysmain.h"
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
 #include "platform/upgrade_script.h"

@@ -8,5 +8,3 @@ class QDialog;
 QDialog* BuildInputTextDialog(const QString& caption, const QString& prompt, const QString& hint, bool masked);
 // Shows it; the trimmed text on OK, otherwise empty.
 QString RunInputTextDialog(const QString& caption, const QString& prompt, const QString& hint, bool masked);
-// Same dialog through the prompt service (so tests can answer it).
-QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked = false);

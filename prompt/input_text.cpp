@@ -1,12 +1,10 @@
-#include "core/ui/input_text.h"
+#include "prompt/input_text.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
-
-#include "core/ui/prompt.h"
 
 QDialog* BuildInputTextDialog(const QString& caption, const QString& prompt, const QString& hint, bool masked) {
   auto* dlg = new QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -37,8 +35,4 @@ QString RunInputTextDialog(const QString& caption, const QString& prompt, const 
   std::unique_ptr<QDialog> dlg(BuildInputTextDialog(caption, prompt, hint, masked));
   if (dlg->exec() != QDialog::Accepted) return {};
   return dlg->findChild<QLineEdit*>(QStringLiteral("edt_text"))->text().trimmed();
-}
-
-QString InputText(const QString& caption, const QString& prompt, const QString& hint, bool masked) {
-  return ::prompt().InputText(caption, prompt, hint, masked);
 }

@@ -1,11 +1,11 @@
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/ui/input_text.h"
+#include "prompt/input_text.h"
 
 static Prompt* g_prompt = nullptr;
 

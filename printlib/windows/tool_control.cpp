@@ -1,4 +1,4 @@
-#include "printlib/model/tool_control.h"
+#include "printlib/windows/tool_control.h"
 
 #include <QMouseEvent>
 #include <QPainter>

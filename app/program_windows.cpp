@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "app/program_windows.h"
 
 #include "bills/editor/bill_editor.h"
 #include "bills/linequery/line_query_page.h"
@@ -15,7 +15,7 @@
 #include "core/partners/tf_company.h"
 #include "core/products/tf_spbase.h"
 #include "core/startup/startup.h"
-#include "core/ui/slot_guard.h"
+#include "prompt/slot_guard.h"
 #include "core/ui/window_context.h"
 #include "core/upgrade/tf_up.h"
 #include "ledger/entries/tf_jzb.h"
@@ -28,7 +28,7 @@
 // The windows of every part of the program, handed to the main window and the start-up.
 // This is the one place that reads the data module's globals: the main window is built
 // on the program's context and hands it, with itself as navigator, to every page.
-static void RegisterProgramWindows() {
+void RegisterProgramWindows() {
   auto& h = mainHooks();
   h.pages[QStringLiteral("TF_welcom")] = [](const WindowContext& ctx) { return new TF_welcom(ctx); };
   h.pages[QStringLiteral("TF_company")] = [](const WindowContext& ctx) { return new TF_company(nullptr, ctx, xmodule); };
@@ -63,10 +63,4 @@ static void RegisterProgramWindows() {
   };
   startupWindows().createMain = [] { return new TF_main(ProgramContext()); };
   RegisterLoginWindow();
-}
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  RegisterProgramWindows();
-  return RunTarvex(app);
 }

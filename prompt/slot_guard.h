@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "core/ui/prompt.h"
+#include "prompt/prompt.h"
 
 // No exception may leave a slot or an event handler: runs f, and anything it throws
 // is shown as prefix + its message (caption "提示", error icon). True when f ran through.
