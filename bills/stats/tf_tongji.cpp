@@ -20,6 +20,7 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/busy_cursor.h"
+#include "core/ui/caption_fit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
@@ -303,6 +304,8 @@ void TongjiPage::FormCreate() {
   datee->setDate(today);
   LoadStatisticSettings();
   ScaleForm(this, Context());
+  // The caption is red and bold and wider than its design width at the usual text size.
+  WidenToCaption(btn_custom_stats);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/prompt.h"
+#include "core/ui/scaling.h"
 #include "core/ui/slot_guard.h"
 
 namespace bills {
@@ -99,8 +100,8 @@ void Tf_kucun::FormCreate() {
     connect(*it.action, &QAction::triggered, this, [run = it.run] { run(); });
   }
 
-  BuildStockColumns();
   ScaleForm(this, Context());
+  BuildStockColumns();
 }
 
 void Tf_kucun::showEvent(QShowEvent* e) {
@@ -115,7 +116,12 @@ void Tf_kucun::FormShow() {
 
 void Tf_kucun::BuildStockColumns() {
   MarkProductKey(Context().settings.setjson);
-  grid_kucun->SetColumns(StockColumns(ReadFieldConfig(Context().settings.setjson, "stitles")));
+  std::vector<GridColumn> cols = StockColumns(ReadFieldConfig(Context().settings.setjson, "stitles"));
+  // Built on a scaled page (also again after the grouping fields change): the
+  // configured widths take the factor here, and a saved layout then replaces them.
+  const double bei = Context().settings.bei;
+  for (GridColumn& c : cols) c.width = ScaleRound(c.width * bei);
+  grid_kucun->SetColumns(std::move(cols));
   GridLayout(*grid_kucun, QStringLiteral("gridset"), true);
 }
 

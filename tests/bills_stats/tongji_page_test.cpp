@@ -13,6 +13,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/ui/prompt.h"
+#include "layout_check.h"
 #include "stats_support.h"
 
 using namespace statstest;
@@ -210,3 +211,13 @@ TEST_F(TongjiPageTest, TabsScrollOnlyWhileSomeAreOutOfSight) {
 }
 
 }  // namespace
+
+TEST_F(TongjiPageTest, NoCaptionIsCutOrOverlappedAtAnyTextSize) {
+  settings.fontsize = 28;
+  for (double bei : {0.8, 1.0, 1.2}) {
+    settings.bei = bei;
+    auto page = Open<Tf_cktongji>();
+    const QStringList faults = layoutcheck::CaptionFaults(page.get());
+    EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
+  }
+}

@@ -16,6 +16,7 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/ui/prompt.h"
+#include "core/ui/scaling.h"
 #include "stock_support.h"
 
 using namespace stocktest;
@@ -107,6 +108,24 @@ TEST_F(TfKucunTest, FieldDialogStoresTheFlagAndRegroups) {
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
   EXPECT_EQ(*settings.setjson, before);
   EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(TfKucunTest, ColumnsRebuiltAfterTheFieldDialogKeepTheFactor) {
+  settings.bei = 1.2;
+  const int width = Entry(settings, "s_txt1").at("width").get<int>();
+  auto page = Open();
+  const ListGrid& g = *page->grid_kucun;
+  const int rk = g.ColumnWidth(g.ColumnOfField(QStringLiteral("rksum")));
+  EXPECT_EQ(rk, ScaleRound(100 * 1.2));
+  page->runFieldDialog = [](std::vector<bills::StockFieldChoice>& choices) {
+    for (auto& c : choices)
+      if (c.text.endsWith(QStringLiteral("(s_txt1)"))) c.checked = true;
+    return true;
+  };
+  QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
+  ASSERT_GE(g.ColumnOfField(QStringLiteral("s_txt1")), 0);
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("s_txt1"))), ScaleRound(width * 1.2));
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("rksum"))), rk);
 }
 
 TEST_F(TfKucunTest, DialogErrorsShowTheirTexts) {
