@@ -17,6 +17,7 @@
 #include "core/grid/list_grid.h"
 #include "core/ui/prompt.h"
 #include "core/ui/scaling.h"
+#include "layout_check.h"
 #include "stock_support.h"
 
 using namespace stocktest;
@@ -178,6 +179,25 @@ TEST_F(TfKucunTest, DialogHandsBackEachItemsMarkInItsPlace) {
   EXPECT_TRUE(choices[1].checked);
   EXPECT_FALSE(choices[2].checked);
   EXPECT_EQ(choices[2].entry, 6u);
+}
+
+TEST_F(TfKucunTest, DialogButtonsShowWholeAtTheLargestText) {
+  // Dialogs take the program's font at the scaled height, 34 at 1.2.
+  const QFont before = QApplication::font();
+  QFont f = before;
+  SetFontHeight(f, ScaledFontHeight(28, 1.2));
+  QApplication::setFont(f);
+  std::vector<bills::StockFieldChoice> choices{{0, "名称 (s_spname)", true}};
+  QStringList faults;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    faults = layoutcheck::CaptionFaults(dlg);
+    dlg->reject();
+  });
+  bills::ExecStockFieldDialog(nullptr, choices);
+  QApplication::setFont(before);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace
