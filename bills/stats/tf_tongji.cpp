@@ -510,6 +510,8 @@ void TongjiPage::ApplyGroupQuery(const QStringList& items, const QString& keywor
     }
     SQLite::Statement st(Context().db.raw(), q.sql);
     for (size_t i = 0; i < q.params.size(); ++i) st.bind(static_cast<int>(i) + 1, q.params[i]);
+    // The page was scaled when it opened; columns built since take the factor here.
+    for (GridColumn& c : q.columns) c.width = ScaleRound(c.width * Context().settings.bei);
     Guarded(side_.refreshFailed, [&] {
       Grid()->SetColumns(q.columns);
       try {

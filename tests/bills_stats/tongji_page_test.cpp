@@ -13,6 +13,7 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/ui/prompt.h"
+#include "core/ui/scaling.h"
 #include "layout_check.h"
 #include "stats_support.h"
 
@@ -219,5 +220,10 @@ TEST_F(TongjiPageTest, NoCaptionIsCutOrOverlappedAtAnyTextSize) {
     auto page = Open<Tf_cktongji>();
     const QStringList faults = layoutcheck::CaptionFaults(page.get());
     EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    // Columns built by a statistic run after the page opened take the factor too.
+    page->ApplyGroupQuery({U("f_com - 客户名称")}, QString());
+    const ListGrid& grid = *page->Grid();
+    EXPECT_EQ(grid.ColumnWidth(grid.ColumnOfField(QStringLiteral("f_com"))), ScaleRound(150 * bei)) << bei;
+    EXPECT_EQ(grid.ColumnWidth(grid.ColumnOfField(QStringLiteral("s_money"))), ScaleRound(130 * bei)) << bei;
   }
 }
