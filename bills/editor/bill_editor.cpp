@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "bills/editor/editor_windows.h"
 #include "bills/numbers/order_number.h"
@@ -490,6 +491,23 @@ void Tf_billedit::BuildHeaderLayout() {
     }
   }
   const HeaderLayout layout = LayoutHeader(titles, width(), doc_.Side());
+  // Captions keep the form's text size. Where one is wider than the room before its
+  // edit (four characters at a large text size), the edits of that column move right
+  // together, so the column stays aligned, and keep their right edge; only a caption
+  // that would leave its edit less than half its width gets a smaller font.
+  const int captionHeight = FontPixelHeight(this);
+  QFont captionFont = font();
+  SetFontHeight(captionFont, captionHeight);
+  const QFontMetrics captionMetrics(captionFont);
+  const int gap = captionMetrics.horizontalAdvance(QLatin1Char(' '));
+  std::map<int, int> editLeft;  // column (by its label's left) -> leftmost edit position
+  for (const HeaderCell& c : layout.cells) {
+    if (!c.shown) continue;
+    const int need = c.label.x() + captionMetrics.horizontalAdvance(c.title) + gap;
+    const int most = c.edit.x() + c.editWidth / 2;
+    int& left = editLeft.try_emplace(c.label.x(), c.edit.x()).first->second;
+    left = std::max({left, c.edit.x(), std::min(need, most)});
+  }
   for (const HeaderCell& c : layout.cells) {
     QLabel* l = labels[c.name];
     QWidget* e = HeaderEdit(c.name);
@@ -499,16 +517,19 @@ void Tf_billedit::BuildHeaderLayout() {
       continue;
     }
     l->setText(c.title);
-    const int labelWidth = c.edit.x() - c.label.x() - 5;
-    // A long caption gets a smaller font rather than running under its edit.
-    SetFontHeight(l, FontPixelHeight(this));
+    const int editX = std::max(c.edit.x(), editLeft[c.label.x()]);
+    const int labelWidth = editX - c.label.x() - gap;
+    SetFontHeight(l, captionHeight);
     QFont f = l->font();
     int px = f.pixelSize();
     const int floorPx = PixelSizeForHeight(f, 10);
     while (px > floorPx && QFontMetrics(f).horizontalAdvance(c.title) > labelWidth) f.setPixelSize(--px);
     if (px != l->font().pixelSize()) l->setFont(f);
-    l->setGeometry(c.label.x(), c.label.y(), labelWidth, QFontMetrics(f).height() + 4);
-    e->setGeometry(c.edit.x(), c.edit.y(), c.editWidth, e->height());
+    // The caption sits on the middle of its edit's line.
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int labelHeight = std::max(e->height(), QFontMetrics(f).height());
+    l->setGeometry(c.label.x(), c.edit.y() + (e->height() - labelHeight) / 2, labelWidth, labelHeight);
+    e->setGeometry(editX, c.edit.y(), c.edit.x() + c.editWidth - editX, e->height());
     l->show();
     e->show();
   }

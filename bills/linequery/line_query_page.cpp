@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTableView>
+#include <algorithm>
 
 #include "bills/lists/bill_list_logic.h"
 #include "core/grid/grid_layout.h"
@@ -14,8 +17,10 @@
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/busy_cursor.h"
+#include "core/ui/caption_fit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
+#include "core/ui/scaling.h"
 #include "prompt/slot_guard.h"
 
 namespace bills {
@@ -64,10 +69,45 @@ void LineQueryPage::FormShow() {
 }
 
 void LineQueryPage::BuildColumns() {
-  grid->SetColumns(LineColumns(side_, ReadFieldConfig(Context().settings.setjson, "stitles")));
+  std::vector<GridColumn> cols = LineColumns(side_, ReadFieldConfig(Context().settings.setjson, "stitles"));
+  // The columns are built after the page was scaled, so they take the factor here.
+  const double bei = Context().settings.bei;
+  for (GridColumn& c : cols) c.width = ScaleRound(c.width * bei);
+  grid->SetColumns(std::move(cols));
   grid->SetSortMarker(QStringLiteral("f_date"),
                       IsDescending(Context().settings.xsort) ? Qt::DescendingOrder : Qt::AscendingOrder);
+  FitDateAndNumber();
   GridLayout(*grid, side_.layoutSection, true);
+}
+
+void LineQueryPage::FitDateAndNumber() {
+  // A date or a bill number cut short reads as another one: these two columns grow
+  // to their widest text (a typical one while the grid is empty); the other columns
+  // keep their configured widths.
+  const struct {
+    const char* field;
+    const char* sample;
+  } fits[] = {{"f_date", "0000-00-00"}, {"f_number", "D00000000000000"}};
+  constexpr int kRowsMeasured = 1000;
+  for (const auto& fit : fits) {
+    const QString field = QString::fromLatin1(fit.field);
+    const int col = grid->ColumnOfField(field);
+    if (col < 0 || !grid->IsColumnVisible(col)) continue;
+    QString widest = QString::fromLatin1(fit.sample);
+    const QFontMetrics fm(grid->View()->font());
+    int widestPx = fm.horizontalAdvance(widest);
+    const int rows = std::min(grid->RowCount(), kRowsMeasured);
+    for (int r = 0; r < rows; ++r) {
+      const QString t = grid->CellText(r, col);
+      if (t.size() * fm.maxWidth() <= widestPx) continue;
+      if (const int px = fm.horizontalAdvance(t); px > widestPx) {
+        widest = t;
+        widestPx = px;
+      }
+    }
+    const int need = ColumnWidthFor(grid->View(), col, widest);
+    if (grid->ColumnWidth(col) < need) grid->SetColumnWidth(col, need);
+  }
 }
 
 QStringList LineQueryPage::ShownColumns() const {
@@ -95,6 +135,7 @@ void LineQueryPage::btn_searchClick() {
     q.xsort = Context().settings.xsort;
     auto st = LineQueryStatement(Context().db, q);
     grid->LoadFromStatement(*st);
+    FitDateAndNumber();
   });
 }
 

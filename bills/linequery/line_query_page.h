@@ -51,6 +51,7 @@ class LineQueryPage : public ListPage {
  private:
   void FormCreate();
   void BuildColumns();
+  void FitDateAndNumber();
 
   const LineQuerySide& side_;
   bool shown_ = false;

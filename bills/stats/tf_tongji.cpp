@@ -20,6 +20,7 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/busy_cursor.h"
+#include "core/ui/caption_fit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "prompt/prompt.h"
@@ -303,6 +304,8 @@ void TongjiPage::FormCreate() {
   datee->setDate(today);
   LoadStatisticSettings();
   ScaleForm(this, Context());
+  // The caption is red and bold and wider than its design width at the usual text size.
+  WidenToCaption(btn_custom_stats);
 }
 
 namespace {
@@ -507,6 +510,8 @@ void TongjiPage::ApplyGroupQuery(const QStringList& items, const QString& keywor
     }
     SQLite::Statement st(Context().db.raw(), q.sql);
     for (size_t i = 0; i < q.params.size(); ++i) st.bind(static_cast<int>(i) + 1, q.params[i]);
+    // The page was scaled when it opened; columns built since take the factor here.
+    for (GridColumn& c : q.columns) c.width = ScaleRound(c.width * Context().settings.bei);
     Guarded(side_.refreshFailed, [&] {
       Grid()->SetColumns(q.columns);
       try {

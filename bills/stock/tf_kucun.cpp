@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
@@ -17,6 +18,7 @@
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "prompt/prompt.h"
+#include "core/ui/scaling.h"
 #include "prompt/slot_guard.h"
 
 namespace bills {
@@ -32,11 +34,17 @@ bool ExecStockFieldDialog(QWidget* owner, std::vector<StockFieldChoice>& choices
     item->setCheckState(c.checked ? Qt::Checked : Qt::Unchecked);
   }
   auto* bottom = new QWidget(&dlg);
-  bottom->setFixedHeight(50);
   auto* ok = new QPushButton(U("确定"), bottom);
   auto* cancel = new QPushButton(U("取消"), bottom);
+  // The buttons carry the program's text size: the bar grows with them, and "取消"
+  // starts after "确定" however wide that became.
   ok->move(50, 10);
-  cancel->move(150, 10);
+  ok->resize(ok->sizeHint());
+  cancel->setGeometry(std::max(150, ok->geometry().right() + 11), 10, cancel->sizeHint().width(),
+                      cancel->sizeHint().height());
+  const int bar = std::max(50, std::max(ok->height(), cancel->height()) + 20);
+  bottom->setFixedHeight(bar);
+  dlg.setFixedSize(std::max(300, cancel->geometry().right() + 51), 400 + bar - 50);
   QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dlg);
@@ -99,8 +107,8 @@ void Tf_kucun::FormCreate() {
     connect(*it.action, &QAction::triggered, this, [run = it.run] { run(); });
   }
 
-  BuildStockColumns();
   ScaleForm(this, Context());
+  BuildStockColumns();
 }
 
 void Tf_kucun::showEvent(QShowEvent* e) {
@@ -115,7 +123,12 @@ void Tf_kucun::FormShow() {
 
 void Tf_kucun::BuildStockColumns() {
   MarkProductKey(Context().settings.setjson);
-  grid_kucun->SetColumns(StockColumns(ReadFieldConfig(Context().settings.setjson, "stitles")));
+  std::vector<GridColumn> cols = StockColumns(ReadFieldConfig(Context().settings.setjson, "stitles"));
+  // Built on a scaled page (also again after the grouping fields change): the
+  // configured widths take the factor here, and a saved layout then replaces them.
+  const double bei = Context().settings.bei;
+  for (GridColumn& c : cols) c.width = ScaleRound(c.width * bei);
+  grid_kucun->SetColumns(std::move(cols));
   GridLayout(*grid_kucun, QStringLiteral("gridset"), true);
 }
 

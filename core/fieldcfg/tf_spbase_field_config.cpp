@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <stdexcept>
@@ -204,31 +206,57 @@ void FieldGrid::CommitPendingEdit() {
 }
 
 void FieldGrid::FitColumns() {
-  const int avail = viewport()->width();
+  // The room beside the vertical scroll bar, also while the bar is still to come: a
+  // column fitted to the whole width would slide under the bar once it shows.
+  const int rowsHeight = verticalHeader()->length() + horizontalHeader()->height();
+  int avail = viewport()->width();
+  if (!verticalScrollBar()->isVisibleTo(this) && rowsHeight > viewport()->height() &&
+      verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+    avail -= verticalScrollBar()->sizeHint().width();
   if (avail <= 0) return;
   // What each column needs at the current font: its caption on one line, and for a
   // text column its longest text.
   const QFontMetrics body(font());
   const QFontMetrics head(horizontalHeader()->font());
-  const int pad = body.horizontalAdvance(QLatin1Char('0'));
+  const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+  const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+  std::vector<int> caption(columnCount(), 0);
   std::vector<int> need(columnCount(), 0);
   int design = 0;
   int needed = 0;
+  int captions = 0;
   for (int c = 0; c < columnCount(); ++c) {
     if (isColumnHidden(c) || kDesignWidths[c] <= 0) continue;
-    const QString caption = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
-    int w = head.horizontalAdvance(caption) + 2 * pad;
+    const QString text = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
+    caption[c] = head.horizontalAdvance(text) + headPad;
+    int w = caption[c];
     if (!IsCheckColumn(c))
       for (int r = 0; r < rowCount(); ++r)
-        if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + 2 * pad);
+        if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + cellPad);
     need[c] = w;
     needed += w;
+    captions += caption[c];
     design += kDesignWidths[c];
   }
   if (design <= 0) return;
+  if (needed > avail && captions < avail) {
+    // Long texts give way before any caption does: the text columns shrink toward
+    // their captions' width (their cells show the rest when edited), every column
+    // stays in sight.
+    const int over = needed - avail;
+    const int slack = needed - captions;
+    int taken = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+      if (need[c] <= caption[c]) continue;
+      const int cut = static_cast<int>((static_cast<long long>(need[c] - caption[c]) * over + slack - 1) / slack);
+      need[c] -= cut;
+      taken += cut;
+    }
+    needed -= taken;
+  }
   // Room over what is needed is spread in the design proportions. With too little
-  // room no caption is cut or wrapped: the columns keep what they need and the grid
-  // scrolls sideways.
+  // room even for the captions none is cut or wrapped: the columns keep what their
+  // captions need and the grid scrolls sideways.
   const int extra = std::max(avail - needed, 0);
   int used = 0;
   int last = -1;
@@ -241,7 +269,7 @@ void FieldGrid::FitColumns() {
   }
   // The rounding remainder goes to the last shown column so the grid is filled exactly.
   if (last >= 0 && used < avail) setColumnWidth(last, columnWidth(last) + avail - used);
-  horizontalHeader()->setMinimumHeight(head.height() + pad);
+  horizontalHeader()->setMinimumHeight(head.height() + body.horizontalAdvance(QLatin1Char('0')));
 }
 
 void FieldGrid::resizeEvent(QResizeEvent* event) {

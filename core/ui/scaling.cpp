@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -440,7 +441,15 @@ void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver) {
         area = centreOver->frameGeometry();
       else if (QScreen* scr = form->screen())
         area = scr->availableGeometry();
-      if (area.isValid()) form->move(area.center() - QPoint(sz.width() / 2, sz.height() / 2));
+      if (area.isValid()) {
+        QPoint pos = area.center() - QPoint(sz.width() / 2, sz.height() / 2);
+        // A window larger than the screen keeps its title bar and left edge on it.
+        if (QScreen* scr = form->screen()) {
+          const QRect a = scr->availableGeometry();
+          pos = QPoint(std::max(pos.x(), a.x()), std::max(pos.y(), a.y()));
+        }
+        form->move(pos);
+      }
     }
     ScaleLayout(form->layout(), s.bei);
     SetFontHeight(form, fsz, s.font);

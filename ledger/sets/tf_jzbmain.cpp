@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
+#include <memory>
 
 #include "core/settings/tsysmain.h"
 #include "core/ui/my_object_panel.h"
@@ -113,10 +115,14 @@ void Tf_jzbmain::showEvent(QShowEvent* e) {
 void Tf_jzbmain::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int w = width();
-  Label1->parentWidget()->setGeometry(0, 0, w, 56);
-  Label1->setGeometry(10, 0, qMax(0, w - 170), 56);
-  btn_zhangtao->setGeometry(qMax(0, w - 150), 8, 140, 40);
-  box_main->setGeometry(0, 56, w, qMax(0, height() - 56));
+  // The strip grows with the text size: at a large one the two lines of the label no
+  // longer fit 56 pixels and would lose their tops and bottoms.
+  const int labelWidth = qMax(0, w - 170);
+  const int strip = qMax(56, Label1->heightForWidth(labelWidth) + 4);
+  Label1->parentWidget()->setGeometry(0, 0, w, strip);
+  Label1->setGeometry(10, 0, labelWidth, strip);
+  btn_zhangtao->setGeometry(qMax(0, w - 150), (strip - 40) / 2, 140, 40);
+  box_main->setGeometry(0, strip, w, qMax(0, height() - strip));
   if (!Panels().empty()) ArrangeAccountSetPanels();
 }
 
@@ -194,26 +200,45 @@ QString Tf_jzbmain::AskNewSetName() {
   // Tests answer through their own prompt; the user gets the page's own dialog.
   if (!dynamic_cast<WidgetPrompt*>(&prompt()))
     return prompt().InputText(QStringLiteral("新建账套"), QStringLiteral("请输入账套名称:"), QStringLiteral("请输入账套名称"));
-  QDialog dlg(this, Qt::Dialog | Qt::WindowStaysOnTopHint);
-  dlg.setWindowTitle(QStringLiteral("新建账套"));
-  dlg.setFixedSize(350, 180);
-  auto* label = new QLabel(QStringLiteral("请输入账套名称:"), &dlg);
-  label->move(20, 20);
+  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(this));
+  if (dlg->exec() != QDialog::Accepted) return {};
+  return dlg->findChild<QLineEdit*>(QStringLiteral("edt_name"))->text();
+}
+
+QDialog* BuildNewSetNameDialog(QWidget* parent) {
+  auto* dlg = new QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint);
+  dlg->setWindowTitle(QStringLiteral("新建账套"));
+  auto* label = new QLabel(QStringLiteral("请输入账套名称:"), dlg);
+  label->setObjectName(QStringLiteral("lbl_name"));
   QFont f = label->font();
   f.setPointSize(10);
   label->setFont(f);
-  auto* edit = new QLineEdit(&dlg);
-  edit->setGeometry(20, 50, 300, 25);
+  auto* edit = new QLineEdit(dlg);
+  edit->setObjectName(QStringLiteral("edt_name"));
   edit->setPlaceholderText(QStringLiteral("请输入账套名称"));
-  auto* ok = new QPushButton(QStringLiteral("确定"), &dlg);
-  ok->setGeometry(180, 90, 70, 30);
+  auto* ok = new QPushButton(QStringLiteral("确定"), dlg);
+  ok->setObjectName(QStringLiteral("btn_ok"));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), &dlg);
-  cancel->setGeometry(260, 90, 70, 30);
-  connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-  if (dlg.exec() != QDialog::Accepted) return {};
-  return edit->text();
+  auto* cancel = new QPushButton(QStringLiteral("取消"), dlg);
+  cancel->setObjectName(QStringLiteral("btn_cancel"));
+  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+
+  // The edit and the buttons carry the program's text size, which can be far above
+  // what the places below were made for: they grow to their text, the rows below
+  // move down, and the dialog grows around them.
+  label->move(20, 20);
+  label->adjustSize();
+  const int editTop = std::max(50, label->geometry().bottom() + 8);
+  const int editHeight = std::max(25, edit->sizeHint().height());
+  edit->setGeometry(20, editTop, 300, editHeight);
+  const int buttonTop = std::max(90, editTop + editHeight + 15);
+  const int buttonHeight = std::max({30, ok->sizeHint().height(), cancel->sizeHint().height()});
+  const int buttonWidth = std::max({70, ok->sizeHint().width(), cancel->sizeHint().width()});
+  cancel->setGeometry(330 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+  ok->setGeometry(cancel->x() - 10 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+  dlg->setFixedSize(350, std::max(180, buttonTop + buttonHeight + 60));
+  return dlg;
 }
 
 void Tf_jzbmain::btn_zhangtaoClick() {

@@ -6,11 +6,15 @@
 #include "core/data/tf_data.h"
 #include "core/ui/window_context.h"
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
 class TmyObjectPanel;
+
+// The dialog that asks for the name of a new account set (edit "edt_name").
+QDialog* BuildNewSetNameDialog(QWidget* parent);
 
 // The account-book page: one panel per account set, from which a set is opened for
 // entries, its list or statistics, copied or deleted; a header button creates a set.

@@ -22,6 +22,7 @@
 #include "prompt/prompt.h"
 #include "core/data/tf_data.h"
 #include "editor_fixture.h"
+#include "layout_check.h"
 
 using namespace bills;
 using editortest::Column;
@@ -378,3 +379,21 @@ TEST_F(EditorWindowTest, CancelAsksFirst) {
 }
 
 }  // namespace
+
+TEST_F(EditorWindowTest, HeaderCaptionsShowWholeBesideTheirEditsAtEveryTextSize) {
+  settings.fontsize = 28;
+  for (double bei : {0.8, 1.0, 1.2}) {
+    settings.bei = bei;
+    for (const BillSide* side : {&OutboundSide(), &InboundSide()}) {
+      auto w = Open(*side);
+      w->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+      const QStringList faults = layoutcheck::CaptionFaults(w->pnlHeader);
+      EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
+      // A caption keeps the window's text size and sits on its edit's line.
+      QLabel* partner = w->labels.at(QStringLiteral("f_com"));
+      EXPECT_EQ(partner->font().pixelSize(), w->font().pixelSize());
+      EXPECT_NEAR(partner->geometry().center().y(), w->f_com->geometry().center().y(), 1);
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 
 #include "../app_support.h"
@@ -16,6 +17,8 @@
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
 #include "prompt/prompt.h"
+#include "core/ui/scaling.h"
+#include "layout_check.h"
 
 using namespace bills;
 using namespace stocktest;
@@ -167,6 +170,29 @@ TEST_F(LineQueryTest, DateTitleTogglesTheSharedSortAndMenuLeadsBack) {
   ASSERT_EQ(navigator.opened.size(), 2u);
   EXPECT_EQ(navigator.opened[0], std::make_pair(QStringLiteral("Tf_cklistf"), QString::fromUtf8("出库单查询")));
   EXPECT_EQ(navigator.opened[1], std::make_pair(QStringLiteral("Tf_rklistf"), QString::fromUtf8("入库单查询")));
+}
+
+TEST_F(LineQueryTest, AtTheLargestTextColumnsTakeTheFactorAndDatesAndNumbersShowWhole) {
+  AddLine(*db, {"CK20240620-000123", "ck", "2024-06-20", "长单号", "1", "", "1", "丙公司"});
+  settings.bei = 1.2;
+  settings.fontsize = 28;
+  auto page = Open<Tf_cklists>();
+  // Built when the page is shown, after it was scaled: still at the factor.
+  const ListGrid& g = *page->grid;
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("f_com"))), ScaleRound(150 * 1.2));
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("s_money"))), ScaleRound(120 * 1.2));
+  ASSERT_GT(g.RowCount(), 0);
+  QStringList faults;
+  for (const char* field : {"f_date", "f_number"}) {
+    const int col = g.ColumnOfField(QString::fromLatin1(field));
+    const QFontMetrics fm(g.View()->font());
+    for (int r = 0; r < g.RowCount(); ++r)
+      if (fm.horizontalAdvance(g.CellText(r, col)) > g.ColumnWidth(col))
+        faults << g.CellText(r, col);
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral(", ")).toStdString();
+  const QStringList titles = layoutcheck::GridFaults(g.View());
+  EXPECT_TRUE(titles.isEmpty()) << titles.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(LineColumns, TwinsDifferAsTheirSidesSay) {

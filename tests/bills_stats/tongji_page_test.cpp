@@ -13,6 +13,8 @@
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "prompt/prompt.h"
+#include "core/ui/scaling.h"
+#include "layout_check.h"
 #include "stats_support.h"
 
 using namespace statstest;
@@ -210,3 +212,18 @@ TEST_F(TongjiPageTest, TabsScrollOnlyWhileSomeAreOutOfSight) {
 }
 
 }  // namespace
+
+TEST_F(TongjiPageTest, NoCaptionIsCutOrOverlappedAtAnyTextSize) {
+  settings.fontsize = 28;
+  for (double bei : {0.8, 1.0, 1.2}) {
+    settings.bei = bei;
+    auto page = Open<Tf_cktongji>();
+    const QStringList faults = layoutcheck::CaptionFaults(page.get());
+    EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    // Columns built by a statistic run after the page opened take the factor too.
+    page->ApplyGroupQuery({U("f_com - 客户名称")}, QString());
+    const ListGrid& grid = *page->Grid();
+    EXPECT_EQ(grid.ColumnWidth(grid.ColumnOfField(QStringLiteral("f_com"))), ScaleRound(150 * bei)) << bei;
+    EXPECT_EQ(grid.ColumnWidth(grid.ColumnOfField(QStringLiteral("s_money"))), ScaleRound(130 * bei)) << bei;
+  }
+}

@@ -16,6 +16,8 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "prompt/prompt.h"
+#include "core/ui/scaling.h"
+#include "layout_check.h"
 #include "stock_support.h"
 
 using namespace stocktest;
@@ -109,6 +111,24 @@ TEST_F(TfKucunTest, FieldDialogStoresTheFlagAndRegroups) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
+TEST_F(TfKucunTest, ColumnsRebuiltAfterTheFieldDialogKeepTheFactor) {
+  settings.bei = 1.2;
+  const int width = Entry(settings, "s_txt1").at("width").get<int>();
+  auto page = Open();
+  const ListGrid& g = *page->grid_kucun;
+  const int rk = g.ColumnWidth(g.ColumnOfField(QStringLiteral("rksum")));
+  EXPECT_EQ(rk, ScaleRound(100 * 1.2));
+  page->runFieldDialog = [](std::vector<bills::StockFieldChoice>& choices) {
+    for (auto& c : choices)
+      if (c.text.endsWith(QStringLiteral("(s_txt1)"))) c.checked = true;
+    return true;
+  };
+  QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
+  ASSERT_GE(g.ColumnOfField(QStringLiteral("s_txt1")), 0);
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("s_txt1"))), ScaleRound(width * 1.2));
+  EXPECT_EQ(g.ColumnWidth(g.ColumnOfField(QStringLiteral("rksum"))), rk);
+}
+
 TEST_F(TfKucunTest, DialogErrorsShowTheirTexts) {
   auto page = Open();
   db->raw().exec("CREATE TRIGGER no_store BEFORE UPDATE ON jy_sys BEGIN SELECT RAISE(ABORT, 'disk full'); END");
@@ -159,6 +179,25 @@ TEST_F(TfKucunTest, DialogHandsBackEachItemsMarkInItsPlace) {
   EXPECT_TRUE(choices[1].checked);
   EXPECT_FALSE(choices[2].checked);
   EXPECT_EQ(choices[2].entry, 6u);
+}
+
+TEST_F(TfKucunTest, DialogButtonsShowWholeAtTheLargestText) {
+  // Dialogs take the program's font at the scaled height, 34 at 1.2.
+  const QFont before = QApplication::font();
+  QFont f = before;
+  SetFontHeight(f, ScaledFontHeight(28, 1.2));
+  QApplication::setFont(f);
+  std::vector<bills::StockFieldChoice> choices{{0, "名称 (s_spname)", true}};
+  QStringList faults;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    faults = layoutcheck::CaptionFaults(dlg);
+    dlg->reject();
+  });
+  bills::ExecStockFieldDialog(nullptr, choices);
+  QApplication::setFont(before);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace

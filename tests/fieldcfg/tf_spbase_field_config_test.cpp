@@ -11,6 +11,7 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "prompt/prompt.h"
 #include "fieldcfg_fixture.h"
+#include "layout_check.h"
 
 using namespace fieldcfg;
 using namespace fieldcfgtest;
@@ -218,5 +219,20 @@ TEST_F(DialogTest, ColumnTitlesShowWholeOnOneLine) {
         EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(caption)) << caption.toStdString() << " at " << width;
       }
     }
+  }
+}
+
+TEST_F(DialogTest, AtEveryTextSizeEachColumnShowsBesideTheScrollBar) {
+  settings.fontsize = 28;
+  for (double bei : {0.8, 1.0, 1.2}) {
+    settings.bei = bei;
+    auto* d = Open();
+    for (FieldGrid* g : {d->grid_s, d->grid_f}) {
+      const QStringList faults = layoutcheck::GridFaults(g, g->rowCount(), true);
+      EXPECT_TRUE(faults.isEmpty()) << bei << " " << g->objectName().toStdString() << ": "
+                                    << faults.join(QStringLiteral("; ")).toStdString();
+    }
+    const QStringList faults = layoutcheck::CaptionFaults(d);
+    EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
   }
 }

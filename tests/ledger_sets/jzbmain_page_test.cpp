@@ -1,4 +1,7 @@
 // The account-set page driven as a user would: panels, create, copy, delete, open.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
@@ -12,6 +15,8 @@
 #include "ledger/sets/account_sets.h"
 #include "ledger/sets/ledger_hooks.h"
 #include "ledger/sets/tf_jzbmain.h"
+#include "core/ui/scaling.h"
+#include "layout_check.h"
 
 namespace {
 
@@ -170,3 +175,19 @@ TEST_F(JzbMainPage, PanelsFollowTheWidthInOrder) {
 }
 
 }  // namespace
+
+TEST_F(JzbMainPage, NewSetDialogAndHeaderShowWholeAtTheLargestText) {
+  const QFont before = QApplication::font();
+  QFont f = before;
+  SetFontHeight(f, ScaledFontHeight(28, 1.2));
+  QApplication::setFont(f);
+  Open();
+  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(page.get()));
+  QStringList faults = layoutcheck::CaptionFaults(dlg.get());
+  // The header strip holds the two lines of its label whole.
+  auto* label = page->findChild<QLabel*>(QStringLiteral("Label1"));
+  ASSERT_NE(label, nullptr);
+  if (label->heightForWidth(label->width()) > label->height()) faults << QStringLiteral("Label1 is cut");
+  QApplication::setFont(before);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}

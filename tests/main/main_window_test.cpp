@@ -318,3 +318,14 @@ TEST_F(MainWindowTest, TextSizeButtonsStepTheFontSizeAndWriteIt) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, AtALargeFactorTheWindowOpensInsideTheScreen) {
+  // The test screen is smaller than the window even at the design size, as a
+  // 1600 x 1000 screen is at 1.2.
+  settings.bei = 1.2;
+  w = std::make_unique<TF_main>(Ctx());
+  w->FormShow();
+  const QRect area = w->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                            << w->width() << "x" << w->height();
+}

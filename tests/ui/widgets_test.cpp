@@ -3,7 +3,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
+#include <memory>
+
+#include "prompt/input_text.h"
 #include "core/ui/my_combo_box.h"
+#include "core/ui/scaling.h"
+#include "layout_check.h"
 #include "core/ui/my_object_panel.h"
 #include "core/ui/my_popup_menu.h"
 
@@ -102,3 +109,19 @@ TEST(TMyPopupMenu, LargeItemsColouredAndHandCursorOnTheSelection) {
 }
 
 }  // namespace
+
+TEST(InputText, ThePromptStaysClearOfTheEditAtEveryTextSize) {
+  // The program gives dialogs its configured font at the scaled height (28 at 0.8, 1.0, 1.2).
+  const QFont before = QApplication::font();
+  for (double bei : {0.8, 1.0, 1.2}) {
+    QFont f(QStringLiteral("Segoe UI"));
+    SetFontHeight(f, ScaledFontHeight(28, bei));
+    QApplication::setFont(f);
+    std::unique_ptr<QDialog> dlg(BuildInputTextDialog(QStringLiteral("删除账套-会删除账套下所有记账"),
+                                                      QStringLiteral("请输入管理密码"), QString(), true));
+    const QStringList faults = layoutcheck::CaptionFaults(dlg.get());
+    EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("edt_text"))->echoMode(), QLineEdit::Password);
+  }
+  QApplication::setFont(before);
+}
