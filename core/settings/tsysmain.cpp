@@ -2,6 +2,11 @@
 
 #include "core/settings/inifile.h"
 
+#ifndef TARVEX_UPGRADE_URL
+#error "TARVEX_UPGRADE_URL comes from the build (core/CMakeLists.txt)"
+#endif
+const char* const tarvex_defaults::kUpgradeUrl = TARVEX_UPGRADE_URL;
+
 void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   using namespace tarvex_defaults;
   const QString my = QStringLiteral("myset");
