@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -74,7 +76,7 @@ class DownloadTest : public ::testing::Test {
     Updater u(dir.path(), {(address.isEmpty() ? server.Url("/tarvexdoc.fmy") : address) + "@tarvex"},
               PublicKeyOf(TestKey()), [this](const QString& t) { said << t; });
     u.setLimits(limits);
-    connect(&u, &Updater::statusText, [this](const QString& t) { status = t; });
+    QObject::connect(&u, &Updater::statusText, [this](const QString& t) { status = t; });
     QSignalSpy done(&u, &Updater::finished);
     if (!u.Start()) return UpdateOutcome::NotStarted;
     EXPECT_TRUE(u.busy());
@@ -212,7 +214,9 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
     } else {
       EXPECT_EQ(status, expected.first());
     }
-    if (QByteArray(c.what).startsWith("server sending")) EXPECT_TRUE(status.contains("下载速度过慢"));
+    if (QByteArray(c.what).startsWith("server sending")) {
+      EXPECT_TRUE(status.contains("下载速度过慢"));
+    }
     EXPECT_EQ(ProgramBytes(), kOldProgram);
     EXPECT_TRUE(QFileInfo(Program()).isExecutable());
     const QStringList left = c.downloadKept ? QStringList{"tarvex", "tarvex.tmy"} : QStringList{"tarvex"};
