@@ -2,11 +2,6 @@
 
 #include "core/settings/inifile.h"
 
-#ifndef TARVEX_UPGRADE_URL
-#error "TARVEX_UPGRADE_URL comes from the build (core/CMakeLists.txt)"
-#endif
-const char* const tarvex_defaults::kUpgradeUrl = TARVEX_UPGRADE_URL;
-
 void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   using namespace tarvex_defaults;
   const QString my = QStringLiteral("myset");
@@ -17,7 +12,11 @@ void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   s.charset = 134;
   s.fontsize = 26;
   s.font = QStringLiteral("Segoe UI");
+#ifdef TARVEX_UPGRADE_URL  // the build's setting (core/CMakeLists.txt)
+  s.upurl = QString::fromLatin1(TARVEX_UPGRADE_URL);
+#else
   s.upurl = QString::fromLatin1(kUpgradeUrl);
+#endif
   s.picurl.clear();
   s.perpage = ini.ReadString(my, QStringLiteral("perpage"), QStringLiteral("20"));
   s.fontsize = ini.ReadInteger(my, QStringLiteral("fontsize"), 28);

@@ -44,8 +44,7 @@ struct Tsysmain {
 };
 
 namespace tarvex_defaults {
-// The online upgrade's download address, a setting of the build (TARVEX_UPGRADE_URL).
-extern const char* const kUpgradeUrl;
+inline constexpr const char* kUpgradeUrl = "https://download.tarvex.example/tarvexdoc.fmy";
 inline constexpr const char* kDecodeKey = "Tv7k2Q";
 inline constexpr const char* kEncodeKey = "RmXqpL";
 inline constexpr const char* kTitleKey = "Trvx26";
