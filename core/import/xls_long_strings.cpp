@@ -177,9 +177,10 @@ QByteArray WorkbookStream(const QByteArray& file, qint64 maxBytes) {
     if (s != kFreeSector) fatSectors.push_back(s);
   }
   uint32_t difat = U32(f, 68);
+  qsizetype steps = 0;  // a chain that loops ends here
   for (uint32_t n = U32(f, 72); n > 0 && difat != kEndOfChain && difat != kFreeSector; --n) {
     const QByteArrayView d = sectorData(difat);
-    if (d.size() != sector || qsizetype(fatSectors.size()) > sectors) return {};
+    if (++steps > sectors || d.size() != sector || qsizetype(fatSectors.size()) > sectors) return {};
     for (qsizetype k = 0; k + 1 < sector / 4; ++k) {
       const uint32_t s = U32(d, 4 * k);
       if (s != kFreeSector) fatSectors.push_back(s);
