@@ -45,4 +45,11 @@ QString FormatDateTime(const QString& pattern, const QDateTime& when) {
 
 QString FormatDate(const QDate& d) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), QDateTime(d, QTime(0, 0))); }
 
+QString EndOfRangeBound(const QDate& last) {
+  const QDate next = last.addDays(1);
+  // A five-digit year would sort before "9999" as text: nothing stored lies beyond this.
+  if (!next.isValid() || next.year() > 9999) return QStringLiteral("9999-12-32");
+  return FormatDate(next);
+}
+
 }  // namespace common

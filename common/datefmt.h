@@ -15,4 +15,9 @@ QString FormatDateTime(const QString& pattern, const QDateTime& when);
 // "yyyy-mm-dd" of a date, the form every stored date has.
 QString FormatDate(const QDate& d);
 
+// The text a date range ending on last is compared below (date < bound): the day
+// after it. Every dated page takes its end date whole, so a date stored with a time
+// of day ("2026-12-14 09:30:00") counts on its own day wherever it is summed or listed.
+QString EndOfRangeBound(const QDate& last);
+
 }  // namespace common

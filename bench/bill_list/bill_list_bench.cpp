@@ -52,6 +52,7 @@
 
 #include "bench/gen/bench_db.h"
 #include "bench/stock/bench_figures.h"
+#include "common/datefmt.h"
 #include "bills/lists/bill_list_logic.h"
 #include "bills/lists/bill_list_page.h"
 #include "core/data/db.h"
@@ -216,7 +217,7 @@ void BuildCases() {
         c.sql = page.logic().ListSql(q);
         c.params = {{":side", q.side.toStdString()},
                     {":dates", bills::DateText(q.from).toStdString()},
-                    {":datee", bills::DateText(q.to).toStdString()}};
+                    {":datee", common::EndOfRangeBound(q.to).toStdString()}};
         if (!r.keyword.trimmed().isEmpty())
           c.params.push_back({":kw", ("%" + LikeEscape(r.keyword) + "%").toStdString()});
 

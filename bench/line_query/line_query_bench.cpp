@@ -1,7 +1,9 @@
 // The five-year outbound line query on the seeded benchmark database: the page's own
-// search filling its grid, the process's resident size before and after, scrolling
-// the filled grid, the statement stepped to its end, and in the sqlite3 command-line
-// tool the page's statement beside the same query as "SELECT *".
+// search filling its grid, the process's resident size before the page, after the
+// first search and after the twentieth (the same search repeated must not make the
+// process grow), scrolling the filled grid, the statement stepped to its end, and in
+// the sqlite3 command-line tool the page's statement beside the same query as
+// "SELECT *".
 //
 //   bench_line_query [--scale=F] [--dir=FOLDER] [--runs=N]
 //
@@ -15,6 +17,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "bench/stock/bench_figures.h"
+#include "common/datefmt.h"
 #include "bills/linequery/line_query_logic.h"
 #include "bills/linequery/line_query_page.h"
 #include "bills/lists/bill_list_logic.h"
@@ -59,7 +62,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the search failed or found nothing\n");
     return 1;
   }
-  const double fill = benchfig::MedianMillis(o.runs, [&] { page.btn_searchClick(); });
+  // Nineteen more of the same search, the median of them timed.
+  constexpr int kSearches = 20;
+  std::vector<double> times;
+  for (int i = 1; i < kSearches; ++i) times.push_back(benchfig::Millis([&] { page.btn_searchClick(); }));
+  QCoreApplication::processEvents();
+  const double fill = benchfig::Median(times);
   const double rssRefilled = benchfig::ResidentMB();
 
   // Scrolling: a page down at a time through the grid, each page painted.
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
   });
   const std::string sql = LineSql(q, SqlAllowList::StockLines(db));
   const std::vector<std::pair<std::string, std::string>> params{
-      {":side", "ck"}, {":from", DateText(first).toStdString()}, {":to", DateText(last.addDays(1)).toStdString()}};
+      {":side", "ck"}, {":from", DateText(first).toStdString()}, {":to", common::EndOfRangeBound(last).toStdString()}};
   const double narrowTool = benchfig::ToolMillis(path, {sql, params}, 1, o.runs, scratch.path());
   const std::string everyColumn = "SELECT *" + sql.substr(sql.find(" FROM "));
   const double starTool = benchfig::ToolMillis(path, {everyColumn, params}, 1, o.runs, scratch.path());
@@ -97,12 +105,12 @@ int main(int argc, char** argv) {
   std::printf("\nfive-year outbound lines %s .. %s: %lld rows, %d shown columns\n",
               first.toString(Qt::ISODate).toLocal8Bit().constData(),
               last.toString(Qt::ISODate).toLocal8Bit().constData(), rows, static_cast<int>(q.columns.size()));
-  std::printf("resident: %.0f MB before the page, %.0f MB after the first five-year search, %.0f MB after %d more\n",
-              rssBefore, rssAfter, rssRefilled, o.runs + 1);
+  std::printf("resident: %.0f MB before the page, %.0f MB after 1 five-year search, %.0f MB after %d (%+.1f MB a search)\n",
+              rssBefore, rssAfter, rssRefilled, kSearches, (rssRefilled - rssAfter) / (kSearches - 1));
   std::printf("first search %.0f ms; median search (statement and grid) %.0f ms; statement alone %.0f ms\n", firstFill,
               fill, statement);
   std::printf("sqlite3: the page's statement %.0f ms, the same as SELECT * %.0f ms\n", narrowTool, starTool);
   std::printf("scrolling: %d pages painted, %.2f ms per page\n", steps, scroll / steps);
-  std::printf("goal: under 600 MB resident with the five years shown\n");
+  std::printf("goal: under 600 MB resident with the five years shown, and no growth from repeating the search\n");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "bills/linequery/line_query_logic.h"
 
+#include "common/datefmt.h"
+
 #include <algorithm>
 
 #include "bills/lists/bill_list_logic.h"
@@ -74,7 +76,7 @@ std::unique_ptr<SQLite::Statement> LineQueryStatement(Db& db, const LineQuery& q
   auto st = std::make_unique<SQLite::Statement>(db.raw(), LineSql(q, SqlAllowList::StockLines(db)));
   st->bind(":side", q.side.toStdString());
   st->bind(":from", DateText(q.from).toStdString());
-  st->bind(":to", DateText(q.to.addDays(1)).toStdString());
+  st->bind(":to", common::EndOfRangeBound(q.to).toStdString());
   if (!q.keyword.trimmed().isEmpty() && !q.searchColumns.isEmpty())
     st->bind(":kw", (QLatin1Char('%') + LikeEscape(q.keyword) + QLatin1Char('%')).toStdString());
   return st;

@@ -1,5 +1,7 @@
 #include "bills/lists/bill_list_logic.h"
 
+#include "common/datefmt.h"
+
 #include <stdexcept>
 
 #include "core/data/db.h"
@@ -82,7 +84,8 @@ std::vector<GridColumn> BillListLogic::ListColumns(const TFieldConfigArray& titl
 
 std::string BillListLogic::ListSql(const BillListQuery& q) {
   std::string sql = q.fidAlias ? "SELECT *, f_id AS fid FROM jy_kuf" : "SELECT * FROM jy_kuf";
-  sql += " WHERE f_type = :side AND f_date >= :dates AND f_date <= :datee";
+  // The end date counts whole, time of day included, as on every dated page.
+  sql += " WHERE f_type = :side AND f_date >= :dates AND f_date < :datee";
   if (!q.keyword.trimmed().isEmpty()) {
     std::string any;
     for (const QString& c : q.searchColumns) {
@@ -100,7 +103,7 @@ std::unique_ptr<SQLite::Statement> BillListLogic::ListQuery(const BillListQuery&
   auto st = std::make_unique<SQLite::Statement>(db_.raw(), ListSql(q));
   st->bind(":side", q.side.toStdString());
   st->bind(":dates", DateText(q.from).toStdString());
-  st->bind(":datee", DateText(q.to).toStdString());
+  st->bind(":datee", common::EndOfRangeBound(q.to).toStdString());
   if (!q.keyword.trimmed().isEmpty() && !q.searchColumns.isEmpty())
     st->bind(":kw", (QLatin1Char('%') + LikeEscape(q.keyword) + QLatin1Char('%')).toStdString());
   return st;

@@ -1,5 +1,7 @@
 #include "bills/stats/grouped_stats.h"
 
+#include "common/datefmt.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <stdexcept>
@@ -197,7 +199,7 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
   const std::string date = QuoteIdent(source_.dateColumn);
   q.sql += date + " >= ? AND " + date + " < ?";
   q.params.push_back(from.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-  q.params.push_back(to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+  q.params.push_back(common::EndOfRangeBound(to).toStdString());
 
   if (!keyword.trimmed().isEmpty()) {
     // The keyword looks in the columns the result shows, compared line by line before

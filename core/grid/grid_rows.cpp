@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,24 +32,42 @@ constexpr size_t kHugePage = 2 << 20;
 }  // namespace
 
 void GridRows::BlockFree::operator()(char* p) const {
-  if (huge)
-    ::operator delete[](p, std::align_val_t(kHugePage));
-  else
-    ::operator delete[](p);
+#if defined(__linux__)
+  if (mapped) {
+    ::munmap(p, mapped);
+    return;
+  }
+#endif
+  ::operator delete[](p);
 }
 
 namespace {
 
-// Large blocks sit on huge-page boundaries and ask for huge pages: a long list then
-// costs a handful of page faults instead of one per 4 KB, which is most of the time a
-// fresh load takes. Where the hint is not available the block is an ordinary one.
+// Large blocks are mapped from the system, not taken from malloc, and go back to it
+// when the list is replaced. From malloc they would not: once the first list's blocks
+// are freed, glibc raises its mmap threshold above their size and serves the next
+// list's blocks from the heap, where freed blocks stay resident between other
+// allocations. Every repeated search of a long list then left megabytes behind.
+// The blocks also sit on huge-page boundaries and ask for huge pages: a long list
+// then costs a handful of page faults instead of one per 4 KB.
 std::unique_ptr<char[], GridRows::BlockFree> NewBlock(size_t size) {
-  if (size < kHugePage) return {static_cast<char*>(::operator new[](size)), GridRows::BlockFree{false}};
-  char* p = static_cast<char*>(::operator new[](size, std::align_val_t(kHugePage)));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(p, size, MADV_HUGEPAGE);
+#if defined(__linux__)
+  if (size >= kHugePage) {
+    const size_t len = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    char* base = static_cast<char*>(raw);
+    char* p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
+    const size_t head = size_t(p - base);
+    if (head) ::munmap(base, head);
+    if (kHugePage - head) ::munmap(p + len, kHugePage - head);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(p, len, MADV_HUGEPAGE);
 #endif
-  return {p, GridRows::BlockFree{true}};
+    return {p, GridRows::BlockFree{len}};
+  }
+#endif
+  return {static_cast<char*>(::operator new[](size)), GridRows::BlockFree{0}};
 }
 constexpr size_t kHead = sizeof(uint32_t);
 

@@ -41,7 +41,7 @@ class GridRows {
 
  public:
   struct BlockFree {
-    bool huge = false;
+    size_t mapped = 0;  // length of a block mapped from the system; 0: from operator new
     void operator()(char* p) const;
   };
 

@@ -8,13 +8,18 @@
 // the file as unreadable. The parent applies every limit to what it receives.
 #include <freexl.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/export/biff8_writer.h"
 #include "core/import/excel_format.h"
 #include "core/import/sheet_builder.h"
 #include "core/import/sheet_reader.h"
+#include "core/import/xls_long_strings.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -58,12 +63,17 @@ struct FreeXlHandle {
 };
 
 // Parses the file and hands the stream to sink in pieces; the sink returns false to
-// stop. Runs in the child where there is one.
+// stop. shared, when given, holds the texts of the keys the file's shared strings
+// were replaced by; dropPath removes the file once FreeXL holds it open.
 template <typename Sink>
-void ParseXls(const char* path, Sink&& sink) {
+void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>* shared, bool dropPath) {
   std::string out;
   FreeXlHandle book;
-  if (const int rc = freexl_open(path, &book.h); rc != FREEXL_OK) {
+  int rc = freexl_open(path, &book.h);
+  if (dropPath) std::remove(path);
+  // FreeXL can give up on a damaged file with success and no workbook.
+  if (rc == FREEXL_OK && !book.h) rc = FREEXL_CRAFTED_FILE;
+  if (rc != FREEXL_OK) {
     out += kOpenFailed;
     Append<qint32>(out, rc);
     sink(out);
@@ -107,8 +117,15 @@ void ParseXls(const char* path, Sink&& sink) {
           head(kCellDouble);
           Append<double>(out, v.value.double_value);
           break;
-        case FREEXL_CELL_TEXT:
         case FREEXL_CELL_SST_TEXT:
+          if (shared) {
+            const long long k = xlslong::KeyIndex(v.value.text_value);
+            text(kCellText, k >= 0 && size_t(k) < shared->size() ? (*shared)[size_t(k)].c_str() : nullptr);
+            break;
+          }
+          text(kCellText, v.value.text_value);
+          break;
+        case FREEXL_CELL_TEXT:
         case FREEXL_CELL_TIME:
           text(kCellText, v.value.text_value);
           break;
@@ -127,6 +144,32 @@ void ParseXls(const char* path, Sink&& sink) {
   }
   out += kDone;
   sink(out);
+}
+
+// The file as FreeXL can read it: as it is, or, when its shared strings run longer
+// than FreeXL follows, a copy with keys in their place (see xls_long_strings.h).
+template <typename Sink>
+void ParseXls(const char* path, const SheetLimits& limits, Sink&& sink) {
+  QFile file(QFile::decodeName(path));
+  if (file.open(QIODevice::ReadOnly) && file.size() <= limits.maxEntryBytes * 2) {
+    const QByteArray stream = xlslong::WorkbookStream(file.readAll(), limits.maxEntryBytes);
+    file.close();
+    if (!stream.isEmpty()) {
+      if (const auto keyed = xlslong::RewriteLongStrings(stream)) {
+        const QByteArray copy = biff8::BuildCompoundFile(keyed->stream);
+        QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/tarvex-xls-XXXXXX"));
+        tmp.setAutoRemove(false);
+        if (tmp.open()) {
+          const QByteArray name = QFile::encodeName(tmp.fileName());
+          const bool written = tmp.write(copy) == copy.size() && tmp.flush();
+          tmp.close();
+          if (written) return ParseXlsWith(name.constData(), sink, &keyed->strings, true);
+          std::remove(name.constData());
+        }
+      }
+    }
+  }
+  ParseXlsWith(path, sink, nullptr, false);
 }
 
 QString FreeXlFault(int rc) {
@@ -260,7 +303,7 @@ bool ParseInChild(const QByteArray& path, const SheetLimits& limits, QByteArray&
       const rlimit mem{kChildMemory, kChildMemory};
       ::setrlimit(RLIMIT_AS, &mem);
     }
-    ParseXls(path.constData(), [&](const std::string& piece) { return WriteAll(fds[1], piece); });
+    ParseXls(path.constData(), limits, [&](const std::string& piece) { return WriteAll(fds[1], piece); });
     ::_exit(0);  // nothing of the program's own shutdown runs in the child
   }
   ::close(fds[1]);
@@ -321,7 +364,7 @@ bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* er
   QString* err = error ? error : &local;
   out.rows.clear();
   QByteArray stream;
-  ParseXls(QFile::encodeName(path).constData(), [&](const std::string& piece) {
+  ParseXls(QFile::encodeName(path).constData(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });
@@ -341,7 +384,7 @@ bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, cons
 #ifdef Q_OS_UNIX
   if (!ParseInChild(name, limits, stream, err)) return false;
 #else
-  ParseXls(name.constData(), [&](const std::string& piece) {
+  ParseXls(name.constData(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });

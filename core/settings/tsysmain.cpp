@@ -12,7 +12,11 @@ void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   s.charset = 134;
   s.fontsize = 26;
   s.font = QStringLiteral("Segoe UI");
+#ifdef TARVEX_UPGRADE_URL  // the build's setting (core/CMakeLists.txt)
+  s.upurl = QString::fromLatin1(TARVEX_UPGRADE_URL);
+#else
   s.upurl = QString::fromLatin1(kUpgradeUrl);
+#endif
   s.picurl.clear();
   s.perpage = ini.ReadString(my, QStringLiteral("perpage"), QStringLiteral("20"));
   s.fontsize = ini.ReadInteger(my, QStringLiteral("fontsize"), 28);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/datefmt.h"
 #include "core/data/db.h"
 #include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
@@ -150,7 +151,7 @@ QString SearchSql(const EntrySearch& search) {
     sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")");
   }
   if (search.type != QString::fromUtf8(kAll) && !search.type.isEmpty()) sql += QStringLiteral(" AND f_s2z = :s2z");
-  sql += QStringLiteral(" AND f_date >= :d1 AND f_date <= :d2");
+  sql += QStringLiteral(" AND f_date >= :d1 AND f_date < :d2");  // the end date counts whole
   const QString dir = search.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
   sql += QStringLiteral(" ORDER BY f_date %1, f_id %1").arg(dir);
   return sql;
@@ -162,7 +163,7 @@ void PrepareSearch(SQLite::Statement& st, const QString& zhangtao, const EntrySe
     st.bind(":kw", (QLatin1Char('%') + LikeEscape(search.keyword) + QLatin1Char('%')).toStdString());
   if (search.type != QString::fromUtf8(kAll) && !search.type.isEmpty()) st.bind(":s2z", search.type.toStdString());
   st.bind(":d1", search.from.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-  st.bind(":d2", search.to.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+  st.bind(":d2", common::EndOfRangeBound(search.to).toStdString());
 }
 
 std::vector<GridColumn> EntryColumns(const Tsysmain& s) {

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "bills/linequery/line_query_logic.h"
+#include "bills/lists/bill_list_logic.h"
 #include "bills/stats/grouped_stats.h"
 #include "core/helpers/u8.h"
 #include "stats_support.h"
@@ -209,3 +211,46 @@ TEST_F(GroupedStatsTest, ChoicesComeFromTheAllowedFieldsThenTheDateGroupings) {
 }
 
 }  // namespace
+
+// The three dated pages over one range agree, a bill stored with a time of day on
+// the end date included: the bill list's total, the line query's and the grouped sum.
+TEST(DatedPages, EndDateCountsWholeOnEveryPage) {
+  auto db = StatsDb();
+  AddBill(*db, "K6", "ck", "晚到", "2024-06-30 09:30:00", {{"梨", "1", "10"}});
+  AddBill(*db, "K7", "ck", "次日", "2024-07-01 00:00:00", {{"梨", "1", "1000"}});
+  db->raw().exec("UPDATE jy_kuf SET f_money = (SELECT SUM(s_money) FROM jy_kus WHERE s_fno = f_no)");
+  Tsysmain settings;
+  LoadSettings(*db, settings);
+  const QDate from(2024, 6, 1), to(2024, 6, 30);
+
+  bills::BillListLogic list(*db);
+  bills::BillListQuery lq;
+  lq.side = QStringLiteral("ck");
+  lq.from = from;
+  lq.to = to;
+  auto st = list.ListQuery(lq);
+  double listTotal = 0;
+  while (st->executeStep()) listTotal += st->getColumn("f_money").getDouble();
+
+  bills::LineQuery q;
+  q.side = QStringLiteral("ck");
+  q.from = from;
+  q.to = to;
+  q.columns = {QStringLiteral("s_money")};
+  auto lines = bills::LineQueryStatement(*db, q);
+  double lineTotal = 0;
+  while (lines->executeStep()) lineTotal += lines->getColumn("s_money").getDouble();
+
+  GroupedStats grouped(*db, settings, BillStatsSource(QStringLiteral("ck")), SqlAllowList::StockLines(*db));
+  const GroupQuery g = grouped.BuildGroupQuery({kYear}, {}, {}, from, to);
+  SQLite::Statement sum(db->raw(), g.sql);
+  for (size_t i = 0; i < g.params.size(); ++i) sum.bind(static_cast<int>(i) + 1, g.params[i]);
+  ASSERT_TRUE(sum.executeStep());
+  const double groupedTotal = sum.getColumn("s_money").getDouble();
+
+  // K2 (25.5), K3 (20) and K6 (10): the bill of 09:30 on the end date counts, the
+  // next day's midnight does not.
+  EXPECT_DOUBLE_EQ(listTotal, 55.5);
+  EXPECT_DOUBLE_EQ(lineTotal, 55.5);
+  EXPECT_DOUBLE_EQ(groupedTotal, 55.5);
+}

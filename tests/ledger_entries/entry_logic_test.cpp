@@ -129,6 +129,14 @@ TEST_F(Entries, SearchKeepsTheOpenSetTheTypeTheRangeAndMatchesTheKeywordLiterall
   AddEntry(*db, "店铺", "收入", "2024-06-01", "7", "工资");
   EntrySearch q{QDate(2024, 5, 31), QDate(2024, 6, 30), QStringLiteral("全部"), QString(), false};
   EXPECT_EQ(Ids(q), (std::vector<QString>{"工资", "100%_满减", "100元"}));
+  // The end date counts whole, as on every dated page: a time of day on it is in.
+  AddEntry(*db, "家庭", "支出", "2024-06-03 09:30:00", "-1", "晚到");
+  q.to = QDate(2024, 6, 3);
+  EXPECT_EQ(Ids(q), (std::vector<QString>{"工资", "100%_满减", "100元", "晚到"}));
+  q.to = QDate(2024, 6, 2);
+  EXPECT_EQ(Ids(q), (std::vector<QString>{"工资", "100%_满减"}));
+  q.to = QDate(2024, 6, 30);
+  db->raw().exec("DELETE FROM jy_jzb WHERE f_com = '晚到'");
   q.descending = true;
   EXPECT_EQ(Ids(q).front(), "100元");
   q.descending = false;

@@ -1,9 +1,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,10 +72,11 @@ class DownloadTest : public ::testing::Test {
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
   // Clicks the download button of a fresh updater and waits for its end.
-  UpdateOutcome Run(Downloader::Limits limits = {}) {
-    Updater u(dir.path(), {server.Url("/tarvexdoc.fmy") + "@tarvex"}, PublicKeyOf(TestKey()),
-              [this](const QString& t) { said << t; });
+  UpdateOutcome Run(Downloader::Limits limits = {}, const QString& address = {}) {
+    Updater u(dir.path(), {(address.isEmpty() ? server.Url("/tarvexdoc.fmy") : address) + "@tarvex"},
+              PublicKeyOf(TestKey()), [this](const QString& t) { said << t; });
     u.setLimits(limits);
+    QObject::connect(&u, &Updater::statusText, [this](const QString& t) { status = t; });
     QSignalSpy done(&u, &Updater::finished);
     if (!u.Start()) return UpdateOutcome::NotStarted;
     EXPECT_TRUE(u.busy());
@@ -83,6 +88,7 @@ class DownloadTest : public ::testing::Test {
   QTemporaryDir dir;
   TestServer server;
   QStringList said;
+  QString status;  // the status bar's last text
 };
 
 TEST_F(DownloadTest, SignedPackageReplacesTheProgramAndLeavesNothingBehind) {
@@ -154,6 +160,9 @@ const QList<FailCase> kFailures = {
     {"stalled server",
      [](quint16) { return TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Stall, 80000); },
      UpdateOutcome::TransferError, false},
+    {"server sending a byte now and then",
+     [](quint16) { return TestReply::Drip(SignBytes(kNewProgram, TestKey()), 1000, 40); },
+     UpdateOutcome::TransferError, false},
     {"wrong signature", [](quint16) { return TestReply::Ok(Tampered()); }, UpdateOutcome::BadSignature, false},
     {"signature by another key", [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, OtherKey())); },
      UpdateOutcome::BadSignature, false},
@@ -189,17 +198,54 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
       return c.reply(server.port());
     };
     Downloader::Limits limits;
-    limits.transferTimeoutMs = 500;
+    limits.transferTimeoutMs = 500;  // the drip's 40 ms never trips it: the rate does
+    limits.rateGraceMs = 300;
+    limits.minBytesPerSecond = 10000;
     if (QByteArray(c.what).startsWith("body over the cap")) limits.maxBytes = 100000;
     EXPECT_EQ(Run(limits), c.outcome);
     const QStringList expected = c.outcome == UpdateOutcome::TransferError ? QStringList{msg::kNetworkFault, msg::kConnectionError}
                                  : c.outcome == UpdateOutcome::ShortDownload ? QStringList{msg::kShortDownload}
                                                                              : QStringList{msg::kBadSignature};
     EXPECT_EQ(said, expected);
+    // The status bar tells the result, a failure's cause in the user's words.
+    if (c.outcome == UpdateOutcome::TransferError) {
+      EXPECT_TRUE(status.startsWith(msg::kDownloadFailed)) << status.toStdString();
+      EXPECT_FALSE(status.contains(QRegularExpression("[a-z]{3,}"))) << status.toStdString();
+    } else {
+      EXPECT_EQ(status, expected.first());
+    }
+    if (QByteArray(c.what).startsWith("server sending")) {
+      EXPECT_TRUE(status.contains("下载速度过慢"));
+    }
     EXPECT_EQ(ProgramBytes(), kOldProgram);
     EXPECT_TRUE(QFileInfo(Program()).isExecutable());
     const QStringList left = c.downloadKept ? QStringList{"tarvex", "tarvex.tmy"} : QStringList{"tarvex"};
     EXPECT_EQ(Files(), left);
+  }
+}
+
+TEST_F(DownloadTest, AddressWithABlankIsFetchedEscaped) {
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  QByteArray asked;
+  server.route = [&](const QByteArray& path) {
+    asked = path;
+    return TestReply::Ok(package);
+  };
+  EXPECT_EQ(Run({}, server.Url("/new version/tarvexdoc.fmy")), UpdateOutcome::Upgraded);
+  EXPECT_EQ(asked, "/new%20version/tarvexdoc.fmy");
+  EXPECT_EQ(said, QStringList{msg::kUpgraded});
+  EXPECT_EQ(status, msg::kUpgraded);
+  EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+TEST_F(DownloadTest, AnAddressNoDownloadCanUseIsANetworkFault) {
+  for (const char* address : {"ftp://h.example/x.fmy", "http://bad host/x.fmy", "http:///x.fmy"}) {
+    SCOPED_TRACE(address);
+    said.clear();
+    EXPECT_EQ(Run({}, QString::fromLatin1(address)), UpdateOutcome::NotStarted);
+    EXPECT_EQ(said, (QStringList{msg::kNetworkFault, msg::kConnectionError}));
+    EXPECT_EQ(status, msg::kDownloadFailed + QStringLiteral("下载地址无效"));
+    EXPECT_EQ(ProgramBytes(), kOldProgram);
   }
 }
 
@@ -212,6 +258,8 @@ TEST_F(DownloadTest, AFolderThatRefusesTheSwapKeepsTheOldProgram) {
   EXPECT_EQ(Run(), UpdateOutcome::SwapFailed);
   ASSERT_EQ(said.size(), 1);
   EXPECT_TRUE(said[0].startsWith(msg::kSwapFailed));
+  EXPECT_EQ(status, said[0]);
+  EXPECT_TRUE(said[0].contains("无法写入程序文件")) << said[0].toStdString();
   EXPECT_TRUE(QFileInfo(Program()).isDir());
   EXPECT_EQ(Files(), QStringList{});
 }
@@ -237,7 +285,24 @@ TEST_F(DownloadTest, WindowDisablesItsButtonAndTheBarFollowsTheBytes) {
   EXPECT_EQ(w.ProgressBar1->maximum(), package.size());
   EXPECT_EQ(w.ProgressBar1->value(), package.size());
   EXPECT_EQ(said, QStringList{msg::kUpgraded});
+  EXPECT_EQ(w.StatusBar1->currentMessage(), msg::kUpgraded);
   EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+TEST_F(DownloadTest, WindowTitleBarTakesOnlyMouseEventsAsDrags) {
+  Tf_update w(dir.path(), {}, PublisherKey(), [this](const QString& t) { said << t; });
+  w.show();
+  // Other events reach the title bar too (enter, paint, key); none may move the window.
+  const QPoint at = w.pos();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(w.l_title, &enter);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.l_title, &key);
+  EXPECT_EQ(w.pos(), at);
+  QTest::mousePress(w.l_title, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseMove(w.l_title, QPoint(45, 25));
+  QTest::mouseRelease(w.l_title, Qt::LeftButton, {}, QPoint(45, 25));
+  EXPECT_EQ(w.pos(), at + QPoint(40, 20));
 }
 
 }  // namespace

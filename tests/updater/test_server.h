@@ -1,20 +1,22 @@
 #pragma once
 // A one-route HTTP server on 127.0.0.1 for the updater's download tests: answers every
-// GET with the reply the test set, and can drop the connection or stall mid-body.
+// GET with the reply the test set, and can drop the connection, stall or drip mid-body.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 
 struct TestReply {
-  enum class End { Complete, Drop, Stall };
+  enum class End { Complete, Drop, Stall, Drip };
   int status = 200;
   QByteArray body;
   End end = End::Complete;
-  qint64 sendBytes = -1;     // Drop/Stall: bytes of the body sent first
+  qint64 sendBytes = -1;     // Drop/Stall/Drip: bytes of the body sent first
+  int dripMs = 0;            // Drip: then one byte every dripMs
   bool contentLength = true;  // false: the end of the connection ends the body
   QByteArray location;       // a Location header
 
@@ -31,6 +33,12 @@ struct TestReply {
     r.end = end;
     r.sendBytes = n;
     r.contentLength = withLength;
+    return r;
+  }
+  // The first n bytes of body, then one byte every ms milliseconds.
+  static TestReply Drip(const QByteArray& body, qint64 n, int ms) {
+    TestReply r = Cut(body, End::Drip, n);
+    r.dripMs = ms;
     return r;
   }
   static TestReply WithoutLength(const QByteArray& body) {
@@ -85,6 +93,13 @@ class TestServer : public QObject {
       return;
     }
     s->write(r.body.left(r.sendBytes));
+    if (r.end == TestReply::End::Drip) {
+      auto* timer = new QTimer(s);
+      QObject::connect(timer, &QTimer::timeout, s, [s, body = r.body, at = r.sendBytes]() mutable {
+        if (at < body.size()) s->write(body.mid(at++, 1));
+      });
+      timer->start(r.dripMs);
+    }
     if (r.end == TestReply::End::Drop) {
       s->flush();
       s->disconnectFromHost();

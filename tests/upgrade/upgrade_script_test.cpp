@@ -35,6 +35,27 @@ bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
   return true;
 }
 
+// The process running the script (its command line names the script), or 0.
+qint64 ScriptProcess(const QString& script) {
+  const QByteArray name = QFile::encodeName(script);
+  for (const QString& d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = d.toLongLong(&number);
+    if (number && Read("/proc/" + d + "/cmdline").split('\0').contains(name)) return pid;
+  }
+  return 0;
+}
+
+// Whether pid has a child: the script's loop sleeps in one while the program runs.
+bool HasChild(qint64 pid) {
+  for (const QString& d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QByteArray stat = Read("/proc/" + d + "/stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close > 0 && stat.mid(close + 2).split(' ').value(1).toLongLong() == pid) return true;
+  }
+  return false;
+}
+
 // Each stand-in program leaves a marker named after itself when it runs.
 QByteArray StandIn(const char* which) {
   return QByteArray("#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran-") + which + "\"\n";
@@ -60,7 +81,8 @@ class UpgradeScriptTest : public ::testing::TestWithParam<const char*> {
     Write(r.program, StandIn("old"));
     if (!packageMissing) Write(r.package, StandIn("new"));
     EXPECT_TRUE(platform::WriteUpgradeScript(r.script));
-    sleeper.start("sleep", {"1"});
+    // The program the script waits for runs until the test ends it.
+    sleeper.start("sleep", {"60"});
     EXPECT_TRUE(sleeper.waitForStarted());
     r.waitedFor = sleeper.processId();
     QString error;
@@ -69,13 +91,18 @@ class UpgradeScriptTest : public ::testing::TestWithParam<const char*> {
     return r;
   }
 
-  // Waits for the process the script waits for, then for the script to end.
+  // Once the script waits in its loop, ends the program it waits for, then waits for
+  // the script to end.
   void Finish(const ScriptRun& r) {
+    qint64 script = 0;
+    ASSERT_TRUE(WaitFor([&] { return (script = ScriptProcess(r.script)) != 0 && HasChild(script); }))
+        << "the script never waited for the program";
     // Nothing may happen while the program still runs.
-    QThread::msleep(300);
     EXPECT_EQ(Read(r.program), StandIn("old"));
+    sleeper.kill();
     EXPECT_TRUE(sleeper.waitForFinished(5000));
-    EXPECT_TRUE(WaitFor([&] { return !QFile::exists(r.script); })) << "the script did not delete itself";
+    EXPECT_TRUE(WaitFor([&] { return !QFile::exists(r.script) && ScriptProcess(r.script) == 0; }))
+        << "the script did not end and delete itself";
   }
 
   static QStringList Entries(const ScriptRun& r) {
@@ -113,7 +140,7 @@ TEST_P(UpgradeScriptTest, AFailedCopyPutsTheOldProgramBackAndStartsNothing) {
   EXPECT_EQ(Read(r.program), StandIn("old"));
   EXPECT_TRUE(QFileInfo(r.program).isExecutable());
   EXPECT_EQ(Read(r.kept), StandIn("old"));
-  QThread::msleep(300);
+  // The script has ended: whatever it started would have left its marker by now.
   EXPECT_EQ(Entries(r), Sorted({"tarvex", "tarvex.bak"}));
 }
 

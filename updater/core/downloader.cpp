@@ -1,12 +1,56 @@
 #include "updater/core/downloader.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 namespace kestrup {
 
-Downloader::Downloader(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
+Downloader::Downloader(QObject* parent)
+    : QObject(parent), nam_(new QNetworkAccessManager(this)), rateCheck_(new QTimer(this)) {
+  connect(rateCheck_, &QTimer::timeout, this, &Downloader::CheckRate);
+}
+
+QString NetworkErrorText(QNetworkReply::NetworkError code, const QUrl& url) {
+  switch (code) {
+    case QNetworkReply::HostNotFoundError:
+      return QStringLiteral("找不到下载服务器“%1”").arg(url.host());
+    case QNetworkReply::ConnectionRefusedError:
+      return QStringLiteral("下载服务器拒绝连接");
+    case QNetworkReply::RemoteHostClosedError:
+      return QStringLiteral("下载服务器中断了连接");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:  // the transfer time-out ends a reply this way
+      return QStringLiteral("网络超时，长时间没有收到数据");
+    case QNetworkReply::SslHandshakeFailedError:
+      return QStringLiteral("无法建立安全连接（证书无效）");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+      return QStringLiteral("网络已断开");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+      return QStringLiteral("无法通过代理服务器连接");
+    case QNetworkReply::TooManyRedirectsError:
+      return QStringLiteral("下载地址重定向次数过多");
+    case QNetworkReply::InsecureRedirectError:
+      return QStringLiteral("下载地址被重定向到其他服务器，已拒绝");
+    case QNetworkReply::ContentNotFoundError:
+      return QStringLiteral("服务器上没有升级文件");
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+      return QStringLiteral("服务器拒绝访问升级文件");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+      return QStringLiteral("下载地址无效");
+    default:
+      return QStringLiteral("网络错误（代码 %1）").arg(int(code));
+  }
+}
 
 Downloader::~Downloader() {
   if (reply_) {
@@ -23,7 +67,7 @@ void Downloader::Start(const QUrl& url, const QString& target) {
   written_ = 0;
   file_.setFileName(target);
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    const QString why = file_.errorString();
+    const QString why = QStringLiteral("无法写入下载文件“%1”").arg(QDir::toNativeSeparators(target));
     QMetaObject::invokeMethod(this, [this, why] { emit finished(false, why); }, Qt::QueuedConnection);
     return;
   }
@@ -41,18 +85,28 @@ void Downloader::Start(const QUrl& url, const QString& target) {
   connect(reply_, &QNetworkReply::readyRead, this, &Downloader::OnReadyRead);
   connect(reply_, &QNetworkReply::downloadProgress, this, &Downloader::progress);
   connect(reply_, &QNetworkReply::finished, this, &Downloader::OnFinished);
+  started_.start();
+  rateCheck_->start(std::clamp(limits_.rateGraceMs / 4, 10, 1000));
+}
+
+void Downloader::CheckRate() {
+  if (!reply_) return rateCheck_->stop();
+  const qint64 ms = started_.elapsed();
+  if (ms < limits_.rateGraceMs || written_ * 1000 >= limits_.minBytesPerSecond * ms) return;
+  Fail(QStringLiteral("下载速度过慢（%1 秒只收到 %2 字节），已停止").arg(ms / 1000).arg(written_));
 }
 
 bool Downloader::StatusOk(QString* error) const {
   const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int status = code.isValid() ? code.toInt() : 0;
   if (status < 200 || status > 299) {
-    *error = QStringLiteral("HTTP %1").arg(status);
+    *error = status == 404 ? QStringLiteral("服务器上没有升级文件（HTTP 404）")
+                           : QStringLiteral("下载服务器返回错误（HTTP %1）").arg(status);
     return false;
   }
   const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
   if (length.isValid() && length.toLongLong() > limits_.maxBytes) {
-    *error = QStringLiteral("file too large (%1 bytes)").arg(length.toLongLong());
+    *error = QStringLiteral("升级文件过大（%1 字节）").arg(length.toLongLong());
     return false;
   }
   return true;
@@ -65,27 +119,38 @@ void Downloader::OnReadyRead() {
   // Only what arrived so far is held in memory; the body goes to the file.
   const QByteArray chunk = reply_->readAll();
   if (written_ + chunk.size() > limits_.maxBytes)
-    return Fail(QStringLiteral("file too large (over %1 bytes)").arg(limits_.maxBytes));
-  if (file_.write(chunk) != chunk.size()) return Fail(file_.errorString());
+    return Fail(QStringLiteral("升级文件过大（超过 %1 字节）").arg(limits_.maxBytes));
+  if (file_.write(chunk) != chunk.size()) return Fail(WriteFault());
   written_ += chunk.size();
 }
 
 void Downloader::OnFinished() {
   if (!reply_) return;
-  if (reply_->error() != QNetworkReply::NoError) return Fail(reply_->errorString());
+  if (reply_->error() != QNetworkReply::NoError) {
+    // A status the server sent says more than the error it leads to.
+    QString why;
+    if (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !StatusOk(&why)) return Fail(why);
+    return Fail(NetworkErrorText(reply_->error(), reply_->url()));
+  }
   OnReadyRead();
   if (!reply_) return;
   const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
   if (length.isValid() && length.toLongLong() != written_)
-    return Fail(QStringLiteral("incomplete transfer (%1 of %2 bytes)").arg(written_).arg(length.toLongLong()));
+    return Fail(QStringLiteral("下载不完整（收到 %1 字节，应为 %2 字节）").arg(written_).arg(length.toLongLong()));
   reply_->deleteLater();
   reply_ = nullptr;
-  if (!file_.flush()) return Fail(file_.errorString());
+  rateCheck_->stop();
+  if (!file_.flush()) return Fail(WriteFault());
   file_.close();
   emit finished(true, {});
 }
 
+QString Downloader::WriteFault() const {
+  return QStringLiteral("无法写入下载文件“%1”（磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(file_.fileName()));
+}
+
 void Downloader::Fail(const QString& error) {
+  rateCheck_->stop();
   if (reply_) {
     QNetworkReply* r = reply_;
     reply_ = nullptr;

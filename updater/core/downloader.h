@@ -1,11 +1,13 @@
 #pragma once
 // One HTTP GET streamed into a file, with a transfer time-out, a size cap and no
 // redirect away from the address's own scheme, host and port.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -18,6 +20,10 @@ class Downloader : public QObject {
   struct Limits {
     qint64 maxBytes = qint64(512) << 20;
     int transferTimeoutMs = 30000;  // no byte for this long ends the transfer
+    // A server that keeps sending a byte now and then never trips the time-out above:
+    // after the grace time the whole transfer must have averaged this rate.
+    int rateGraceMs = 60000;
+    qint64 minBytesPerSecond = 1024;
   };
 
   explicit Downloader(QObject* parent = nullptr);
@@ -27,7 +33,8 @@ class Downloader : public QObject {
   bool busy() const { return reply_ != nullptr; }
 
   // Starts the GET of url into target (replaced). Emits finished() once, also when the
-  // target cannot be opened. A failed transfer leaves no target file behind.
+  // target cannot be opened. A failed transfer leaves no target file behind; its error
+  // says what went wrong in words the user reads.
   void Start(const QUrl& url, const QString& target);
 
  signals:
@@ -37,6 +44,8 @@ class Downloader : public QObject {
  private:
   void OnReadyRead();
   void OnFinished();
+  void CheckRate();
+  QString WriteFault() const;
   void Fail(const QString& error);
   bool StatusOk(QString* error) const;
 
@@ -45,6 +54,11 @@ class Downloader : public QObject {
   QPointer<QNetworkReply> reply_;
   QFile file_;
   qint64 written_ = 0;
+  QElapsedTimer started_;
+  QTimer* rateCheck_ = nullptr;
 };
+
+// A failed transfer in the user's words.
+QString NetworkErrorText(QNetworkReply::NetworkError code, const QUrl& url);
 
 }  // namespace kestrup

@@ -1,5 +1,6 @@
 #include "updater/core/package.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -86,14 +87,20 @@ bool SignFile(const QString& payloadPath, const QString& packagePath, const Secr
 }
 
 InstallOutcome InstallPackage(const QString& packagePath, const QString& programPath, const PublicKey& key) {
-  if (!SodiumReady()) return {InstallResult::Failed, QStringLiteral("libsodium")};
+  // What went wrong in the user's words; the program file is named, the system's own
+  // text (English) stays out of the message.
+  const QString cannotRead =
+      QStringLiteral("无法读取下载的升级文件“%1”").arg(QDir::toNativeSeparators(packagePath));
+  const QString cannotWrite =
+      QStringLiteral("无法写入程序文件“%1”（程序正在运行、磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(programPath));
+  if (!SodiumReady()) return {InstallResult::Failed, QStringLiteral("无法初始化签名校验")};
   QFile package(packagePath);
-  if (!package.open(QIODevice::ReadOnly)) return {InstallResult::Failed, package.errorString()};
+  if (!package.open(QIODevice::ReadOnly)) return {InstallResult::Failed, cannotRead};
   const qint64 size = package.size();
   if (size < kTrailerSize) return {InstallResult::BadSignature, {}};
   // Mapped, not read: a package may be hundreds of megabytes.
   const uchar* data = package.map(0, size);
-  if (!data) return {InstallResult::Failed, package.errorString()};
+  if (!data) return {InstallResult::Failed, cannotRead};
   const qint64 payloadSize = size - kTrailerSize;
   const uchar* sig = data + payloadSize;
   if (std::memcmp(sig + kSignatureSize, kPackageMagic, kMagicSize) != 0 ||
@@ -104,22 +111,20 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& program
   // system and is atomic; it vanishes unless commit() renames it.
   QSaveFile out(programPath);
   out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return {InstallResult::Failed, out.errorString()};
+  if (!out.open(QIODevice::WriteOnly)) return {InstallResult::Failed, cannotWrite};
   constexpr qint64 kChunk = 1 << 20;
   for (qint64 pos = 0; pos < payloadSize; pos += kChunk) {
     const qint64 n = std::min(kChunk, payloadSize - pos);
     if (out.write(reinterpret_cast<const char*>(data + pos), n) != n) {
-      const QString why = out.errorString();
       out.cancelWriting();
-      return {InstallResult::Failed, why};
+      return {InstallResult::Failed, cannotWrite};
     }
   }
   if (!out.setPermissions(ProgramPermissions(programPath))) {
-    const QString why = out.errorString();
     out.cancelWriting();
-    return {InstallResult::Failed, why};
+    return {InstallResult::Failed, cannotWrite};
   }
-  if (!out.commit()) return {InstallResult::Failed, out.errorString()};
+  if (!out.commit()) return {InstallResult::Failed, cannotWrite};
   return {InstallResult::Installed, {}};
 }
 

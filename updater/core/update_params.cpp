@@ -41,14 +41,25 @@ static void ReadSettings(const QString& path, QString& url, QString& name) {
   name = QString::fromStdString(ini.GetValue("sys", "dname", n.c_str()));
 }
 
-std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandLine, const QString& settingsPath) {
+std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandLine, const QString& settingsPath,
+                                                ParamFault* fault) {
+  ParamFault local;
+  ParamFault& f = fault ? *fault : local;
+  f = ParamFault::Missing;
   UpdateParams p = fromCommandLine;
   if (p.durl.isEmpty() || p.dname.isEmpty()) ReadSettings(settingsPath, p.durl, p.dname);
   // Without a URL on the command line the updater stops, whatever the file holds.
   if (fromCommandLine.durl.isEmpty() || p.durl.isEmpty() || p.dname.isEmpty()) return std::nullopt;
-  if (!IsPlainBaseName(p.dname) || !IsDownloadUrl(p.durl)) return std::nullopt;
+  if (!IsPlainBaseName(p.dname)) return std::nullopt;
+  if (!IsDownloadUrl(p.durl)) {
+    f = ParamFault::BadUrl;
+    return std::nullopt;
+  }
+  f = ParamFault::None;
   return p;
 }
+
+QUrl DownloadUrl(const QString& url) { return QUrl(url.trimmed(), QUrl::TolerantMode); }
 
 bool IsPlainBaseName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String(".."))) return false;
@@ -59,7 +70,7 @@ bool IsPlainBaseName(const QString& name) {
 }
 
 bool IsDownloadUrl(const QString& url) {
-  const QUrl u(url, QUrl::StrictMode);
+  const QUrl u = DownloadUrl(url);
   if (!u.isValid() || u.host().isEmpty()) return false;
   const QString scheme = u.scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");

@@ -3,6 +3,7 @@
 // program file to replace, from the command line or the settings file beside it.
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace kestrup {
@@ -23,16 +24,27 @@ bool SplitUpdateParam(const QString& param, QString& url, QString& name);
 // the last one wins.
 UpdateParams ParseCommandLine(const QStringList& args);
 
+// Why no download can start.
+enum class ParamFault {
+  None,
+  Missing,  // no URL on the command line, or no name, or a name that leaves the folder
+  BadUrl,   // a URL was given but is no http or https address with a host
+};
+
 // The values a download may start with: where the command line left either one empty,
 // the settings file fills in (its "durl" replaces the command line's URL when it holds
 // one; a missing file changes nothing). Empty when a value is still missing, the name
 // is no plain base name (a separator, "..", a control character) or the URL is not
-// http or https with a host.
-std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandLine, const QString& settingsPath);
+// http or https with a host; fault, when given, says which.
+std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandLine, const QString& settingsPath,
+                                                ParamFault* fault = nullptr);
 
 // A file name that stays in its folder: not empty, no separator, no "..".
 bool IsPlainBaseName(const QString& name);
-// An http or https URL with a host.
+// An http or https URL with a host. Blanks and other characters a URL must escape are
+// taken as typed and escaped when the address is fetched.
 bool IsDownloadUrl(const QString& url);
+// The address to fetch: url with what it must escape escaped.
+QUrl DownloadUrl(const QString& url);
 
 }  // namespace kestrup

@@ -23,7 +23,17 @@ QString Updater::ProgramPath(const QString& name) const { return QDir(appDir_).f
 
 bool Updater::Start() {
   if (busy_) return false;
-  const auto target = ResolveUpdateParams(params_, QDir(appDir_).filePath(QString::fromLatin1(kSettingsFile)));
+  ParamFault fault = ParamFault::None;
+  const auto target =
+      ResolveUpdateParams(params_, QDir(appDir_).filePath(QString::fromLatin1(kSettingsFile)), &fault);
+  if (fault == ParamFault::BadUrl) {
+    // The program did start us, with an address no download can use: a network
+    // fault to the user, as a failed request would be.
+    emit statusText(msg::kDownloadFailed + QStringLiteral("下载地址无效"));
+    say_(msg::kNetworkFault);
+    say_(msg::kConnectionError);
+    return false;
+  }
   if (!target) {
     say_(msg::kStartFromProgram);
     return false;
@@ -31,7 +41,7 @@ bool Updater::Start() {
   target_ = *target;
   emit statusText(msg::kDownloading);
   SetBusy(true);
-  downloader_->Start(QUrl(target_.durl), DownloadPath(target_.dname));
+  downloader_->Start(DownloadUrl(target_.durl), DownloadPath(target_.dname));
   return true;
 }
 
@@ -46,6 +56,7 @@ void Updater::OnDownloaded(bool ok, const QString& error) {
       outcome = UpdateOutcome::TransferError;
     } else if (QFileInfo(DownloadPath(target_.dname)).size() < kMinPackageSize) {
       // The short file stays where it is, for whoever wants to look at it.
+      emit statusText(msg::kShortDownload);
       say_(msg::kShortDownload);
       outcome = UpdateOutcome::ShortDownload;
     } else {
@@ -53,6 +64,7 @@ void Updater::OnDownloaded(bool ok, const QString& error) {
     }
   } catch (...) {
     // Nothing may leave the handler; the button comes back for another try.
+    emit statusText(msg::kReady);
   }
   SetBusy(false);
   emit finished(outcome);
@@ -64,16 +76,19 @@ UpdateOutcome Updater::Install() {
   switch (r.result) {
     case InstallResult::Installed:
       QFile::remove(download);
+      emit statusText(msg::kUpgraded);
       say_(msg::kUpgraded);
       return UpdateOutcome::Upgraded;
     case InstallResult::BadSignature:
       QFile::remove(download);
+      emit statusText(msg::kBadSignature);
       say_(msg::kBadSignature);
       return UpdateOutcome::BadSignature;
     case InstallResult::Failed:
       break;
   }
   QFile::remove(download);
+  emit statusText(msg::kSwapFailed + r.detail);
   say_(msg::kSwapFailed + r.detail);
   return UpdateOutcome::SwapFailed;
 }

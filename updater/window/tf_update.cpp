@@ -126,24 +126,25 @@ void Tf_update::OnProgress(qint64 received, qint64 total) {
 }
 
 bool Tf_update::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Pnl_title || watched == l_title) {
-    auto* me = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        if (me->button() == Qt::LeftButton) {
-          dragging_ = true;
-          dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
-        break;
-      case QEvent::MouseMove:
-        if (dragging_) move(me->globalPosition().toPoint() - dragOffset_);
-        break;
-      case QEvent::MouseButtonRelease:
-        dragging_ = false;
-        break;
-      default:
-        break;
+  if (watched != Pnl_title && watched != l_title) return QWidget::eventFilter(watched, event);
+  // Only mouse events are mouse events: look at the type before the cast.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+      }
+      break;
     }
+    case QEvent::MouseMove:
+      if (dragging_) move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+      break;
+    case QEvent::MouseButtonRelease:
+      dragging_ = false;
+      break;
+    default:
+      break;
   }
   return QWidget::eventFilter(watched, event);
 }
