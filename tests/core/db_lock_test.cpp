@@ -109,14 +109,19 @@ TEST_F(LockTest, SecondWriterWaitsForTheFirstInsteadOfFailing) {
   holding.get_future().wait();
   // Reads before it writes, as a bill save does: started as a deferred transaction,
   // the write would fail at once with "database is locked".
-  {
+  std::string error;
+  int before = -1;
+  try {
     TxGuard tx(db);
-    const int before = Bills(db);
+    before = Bills(db);
     db.Exec("INSERT INTO jy_kuf (f_no, f_type) VALUES ('B', 'ck')");
     tx.Commit();
-    EXPECT_EQ(before, 1);
+  } catch (const std::exception& e) {
+    error = e.what();
   }
   first.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(before, 1);
   EXPECT_EQ(Bills(db), 2);
 }
 
