@@ -68,7 +68,12 @@ bool Db::OpenOrCreate(const std::string& path, std::string* error) {
   return OpenWith(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, error);
 }
 
-void Db::Close() { db_.reset(); }
+void Db::Close() {
+  // A backup copies the file and a restore replaces it: our own reader lets go of it
+  // too, and reads the file at this path afresh once writes pause.
+  if (db_ && neighbour_) neighbour_->LockWanted();
+  db_.reset();
+}
 
 SQLite::Database& Db::raw() {
   if (!db_) throw std::runtime_error("unable to open database file");

@@ -12,7 +12,8 @@
 class LockNeighbour {
  public:
   virtual ~LockNeighbour() = default;
-  // This connection cannot get a lock it needs (called on its thread, at every retry).
+  // This connection cannot get a lock it needs (called on its thread, at every retry),
+  // or is about to close while the file is copied or replaced.
   virtual void LockWanted() = 0;
   // This connection committed a write.
   virtual void Wrote() = 0;

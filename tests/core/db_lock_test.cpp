@@ -82,6 +82,10 @@ TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
   // Told, the check steps aside at once and the save goes through.
   db.SetBusyTimeout(3000);
   db.SetNeighbour(&check);
+  struct Untell {
+    Db& db;
+    ~Untell() { db.SetNeighbour(nullptr); }
+  } untell{db};
   SaveBill(db, "D2");
   SaveBill(db, "D3");
   EXPECT_EQ(Bills(db), 2);
@@ -91,6 +95,13 @@ TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
   EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 2 && FileHeld(); }));
   SaveBill(db, "D4");
   EXPECT_EQ(Bills(db), 3);
+  // A backup or restore closes the connection: the check lets go of the file as well.
+  EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 3 && FileHeld(); }));
+  const int stops = check.Interruptions();
+  db.Close();
+  EXPECT_EQ(check.Interruptions(), stops + 1);
+  EXPECT_TRUE(WaitFor([&] { return !FileHeld(); }));
+  ASSERT_TRUE(db.Open(path));
   check.Cancel();
   EXPECT_FALSE(check.Ready());
 }
