@@ -164,7 +164,8 @@ TEST_F(DataModuleTest, BackgroundCheckAnswersThroughTheEventLoopAndCanBeStopped)
   EXPECT_TRUE(prompt.shown.empty());
   QElapsedTimer clock;
   clock.start();
-  while (f_data->IntegrityPending() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (f_data->IntegrityPending() && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(f_data->IntegrityPending());
   EXPECT_TRUE(f_data->checkOk);
   EXPECT_TRUE(prompt.shown.empty());

@@ -52,6 +52,7 @@ struct StartupRun : ::testing::Test {
   QString db, settings;
   ScriptedPrompt prompt;
   bool mainShown = false;
+  QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
 
   void SetUp() override {
     testsupport::EnsureApp("core_tests");
@@ -67,6 +68,8 @@ struct StartupRun : ::testing::Test {
   void TearDown() override {
     startupWindows() = {};
     DestroyDataModule();
+    if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
   }
 
   int Start(std::function<bool()> login, std::function<bool()> tick) {
@@ -124,7 +127,8 @@ TEST_F(StartupRun, DamagedFileIsSaidToBeDamagedAndTheUserCanStillRestore) {
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(prompt.Count(damaged), 1);
   EXPECT_TRUE(restored);
-  EXPECT_EQ(prompt.Count(U("数据库还原成功！\n请重启软件以使更改生效。")), 1) << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(prompt.Count(U("数据库还原成功！\n请重启软件以使更改生效。")), 1)
+      << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
 
   // The next start finds a sound file: its check ends without a word.
   prompt.shown.clear();
