@@ -94,12 +94,6 @@ void Tf_data::CheckAnswered(DbState s, int generation) {
 
 bool Tf_data::IntegrityPending() const { return pendingStarted_; }
 
-void Tf_data::WaitIntegrityCheck() {
-  if (!pendingStarted_) return;
-  const DbState s = pending_.Wait();
-  if (pending_.Ready()) CheckAnswered(s, generation_);
-}
-
 void Tf_data::StopIntegrityCheck() {
   SQLconn.SetNeighbour(nullptr);
   pending_.Cancel();

@@ -52,12 +52,8 @@ class Tf_data {
 
   // True while a background check has not answered yet.
   bool IntegrityPending() const;
-  // Blocks until a background check answers and takes its answer at once (the answer
-  // otherwise arrives through the event loop).
-  void WaitIntegrityCheck();
   // Stops a background check that is no longer wanted (the program ends).
   void StopIntegrityCheck();
-  BackgroundCheck& integrityCheck() { return pending_; }
 
   // Tells the user once per run that settings cannot be saved.
   void SaySettingsUnsaved();
