@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "prompt/db_error.h"
 #include "prompt/prompt.h"
 
 // No exception may leave a slot or an event handler: runs f, and anything it throws
@@ -13,7 +14,7 @@ bool Guarded(const QString& prefix, F&& f) {
     std::forward<F>(f)();
     return true;
   } catch (const std::exception& e) {
-    prompt().Message(prefix + QString::fromUtf8(e.what()), QStringLiteral("提示"), Prompt::Icon::Error);
+    prompt().Message(prefix + DbErrorText(e), QStringLiteral("提示"), Prompt::Icon::Error);
   } catch (...) {
     prompt().Message(prefix + QStringLiteral("未知错误"), QStringLiteral("提示"), Prompt::Icon::Error);
   }

@@ -1,22 +1,24 @@
-// Time from starting the program to its login window on the seeded benchmark
-// databases, beside the time of the bare integrity check of the same file.
+// Start-up on the seeded benchmark databases: time from starting the program to its
+// login window, from the login to the main window shown, and the time to save a bill
+// 0.1 s after the main window opened, while the integrity check still runs in the
+// background and with no check running; beside them the bare integrity check.
 //
 //   bench_startup [--scales=1,10] [--dir=FOLDER] [--runs=N]
 //
 // Scale 1.0 is 100,000 bills with 1,000,000 lines; scale 10 is 1,000,000 bills. The
-// databases are generated once into --dir or TARVEX_BENCH_DIR (default
-// bench/data in the build folder) and reused.
+// databases are generated once into --dir or TARVEX_BENCH_DIR (default bench/data in
+// the build folder) and reused; the program works on a copy, since it saves bills.
 //
 // Each run is a process of its own (this program with --child), started the way the
-// program starts: the full start-up of the program, the main window created, the login
-// window shown. The child reports the monotonic clock when the login window's event
-// loop runs, and closes it; the figure is that instant minus the instant before the
-// process was spawned. Median of --runs processes.
+// program starts: the full start-up, the main window created, the login window shown
+// and accepted, the main window shown, one 30-line bill saved. Medians of --runs
+// processes.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +27,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/gen/bench_db.h"
+#include "bills/editor/bill_logic.h"
 #include "core/data/db_check.h"
+#include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
 #include "core/main/tf_main.h"
+#include "core/settings/fieldconfig.h"
 #include "core/startup/startup.h"
 #include "core/ui/window_context.h"
 
@@ -44,46 +51,112 @@ long long NowNs() {
       .count();
 }
 
-// One start of the program in this process; prints the instant the login window is up.
-int Child(int argc, char** argv) {
+void Say(const char* key, long long value) {
+  std::printf("%s %lld\n", key, value);
+  std::fflush(stdout);
+}
+
+// Saves a new 30-line outbound bill on the program's connection; nanoseconds taken.
+long long SaveOneBill() {
+  Db& db = f_data->SQLconn;
+  SQLite::Statement q(db.raw(), "SELECT s_setjson FROM jy_sys WHERE s_id = 1");
+  q.executeStep();
+  const TFieldConfigArray stitles = ReadFieldConfig(ojson::parse(q.getColumn(0).getString()), "stitles");
+  bills::BillLines lines;
+  lines.Define(stitles);
+  for (int i = 0; i < 30; ++i) {
+    const int r = lines.AppendBlank();
+    lines.SetValue(r, QStringLiteral("s_spname"), QStringLiteral("商品%1").arg(i));
+    lines.SetValue(r, QStringLiteral("s_number"), QString::number(i + 1));
+    lines.SetValue(r, QStringLiteral("s_price"), QStringLiteral("12.5"));
+    lines.UpdateAmount(r);
+  }
+  const bills::HeaderValues header = {{QStringLiteral("f_number"), QStringLiteral("CKBENCH")},
+                                      {QStringLiteral("f_com"), QStringLiteral("甲公司")},
+                                      {QStringLiteral("f_date"), QStringLiteral("2025-06-30")},
+                                      {QStringLiteral("f_money"), QStringLiteral("5812.50")}};
+  const QString key = QStringLiteral("DSTART%1").arg(NowNs());
+  const long long t0 = NowNs();
+  const bills::SaveResult r =
+      bills::SaveBill(db, bills::OutboundSide(), 0, {}, header, lines, [&] { return key; });
+  const long long t = NowNs() - t0;
+  if (!r.ok) {
+    std::fprintf(stderr, "save failed: %s\n", r.message.toStdString().c_str());
+    return -1;
+  }
+  return t;
+}
+
+// One start of the program in this process; prints the instants it reaches.
+int Child(int argc, char** argv, bool noCheck) {
   QApplication app(argc, argv);
-  startupWindows().createMain = [] { return new TF_main(ProgramContext()); };
+  startupWindows().createMain = [noCheck] {
+    auto* main = new TF_main(ProgramContext());
+    struct Shown : QObject {
+      bool noCheck;
+      bool done = false;
+      explicit Shown(QObject* parent, bool n) : QObject(parent), noCheck(n) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Show || done) return false;
+        done = true;
+        const bool nc = noCheck;
+        QTimer::singleShot(0, [nc] {
+          Say("main", NowNs());
+          if (nc) f_data->StopIntegrityCheck();
+          QTimer::singleShot(100, [] {
+            Say("checking", f_data->IntegrityPending() ? 1 : 0);
+            Say("save", SaveOneBill());
+            qApp->quit();
+          });
+        });
+        return false;
+      }
+    };
+    main->installEventFilter(new Shown(main, noCheck));
+    return main;
+  };
   startupWindows().showLogin = [] {
     QTimer::singleShot(0, [] {
-      std::printf("%lld\n", NowNs());
-      std::fflush(stdout);
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      Say("login", NowNs());
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
     });
-    return ShowLogin();
+    const bool ok = ShowLogin();
+    Say("accepted", NowNs());
+    return ok;
   };
   return RunTarvex(app);
 }
 
-// Runs the child in folder (which holds mysys.dll); nanoseconds to the login window.
-long long TimeOneStart(const std::string& self, const QString& folder) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
+// Runs the child in folder (which holds mysys.dll); its figures by key, "spawn" added.
+std::map<std::string, long long> OneStart(const std::string& self, const QString& folder, bool noCheck) {
+  std::map<std::string, long long> out;
+  int fd[2];
+  if (pipe(fd) != 0) return out;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fd[0]);
   posix_spawn_file_actions_addchdir_np(&fa, QFile::encodeName(folder).constData());
   std::vector<char*> args = {const_cast<char*>(self.c_str()), const_cast<char*>("--child"), nullptr};
+  if (noCheck) args.insert(args.end() - 1, const_cast<char*>("--no-check"));
   pid_t pid = 0;
-  const long long start = NowNs();
+  out["spawn"] = NowNs();
   const int rc = posix_spawn(&pid, self.c_str(), &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
+  close(fd[1]);
   std::string text;
   char buf[256];
   ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  if (rc != 0) return -1;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(fd[0]);
+  if (rc != 0) return {};
   int status = 0;
   waitpid(pid, &status, 0);
-  const long long shown = std::atoll(text.c_str());
-  return shown > 0 ? shown - start : -1;
+  std::istringstream in(text);
+  std::string key;
+  long long value;
+  while (in >> key >> value) out[key] = value;
+  return out;
 }
 
 double Median(std::vector<double> v) {
@@ -94,7 +167,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--child") return Child(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--child")
+    return Child(argc, argv, argc > 2 && std::string(argv[2]) == "--no-check");
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
@@ -116,7 +190,8 @@ int main(int argc, char** argv) {
   }
   const std::string exe = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).absoluteFilePath()).toStdString();
 
-  std::printf("%-10s %10s %14s %22s\n", "bills", "file MB", "login (ms)", "integrity_check (ms)");
+  std::printf("%-9s %8s %12s %16s %16s %16s %20s\n", "bills", "file MB", "login (ms)", "main after (ms)",
+              "save, check (ms)", "save, none (ms)", "integrity_check (ms)");
   for (double scale : scales) {
     const BenchDbOptions opt = BenchDbOptions::Scaled(scale);
     QString path;
@@ -125,27 +200,44 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot generate the database: %s\n", err.c_str());
       return 1;
     }
-    // The program opens "mysys.dll" in its current folder.
+    // The program opens "mysys.dll" in its current folder: a copy, as it saves bills.
     const QString folder = QDir(dir).filePath(QStringLiteral("start-%1").arg(opt.bills));
     QDir().mkpath(folder);
-    const QString link = QDir(folder).filePath(QStringLiteral("mysys.dll"));
-    QFile::remove(link);
-    QFile::link(QFileInfo(path).absoluteFilePath(), link);
-
-    std::vector<double> login;
-    for (int r = 0; r < runs; ++r) {
-      const long long ns = TimeOneStart(exe, folder);
-      if (ns < 0) {
-        std::fprintf(stderr, "a start did not reach the login window\n");
+    const QString copy = QDir(folder).filePath(QStringLiteral("mysys.dll"));
+    if (QFileInfo(copy).isSymLink() || QFileInfo(copy).size() < QFileInfo(path).size()) {
+      QFile::remove(copy);
+      if (!QFile::copy(path, copy)) {
+        std::fprintf(stderr, "cannot copy the database to %s\n", qPrintable(copy));
         return 1;
       }
-      login.push_back(ns / 1e6);
+    }
+
+    std::vector<double> login, mainAfter, saveChecking, saveNone;
+    int notChecking = 0;
+    for (int r = 0; r < runs; ++r) {
+      for (bool noCheck : {false, true}) {
+        auto f = OneStart(exe, folder, noCheck);
+        if (!f.count("login") || !f.count("accepted") || !f.count("main") || !f.count("save") || f["save"] < 0) {
+          std::fprintf(stderr, "a start did not reach the main window and its save\n");
+          return 1;
+        }
+        if (!noCheck) {
+          login.push_back((f["login"] - f["spawn"]) / 1e6);
+          mainAfter.push_back((f["main"] - f["accepted"]) / 1e6);
+          saveChecking.push_back(f["save"] / 1e6);
+          if (!f["checking"]) ++notChecking;
+        } else {
+          saveNone.push_back(f["save"] / 1e6);
+        }
+      }
     }
     const long long t0 = NowNs();
     const DbState s = CheckDatabaseFile(path.toStdString(), 5000);
     const double check = (NowNs() - t0) / 1e6;
-    std::printf("%-10d %10.0f %14.1f %22.1f%s\n", opt.bills, QFileInfo(path).size() / 1048576.0, Median(login),
-                check, s == DbState::Ok ? "" : "  (check failed)");
+    std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills, QFileInfo(path).size() / 1048576.0,
+                Median(login), Median(mainAfter), Median(saveChecking), Median(saveNone), check,
+                s == DbState::Ok ? "" : "  (check failed)",
+                notChecking ? "  (the check had ended before some saves)" : "");
     std::fflush(stdout);
   }
   return 0;

@@ -30,7 +30,7 @@ namespace {
 
 const QString kSpName = QStringLiteral("s_spname");
 
-QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString ErrorText(const std::exception& e) { return DbErrorText(e); }
 
 // The cell "editor" of a line: plain text, as long as the line's text fields allow.
 class LineEditor : public QLineEdit {

@@ -292,7 +292,7 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
   try {
     if (!lines.Empty()) fields = WrittenLineFields(db, lines);
   } catch (const std::exception& e) {
-    res.message = kLinesFailed + QString::fromUtf8(e.what());
+    res.message = kLinesFailed + DbErrorText(e);
     return res;
   }
   const QString key = editMode == 0 ? (newKey ? newKey() : NewBillKey()) : editKey;
@@ -315,7 +315,7 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
     if (q.exec() == 0) throw std::runtime_error("单据不存在或已被删除");
   } catch (const std::exception& e) {
     tx.reset();  // rolls back
-    res.message = QStringLiteral("保存数据失败: ") + QString::fromUtf8(e.what());
+    res.message = QStringLiteral("保存数据失败: ") + DbErrorText(e);
     return res;
   }
 
@@ -346,7 +346,7 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
     tx->Commit();
   } catch (const std::exception& e) {
     tx.reset();  // the header change goes with the lines
-    res.message = kLinesFailed + QString::fromUtf8(e.what());
+    res.message = kLinesFailed + DbErrorText(e);
     return res;
   }
   res.ok = true;

@@ -158,7 +158,7 @@ void OrderNumberEngine::AdvanceOrderSequence(TOrderNumberRuleInfo& rule, TOrderN
     result.number = number;
   } catch (const std::exception& e) {
     result = TOrderNumberResult{};
-    result.error = QStringLiteral("生成单号时发生错误: ") + QString::fromUtf8(e.what());
+    result.error = QStringLiteral("生成单号时发生错误: ") + DbErrorText(e);
   }
 }
 

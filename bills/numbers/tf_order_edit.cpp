@@ -32,7 +32,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& r) {
   return e;
 }
 
-QString What(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString What(const std::exception& e) { return DbErrorText(e); }
 
 }  // namespace
 
@@ -186,7 +186,7 @@ bool ShowOrderEdit(const WindowContext& ctx, const QString& moduleCode, QWidget*
     TF_order_edit dlg(ctx, moduleCode, parent);
     return dlg.exec() == QDialog::Accepted;
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
     return false;
   }
 }

@@ -102,7 +102,7 @@ bool IsSoundDatabaseFile(const QString& path, QString* why) {
     if (CheckProgramTables(db) != DbState::Ok) return fail(QStringLiteral("not a database of this program"));
     return true;
   } catch (const std::exception& e) {
-    return fail(QString::fromUtf8(e.what()));
+    return fail(DbErrorText(e));
   }
 }
 
@@ -238,7 +238,7 @@ void BackupLogic::StoreSwitch(bool on, const QString& path) {
   } catch (const std::exception& e) {
     // The guard has rolled back. The switch goes back to what is stored without
     // running its handler: a store that keeps failing must not call itself again.
-    prompt_.Message(U("保存备份设置失败：") + QString::fromUtf8(e.what()));
+    prompt_.Message(U("保存备份设置失败：") + DbErrorText(e));
     view_->SetSwitchQuietly(stored);
   }
 }
@@ -330,7 +330,7 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       try {
         if (showWindow) showWindow();
       } catch (const std::exception& e) {
-        prompt_.Message(U("显示备份窗体时发生错误：") + QString::fromUtf8(e.what()));
+        prompt_.Message(U("显示备份窗体时发生错误：") + DbErrorText(e));
       }
       return true;
     }
@@ -352,11 +352,11 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       if (BackupDatabaseTo(target)) return true;
       return prompt_.Question(U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
-      prompt_.Message(U("自动备份过程中发生错误：") + QString::fromUtf8(e.what()));
+      prompt_.Message(U("自动备份过程中发生错误：") + DbErrorText(e));
       return prompt_.Question(U("自动备份过程中发生错误，是否强制关闭程序？"), U("备份错误"));
     }
   } catch (const std::exception& e) {
-    prompt_.Message(U("检查备份设置时发生错误：") + QString::fromUtf8(e.what()));
+    prompt_.Message(U("检查备份设置时发生错误：") + DbErrorText(e));
     return result;
   }
 }

@@ -1,21 +1,56 @@
 #include "core/data/db.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Db::~Db() { Close(); }
+
+int Db::OnBusy(void* self, int count) {
+  auto* d = static_cast<Db*>(self);
+  const long long now = NowNs();
+  if (count == 0) d->busySinceNs_ = now;
+  // Our own background reader gives way at once; another program's lock is waited out.
+  if (d->neighbour_) d->neighbour_->LockWanted();
+  if (now - d->busySinceNs_ >= static_cast<long long>(d->busyMs_) * 1000000) return 0;
+  // Short sleeps first: a reader that was told to stop lets go within a millisecond.
+  const int ms = count < 10 ? 1 : count < 30 ? 5 : 20;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return 1;
+}
+
+int Db::OnCommit(void* self) {
+  auto* d = static_cast<Db*>(self);
+  if (d->neighbour_) d->neighbour_->Wrote();
+  return 0;  // never turns the commit into a rollback
+}
+
 bool Db::OpenWith(const std::string& path, int flags, std::string* error) {
   Close();
   try {
-    db_ = std::make_unique<SQLite::Database>(path, flags, kBusyTimeoutMs);
+    db_ = std::make_unique<SQLite::Database>(path, flags);
     path_ = path;
     // A larger page cache and memory-mapped reads keep the lists and statistics of a
     // large file off the read() path. They read the schema, so a locked or foreign file
     // fails here; that is left to the caller's own checks, without waiting for a lock.
-    db_->setBusyTimeout(0);
     for (const char* pragma : {"PRAGMA cache_size=-65536", "PRAGMA mmap_size=268435456"}) {
       try {
         db_->exec(pragma);
       } catch (const std::exception&) {
       }
     }
-    db_->setBusyTimeout(kBusyTimeoutMs);
+    sqlite3_busy_handler(db_->getHandle(), &Db::OnBusy, this);
+    sqlite3_commit_hook(db_->getHandle(), &Db::OnCommit, this);
     return true;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
@@ -33,14 +68,19 @@ bool Db::OpenOrCreate(const std::string& path, std::string* error) {
   return OpenWith(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, error);
 }
 
-void Db::Close() { db_.reset(); }
+void Db::Close() {
+  // A backup copies the file and a restore replaces it: our own reader lets go of it
+  // too, and reads the file at this path afresh once writes pause.
+  if (db_ && neighbour_) neighbour_->LockWanted();
+  db_.reset();
+}
 
 SQLite::Database& Db::raw() {
   if (!db_) throw std::runtime_error("unable to open database file");
   return *db_;
 }
 
-TxGuard::TxGuard(Db& db) : db_(db) { db_.Exec("BEGIN"); }
+TxGuard::TxGuard(Db& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
 
 TxGuard::~TxGuard() {
   if (done_) return;
@@ -55,3 +95,4 @@ void TxGuard::Commit() {
   db_.Exec("COMMIT");
   done_ = true;
 }
+

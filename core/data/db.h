@@ -5,6 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "prompt/db_error.h"
+
+// Another reader of the program's own that must never make one of its writes wait: the
+// connection tells it when it is about to wait for a lock and when it has written.
+class LockNeighbour {
+ public:
+  virtual ~LockNeighbour() = default;
+  // This connection cannot get a lock it needs (called on its thread, at every retry),
+  // or is about to close while the file is copied or replaced.
+  virtual void LockWanted() = 0;
+  // This connection committed a write.
+  virtual void Wrote() = 0;
+};
+
 // The one database connection. Opening never creates the file; while it is closed
 // (before open, after a failed open, during a backup copy) every use raises the same
 // error SQLite gives for a file it cannot open.
@@ -13,6 +27,7 @@ class Db {
   static constexpr int kBusyTimeoutMs = 5000;
 
   Db() = default;
+  ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
@@ -29,14 +44,27 @@ class Db {
   // Runs one statement without parameters.
   void Exec(const std::string& sql) { raw().exec(sql); }
 
+  // How long a statement waits for a lock another connection holds before it fails
+  // with "database is locked". Kept across Close and Open.
+  void SetBusyTimeout(int ms) { busyMs_ = ms; }
+  int BusyTimeout() const { return busyMs_; }
+  // null: nobody to tell. Kept across Close and Open (a backup reopens the file).
+  void SetNeighbour(LockNeighbour* n) { neighbour_ = n; }
+
  private:
   bool OpenWith(const std::string& path, int flags, std::string* error);
+  static int OnBusy(void* self, int count);
+  static int OnCommit(void* self);
   std::unique_ptr<SQLite::Database> db_;
   std::string path_;
+  int busyMs_ = kBusyTimeoutMs;
+  LockNeighbour* neighbour_ = nullptr;
+  long long busySinceNs_ = 0;
 };
 
 // Rolls back unless Commit() was called: every multi-statement write ends in commit
-// or rollback, whatever path it leaves by.
+// or rollback, whatever path it leaves by. The write lock is taken at the start, so a
+// second writer waits for the first instead of failing once it has read.
 class TxGuard {
  public:
   explicit TxGuard(Db& db);

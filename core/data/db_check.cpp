@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <set>
 
 namespace {
@@ -49,11 +50,11 @@ DbState RunCheck(SQLite::Database& db, const char* checkSql) {
   return ok ? DbState::Ok : DbState::Damaged;
 }
 
-template <class OnOpen>
-DbState OpenAndCheck(const std::string& path, int busyMs, const char* checkSql, OnOpen onOpen) {
+}  // namespace
+
+DbState CheckDatabaseFile(const std::string& path, int busyMs, const char* checkSql) {
   try {
     SQLite::Database db(path, SQLite::OPEN_READONLY, busyMs);
-    if (!onOpen(db)) return DbState::Damaged;
     return RunCheck(db, checkSql);
   } catch (const SQLite::Exception& e) {
     return IsLockError(e) ? DbState::InUse : DbState::Damaged;
@@ -62,36 +63,112 @@ DbState OpenAndCheck(const std::string& path, int busyMs, const char* checkSql, 
   }
 }
 
-}  // namespace
-
-DbState CheckDatabaseFile(const std::string& path, int busyMs, const char* checkSql) {
-  return OpenAndCheck(path, busyMs, checkSql, [](SQLite::Database&) { return true; });
-}
-
 bool DatabaseWritable(SQLite::Database& db, const std::string& path) {
   if (sqlite3_db_readonly(db.getHandle(), "main") == 1) return false;
   const QString dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
   return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
 }
 
-void BackgroundCheck::Start(std::string path, int busyMs, const char* checkSql) {
+namespace {
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void BackgroundCheck::Start(std::string path, int busyMs, const char* checkSql, Done done) {
   Cancel();
   done_ = false;
   cancelled_ = false;
-  thread_ = std::thread([this, path = std::move(path), busyMs, checkSql] {
-    const DbState r = OpenAndCheck(path, busyMs, checkSql, [this](SQLite::Database& db) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      conn_ = db.getHandle();
-      return !cancelled_;
-    });
+  yield_ = false;
+  starts_ = 0;
+  interruptions_ = 0;
+  thread_ = std::thread(
+      [this, path = std::move(path), busyMs, checkSql, done = std::move(done)] { Run(path, busyMs, checkSql, done); });
+}
+
+void BackgroundCheck::Run(const std::string& path, int busyMs, const char* checkSql, const Done& done) {
+  for (bool first = true;; first = false) {
+    if (!first) {
+      // Wait for a quiet spell: every write while waiting starts the wait anew.
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        if (cancelled_) return;
+        const long long due = lastWriteNs_.load() + static_cast<long long>(quietMs.load()) * 1000000;
+        const long long now = NowNs();
+        if (now >= due) break;
+        wake_.wait_for(lock, std::chrono::nanoseconds(due - now));
+      }
+    }
+    DbState r = DbState::Damaged;
+    if (RunOnce(path, busyMs, checkSql, &r)) {
+      result_ = r;
+      done_ = true;
+      if (done) done(r);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) return;
+  }
+}
+
+int BackgroundCheck::OnProgress(void* self) {
+  // Also catches a stop asked for between two statements, which sqlite3_interrupt
+  // alone would miss.
+  return static_cast<BackgroundCheck*>(self)->yield_.load() ? 1 : 0;
+}
+
+bool BackgroundCheck::RunOnce(const std::string& path, int busyMs, const char* checkSql, DbState* result) {
+  yield_ = false;
+  ++starts_;
+  auto stopped = [this] { return yield_.load(); };
+  try {
+    SQLite::Database db(path, SQLite::OPEN_READONLY, busyMs);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      conn_ = nullptr;
+      if (cancelled_) return false;
+      conn_ = db.getHandle();
     }
-    result_ = r;
-    done_ = true;
-  });
+    struct Release {
+      BackgroundCheck* self;
+      ~Release() {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->conn_ = nullptr;
+      }
+    } release{this};
+    sqlite3_progress_handler(db.getHandle(), 1000, &BackgroundCheck::OnProgress, this);
+    *result = RunCheck(db, checkSql);
+    // A pass that was asked to stop may have been cut short and still read "ok".
+    return !stopped();
+  } catch (const SQLite::Exception& e) {
+    const int code = e.getErrorCode() & 0xff;
+    // Stopped for a write, or the writer held the file longer than busyMs: try again.
+    if (code == SQLITE_INTERRUPT || (stopped() && IsLockError(e))) return false;
+    if (IsLockError(e)) {
+      lastWriteNs_ = NowNs();
+      return false;
+    }
+    *result = DbState::Damaged;
+    return true;
+  } catch (const std::exception&) {
+    *result = DbState::Damaged;
+    return true;
+  }
 }
+
+void BackgroundCheck::LockWanted() {
+  lastWriteNs_ = NowNs();
+  const bool first = !yield_.exchange(true);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (conn_) {
+    if (first) ++interruptions_;
+    sqlite3_interrupt(conn_);
+  }
+}
+
+void BackgroundCheck::Wrote() { lastWriteNs_ = NowNs(); }
 
 DbState BackgroundCheck::Wait() {
   if (thread_.joinable()) thread_.join();
@@ -103,7 +180,9 @@ void BackgroundCheck::Cancel() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
+    yield_ = true;
     if (conn_) sqlite3_interrupt(conn_);
   }
+  wake_.notify_all();
   thread_.join();
 }

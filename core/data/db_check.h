@@ -4,9 +4,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "core/data/db.h"
 
 struct sqlite3;
 
@@ -28,27 +32,52 @@ DbState CheckDatabaseFile(const std::string& path, int busyMs, const char* check
 // write-protected file, and a write-protected folder refuses the journal.
 bool DatabaseWritable(SQLite::Database& db, const std::string& path);
 
-// CheckDatabaseFile on a worker thread, so that a large file is checked while the
-// user types the password. The destructor interrupts a check still running.
-class BackgroundCheck {
+// The full integrity check on a worker thread with a read-only connection of its own,
+// so that a large file is checked while the program is already in use. It never makes
+// one of the program's writes wait: hand it to the program's connection as its
+// neighbour, and a write that needs the lock stops the check at once; the check then
+// starts again from the beginning once no write has come for quietMs.
+class BackgroundCheck : public LockNeighbour {
  public:
+  // Called once, on the worker thread, with the answer.
+  using Done = std::function<void(DbState)>;
+
   BackgroundCheck() = default;
-  ~BackgroundCheck() { Cancel(); }
+  ~BackgroundCheck() override { Cancel(); }
   BackgroundCheck(const BackgroundCheck&) = delete;
   BackgroundCheck& operator=(const BackgroundCheck&) = delete;
 
-  void Start(std::string path, int busyMs, const char* checkSql = "PRAGMA integrity_check;");
+  void Start(std::string path, int busyMs, const char* checkSql = "PRAGMA integrity_check;", Done done = {});
   bool Running() const { return thread_.joinable(); }
   bool Ready() const { return done_.load(); }
   // Blocks until the answer is there.
   DbState Wait();
+  // Stops the check for good; Ready() stays false when it had not answered.
   void Cancel();
 
+  void LockWanted() override;
+  void Wrote() override;
+
+  // How long the file must stay free of writes before a stopped check starts again.
+  std::atomic<int> quietMs{3000};
+  // How many times the check has started, and how often a write stopped it.
+  int Starts() const { return starts_.load(); }
+  int Interruptions() const { return interruptions_.load(); }
+
  private:
+  void Run(const std::string& path, int busyMs, const char* checkSql, const Done& done);
+  // One pass; false when it was stopped before it could answer.
+  bool RunOnce(const std::string& path, int busyMs, const char* checkSql, DbState* result);
+  static int OnProgress(void* self);
+
   std::thread thread_;
   std::mutex mutex_;
-  sqlite3* conn_ = nullptr;  // the worker's connection while the check runs
+  std::condition_variable wake_;
+  sqlite3* conn_ = nullptr;  // the worker's connection while a pass runs
   bool cancelled_ = false;
+  std::atomic<bool> yield_{false};
+  std::atomic<long long> lastWriteNs_{0};
+  std::atomic<int> starts_{0}, interruptions_{0};
   std::atomic<bool> done_{false};
   DbState result_ = DbState::Damaged;
 };

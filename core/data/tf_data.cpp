@@ -1,10 +1,10 @@
 #include "core/data/tf_data.h"
 
 #include <QDir>
+#include <QObject>
 #include <stdexcept>
 
 #include "core/helpers/helpers.h"
-#include "prompt/prompt.h"
 #include "platform/program_dir.h"
 
 Tf_data* f_data = nullptr;
@@ -16,40 +16,55 @@ std::vector<TZhangtaoConfig> zhangtao_list;
 int def_width = 1440, def_height = 854;
 QString fs2z, edit_id, edit_jfid;
 
-namespace {
-bool settingsUnsavedSaid = false;
-}  // namespace
+Tf_data::Tf_data() : inbox_(std::make_unique<QObject>()) {}
 
-void SaySettingsUnsaved() {
-  if (settingsUnsavedSaid) return;
-  settingsUnsavedSaid = true;
-  prompt().Message(QString::fromUtf8(kMsgSettingsReadOnly));
+Tf_data::~Tf_data() {
+  // The worker must be gone before the object its answer is posted to.
+  StopIntegrityCheck();
+}
+
+void Tf_data::Say(const char* text) {
+  if (notify) notify(QString::fromUtf8(text));
+}
+
+void Tf_data::SaySettingsUnsaved() {
+  if (settingsUnsavedSaid_) return;
+  settingsUnsavedSaid_ = true;
+  Say(kMsgSettingsReadOnly);
 }
 
 void Tf_data::Report(DbState s) {
-  if (s == DbState::InUse) prompt().Message(QString::fromUtf8(kMsgDbInUse));
-  else if (s == DbState::Damaged) prompt().Message(QString::fromUtf8(kMsgDbDamaged));
+  if (s == DbState::InUse) Say(kMsgDbInUse);
+  else if (s == DbState::Damaged) Say(kMsgDbDamaged);
 }
 
 void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir, CheckMode mode) {
   def_width = 1440;
   def_height = 854;
   checkOk = false;
-  pending_.Cancel();
-  pendingStarted_ = false;
+  StopIntegrityCheck();
+  ++generation_;
   const std::string path = dbPath.toStdString();
   state = DbState::Damaged;
   bool writable = true;
   if (SQLconn.Open(path)) {
     // The table check is quick; the full integrity check reads the whole file.
-    SQLconn.raw().setBusyTimeout(lockWaitMs);
+    const int busy = SQLconn.BusyTimeout();
+    SQLconn.SetBusyTimeout(lockWaitMs);
     state = CheckProgramTables(SQLconn.raw());
-    SQLconn.raw().setBusyTimeout(Db::kBusyTimeoutMs);
+    SQLconn.SetBusyTimeout(busy);
     if (state == DbState::Ok) {
       writable = DatabaseWritable(SQLconn.raw(), path);
       if (mode == CheckMode::Background) {
-        pending_.Start(path, lockWaitMs);
+        const int generation = generation_;
+        QObject* inbox = inbox_.get();
+        pending_.Start(path, lockWaitMs, "PRAGMA integrity_check;", [this, inbox, generation](DbState r) {
+          QMetaObject::invokeMethod(inbox, [this, r, generation] { CheckAnswered(r, generation); },
+                                    Qt::QueuedConnection);
+        });
         pendingStarted_ = true;
+        // Every write of the program's connection stops the check until writes pause.
+        SQLconn.SetNeighbour(&pending_);
       } else {
         state = CheckDatabaseFile(path, lockWaitMs);
       }
@@ -63,20 +78,26 @@ void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir
   const QString dir = settingsDir.isEmpty() ? platform::ProgramDir() : settingsDir;
   delete setini;
   setini = new IniFile(QDir(dir).filePath(QStringLiteral("Tarvexset.ini")));
-  setini->onWriteFailed = [] { SaySettingsUnsaved(); };
+  setini->onWriteFailed = [this] { SaySettingsUnsaved(); };
   if (!writable || !setini->Writable()) SaySettingsUnsaved();
   LoadStartSettings(*sysmain, *setini);
 }
 
-bool Tf_data::FinishIntegrityCheck() {
-  if (pendingStarted_) {
-    pendingStarted_ = false;
-    state = pending_.Wait();
-    checkOk = state == DbState::Ok;
-  }
-  // Said again when start-up had found it already: the program ends right after.
-  Report(state);
-  return checkOk;
+void Tf_data::CheckAnswered(DbState s, int generation) {
+  if (!pendingStarted_ || generation != generation_) return;  // taken already, or from an earlier file
+  pendingStarted_ = false;
+  SQLconn.SetNeighbour(nullptr);
+  state = s;
+  checkOk = s == DbState::Ok;
+  Report(s);
+}
+
+bool Tf_data::IntegrityPending() const { return pendingStarted_; }
+
+void Tf_data::StopIntegrityCheck() {
+  SQLconn.SetNeighbour(nullptr);
+  pending_.Cancel();
+  pendingStarted_ = false;
 }
 
 Db& DataDb() {
@@ -89,14 +110,15 @@ const std::optional<ojson>& SetJson() {
   return sysmain ? sysmain->setjson : none;
 }
 
-Tf_data* CreateDataModule(const QString& dbPath, const QString& settingsDir, Tf_data::CheckMode mode) {
+Tf_data* CreateDataModule(const QString& dbPath, const QString& settingsDir, Tf_data::CheckMode mode,
+                          Tf_data::Notify notify) {
   if (!f_data) f_data = new Tf_data();
+  if (notify) f_data->notify = std::move(notify);
   f_data->DataModuleCreate(dbPath, settingsDir, mode);
   return f_data;
 }
 
 void DestroyDataModule() {
-  settingsUnsavedSaid = false;
   delete f_data;
   f_data = nullptr;
   delete sysmain;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 
+class QObject;
 class QWidget;
 
 // Texts of one account set, cached while the account-set page is loaded.
@@ -26,10 +28,20 @@ class Tf_data {
   bool checkOk = false;
   DbState state = DbState::Damaged;
 
-  // Now: the full integrity check runs before DataModuleCreate returns. Background: it
-  // runs on its own read-only connection while the login is shown, and
-  // FinishIntegrityCheck collects it.
+  // How the data module tells the user about the database and the settings file: the
+  // program shows a message box, tests record. Empty: nothing is said.
+  using Notify = std::function<void(const QString&)>;
+  Notify notify;
+
+  // Now: the full integrity check runs before DataModuleCreate returns. Background: the
+  // quick part (this program's tables and settings row) runs now, the full check on its
+  // own read-only connection while the program is used; a failure is said when it ends.
   enum class CheckMode { Now, Background };
+
+  Tf_data();
+  ~Tf_data();
+  Tf_data(const Tf_data&) = delete;
+  Tf_data& operator=(const Tf_data&) = delete;
 
   // Opens dbPath (relative names resolve against the current directory) without ever
   // creating it, checks it, creates `sysmain`, sets the date formats and reads
@@ -39,32 +51,30 @@ class Tf_data {
                         CheckMode mode = CheckMode::Now);
 
   // True while a background check has not answered yet.
-  bool IntegrityPending() const { return pending_.Running() && !pending_.Ready(); }
-  // Waits for a background check (if one runs), shows the message of a failed check
-  // and returns checkOk.
-  bool FinishIntegrityCheck();
-  // Interrupts a background check that is no longer wanted (the login was cancelled).
-  void StopIntegrityCheck() {
-    pending_.Cancel();
-    pendingStarted_ = false;
-  }
+  bool IntegrityPending() const;
+  // Stops a background check that is no longer wanted (the program ends).
+  void StopIntegrityCheck();
+
+  // Tells the user once per run that settings cannot be saved.
+  void SaySettingsUnsaved();
 
   // How long start-up waits for a lock held by another process.
   int lockWaitMs = 2000;
 
  private:
+  void Say(const char* text);
   void Report(DbState s);
+  void CheckAnswered(DbState s, int generation);
   BackgroundCheck pending_;
   bool pendingStarted_ = false;
+  int generation_ = 0;
+  bool settingsUnsavedSaid_ = false;
+  std::unique_ptr<QObject> inbox_;  // receives the background answer on the creating thread
 };
-
 
 inline constexpr const char* kMsgDbDamaged = "数据库文件损坏，请还原备份文件恢复！";
 inline constexpr const char* kMsgDbInUse = "数据库文件正在被其他程序使用，请关闭后重试！";
 inline constexpr const char* kMsgSettingsReadOnly = "数据库文件或程序文件夹为只读，设置将无法保存！";
-
-// Tells the user once per run that settings cannot be saved.
-void SaySettingsUnsaved();
 
 // Globals of the data module (one each, process-wide).
 extern Tf_data* f_data;
@@ -83,6 +93,6 @@ const std::optional<ojson>& SetJson();
 
 // Creates f_data and runs its creation handler; used by the program block and tests.
 Tf_data* CreateDataModule(const QString& dbPath = QStringLiteral("mysys.dll"), const QString& settingsDir = {},
-                          Tf_data::CheckMode mode = Tf_data::CheckMode::Now);
+                          Tf_data::CheckMode mode = Tf_data::CheckMode::Now, Tf_data::Notify notify = {});
 // Tears the globals down (tests; the program lets them end with the process).
 void DestroyDataModule();

@@ -60,7 +60,7 @@ bool StoreArray(Db& db, Tsysmain& settings, const std::string& key, ojson array,
     StoreFieldConfig(db, settings, std::move(changed), -1);
     return true;
   } catch (const std::exception& e) {
-    if (error) *error = QString::fromUtf8(e.what());
+    if (error) *error = DbErrorText(e);
     return false;
   }
 }

@@ -91,10 +91,10 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
       // A refusal that ended the whole transaction (RAISE(ROLLBACK), ON CONFLICT
       // ROLLBACK) took the rows before it along: that is no longer one row's fault.
       if (sqlite3_get_autocommit(db.raw().getHandle()))
-        throw std::runtime_error(std::string("导入已整体撤销：") + e.what());
+        throw std::runtime_error((QStringLiteral("导入已整体撤销：") + DbErrorText(e)).toStdString());
       db.Exec("ROLLBACK TO import_row");
       db.Exec("RELEASE import_row");
-      fail(number, QString::fromUtf8(e.what()), false);
+      fail(number, DbErrorText(e), false);
     }
   }
   tx.Commit();

@@ -126,7 +126,7 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
     stored = Text(q, "s_pwd");
     if (!secret_hash::Verify(stored, typed)) return Outcome::Refuse(kMsgWrongPassword, Focus::Password);
   } catch (const std::exception& e) {
-    return Outcome::Error(QString::fromUtf8(e.what()));
+    return Outcome::Error(DbErrorText(e));
   }
 
   RehashIfTyped(db_, "s_pwd", stored, typed);
@@ -157,7 +157,7 @@ Outcome PasswordChange::VerifyOld(const QString& oldRaw) {
     questions_ = {};
     if (q.executeStep()) questions_ = {Text(q, "s_wt1"), Text(q, "s_wt2"), Text(q, "s_wt3")};
   } catch (const std::exception& e) {
-    return Outcome::Error(QString::fromUtf8(e.what()));
+    return Outcome::Error(DbErrorText(e));
   }
   verified_ = true;
   return Outcome::Success();
@@ -215,7 +215,7 @@ Outcome PasswordChange::Store(const Entry& in) {
     }
     if (up.exec() == 0) throw std::runtime_error("jy_sys has no row 1");
   } catch (const std::exception& e) {
-    return Outcome::Error(failed + QString::fromUtf8(e.what()));
+    return Outcome::Error(failed + DbErrorText(e));
   }
   sys_.pwd = p1;
   if (remembered_) remembered_->Follow(p1);
@@ -259,7 +259,7 @@ Outcome PasswordRecovery::CheckSecurityAnswer(const QString& selected, const QSt
       return Outcome::Success();
     }
   } catch (const std::exception& e) {
-    return Outcome::Error(QString::fromUtf8(e.what()));
+    return Outcome::Error(DbErrorText(e));
   }
   return Outcome::Refuse(kMsgAnswerWrong, Focus::Answer);
 }
@@ -274,7 +274,7 @@ Outcome PasswordRecovery::ResetAdminPassword(const QString& newRaw) {
     up.bind(1, secret_hash::Hash(p).toStdString());
     up.exec();
   } catch (const std::exception& e) {
-    return Outcome::Error(QString::fromUtf8(e.what()));
+    return Outcome::Error(DbErrorText(e));
   }
   answered_ = false;
   if (remembered_) remembered_->Follow(p);

@@ -183,7 +183,7 @@ void Tf_login::LoadBranding() {
     QPixmap pm;
     if (!b.picture.isEmpty() && pm.loadFromData(b.picture)) Image_wx->setPixmap(pm);
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
   }
 }
 
@@ -195,7 +195,7 @@ void Tf_login::btn_saveClick() {
     try {
       o = service_->Attempt(s_pwd->text(), ck_ispwd->isChecked());
     } catch (const std::exception& e) {
-      o = login::Outcome::Error(QString::fromUtf8(e.what()));
+      o = login::Outcome::Error(DbErrorText(e));
     }
   }
   if (o.ok) {
@@ -231,7 +231,7 @@ bool ShowLogin(const WindowContext& ctx) {
     Tf_login dlg(ctx);
     return dlg.exec() == QDialog::Accepted;
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
     return false;
   }
 }
@@ -240,7 +240,7 @@ bool ShowLogin() {
   try {
     return ShowLogin(ProgramContext());
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
     return false;
   }
 }

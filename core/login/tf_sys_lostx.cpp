@@ -86,7 +86,7 @@ void TF_sys_lostx::LoadSecurityQuestions() {
   try {
     Com_wenti->addItems(recovery_->LoadSecurityQuestions());
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
   }
   Com_wenti->setCurrentIndex(Com_wenti->count() > 0 ? 0 : -1);
 }
@@ -124,6 +124,6 @@ void TF_sys_lostx::btn_ok1Click() {
   try {
     if (CheckSecurityAnswer()) ResetAdminPassword();
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
   }
 }

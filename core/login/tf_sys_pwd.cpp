@@ -116,7 +116,7 @@ void TF_sys_pwd::btn_ok2Click() {
   try {
     o = change_->VerifyOld(edt_sys_pwdold->text());
   } catch (const std::exception& e) {
-    o = login::Outcome::Error(QString::fromUtf8(e.what()));
+    o = login::Outcome::Error(DbErrorText(e));
   }
   if (!o.ok) {
     login::ShowOutcome(o);
@@ -145,7 +145,7 @@ void TF_sys_pwd::btn_ok1Click() {
   try {
     o = change_->Store(e);
   } catch (const std::exception& ex) {
-    o = login::Outcome::Error(QString::fromUtf8(login::kMsgOperationFailed) + QString::fromUtf8(ex.what()));
+    o = login::Outcome::Error(QString::fromUtf8(login::kMsgOperationFailed) + DbErrorText(ex));
   }
   login::ShowOutcome(o);
   if (!o.ok) {
@@ -162,6 +162,6 @@ void ShowPasswordChange(const WindowContext& ctx, QWidget* parent) {
     TF_sys_pwd dlg(ctx, parent);
     dlg.exec();
   } catch (const std::exception& e) {
-    prompt().Message(QString::fromUtf8(e.what()), QStringLiteral("错误"), Prompt::Icon::Error);
+    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
   }
 }

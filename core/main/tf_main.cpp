@@ -426,7 +426,7 @@ void TF_main::OpenPage(const QString& className, const QString& caption, const s
   try {
     p = create ? create() : nullptr;
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("打开页面失败：") + QString::fromUtf8(e.what()), QStringLiteral("提示"),
+    prompt().Message(QStringLiteral("打开页面失败：") + DbErrorText(e), QStringLiteral("提示"),
                      Prompt::Icon::Error);
     return;
   } catch (...) {
@@ -677,7 +677,7 @@ void TF_main::fcloseClick() {
     try {
       ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit(ctx_) : true;
     } catch (const std::exception& e) {
-      prompt().Message(QString::fromUtf8(e.what()));
+      prompt().Message(DbErrorText(e));
       ok = false;
     }
     if (!ok) return;

@@ -213,7 +213,7 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
     p.Message(U("数据导入完成！共导入 ") + QString::number(r.ok) + U(" 条记录。"));
     return r.ok;
   } catch (const std::exception& e) {
-    p.Message(U("导入数据时出错：") + QString::fromUtf8(e.what()));
+    p.Message(U("导入数据时出错：") + DbErrorText(e));
     return -1;
   }
 }

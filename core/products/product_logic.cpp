@@ -199,7 +199,7 @@ ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<
     out.ran = true;
     out.message = ImportSummary(out.count);
   } catch (const std::exception& e) {
-    out.message = U("导入失败：") + QString::fromUtf8(e.what());
+    out.message = U("导入失败：") + DbErrorText(e);
   }
   return out;
 }
@@ -281,7 +281,7 @@ SaveResult SaveProduct(Db& db, int editMode, long long id, const std::vector<std
     out.ok = true;
     out.message = editMode == 1 ? U("修改成功！") : U("添加成功！");
   } catch (const std::exception& e) {
-    out.message = U("保存失败：") + QString::fromUtf8(e.what());
+    out.message = U("保存失败：") + DbErrorText(e);
   }
   return out;
 }

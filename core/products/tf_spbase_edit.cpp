@@ -25,7 +25,7 @@ QString DesignCaption(const QString& field) {
   return U("字段") + field.mid(5);  // s_txtN
 }
 
-QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString ErrorText(const std::exception& e) { return DbErrorText(e); }
 
 }  // namespace
 

@@ -4,12 +4,12 @@
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QThread>
 #include <QTranslator>
 #include <memory>
 
 #include "core/backup/backup_logic.h"
 #include "core/data/tf_data.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 #include "platform/program_dir.h"
 #include "platform/single_instance.h"
@@ -45,7 +45,7 @@ bool LoadToolkitTranslations(QCoreApplication& app) {
   return true;
 }
 
-int RunTarvex(QApplication& app) {
+int RunTarvex(QApplication& app, const StartupFiles& files) {
   app.setApplicationName(QStringLiteral("Tarvex"));
   app.setApplicationDisplayName(QStringLiteral("Tarvex"));
   InstallFontSubstitutions();
@@ -59,7 +59,12 @@ int RunTarvex(QApplication& app) {
   // one running instance may remove it.
   backup::RemoveRestoreLeftovers(backup::GetDatabaseFilePath());
 
-  CreateDataModule(QStringLiteral("mysys.dll"), platform::ProgramDir(), Tf_data::CheckMode::Background);
+  // The quick part of the check runs now, so a file that is not this program's
+  // database is said to be damaged before the login reads it. The full check goes on
+  // in the background and its message comes when it ends; the user can then still
+  // reach the backup window and restore.
+  CreateDataModule(files.database, files.settingsDir.isEmpty() ? platform::ProgramDir() : files.settingsDir,
+                   Tf_data::CheckMode::Background, [](const QString& text) { prompt().Message(text); });
   struct StopCheck {
     ~StopCheck() {
       if (f_data) f_data->StopIntegrityCheck();
@@ -85,16 +90,6 @@ int RunTarvex(QApplication& app) {
 
   const bool loggedIn = w.showLogin ? w.showLogin() : true;
   if (!loggedIn) return 0;
-  if (f_data->IntegrityPending()) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    while (f_data->IntegrityPending()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-      QThread::msleep(20);
-    }
-    QApplication::restoreOverrideCursor();
-  }
-  // A file that failed its check is not worked on: the user restores a backup first.
-  if (!f_data->FinishIntegrityCheck()) return 1;
   main->show();
   const int rc = app.exec();
   mainform = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <functional>
 
 class QApplication;
@@ -22,5 +23,12 @@ void InstallFontSubstitutions();
 // calendars). False when the translation file is not installed.
 bool LoadToolkitTranslations(QCoreApplication& app);
 
+// Where start-up finds its files: the program's own are "mysys.dll" in the current
+// directory and the settings beside the program file.
+struct StartupFiles {
+  QString database = QStringLiteral("mysys.dll");
+  QString settingsDir;  // empty: the program folder
+};
+
 // Start-up in its fixed order; returns the process exit code.
-int RunTarvex(QApplication& app);
+int RunTarvex(QApplication& app, const StartupFiles& files = {});

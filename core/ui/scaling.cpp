@@ -47,7 +47,6 @@
 #include <vector>
 
 #include "core/settings/inifile.h"
-#include "core/data/tf_data.h"
 #include "core/ui/form_base.h"
 #include "platform/program_dir.h"
 
@@ -301,16 +300,6 @@ void ScaleOne(QWidget* w, bool managed, const ScaleSettings& s, int fsz) {
 }  // namespace
 
 int ScaleRound(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-ScaleSettings CurrentScaleSettings() {
-  ScaleSettings s;
-  if (sysmain) {
-    s.bei = sysmain->bei;
-    s.fontsize = sysmain->fontsize;
-    s.font = sysmain->font;
-  }
-  return s;
-}
 
 int ScaledFontHeight(int fontsize, double bei) { return ScaleRound(fontsize * bei); }
 

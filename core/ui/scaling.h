@@ -65,9 +65,6 @@ struct ScaleSettings {
   QString font = QStringLiteral("Segoe UI");
 };
 
-// From the global `sysmain`, or the start values when there is none.
-ScaleSettings CurrentScaleSettings();
-
 // fsz := Round(fontsize x bei).
 int ScaledFontHeight(int fontsize, double bei);
 

@@ -18,5 +18,15 @@ ScaleSettings ContextScale(const WindowContext& ctx) {
   return ScaleSettings{ctx.settings.bei, ctx.settings.fontsize, ctx.settings.font};
 }
 
+ScaleSettings CurrentScaleSettings() {
+  ScaleSettings s;
+  if (sysmain) {
+    s.bei = sysmain->bei;
+    s.fontsize = sysmain->fontsize;
+    s.font = sysmain->font;
+  }
+  return s;
+}
+
 void SetProgramNavigator(Navigator* nav) { g_navigator = nav; }
 Navigator* ProgramNavigator() { return g_navigator; }

@@ -38,6 +38,9 @@ struct WindowContext {
 // The factor, font height and font name of the context's settings, for ScaleForm.
 ScaleSettings ContextScale(const WindowContext& ctx);
 
+// The program's settings object's scale, or the start values before it exists.
+ScaleSettings CurrentScaleSettings();
+
 // The program's context: the data module's connection, `sysmain`, `setini` and the
 // navigator the main window registered. Throws when the data module does not exist.
 WindowContext ProgramContext();

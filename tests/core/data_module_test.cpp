@@ -2,18 +2,26 @@
 // message and nothing is created on disk.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <unistd.h>
 
+#include "app_support.h"
 #include "prompt/prompt.h"
 #include "core/test_support.h"
 #include "core/data/tf_data.h"
 
 namespace {
+
+// What the data module says goes to the recording prompt.
+void Create(const QString& db, const QString& settingsDir, Tf_data::CheckMode mode = Tf_data::CheckMode::Now) {
+  CreateDataModule(db, settingsDir, mode, [](const QString& text) { prompt().Message(text); });
+}
 
 struct DataModuleTest : ::testing::Test {
   QTemporaryDir dir;
@@ -41,7 +49,7 @@ TEST_F(DataModuleTest, UnusableFilesGiveTheOneMessageAndCreateNothing) {
       f.write(c.content);
     }
     prompt.shown.clear();
-    CreateDataModule(db, dir.path());
+    Create(db, dir.path());
     EXPECT_FALSE(f_data->checkOk);
     EXPECT_EQ(prompt.Count(damaged), 1);
     EXPECT_EQ(QFile::exists(db), !c.content.isEmpty());
@@ -65,7 +73,7 @@ TEST_F(DataModuleTest, DeliveredDatabaseOpensWithoutMessageAndSettingsComeFromTh
   ini.write("[myset]\nbei=1.2\nfontsize=30\n");
   ini.close();
 
-  CreateDataModule(db, path(QStringLiteral("prog")));
+  Create(db, path(QStringLiteral("prog")));
   EXPECT_TRUE(f_data->checkOk);
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_DOUBLE_EQ(sysmain->bei, 1.2);
@@ -135,7 +143,7 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
     prompt.shown.clear();
     f_data = new Tf_data();
     f_data->lockWaitMs = 50;
-    CreateDataModule(db, folder);
+    Create(db, folder);
     EXPECT_EQ(f_data->checkOk, c.checkOk);
     EXPECT_EQ(prompt.Messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
     // Writes that do not reach the file are not said again and again.
@@ -148,24 +156,31 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
   }
 }
 
-TEST_F(DataModuleTest, BackgroundCheckAnswersAfterTheLoginAndCanBeStopped) {
+TEST_F(DataModuleTest, BackgroundCheckAnswersThroughTheEventLoopAndCanBeStopped) {
+  testsupport::EnsureApp("core_tests");
   const QString db = path(QStringLiteral("mysys.dll"));
   testsupport::DatabaseFile(db);
-  CreateDataModule(db, dir.path(), Tf_data::CheckMode::Background);
+  Create(db, dir.path(), Tf_data::CheckMode::Background);
   EXPECT_TRUE(prompt.shown.empty());
-  EXPECT_TRUE(f_data->FinishIntegrityCheck());
+  QElapsedTimer clock;
+  clock.start();
+  while (f_data->IntegrityPending() && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(f_data->IntegrityPending());
+  EXPECT_TRUE(f_data->checkOk);
+  EXPECT_TRUE(prompt.shown.empty());
 
-  // A failing full check is reported when it is collected, in the one message.
+  // A failing full check is said when it ends, in the one message.
   BackgroundCheck bad;
-  bad.Start(db.toStdString(), 50, "SELECT 'page 3 is broken'");
+  DbState said = DbState::Ok;
+  bad.Start(db.toStdString(), 50, "SELECT 'page 3 is broken'", [&said](DbState s) { said = s; });
   EXPECT_EQ(bad.Wait(), DbState::Damaged);
-  // A check on a large file is interrupted when the login is cancelled.
+  EXPECT_EQ(said, DbState::Damaged);
+  // A check that is no longer wanted stops without an answer.
   BackgroundCheck slow;
-  slow.Start(db.toStdString(), 50,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 'x' FROM n");
+  slow.Start(db.toStdString(), 50, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 'x' FROM n");
   slow.Cancel();
-  EXPECT_TRUE(slow.Ready());
+  EXPECT_FALSE(slow.Ready());
 }
 
 TEST(IntegrityCheck, AnyRowReadingExactlyOkPasses) {

@@ -1,16 +1,179 @@
-// What start-up installs into the toolkit: its Chinese texts.
+// What start-up installs into the toolkit (its Chinese texts), and start-up itself on
+// small database files: a damaged file is said to be damaged and the program still
+// opens, so that the user can restore a backup.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include "app_support.h"
+#include "core/backup/backup_logic.h"
+#include "core/data/tf_data.h"
+#include "core/login/tf_login.h"
 #include "core/startup/startup.h"
+#include "core/test_support.h"
+#include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 
 namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A file whose settings row reads fine but whose full check fails: an index that no
+// longer matches its table.
+void DamageIndex(const QString& path) {
+  SQLite::Database d(path.toStdString(), SQLite::OPEN_READWRITE);
+  d.exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+         "VALUES ('D1', 'N1', 'ck', 'A', '2025-01-01', '1'), ('D2', 'N2', 'ck', 'B', '2025-01-02', '2')");
+  d.exec("CREATE INDEX t_damage ON jy_kuf (f_com)");
+  d.exec("PRAGMA writable_schema = ON");
+  d.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX t_damage ON jy_kuf (f_money)' WHERE name = 't_damage'");
+}
+
+QWidget* TopLevel(const char* objectName) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QLatin1String(objectName)) return w;
+  return nullptr;
+}
+
+// Runs start-up in this process on the files of a temporary folder; a timer calls tick
+// while the main window's event loop runs, until it returns true or 10 s have passed.
+struct StartupRun : ::testing::Test {
+  QTemporaryDir dir;
+  QString db, settings;
+  ScriptedPrompt prompt;
+  bool mainShown = false;
+  QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+
+  void SetUp() override {
+    testsupport::EnsureApp("core_tests");
+    // One running instance per runtime folder: each test has its own.
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    settings = dir.filePath(QStringLiteral("prog"));
+    QDir().mkpath(settings);
+    db = dir.filePath(QStringLiteral("mysys.dll"));
+  }
+  void TearDown() override {
+    startupWindows() = {};
+    DestroyDataModule();
+    if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+  }
+
+  int Start(std::function<bool()> login, std::function<bool()> tick) {
+    mainShown = false;
+    startupWindows().createMain = [] {
+      auto* w = new QWidget;
+      w->setObjectName(QStringLiteral("main"));
+      return w;
+    };
+    startupWindows().showLogin = std::move(login);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (TopLevel("main")) mainShown = true;
+      if (tick() || clock.elapsed() > 10000) qApp->quit();
+    });
+    timer.start(10);
+    const int rc = RunTarvex(*qApp, StartupFiles{db, settings});
+    DestroyDataModule();
+    return rc;
+  }
+};
+
+// The real login window, answered with the delivered password.
+bool LogInWithDeliveredPassword() {
+  QTimer::singleShot(0, [] {
+    QWidget* login = TopLevel("Tf_login");
+    if (!login) return;
+    login->findChild<QLineEdit*>(QStringLiteral("s_pwd"))->setText(QStringLiteral("726"));
+    login->findChild<QPushButton*>(QStringLiteral("btn_save"))->click();
+  });
+  return ShowLogin();
+}
+
+TEST_F(StartupRun, DamagedFileIsSaidToBeDamagedAndTheUserCanStillRestore) {
+  testsupport::DatabaseFile(db);
+  const QString good = dir.filePath(QStringLiteral("good.db"));
+  ASSERT_TRUE(QFile::copy(db, good));
+  DamageIndex(db);
+  const QString damaged = U(kMsgDbDamaged);
+
+  bool restored = false;
+  Start(LogInWithDeliveredPassword, [&] {
+    if (!mainShown || prompt.Count(damaged) == 0) return false;
+    // The backup page's logic, on the running program's connection.
+    backup::FileOps files;
+    backup::BackupLogic logic(&f_data->SQLconn, *sysmain, files, prompt, {}, db);
+    prompt.files = {good};
+    prompt.answers = {true};
+    logic.Restore(true);
+    restored = true;
+    return true;
+  });
+  EXPECT_TRUE(mainShown);
+  EXPECT_EQ(prompt.Count(damaged), 1);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(prompt.Count(U("数据库还原成功！\n请重启软件以使更改生效。")), 1)
+      << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
+
+  // The next start finds a sound file: its check ends without a word.
+  prompt.shown.clear();
+  bool answered = false;
+  Start([] { return true; }, [&] { return answered = !f_data->IntegrityPending(); });
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(mainShown);
+  EXPECT_TRUE(prompt.shown.empty()) << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+// Empty or foreign files: the damaged message comes first, then the login's own error
+// for its query; nothing else opens.
+TEST_F(StartupRun, ForeignFileIsSaidToBeDamagedBeforeTheLoginFails) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } cases[] = {
+      {"empty file", [](const QString& p) { QFile f(p); f.open(QIODevice::WriteOnly); }},
+      {"another program's database",
+       [](const QString& p) {
+         SQLite::Database(p.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+             .exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(db);
+    c.make(db);
+    prompt.shown.clear();
+    const int rc = Start(
+        [] {
+          QTimer::singleShot(0, [] {
+            if (QWidget* login = TopLevel("Tf_login")) login->close();
+          });
+          return ShowLogin();
+        },
+        [] { return false; });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(mainShown);
+    const QStringList said = prompt.Messages();
+    ASSERT_EQ(said.size(), 2) << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(said[0], U(kMsgDbDamaged));
+    EXPECT_TRUE(said[1].contains(QStringLiteral("no such table: jy_sys"))) << said[1].toStdString();
+  }
+}
 
 TEST(Startup, ToolkitDialogsSpeakChinese) {
   testsupport::EnsureApp("core_tests");

@@ -1,0 +1,26 @@
+#include "prompt/db_error.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+QString DbErrorText(const std::exception& e) {
+  const QString text = QString::fromUtf8(e.what());
+  const auto* se = dynamic_cast<const SQLite::Exception*>(&e);
+  if (!se) return text;
+  const char* cause = nullptr;
+  switch (se->getErrorCode() & 0xff) {
+    case SQLITE_FULL:
+      cause = "磁盘空间不足，数据未保存";
+      break;
+    case SQLITE_READONLY:
+      cause = "数据库文件为只读，数据未保存";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      cause = "数据库文件正在被其他程序使用";
+      break;
+    default:
+      return text;
+  }
+  return QString::fromUtf8(cause) + QLatin1Char('\n') + text;
+}

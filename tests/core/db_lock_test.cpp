@@ -1,0 +1,177 @@
+// The program's connection and the background check share one file: a write never
+// waits for the check, a second writer waits for the first instead of failing, and a
+// write that fails says why in words the user can act on.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <future>
+#include <thread>
+
+#include "core/data/db.h"
+#include "core/data/db_check.h"
+#include "core/test_support.h"
+#include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A check that never ends on its own and holds its read lock while it runs.
+constexpr const char* kEndlessCheck =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 'x' FROM n, jy_sys";
+
+void SaveBill(Db& db, const char* no) {
+  TxGuard tx(db);
+  SQLite::Statement q(db.raw(), "INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+                                "VALUES (?, ?, 'ck', '客户', '2025-06-01', '1')");
+  q.bind(1, no);
+  q.bind(2, no);
+  q.exec();
+  tx.Commit();
+}
+
+int Bills(Db& db) { return db.raw().execAndGet("SELECT count(*) FROM jy_kuf").getInt(); }
+
+template <class F>
+bool WaitFor(F done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+struct LockTest : ::testing::Test {
+  QTemporaryDir dir;
+  std::string path;
+  Db db;
+  void SetUp() override {
+    path = dir.filePath(QStringLiteral("mysys.dll")).toStdString();
+    testsupport::DatabaseFile(QString::fromStdString(path));
+    ASSERT_TRUE(db.Open(path));
+  }
+  // True once some reader holds the file: a writer of its own cannot take it whole.
+  bool FileHeld() {
+    SQLite::Database probe(path, SQLite::OPEN_READWRITE);
+    try {
+      probe.exec("BEGIN EXCLUSIVE");
+      probe.exec("ROLLBACK");
+      return false;
+    } catch (const SQLite::Exception&) {
+      return true;
+    }
+  }
+};
+
+TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
+  BackgroundCheck check;
+  check.quietMs = 200;
+  check.Start(path, 2000, kEndlessCheck);
+  ASSERT_TRUE(WaitFor([&] { return FileHeld(); }));
+
+  // Without being told, the program would wait for the check and give up.
+  db.SetBusyTimeout(100);
+  ScriptedPrompt prompt;
+  EXPECT_FALSE(Guarded(U("保存失败："), [&] { SaveBill(db, "D1"); }));
+  EXPECT_EQ(prompt.Messages(), QStringList{U("保存失败：数据库文件正在被其他程序使用\ndatabase is locked")});
+
+  // Told, the check steps aside at once and the save goes through.
+  db.SetBusyTimeout(3000);
+  db.SetNeighbour(&check);
+  struct Untell {
+    Db& db;
+    ~Untell() { db.SetNeighbour(nullptr); }
+  } untell{db};
+  SaveBill(db, "D2");
+  SaveBill(db, "D3");
+  EXPECT_EQ(Bills(db), 2);
+  EXPECT_GE(check.Interruptions(), 1);
+  EXPECT_FALSE(check.Ready()) << "a stopped check must not answer";
+  // Quiet for a while: the check starts again from the beginning.
+  EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 2 && FileHeld(); }));
+  SaveBill(db, "D4");
+  EXPECT_EQ(Bills(db), 3);
+  // A backup or restore closes the connection: the check lets go of the file as well.
+  EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 3 && FileHeld(); }));
+  const int stops = check.Interruptions();
+  db.Close();
+  EXPECT_EQ(check.Interruptions(), stops + 1);
+  EXPECT_TRUE(WaitFor([&] { return !FileHeld(); }));
+  ASSERT_TRUE(db.Open(path));
+  check.Cancel();
+  EXPECT_FALSE(check.Ready());
+}
+
+TEST_F(LockTest, SecondWriterWaitsForTheFirstInsteadOfFailing) {
+  Db other;
+  ASSERT_TRUE(other.Open(path));
+  std::promise<void> holding;
+  std::thread first([&] {
+    TxGuard tx(other);
+    other.Exec("INSERT INTO jy_kuf (f_no, f_type) VALUES ('A', 'ck')");
+    holding.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tx.Commit();
+  });
+  holding.get_future().wait();
+  // Reads before it writes, as a bill save does: started as a deferred transaction,
+  // the write would fail at once with "database is locked".
+  std::string error;
+  int before = -1;
+  try {
+    TxGuard tx(db);
+    before = Bills(db);
+    db.Exec("INSERT INTO jy_kuf (f_no, f_type) VALUES ('B', 'ck')");
+    tx.Commit();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  first.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(Bills(db), 2);
+}
+
+// The common causes of a failed write, each in Chinese with SQLite's text after it;
+// a caller's own text stays in front, and other errors stay as SQLite gives them.
+TEST_F(LockTest, FailedWritesSayWhy) {
+  Db locker;
+  ASSERT_TRUE(locker.Open(path));
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* expected;
+  } cases[] = {
+      {"disk full",
+       [&] {
+         const int pages = db.raw().execAndGet("PRAGMA page_count").getInt();
+         db.Exec("PRAGMA max_page_count = " + std::to_string(pages));
+       },
+       "保存失败：磁盘空间不足，数据未保存\ndatabase or disk is full"},
+      {"read-only", [&] { db.Exec("PRAGMA query_only = 1"); },
+       "保存失败：数据库文件为只读，数据未保存\nattempt to write a readonly database"},
+      {"in use", [&] { locker.Exec("BEGIN EXCLUSIVE"); },
+       "保存失败：数据库文件正在被其他程序使用\ndatabase is locked"},
+      {"other", [&] { db.Exec("DROP VIEW v_kuall"); db.Exec("DROP TABLE jy_kus"); db.Exec("DROP TABLE jy_kuf"); },
+       "保存失败：no such table: jy_kuf"},
+  };
+  db.SetBusyTimeout(50);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.Open(path));
+    c.make();
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(Guarded(U("保存失败："), [&] {
+      // Enough rows to need new pages.
+      for (int i = 0; i < 200; ++i) SaveBill(db, ("X" + std::to_string(i) + std::string(200, 'x')).c_str());
+    }));
+    EXPECT_EQ(prompt.Messages(), QStringList{U(c.expected)});
+    if (std::string(c.name) == "in use") locker.Exec("ROLLBACK");
+  }
+}
+
+}  // namespace
