@@ -2,13 +2,10 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableView>
-#include <algorithm>
 
 #include "bills/lists/bill_list_logic.h"
 #include "core/grid/grid_layout.h"
@@ -78,37 +75,10 @@ void LineQueryPage::BuildColumns() {
                       IsDescending(Context().settings.xsort) ? Qt::DescendingOrder : Qt::AscendingOrder);
   FitDateAndNumber();
   GridLayout(*grid, side_.layoutSection, true);
+  savedWidths_ = GridLayoutWidths(side_.layoutSection);
 }
 
-void LineQueryPage::FitDateAndNumber() {
-  // A date or a bill number cut short reads as another one: these two columns grow
-  // to their widest text (a typical one while the grid is empty); the other columns
-  // keep their configured widths.
-  const struct {
-    const char* field;
-    const char* sample;
-  } fits[] = {{"f_date", "0000-00-00"}, {"f_number", "D00000000000000"}};
-  constexpr int kRowsMeasured = 1000;
-  for (const auto& fit : fits) {
-    const QString field = QString::fromLatin1(fit.field);
-    const int col = grid->ColumnOfField(field);
-    if (col < 0 || !grid->IsColumnVisible(col)) continue;
-    QString widest = QString::fromLatin1(fit.sample);
-    const QFontMetrics fm(grid->View()->font());
-    int widestPx = fm.horizontalAdvance(widest);
-    const int rows = std::min(grid->RowCount(), kRowsMeasured);
-    for (int r = 0; r < rows; ++r) {
-      const QString t = grid->CellText(r, col);
-      if (t.size() * fm.maxWidth() <= widestPx) continue;
-      if (const int px = fm.horizontalAdvance(t); px > widestPx) {
-        widest = t;
-        widestPx = px;
-      }
-    }
-    const int need = ColumnWidthFor(grid->View(), col, widest);
-    if (grid->ColumnWidth(col) < need) grid->SetColumnWidth(col, need);
-  }
-}
+void LineQueryPage::FitDateAndNumber() { GrowColumnsToText(*grid, DateAndNumberColumns(), savedWidths_); }
 
 QStringList LineQueryPage::ShownColumns() const {
   QStringList cols;

@@ -3,6 +3,7 @@
 // bill lines of one side within a date range, searched by keyword across the shown
 // columns, sorted by date, with layout, export and the way back to the bill list.
 #include <QString>
+#include <QStringList>
 
 #include "bills/linequery/line_query_logic.h"
 #include "core/ui/list_page.h"
@@ -55,6 +56,7 @@ class LineQueryPage : public ListPage {
 
   const LineQuerySide& side_;
   bool shown_ = false;
+  QStringList savedWidths_;  // fields whose width the user saved
 };
 
 }  // namespace bills

@@ -61,6 +61,12 @@ QString ToggledSort(const QString& xsort) {
 
 QString DateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
+const std::vector<TextColumn>& DateAndNumberColumns() {
+  // Typical texts for an empty grid: a date and a fallback bill number.
+  static const std::vector<TextColumn> columns{{"f_date", "0000-00-00"}, {"f_number", "D00000000000000"}};
+  return columns;
+}
+
 BillListLogic::BillListLogic(Db& db) : db_(db) {}
 
 const SqlAllowList& BillListLogic::Columns() {

@@ -14,6 +14,7 @@
 #include "core/data/sql_allow_list.h"
 #include "core/grid/grid_model.h"
 #include "core/settings/fieldconfig.h"
+#include "core/ui/caption_fit.h"
 
 class Db;
 
@@ -54,6 +55,10 @@ QString ToggledSort(const QString& xsort);
 
 // Date text as stored and compared: "yyyy-mm-dd".
 QString DateText(const QDate& d);
+
+// The columns the bill pages show whole after every load: a date or a bill number cut
+// short reads as another one.
+const std::vector<TextColumn>& DateAndNumberColumns();
 
 struct BillListQuery {
   QString side;      // f_type

@@ -14,6 +14,7 @@
 #include "core/helpers/u8.h"
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
+#include "core/ui/caption_fit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "prompt/prompt.h"
@@ -108,6 +109,7 @@ void BillListPage::BuildColumns() {
   grid->SetSortMarker(QStringLiteral("f_date"),
                       IsDescending(Context().settings.xsort) ? Qt::DescendingOrder : Qt::AscendingOrder);
   GridLayout(*grid, QStringLiteral("gridset"), true);
+  savedWidths_ = GridLayoutWidths(QStringLiteral("gridset"));
 }
 
 QStringList BillListPage::SearchColumns() const {
@@ -137,6 +139,7 @@ void BillListPage::SearchBills(const QString& keyword) {
     q.fidAlias = side_.fidAlias;
     auto st = logic_.ListQuery(q);
     grid->LoadFromStatement(*st);
+    GrowColumnsToText(*grid, DateAndNumberColumns(), savedWidths_);
   });
 }
 
@@ -157,6 +160,8 @@ void BillListPage::RefreshRow(const QString& key) {
   if (!q->executeStep()) return;
   const int row = grid->FindRow(QStringLiteral("f_no"), key);
   if (row >= 0) grid->ReplaceRow(row, *q);
+  // A changed bill may carry a longer number.
+  GrowColumnsToText(*grid, DateAndNumberColumns(), savedWidths_);
 }
 
 void BillListPage::btn_deleteClick() {

@@ -81,6 +81,7 @@ class BillListPage : public ListPage {
   BillListLogic logic_;
   TFieldConfigArray titles_;
   bool shown_ = false;
+  QStringList savedWidths_;  // fields whose width the user saved
 };
 
 }  // namespace bills

@@ -30,6 +30,16 @@ bool UsableKey(const QString& field) {
          !field.contains(QLatin1Char('\r'));
 }
 
+// One entry, "position,width"; false when it is not two whole numbers.
+bool ParseEntry(const QString& text, int& position, int& width) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 2) return false;
+  bool okPos = false, okWidth = false;
+  position = parts[0].trimmed().toInt(&okPos);
+  width = parts[1].trimmed().toInt(&okWidth);
+  return okPos && okWidth;
+}
+
 struct Saved {
   int col;
   int position;
@@ -43,12 +53,8 @@ bool Restore(ListGrid& grid, const IniFile& ini, const QString& section) {
   for (int col : order) {
     const QString field = grid.Columns()[static_cast<size_t>(col)].field;
     if (!UsableKey(field) || grid.ColumnOfField(field) != col) continue;  // first column of a field only
-    const QStringList parts = ini.ReadString(section, field).split(QLatin1Char(','));
-    if (parts.size() != 2) continue;
-    bool okPos = false, okWidth = false;
-    const int position = parts[0].trimmed().toInt(&okPos);
-    const int width = parts[1].trimmed().toInt(&okWidth);
-    if (!okPos || !okWidth) continue;
+    int position = 0, width = 0;
+    if (!ParseEntry(ini.ReadString(section, field), position, width)) continue;
     if (width > 0) {
       grid.SetColumnWidth(col, std::min(width, kMaxWidth));
       applied = true;
@@ -106,4 +112,18 @@ bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QStr
   }
   IniFile ini(iniPath);
   return restore ? Restore(grid, ini, section) : Save(grid, ini, section);
+}
+
+QStringList GridLayoutWidths(const QString& section) { return GridLayoutWidths(section, GridLayoutFile()); }
+
+QStringList GridLayoutWidths(const QString& section, const QString& iniPath) {
+  QStringList fields;
+  if (section.isEmpty() || !QFileInfo::exists(iniPath)) return fields;
+  const IniFile ini(iniPath);
+  for (const QString& field : ini.ReadSectionKeys(section)) {
+    int position = 0, width = 0;
+    if (UsableKey(field) && ParseEntry(ini.ReadString(section, field), position, width) && width > 0)
+      fields << field;
+  }
+  return fields;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class ListGrid;
 
@@ -14,6 +15,11 @@ class ListGrid;
 // reports a save that did not happen.
 bool GridLayout(ListGrid& grid, const QString& section, bool restore);
 bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QString& iniPath);
+
+// The fields whose width the section holds: a width the user saved, which a page's
+// own sizing leaves alone.
+QStringList GridLayoutWidths(const QString& section);
+QStringList GridLayoutWidths(const QString& section, const QString& iniPath);
 
 // The file used by the three-argument form: "gridset.ini" in the program folder,
 // unless a test pointed it elsewhere (an empty path goes back to the default).

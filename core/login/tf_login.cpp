@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "core/login/click_label.h"
 #include "core/login/login_ui.h"
@@ -18,6 +19,7 @@
 #include "core/settings/tsysmain.h"
 #include "core/startup/startup.h"
 #include "core/ui/context_scale.h"
+#include "core/ui/scaling.h"
 
 namespace {
 
@@ -166,13 +168,37 @@ void Tf_login::FormShow() {
       // a remembered password that cannot be read is simply not filled in
     }
   }
-  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-    QRect r = frameGeometry();
-    r.moveCenter(screen->availableGeometry().center());
-    move(r.topLeft());
-  }
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+    PlaceOnScreen(screen->availableGeometry());
   LoadBranding();
   s_pwd->setFocus();
+}
+
+void Tf_login::PlaceOnScreen(const QRect& area) {
+  // At a large scale factor the window outgrows a common screen. The picture is only
+  // decoration: it may give up its width as far as the support picture lying on it,
+  // and its height down to the last line of the password column.
+  const QSize before = size();
+  const int pictureRight = img_2560->geometry().right() + 1;
+  const int spareW = std::max(0, Image_wx->x());
+  const int spareH = std::max(0, img_2560->height() - (Label5->geometry().bottom() + 1));
+  setMinimumSize(std::max(0, before.width() - spareW), std::max(0, before.height() - spareH));
+  PlaceInside(this, area);
+  const int dx = before.width() - width();
+  const int dy = before.height() - height();
+  if (dx <= 0 && dy <= 0) return;
+  for (QWidget* w : body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == img_2560 || w == img_3840) {
+      w->resize(w->width() - dx, w->height() - dy);
+      continue;
+    }
+    // The column right of the picture and the support picture at its right edge move
+    // with that edge; the hot spot keeps its corner.
+    QPoint p = w->pos();
+    if (p.x() >= pictureRight || w == Image_wx) p.rx() -= dx;
+    if (w == Label3) p.ry() -= dy;
+    w->move(p);
+  }
 }
 
 void Tf_login::LoadBranding() {

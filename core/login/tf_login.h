@@ -37,6 +37,9 @@ class Tf_login : public FormBase {
   void FormCreate();
   void FormShow();
   void LoadBranding();
+  // Keeps the window inside area (the screen's available area when it is shown): what
+  // the screen lacks comes off the picture, the password column keeps its size.
+  void PlaceOnScreen(const QRect& area);
 
  public slots:
   void btn_saveClick();

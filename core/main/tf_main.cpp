@@ -564,12 +564,8 @@ QRect TF_main::ScreenArea() const {
 }
 
 void TF_main::CentreOnScreen() {
-  const QRect a = ScreenArea();
-  // At a large scale factor the scaled window can outgrow the screen; a title bar
-  // above the screen's top edge could no longer be reached to drag or close it.
-  const QSize fit = size().boundedTo(a.size()).expandedTo(minimumSize());
-  if (fit != size()) resize(fit);
-  move(a.x() + std::max(0, (a.width() - width()) / 2), a.y() + std::max(0, (a.height() - height()) / 2));
+  // At a large scale factor the scaled window can outgrow the screen.
+  PlaceInside(this, ScreenArea());
 }
 
 void TF_main::RestoreStep(bool scaleByBei) {

@@ -4,9 +4,12 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QTableView>
 #include <algorithm>
+
+#include "core/grid/list_grid.h"
 
 int CaptionWidth(QAbstractButton* b) {
   if (!b) return 0;
@@ -40,4 +43,28 @@ int ColumnWidthFor(const QTableView* view, int column, const QString& cellText) 
   const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
   const int cell = QFontMetrics(view->font()).horizontalAdvance(cellText) + 2 * margin + 2;
   return std::max(cell, h ? h->sectionSizeHint(column) : 0);
+}
+
+void GrowColumnsToText(ListGrid& grid, const std::vector<TextColumn>& columns, const QStringList& keep) {
+  // A long list is judged by its first rows: the texts of one column share a shape.
+  constexpr int kRowsMeasured = 1000;
+  const QFontMetrics fm(grid.View()->font());
+  for (const TextColumn& fit : columns) {
+    const QString field = QString::fromLatin1(fit.field);
+    const int col = grid.ColumnOfField(field);
+    if (col < 0 || !grid.IsColumnVisible(col) || keep.contains(field)) continue;
+    QString widest = QString::fromLatin1(fit.sample);
+    int widestPx = fm.horizontalAdvance(widest);
+    const int rows = std::min(grid.RowCount(), kRowsMeasured);
+    for (int r = 0; r < rows; ++r) {
+      const QString t = grid.CellText(r, col);
+      if (t.size() * fm.maxWidth() <= widestPx) continue;
+      if (const int px = fm.horizontalAdvance(t); px > widestPx) {
+        widest = t;
+        widestPx = px;
+      }
+    }
+    const int need = ColumnWidthFor(grid.View(), col, widest);
+    if (grid.ColumnWidth(col) < need) grid.SetColumnWidth(col, need);
+  }
 }

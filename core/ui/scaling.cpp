@@ -452,6 +452,14 @@ void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver) {
   }
 }
 
+void PlaceInside(QWidget* window, const QRect& area) {
+  if (!window || !area.isValid()) return;
+  const QSize fit = window->size().boundedTo(area.size()).expandedTo(window->minimumSize());
+  if (fit != window->size()) window->resize(fit);
+  window->move(area.x() + std::max(0, (area.width() - window->width()) / 2),
+               area.y() + std::max(0, (area.height() - window->height()) / 2));
+}
+
 void ChangeFontSize(QWidget* form, int delta, const QString& fontName) {
   if (!form) return;
   try {

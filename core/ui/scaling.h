@@ -79,6 +79,11 @@ int FitFontSize(int fontsize, const QWidget* label, int k);
 // screen). Never throws.
 void ScaleForm(QWidget* form, const ScaleSettings& s, QWidget* centreOver);
 
+// Shrinks window to fit inside area (never below its minimum size) and centres it
+// there; a window that is still larger keeps its title bar and left edge inside the
+// area, where they can be reached to drag or close it.
+void PlaceInside(QWidget* window, const QRect& area);
+
 // Changes the text sizes of form by delta: labels, grid bodies and tool buttons by
 // twice the step, every other widget and grid headers by the step, in the font
 // fontName (`Tsysmain.font`). Never throws.

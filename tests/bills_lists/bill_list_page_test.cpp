@@ -18,6 +18,7 @@
 #include "core/settings/inifile.h"
 #include "prompt/prompt.h"
 #include "lists_support.h"
+#include "layout_check.h"
 
 using namespace liststest;
 
@@ -332,6 +333,35 @@ TEST_F(BillListPageTest, CaptionDialogRebuildsColumnsAndLayoutIsSaved) {
   ck->btn_field_configClick();
   EXPECT_EQ(prompts.Messages(), QStringList{"字段配置功能待实现"});
   EXPECT_FALSE(ck->btn_field_config->isVisible());
+}
+
+TEST_F(BillListPageTest, LongBillNumbersShowWholeAtEveryTextSizeUnlessTheUserSavedAWidth) {
+  AddBill(*db, {"CK20240620-000123", "ck", "长单号", "2024-06-20", "1"});
+  AddBill(*db, {"RK20240620-000123", "rk", "长单号", "2024-06-20", "1"});
+  for (double bei : {0.8, 1.0, 1.2}) {
+    settings.bei = bei;
+    for (const bool outbound : {true, false}) {
+      SCOPED_TRACE(testing::Message() << bei << (outbound ? " ck" : " rk"));
+      std::unique_ptr<bills::BillListPage> page;
+      if (outbound)
+        page = Open<Tf_cklistf>();
+      else
+        page = Open<Tf_rklistf>();
+      const ListGrid& g = *page->grid;
+      ASSERT_GT(g.RowCount(), 0);
+      const QStringList faults = layoutcheck::GridFaults(g.View(), g.RowCount());
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+
+  // A width the user saved stays, even when it cuts the number.
+  settings.bei = 1.0;
+  IniFile(dir.filePath(QStringLiteral("gridset.ini")))
+      .WriteString(QStringLiteral("gridset"), QStringLiteral("f_number"), QStringLiteral("2,60"));
+  auto ck = Open<Tf_cklistf>();
+  EXPECT_EQ(ck->grid->ColumnWidth(ck->grid->ColumnOfField(QStringLiteral("f_number"))), 60);
+  ck->btn_searchClick();
+  EXPECT_EQ(ck->grid->ColumnWidth(ck->grid->ColumnOfField(QStringLiteral("f_number"))), 60);
 }
 
 TEST_F(BillListPageTest, LineDetailsOpenThroughTheNavigatorForTheSide) {

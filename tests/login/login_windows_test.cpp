@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include "app_support.h"
+#include "layout_check.h"
 #include "core/helpers/helpers.h"
 #include "core/login/click_label.h"
 #include "core/login/login_logic.h"
@@ -123,6 +125,25 @@ TEST_F(WindowFixture, SupportPictureCoversNoControl) {
     w.Image_wxClick();
     EXPECT_FALSE(w.Image_wx->isVisible());
   }
+}
+
+TEST_F(WindowFixture, AtTheLargestTextTheLoginStaysInsideACommonScreen) {
+  // At 1.2 the window is 1728 px wide: more than a 1600 x 1000 screen.
+  sysmain->bei = 1.2;
+  Tf_login w(ProgramContext(), nullptr, key());
+  const QRect screen(0, 0, 1600, 1000);
+  w.PlaceOnScreen(screen);
+  w.layout()->activate();
+  EXPECT_TRUE(screen.contains(w.geometry())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+  // The password column still lies whole inside the narrower window.
+  const QStringList faults = layoutcheck::CaptionFaults(w.body());
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+  // Placing it again (the window is shown once more) changes nothing.
+  const QRect placed = w.geometry();
+  const QRect pwd = w.s_pwd->geometry();
+  w.PlaceOnScreen(screen);
+  EXPECT_EQ(w.geometry(), placed);
+  EXPECT_EQ(w.s_pwd->geometry(), pwd);
 }
 
 TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
