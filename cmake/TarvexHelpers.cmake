@@ -22,8 +22,7 @@ function(tarvex_test_folder name folder)
   # The test code itself is compiled without optimisation: it is most of the build's
   # compile time, and what it tests (the libraries) stays optimised as it ships.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    TARVEX_PCH ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES
@@ -100,42 +99,6 @@ function(tarvex_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
-endfunction()
-
-# Precompiled headers: every target with two C++ sources or more reads the common
-# headers (cmake/pch.h; test programs cmake/pch_tests.h) from one compiled copy.
-# A compiler cache would miss on every precompiled source, so with a compiler
-# launcher set they are off unless asked for.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  option(TARVEX_PCH "Precompile the common headers of each target" OFF)
-else()
-  option(TARVEX_PCH "Precompile the common headers of each target" ON)
-endif()
-
-function(tarvex_precompile_headers dir)
-  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(_t ${_targets})
-    get_target_property(_type ${_t} TYPE)
-    if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
-    get_target_property(_srcs ${_t} SOURCES)
-    list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
-    list(LENGTH _srcs _count)
-    get_target_property(_own ${_t} PRECOMPILE_HEADERS)
-    if(_count LESS 2 OR _own)
-      continue()
-    endif()
-    get_target_property(_header ${_t} TARVEX_PCH)
-    if(NOT _header)
-      set(_header ${CMAKE_SOURCE_DIR}/cmake/pch.h)
-    endif()
-    target_precompile_headers(${_t} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${_header}>")
-  endforeach()
-  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(_sub ${_subdirs})
-    tarvex_precompile_headers(${_sub})
-  endforeach()
 endfunction()
 
 # Links with lld where it is installed: it links the many test programs in a
