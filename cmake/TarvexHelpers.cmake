@@ -19,6 +19,9 @@ function(tarvex_test_folder name folder)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # The test code itself is compiled without optimisation: it is most of the build's
+  # compile time, and what it tests (the libraries) stays optimised as it ships.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -31,3 +34,80 @@ endfunction()
 # leaks that lie inside system libraries (the file says which and why).
 set(TARVEX_LSAN_ENV
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/printlib_asan/lsan.supp:print_suppressions=0")
+
+# libFuzzer targets. Each one arranges its own instrumentation, so a fuzz build never
+# depends on how the tree was configured: the code under test is compiled for the
+# fuzzer (coverage and AddressSanitizer) either as sources of the target itself or as
+# an instrumented copy of its library; everything else stays as built. They exist when
+# the compiler is clang; `cmake --build <dir> --target fuzzers` builds them alone.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  option(TARVEX_FUZZ "Build the libFuzzer targets" ON)
+else()
+  set(TARVEX_FUZZ OFF)
+endif()
+if(TARVEX_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+set(TARVEX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+
+# A copy of library `lib` named `lib`_fuzzed: the same sources, include folders,
+# definitions and links, compiled for the fuzzer. Built only when a target needs it.
+function(tarvex_fuzzed_copy lib)
+  set(_copy ${lib}_fuzzed)
+  if(TARGET ${_copy})
+    return()
+  endif()
+  get_target_property(_dir ${lib} SOURCE_DIR)
+  get_target_property(_srcs ${lib} SOURCES)
+  set(_abs)
+  foreach(_s ${_srcs})
+    if(NOT IS_ABSOLUTE ${_s})
+      set(_s ${_dir}/${_s})
+    endif()
+    list(APPEND _abs ${_s})
+  endforeach()
+  add_library(${_copy} STATIC EXCLUDE_FROM_ALL ${_abs})
+  foreach(_prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES
+                INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+                INTERFACE_LINK_LIBRARIES)
+    get_target_property(_value ${lib} ${_prop})
+    if(_value)
+      set_property(TARGET ${_copy} PROPERTY ${_prop} "${_value}")
+    endif()
+  endforeach()
+  target_compile_options(${_copy} PRIVATE ${TARVEX_FUZZ_FLAGS})
+endfunction()
+
+# tarvex_fuzz_target(<name> SOURCES <entry and sources under test>
+#                    [UNDER_TEST <library>] [LINK <libraries>])
+# The sources are compiled for the fuzzer; UNDER_TEST links the instrumented copy of
+# that library in place of the library itself; LINK adds libraries as they are.
+function(tarvex_fuzz_target name)
+  if(NOT TARVEX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "UNDER_TEST" "SOURCES;LINK" ${ARGN})
+  set(_links ${F_LINK})
+  if(F_UNDER_TEST)
+    tarvex_fuzzed_copy(${F_UNDER_TEST})
+    list(PREPEND _links ${F_UNDER_TEST}_fuzzed)
+  endif()
+  add_executable(${name} EXCLUDE_FROM_ALL ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${_links})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${TARVEX_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# Links with lld where it is installed: it links the many test programs in a
+# fraction of the time and memory of the default linker.
+option(TARVEX_LLD "Link with lld when it is installed" ON)
+if(TARVEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" TARVEX_HAVE_LLD)
+  if(TARVEX_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

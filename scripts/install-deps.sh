@@ -9,8 +9,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libsqlitecpp-dev
   nlohmann-json3-dev libsimpleini-dev
   libxlsxwriter-dev libquazip1-qt6-dev libfreexl-dev zlib1g-dev
-  libsodium-dev libzint-dev libicu-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev clang
+  libsodium-dev libzint-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev clang lld
   fonts-wqy-microhei fonts-crosextra-carlito fonts-liberation2 qt6-translations-l10n
   xvfb xauth imagemagick
   poppler-utils

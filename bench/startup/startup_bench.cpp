@@ -3,7 +3,7 @@
 // 0.1 s after the main window opened, while the integrity check still runs in the
 // background and with no check running; beside them the bare integrity check.
 //
-//   bench_startup [--scales=1,10] [--dir=FOLDER] [--runs=N]
+//   bench_startup [--scale=F | --scales=1,10] [--dir=FOLDER] [--runs=N]
 //
 // Scale 1.0 is 100,000 bills with 1,000,000 lines; scale 10 is 1,000,000 bills. The
 // databases are generated once into --dir or TARVEX_BENCH_DIR (default bench/data in
@@ -179,12 +179,13 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a.rfind("--dir=", 0) == 0) dir = QString::fromLocal8Bit(a.c_str() + 6);
     else if (a.rfind("--runs=", 0) == 0) runs = std::max(1, std::atoi(a.c_str() + 7));
+    else if (a.rfind("--scale=", 0) == 0) scales = {std::atof(a.c_str() + 8)};
     else if (a.rfind("--scales=", 0) == 0) {
       scales.clear();
       for (const QString& s : QString::fromLocal8Bit(a.c_str() + 9).split(QLatin1Char(',')))
         scales.push_back(s.toDouble());
     } else {
-      std::fprintf(stderr, "usage: bench_startup [--scales=1,10] [--dir=FOLDER] [--runs=N]\n");
+      std::fprintf(stderr, "usage: bench_startup [--scale=F | --scales=1,10] [--dir=FOLDER] [--runs=N]\n");
       return 2;
     }
   }

@@ -1,8 +1,6 @@
 # Fuzzing the grid panel's layout-file reader. The corpus replay runs in CTest with
-# any compiler. The libFuzzer target exists when the compiler is clang; build a tree
-# for it as fuzz/gridpanel_markup/fuzz.cmake tells and run
-#   build-fuzz/fuzz/fuzz_gridpanel_layout -max_total_time=300
-#   -dict=fuzz/gridpanel_layout/layout.dict <scratch dir> fuzz/gridpanel_layout/corpus
+# any compiler; the libFuzzer target (clang) links an instrumented copy of the grid
+# panel. Building and running it: README, "Fuzzing".
 set(_gridpanel_layout_dir ${CMAKE_SOURCE_DIR}/fuzz/gridpanel_layout)
 
 add_executable(gridpanel_layout_replay ${_gridpanel_layout_dir}/fuzz_gridpanel_layout.cpp
@@ -12,10 +10,5 @@ set_target_properties(gridpanel_layout_replay PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 add_test(NAME gridpanel_layout_replay COMMAND gridpanel_layout_replay ${_gridpanel_layout_dir}/corpus)
 set_tests_properties(gridpanel_layout_replay PROPERTIES ENVIRONMENT "${TARVEX_LSAN_ENV}")
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(fuzz_gridpanel_layout ${_gridpanel_layout_dir}/fuzz_gridpanel_layout.cpp)
-  target_link_libraries(fuzz_gridpanel_layout PRIVATE tarvex_gridpanel)
-  target_compile_options(fuzz_gridpanel_layout PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_gridpanel_layout PRIVATE -fsanitize=fuzzer)
-  set_target_properties(fuzz_gridpanel_layout PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-endif()
+tarvex_fuzz_target(fuzz_gridpanel_layout
+  SOURCES ${_gridpanel_layout_dir}/fuzz_gridpanel_layout.cpp UNDER_TEST tarvex_gridpanel)

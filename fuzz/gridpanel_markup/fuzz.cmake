@@ -1,9 +1,6 @@
-# Fuzzing the grid panel's markup. The corpus replay runs in CTest with any compiler.
-# The libFuzzer target exists when the compiler is clang; build a tree for it with
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARVEX_ASAN=ON
-#   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-# and run  build-fuzz/fuzz/fuzz_gridpanel_markup -max_total_time=300
-#   -dict=fuzz/gridpanel_markup/markup.dict <scratch dir> fuzz/gridpanel_markup/corpus
+# Fuzzing the grid panel's markup. The corpus replay runs in CTest with any compiler;
+# the libFuzzer target (clang) links an instrumented copy of the grid panel. Building
+# and running it: README, "Fuzzing".
 set(_gridpanel_markup_dir ${CMAKE_SOURCE_DIR}/fuzz/gridpanel_markup)
 
 add_executable(gridpanel_markup_replay ${_gridpanel_markup_dir}/fuzz_gridpanel_markup.cpp
@@ -13,10 +10,5 @@ set_target_properties(gridpanel_markup_replay PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 add_test(NAME gridpanel_markup_replay COMMAND gridpanel_markup_replay ${_gridpanel_markup_dir}/corpus)
 set_tests_properties(gridpanel_markup_replay PROPERTIES ENVIRONMENT "${TARVEX_LSAN_ENV}")
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(fuzz_gridpanel_markup ${_gridpanel_markup_dir}/fuzz_gridpanel_markup.cpp)
-  target_link_libraries(fuzz_gridpanel_markup PRIVATE tarvex_gridpanel)
-  target_compile_options(fuzz_gridpanel_markup PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_gridpanel_markup PRIVATE -fsanitize=fuzzer)
-  set_target_properties(fuzz_gridpanel_markup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-endif()
+tarvex_fuzz_target(fuzz_gridpanel_markup
+  SOURCES ${_gridpanel_markup_dir}/fuzz_gridpanel_markup.cpp UNDER_TEST tarvex_gridpanel)

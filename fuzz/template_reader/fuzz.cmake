@@ -1,9 +1,5 @@
-# Fuzzing the template reader. The libFuzzer target exists when the compiler is clang;
-# build a tree for it with
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARVEX_ASAN=ON
-#   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-# and run  build-fuzz/fuzz/fuzz_template_reader -max_total_time=300
-#   -dict=fuzz/template_reader/template.dict <scratch dir> fuzz/template_reader/corpus
+# Fuzzing the template reader. The libFuzzer target (clang) links an instrumented copy
+# of the print library's core; building and running it: README, "Fuzzing".
 # The corpus is replayed in CTest by printlib_model_tests and, under AddressSanitizer,
 # by template_reader_replay_asan.
 set(_template_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/template_reader)
@@ -24,10 +20,7 @@ if(NOT TARGET template_reader_replay_asan)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${TARVEX_LSAN_ENV}")
 endif()
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_template_reader)
-  add_executable(fuzz_template_reader ${_template_reader_dir}/fuzz_template_reader.cpp)
-  target_link_libraries(fuzz_template_reader PRIVATE brevald_core)
-  target_compile_options(fuzz_template_reader PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_template_reader PRIVATE -fsanitize=fuzzer)
-  set_target_properties(fuzz_template_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+if(NOT TARGET fuzz_template_reader)
+  tarvex_fuzz_target(fuzz_template_reader
+    SOURCES ${_template_reader_dir}/fuzz_template_reader.cpp UNDER_TEST brevald_core)
 endif()

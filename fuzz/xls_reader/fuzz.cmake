@@ -1,6 +1,5 @@
-# Fuzzing the .xls reader (FreeXL underneath). The libFuzzer target exists when the
-# compiler is clang; in a tree built as fuzz/xlsx_reader/fuzz.cmake tells, run
-#   build-import-fuzz/fuzz/fuzz_xls_reader -max_total_time=300 <scratch dir> fuzz/xls_reader/corpus
+# Fuzzing the .xls reader (FreeXL underneath). The libFuzzer target (clang) compiles
+# the reader's sources into itself; building and running it: README, "Fuzzing".
 # The target parses in its own process, so FreeXL's own faults stop the run: add
 #   -fork=1 -ignore_crashes=1
 # to keep going past them. The corpus holds such a file (overlong_directory_name.xls),
@@ -22,10 +21,7 @@ if(NOT TARGET xls_reader_replay_asan)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${TARVEX_LSAN_ENV}")
 endif()
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_xls_reader)
-  add_executable(fuzz_xls_reader ${_xls_reader_dir}/fuzz_xls_reader.cpp ${_sheet_reader_srcs})
-  target_link_libraries(fuzz_xls_reader PRIVATE tarvex_core)
-  target_compile_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_xls_reader PRIVATE -fsanitize=fuzzer)
-  set_target_properties(fuzz_xls_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+if(NOT TARGET fuzz_xls_reader)
+  tarvex_fuzz_target(fuzz_xls_reader
+    SOURCES ${_xls_reader_dir}/fuzz_xls_reader.cpp ${_sheet_reader_srcs} LINK tarvex_core)
 endif()

@@ -1,8 +1,5 @@
-# Fuzzing the .xlsx reader. The libFuzzer target exists when the compiler is clang;
-# build a tree for it with
-#   CC=clang CXX=clang++ cmake -S . -B build-import-fuzz -G Ninja -DTARVEX_ASAN=ON
-# and run  build-import-fuzz/fuzz/fuzz_xlsx_reader -dict=fuzz/xlsx_reader/xlsx.dict \
-#            -max_total_time=300 <scratch dir> fuzz/xlsx_reader/corpus
+# Fuzzing the .xlsx reader. The libFuzzer target (clang) compiles the reader's sources
+# into itself; building and running it: README, "Fuzzing".
 # The corpus is replayed in CTest under AddressSanitizer by xlsx_reader_replay_asan.
 # The seeds are written by  import_fuzz_seeds fuzz/xlsx_reader/corpus fuzz/xls_reader/corpus
 set(_xlsx_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader)
@@ -27,11 +24,7 @@ if(NOT TARGET xlsx_reader_replay_asan)
   target_include_directories(import_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TARGET fuzz_xlsx_reader)
-  add_executable(fuzz_xlsx_reader ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${_sheet_reader_srcs})
-  target_link_libraries(fuzz_xlsx_reader PRIVATE tarvex_core)
-  target_include_directories(fuzz_xlsx_reader PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(fuzz_xlsx_reader PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_xlsx_reader PRIVATE -fsanitize=fuzzer)
-  set_target_properties(fuzz_xlsx_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+if(NOT TARGET fuzz_xlsx_reader)
+  tarvex_fuzz_target(fuzz_xlsx_reader
+    SOURCES ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${_sheet_reader_srcs} LINK tarvex_core)
 endif()

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <set>
 #include <vector>
 
 #include "printlib/barcode/TFlatBarcode.h"
@@ -110,12 +111,39 @@ TEST(BarcodePattern, Code128OutsideTheSetIsSpace) {
 }
 
 TEST(BarcodePattern, UnfilteredTextStaysInBounds) {
-  // The digit kinds must survive text that never went through the filter.
-  for (int t = 0; t < kFlatColeTypeCount; ++t) {
-    TBarPattern p;
-    QString error;
-    flatbarcode::BuildPattern(T(t), QStringLiteral("x9\u4e2d"), true, &p, &error);
-    flatbarcode::BuildPattern(T(t), QString(), false, &p, &error);
+  // Text that never went through the filter must still give a well-formed symbol:
+  // every element a known kind of width class 1..4, a refusal only where the kind can
+  // refuse (Code 93, with its message and nothing half built), and for the kinds that
+  // take digits alone the same symbol as the filtered text.
+  const auto wellFormed = [](const TBarPattern& p) {
+    for (const TBarElement& e : p)
+      if (e.kind > TBarKind::ShortBar || e.cls < 1 || e.cls > 4) return false;
+    return true;
+  };
+  const std::set<T> textKinds{T::Code39,  T::Code39Ext, T::Code128A, T::Code128B,
+                              T::Code93,  T::Code93Ext, T::Codabar};
+  for (const QString& text : {QStringLiteral("x9\u4e2d"), QString(), QStringLiteral("\u0000\uffff7")}) {
+    for (int t = 0; t < kFlatColeTypeCount; ++t) {
+      SCOPED_TRACE(flatbarcode::CodeTypeName(T(t)).toStdString() + " " + text.toStdString());
+      for (const bool checksum : {true, false}) {
+        TBarPattern p{TBarElement{TBarKind::Bar, 9}};
+        QString error;
+        const bool built = flatbarcode::BuildPattern(T(t), text, checksum, &p, &error);
+        if (built) {
+          EXPECT_FALSE(p.empty());
+          EXPECT_TRUE(error.isEmpty());
+          EXPECT_TRUE(wellFormed(p));
+        } else {
+          EXPECT_TRUE(T(t) == T::Code93 || T(t) == T::Code93Ext);
+          EXPECT_TRUE(p.empty());
+          EXPECT_FALSE(error.isEmpty());
+        }
+        if (textKinds.count(T(t))) continue;
+        TBarPattern filtered;
+        ASSERT_TRUE(flatbarcode::BuildPattern(T(t), FilterText(T(t), text), checksum, &filtered, &error));
+        EXPECT_EQ(p, filtered);
+      }
+    }
   }
 }
 
