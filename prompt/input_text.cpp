@@ -7,6 +7,33 @@
 #include <algorithm>
 #include <memory>
 
+void AddOkCancel(QDialog* dlg, QPushButton** ok, QPushButton** cancel) {
+  *ok = new QPushButton(QStringLiteral("确定"), dlg);
+  (*ok)->setObjectName(QStringLiteral("btn_ok"));
+  (*ok)->setDefault(true);
+  *cancel = new QPushButton(QStringLiteral("取消"), dlg);
+  (*cancel)->setObjectName(QStringLiteral("btn_cancel"));
+  QObject::connect(*ok, &QPushButton::clicked, dlg, &QDialog::accept);
+  QObject::connect(*cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
+void FlowInputRows(QDialog* dlg, QLabel* label, QLineEdit* edit, QPushButton* ok, QPushButton* cancel,
+                   const InputRowPlaces& p) {
+  label->move(p.left, p.labelTop);
+  label->adjustSize();
+  const int editTop = std::max(p.editTop, label->geometry().bottom() + p.editGap);
+  const int editHeight = std::max(p.editHeight, edit->sizeHint().height());
+  const int editWidth = std::max(p.editWidth, label->width());
+  edit->setGeometry(p.left, editTop, editWidth, editHeight);
+  const int buttonTop = std::max(p.buttonTop, editTop + editHeight + p.buttonGap);
+  const int buttonHeight = std::max({p.buttonHeight, ok->sizeHint().height(), cancel->sizeHint().height()});
+  const int buttonWidth = std::max({p.buttonWidth, ok->sizeHint().width(), cancel->sizeHint().width()});
+  const int clientWidth = std::max(p.clientWidth, editWidth + 2 * p.left);
+  cancel->setGeometry(clientWidth - p.rightGap - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+  ok->setGeometry(cancel->x() - p.buttonSpacing - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+  dlg->setFixedSize(clientWidth, std::max(p.clientHeight, buttonTop + buttonHeight + p.bottomGap));
+}
+
 QDialog* BuildInputTextDialog(const QString& caption, const QString& prompt, const QString& hint, bool masked) {
   auto* dlg = new QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   dlg->setWindowTitle(caption);
@@ -16,31 +43,14 @@ QDialog* BuildInputTextDialog(const QString& caption, const QString& prompt, con
   edit->setObjectName(QStringLiteral("edt_text"));
   edit->setPlaceholderText(hint);
   if (masked) edit->setEchoMode(QLineEdit::Password);
-  auto* ok = new QPushButton(QStringLiteral("确定"), dlg);
-  ok->setObjectName(QStringLiteral("btn_ok"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dlg);
-  cancel->setObjectName(QStringLiteral("btn_cancel"));
-  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-
-  // The places below are those of a small font; the program's text size can be
-  // several times larger, so each row starts below the one above it and the dialog
-  // grows around its rows instead of letting the prompt run under the edit.
-  label->move(10, 10);
-  label->adjustSize();
-  const int editTop = std::max(30, label->geometry().bottom() + 5);
-  const int editHeight = std::max(26, edit->sizeHint().height());
-  const int editWidth = std::max(280, label->width());
-  edit->setGeometry(10, editTop, editWidth, editHeight);
-  const int buttonTop = std::max(65, editTop + editHeight + 9);
-  const int buttonHeight = std::max({28, ok->sizeHint().height(), cancel->sizeHint().height()});
-  const int buttonWidth = std::max({75, ok->sizeHint().width(), cancel->sizeHint().width()});
-  const int clientWidth = std::max(300, editWidth + 20);
+  QPushButton* ok = nullptr;
+  QPushButton* cancel = nullptr;
+  AddOkCancel(dlg, &ok, &cancel);
   // The buttons keep their distance from the right edge (25 and 105 at the design width).
-  cancel->setGeometry(clientWidth - 25 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-  ok->setGeometry(cancel->x() - 5 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-  dlg->setFixedSize(clientWidth, std::max(100, buttonTop + buttonHeight + 7));
+  FlowInputRows(dlg, label, edit, ok, cancel,
+                {.left = 10, .labelTop = 10, .editTop = 30, .editGap = 5, .editWidth = 280, .editHeight = 26,
+                 .buttonTop = 65, .buttonGap = 9, .buttonWidth = 75, .buttonHeight = 28, .buttonSpacing = 5,
+                 .rightGap = 25, .clientWidth = 300, .clientHeight = 100, .bottomGap = 7});
   return dlg;
 }
 

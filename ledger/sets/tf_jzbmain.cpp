@@ -13,6 +13,7 @@
 
 #include "core/settings/tsysmain.h"
 #include "core/ui/my_object_panel.h"
+#include "prompt/input_text.h"
 #include "prompt/prompt.h"
 #include "prompt/slot_guard.h"
 #include "ledger/sets/account_sets.h"
@@ -216,28 +217,13 @@ QDialog* BuildNewSetNameDialog(QWidget* parent) {
   auto* edit = new QLineEdit(dlg);
   edit->setObjectName(QStringLiteral("edt_name"));
   edit->setPlaceholderText(QStringLiteral("请输入账套名称"));
-  auto* ok = new QPushButton(QStringLiteral("确定"), dlg);
-  ok->setObjectName(QStringLiteral("btn_ok"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dlg);
-  cancel->setObjectName(QStringLiteral("btn_cancel"));
-  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-
-  // The edit and the buttons carry the program's text size, which can be far above
-  // what the places below were made for: they grow to their text, the rows below
-  // move down, and the dialog grows around them.
-  label->move(20, 20);
-  label->adjustSize();
-  const int editTop = std::max(50, label->geometry().bottom() + 8);
-  const int editHeight = std::max(25, edit->sizeHint().height());
-  edit->setGeometry(20, editTop, 300, editHeight);
-  const int buttonTop = std::max(90, editTop + editHeight + 15);
-  const int buttonHeight = std::max({30, ok->sizeHint().height(), cancel->sizeHint().height()});
-  const int buttonWidth = std::max({70, ok->sizeHint().width(), cancel->sizeHint().width()});
-  cancel->setGeometry(330 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-  ok->setGeometry(cancel->x() - 10 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-  dlg->setFixedSize(350, std::max(180, buttonTop + buttonHeight + 60));
+  QPushButton* ok = nullptr;
+  QPushButton* cancel = nullptr;
+  AddOkCancel(dlg, &ok, &cancel);
+  FlowInputRows(dlg, label, edit, ok, cancel,
+                {.left = 20, .labelTop = 20, .editTop = 50, .editGap = 8, .editWidth = 300, .editHeight = 25,
+                 .buttonTop = 90, .buttonGap = 15, .buttonWidth = 70, .buttonHeight = 30, .buttonSpacing = 10,
+                 .rightGap = 20, .clientWidth = 350, .clientHeight = 180, .bottomGap = 60});
   return dlg;
 }
 
