@@ -1,3 +1,42 @@
+# Unity builds: most of a fresh build's time goes to reading the same Qt, standard
+# library and JSON headers again for every source, so sources are compiled several to a
+# unit. A library goes one folder to a unit (tarvex_unity_by_folder): a replay or fuzz
+# target that compiles one folder's sources into itself then never meets those same
+# definitions in a unit of the library that it pulls for something else. Test programs
+# and the other targets go eight sources to a unit. -DTARVEX_UNITY=OFF compiles every
+# source alone (the sanitized build does, so that a source which compiles only beside
+# its neighbours is found).
+option(TARVEX_UNITY "Compile sources several to a unit" ON)
+if(TARVEX_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  # GCC takes the sources a unit includes for headers and warns of every class that
+  # derives from one in an anonymous namespace (a test fixture): in a unit that is no
+  # fault, each source is still read once.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endif()
+
+function(tarvex_unity_by_folder target)
+  if(NOT TARVEX_UNITY)
+    return()
+  endif()
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_srcs ${target} SOURCES)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(_s ${_srcs})
+    if(NOT _s MATCHES "\\.(cpp|c)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_s})
+      set(_s ${_dir}/${_s})
+    endif()
+    get_filename_component(_folder ${_s} DIRECTORY)
+    file(RELATIVE_PATH _group ${CMAKE_SOURCE_DIR} ${_folder})
+    set_source_files_properties(${_s} PROPERTIES UNITY_GROUP "${_group}")
+  endforeach()
+endfunction()
+
 # A static library made of every source in a folder (sub-folders included),
 # so that adding a file needs no edit here.
 function(tarvex_folder_library name folder)
@@ -7,6 +46,7 @@ function(tarvex_folder_library name folder)
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    tarvex_unity_by_folder(${name})
   else()  # a folder whose first sources are still to come
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})

@@ -28,8 +28,6 @@ namespace bills {
 
 namespace {
 
-const QString kSpName = QStringLiteral("s_spname");
-
 QString ErrorText(const std::exception& e) { return DbErrorText(e); }
 
 // The cell "editor" of a line: plain text, as long as the line's text fields allow.

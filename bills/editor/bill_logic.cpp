@@ -23,14 +23,9 @@ namespace {
 
 const QString kSid = QStringLiteral("s_id");
 const QString kCbPrice = QStringLiteral("s_cbprice");
-const QString kSpName = QStringLiteral("s_spname");
 const QString kNumber = QStringLiteral("s_number");
 const QString kPrice = QStringLiteral("s_price");
 const QString kMoney = QStringLiteral("s_money");
-
-QString ColumnText(const SQLite::Column& c) {
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
 
 }  // namespace
 

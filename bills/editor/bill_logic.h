@@ -62,6 +62,8 @@ struct HeaderLayout {
   int panelHeight = -1;           // new header panel height; -1 keeps the old one
 };
 inline constexpr int kHeaderRowHeight = 50;
+// The line field that holds the product name.
+inline const QString kSpName = QStringLiteral("s_spname");
 // Runs over the side's header entries; panelWidth is the header panel's current
 // (scaled) width, the offsets are plain pixels.
 HeaderLayout LayoutHeader(const TFieldConfigArray& titles, int panelWidth, const BillSide& side);

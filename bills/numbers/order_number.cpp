@@ -12,10 +12,6 @@
 
 namespace {
 
-QString Text(const SQLite::Column& c) {
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
-
 int ClampToInt(int64_t v) {
   if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
@@ -91,15 +87,15 @@ bool OrderNumberEngine::LoadOrderRule(const QString& moduleCode, TOrderNumberRul
     if (!q.executeStep()) return false;
     TOrderNumberRuleInfo r;
     r.id = ClampToInt(q.getColumn(0).getInt64());
-    r.moduleCode = Text(q.getColumn(1));
-    r.moduleName = Text(q.getColumn(2));
-    r.prefix = Text(q.getColumn(3));
-    r.dateFormat = Text(q.getColumn(4));
+    r.moduleCode = ColumnText(q.getColumn(1));
+    r.moduleName = ColumnText(q.getColumn(2));
+    r.prefix = ColumnText(q.getColumn(3));
+    r.dateFormat = ColumnText(q.getColumn(4));
     r.sequenceLength = ClampToInt(q.getColumn(5).getInt64());
     const int64_t type = q.getColumn(6).getInt64();
     r.sequenceType = (type < 0 || type >= kSequenceTypeCount) ? 0 : static_cast<int>(type);
     r.currentSequence = q.getColumn(7).getInt64();
-    r.lastGenerateDate = Text(q.getColumn(8));
+    r.lastGenerateDate = ColumnText(q.getColumn(8));
     r.enabled = !q.getColumn(9).isNull() && q.getColumn(9).getInt64() == 1;
     rule = r;
     return true;

@@ -4,14 +4,6 @@
 
 #include "core/data/db.h"
 
-namespace {
-
-QString Text(const SQLite::Column& c) {
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
-
-}  // namespace
-
 QString RuleSample::MessageText() const {
   return QStringLiteral("生成的测试单号: ") + number + QStringLiteral("\r\n前缀: ") + prefix +
          QStringLiteral("\r\n日期: ") + datePart + QStringLiteral("\r\n序号: ") + sequencePart;
@@ -44,10 +36,10 @@ void OrderRuleEditor::LoadRuleFields(OrderRuleFields& f) {
   q.bind(":code", moduleCode_.toStdString());
   if (!q.executeStep()) return;
   OrderRuleFields r;
-  r.moduleCode = Text(q.getColumn(1));
-  r.moduleName = Text(q.getColumn(2));
-  r.prefix = Text(q.getColumn(3));
-  r.dateFormat = Text(q.getColumn(4));
+  r.moduleCode = ColumnText(q.getColumn(1));
+  r.moduleName = ColumnText(q.getColumn(2));
+  r.prefix = ColumnText(q.getColumn(3));
+  r.dateFormat = ColumnText(q.getColumn(4));
   r.sequenceLength = QString::number(q.getColumn(5).getInt64());
   const int64_t type = q.getColumn(6).getInt64();
   // A stored kind outside the list is numbered as daily; show it as such.

@@ -2,23 +2,24 @@
 
 #include <sqlite3.h>
 
+#include <QString>
 #include <chrono>
 #include <thread>
 
-namespace {
+QString ColumnText(const SQLite::Column& c) {
+  return c.isNull() ? QString() : QString::fromStdString(c.getString());
+}
 
-long long NowNs() {
+long long SteadyNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-}  // namespace
 
 Db::~Db() { Close(); }
 
 int Db::OnBusy(void* self, int count) {
   auto* d = static_cast<Db*>(self);
-  const long long now = NowNs();
+  const long long now = SteadyNowNs();
   if (count == 0) d->busySinceNs_ = now;
   // Our own background reader gives way at once; another program's lock is waited out.
   if (d->neighbour_) d->neighbour_->LockWanted();

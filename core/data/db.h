@@ -7,6 +7,14 @@
 
 #include "prompt/db_error.h"
 
+class QString;
+
+// A column read as text; NULL reads as the null text.
+QString ColumnText(const SQLite::Column& c);
+
+// Nanoseconds on the steady clock: what the lock waits and the background check time.
+long long SteadyNowNs();
+
 // Another reader of the program's own that must never make one of its writes wait: the
 // connection tells it when it is about to wait for a lock and when it has written.
 class LockNeighbour {

@@ -69,15 +69,6 @@ bool DatabaseWritable(SQLite::Database& db, const std::string& path) {
   return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
 }
 
-namespace {
-
-long long NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 void BackgroundCheck::Start(std::string path, int busyMs, const char* checkSql, Done done) {
   Cancel();
   done_ = false;
@@ -97,7 +88,7 @@ void BackgroundCheck::Run(const std::string& path, int busyMs, const char* check
       for (;;) {
         if (cancelled_) return;
         const long long due = lastWriteNs_.load() + static_cast<long long>(quietMs.load()) * 1000000;
-        const long long now = NowNs();
+        const long long now = SteadyNowNs();
         if (now >= due) break;
         wake_.wait_for(lock, std::chrono::nanoseconds(due - now));
       }
@@ -147,7 +138,7 @@ bool BackgroundCheck::RunOnce(const std::string& path, int busyMs, const char* c
     // Stopped for a write, or the writer held the file longer than busyMs: try again.
     if (code == SQLITE_INTERRUPT || (stopped() && IsLockError(e))) return false;
     if (IsLockError(e)) {
-      lastWriteNs_ = NowNs();
+      lastWriteNs_ = SteadyNowNs();
       return false;
     }
     *result = DbState::Damaged;
@@ -159,7 +150,7 @@ bool BackgroundCheck::RunOnce(const std::string& path, int busyMs, const char* c
 }
 
 void BackgroundCheck::LockWanted() {
-  lastWriteNs_ = NowNs();
+  lastWriteNs_ = SteadyNowNs();
   const bool first = !yield_.exchange(true);
   std::lock_guard<std::mutex> lock(mutex_);
   if (conn_) {
@@ -168,7 +159,7 @@ void BackgroundCheck::LockWanted() {
   }
 }
 
-void BackgroundCheck::Wrote() { lastWriteNs_ = NowNs(); }
+void BackgroundCheck::Wrote() { lastWriteNs_ = SteadyNowNs(); }
 
 DbState BackgroundCheck::Wait() {
   if (thread_.joinable()) thread_.join();

@@ -127,6 +127,8 @@ TToolFont TextToFont(const QString& AText) {
 // ---------------------------------------------------------------------------
 // Devices
 
+QString MmText(double AMm) { return QString::number(AMm, 'f', 2); }
+
 double DevicePixelsPerMm(const QPaintDevice* ADevice, bool AHorizontal) {
   double dpi = 96.0;
   if (ADevice) {

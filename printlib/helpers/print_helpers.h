@@ -48,6 +48,8 @@ TToolFont TextToFont(const QString& AText);
 // Logical pixels per millimetre of a device across (AHorizontal) or down. Without a
 // device: the primary screen, or 96 dpi when there is no screen.
 double DevicePixelsPerMm(const QPaintDevice* ADevice, bool AHorizontal);
+// A length in millimetres as the property and page windows show it: two decimals.
+QString MmText(double AMm);
 
 // "vkr_set.ini" in the current directory (section "print", key "defaultPrint" holds
 // the default printer). Reads give ADefault when the file, section or key is missing;

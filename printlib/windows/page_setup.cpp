@@ -26,8 +26,6 @@ std::pair<double, double> PaperSize(const QString& text) {
   return {StrToFloatSafe(size.section(QChar(0x00D7), 0, 0)), StrToFloatSafe(size.section(QChar(0x00D7), 1, 1))};
 }
 
-QString Mm(double v) { return QString::number(v, 'f', 2); }
-
 // Shortest general decimal form, as the sums the window works out are shown.
 QString General(double v) { return QString::number(v, 'g', 15); }
 
@@ -134,21 +132,21 @@ int TFrmPageSetup::FindPaper(double w, double h) const {
 void TFrmPageSetup::SetInit(TprintScene& AScene, bool IsMain, bool IsDefaultway) {
   TempScene = &AScene;
   isMain_ = IsMain;
-  EdtPaperWidth->setText(Mm(AScene.Width));
-  EdtPaperHeight->setText(Mm(AScene.Height));
+  EdtPaperWidth->setText(MmText(AScene.Width));
+  EdtPaperHeight->setText(MmText(AScene.Height));
   {
     // Showing the scene's own size must not overwrite it with the list's rounded one.
     const QSignalBlocker block(CmbPaper);
     CmbPaper->setCurrentIndex(FindPaper(AScene.Width, AScene.Height));
   }
-  EdtLeftMargin->setText(Mm(AScene.LeftMargin));
-  EdtRightMargin->setText(Mm(AScene.RightMargin));
-  EdtTopMargin->setText(Mm(AScene.TopMargin));
-  EdtBottomMargin->setText(Mm(AScene.BottomMargin));
-  EdtWidth->setText(Mm(AScene.LbWidth));
-  EdtHeight->setText(Mm(AScene.LbHeight));
-  Edtz->setText(Mm(AScene.Lbportrait));
-  Edth->setText(Mm(AScene.LbLandscape));
+  EdtLeftMargin->setText(MmText(AScene.LeftMargin));
+  EdtRightMargin->setText(MmText(AScene.RightMargin));
+  EdtTopMargin->setText(MmText(AScene.TopMargin));
+  EdtBottomMargin->setText(MmText(AScene.BottomMargin));
+  EdtWidth->setText(MmText(AScene.LbWidth));
+  EdtHeight->setText(MmText(AScene.LbHeight));
+  Edtz->setText(MmText(AScene.Lbportrait));
+  Edth->setText(MmText(AScene.LbLandscape));
   EdtColCount->setText(QString::number(AScene.LbColCount));
   EdtRowCount->setText(QString::number(AScene.LbRowCount));
   (AScene.Orientation == TPrinterOrientation::poLandscape ? RadLandscape : RadPortrait)->setChecked(true);
@@ -176,8 +174,8 @@ void TFrmPageSetup::FormShow() {
 void TFrmPageSetup::CmbPaperChange() {
   if (CmbPaper->currentIndex() <= 0) return;
   const auto [w, h] = PaperSize(CmbPaper->currentText());
-  EdtPaperWidth->setText(Mm(w));
-  EdtPaperHeight->setText(Mm(h));
+  EdtPaperWidth->setText(MmText(w));
+  EdtPaperHeight->setText(MmText(h));
   // Between the two texts the width change matched the new width with the old height.
   const QSignalBlocker block(CmbPaper);
   CmbPaper->setCurrentIndex(FindPaper(w, h));

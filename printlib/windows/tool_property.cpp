@@ -107,8 +107,6 @@ QStringList TableCaptions(const QString& ATable) {
   return out;
 }
 
-QString Mm(double v) { return QString::number(v, 'f', 2); }
-
 QComboBox* List(const QStringList& entries, const char* name, bool editable = false) {
   auto* c = new QComboBox;
   c->setMinimumWidth(120);
@@ -575,10 +573,10 @@ void TFrmToolProperty::FillGui(const TCustomTool& AItem) {
 void TFrmToolProperty::FillPosition(const TCustomTool& AItem) {
   // The item's own millimetres: what a template gave stays exactly as it was.
   const QRectF box = AItem.BoxMm();
-  EdtLeft->setText(Mm(box.left()));
-  EdtTop->setText(Mm(box.top()));
-  EdtWidth->setText(Mm(box.width()));
-  EdtHeight->setText(Mm(box.height()));
+  EdtLeft->setText(MmText(box.left()));
+  EdtTop->setText(MmText(box.top()));
+  EdtWidth->setText(MmText(box.width()));
+  EdtHeight->setText(MmText(box.height()));
   filledPosition_ = PositionTexts();
   CmbAngle->setCurrentIndex(int(AItem.Angle()));
 }

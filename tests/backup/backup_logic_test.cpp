@@ -10,10 +10,10 @@
 #include "core/backup/backup_logic.h"
 #include "prompt/prompt.h"
 #include "core/test_support.h"
+#include "qt_text.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);

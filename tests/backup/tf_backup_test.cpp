@@ -16,10 +16,10 @@
 #include "core/backup/tf_backup.h"
 #include "prompt/prompt.h"
 #include "core/test_support.h"
+#include "qt_text.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QApplication* App() { return testsupport::EnsureApp("tf_backup_test"); }
 

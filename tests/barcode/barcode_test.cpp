@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "printlib/barcode/TFlatBarcode.h"
+#include "qt_text.h"
 
 // Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -9,10 +9,9 @@
 
 #include "../core/test_support.h"
 #include "bills/numbers/order_number.h"
+#include "qt_text.h"
 
 namespace numtest {
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A clock the test sets, counting how often it is read.
 struct TestClock {

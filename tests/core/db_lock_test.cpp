@@ -13,10 +13,10 @@
 #include "core/test_support.h"
 #include "prompt/prompt.h"
 #include "prompt/slot_guard.h"
+#include "qt_text.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A check that never ends on its own and holds its read lock while it runs.
 constexpr const char* kEndlessCheck =

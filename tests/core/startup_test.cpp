@@ -23,10 +23,10 @@
 #include "core/test_support.h"
 #include "prompt/prompt.h"
 #include "core/ui/scaling.h"
+#include "qt_text.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A file whose settings row reads fine but whose full check fails: an index that no
 // longer matches its table.

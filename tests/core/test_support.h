@@ -9,9 +9,7 @@
 #include "core/data/db.h"
 #include "core/security/secret_hash.h"
 #include "schema/seed.h"
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "qt_text.h"
 
 namespace testsupport {
 

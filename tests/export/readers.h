@@ -13,8 +13,8 @@
 #include <ostream>
 #include <utility>
 #include <vector>
+#include "qt_text.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace readback {
 

@@ -16,12 +16,6 @@ FieldGridRow Row(const char* oldname, const char* title, const char* visible, co
   return {U(oldname), U(title), U(visible), U(width), U(isheji), U(name), U(kucun)};
 }
 
-std::vector<std::string> Keys(const ojson& o) {
-  std::vector<std::string> k;
-  for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
-  return k;
-}
-
 }  // namespace
 
 TEST(FieldRows, FillWithTheDefaultsOfTheirSide) {

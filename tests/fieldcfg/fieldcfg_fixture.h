@@ -7,10 +7,9 @@
 
 #include "../core/test_support.h"
 #include "core/settings/tsysmain.h"
+#include "qt_text.h"
 
 namespace fieldcfgtest {
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 inline std::string StoredText(Db& db, const char* column) {
   SQLite::Statement q(db.raw(), std::string("SELECT ") + column + " FROM jy_sys WHERE s_id = 1");
@@ -35,5 +34,12 @@ struct DbFixture : ::testing::Test {
 
   void SetUp() override { settings.setjson = ojson::parse(StoredText(*db, "s_setjson")); }
 };
+
+// The keys of a JSON object in stored order.
+inline std::vector<std::string> Keys(const ojson& o) {
+  std::vector<std::string> k;
+  for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
+  return k;
+}
 
 }  // namespace fieldcfgtest

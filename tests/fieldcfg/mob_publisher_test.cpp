@@ -12,12 +12,6 @@ using namespace fieldcfgtest;
 
 namespace {
 
-std::vector<std::string> Keys(const ojson& o) {
-  std::vector<std::string> k;
-  for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
-  return k;
-}
-
 // A template as the designer writes it: a text item, a table item of five columns
 // and a second table item, with the top-level keys in writer order.
 ojson Template() {

@@ -32,7 +32,7 @@ GridModel SampleGrid() {
   return g;
 }
 
-std::string Text(const GridModel& g) { return LayoutJson(g).toStdString(); }
+std::string LayoutText(const GridModel& g) { return LayoutJson(g).toStdString(); }
 
 std::vector<std::string> Keys(const ordered_json& o) {
   std::vector<std::string> keys;
@@ -42,13 +42,13 @@ std::vector<std::string> Keys(const ordered_json& o) {
 
 TEST(LayoutFile, RoundTripIsByteIdenticalInTheKeyOrder) {
   const GridModel g = SampleGrid();
-  const std::string first = Text(g);
+  const std::string first = LayoutText(g);
   GridModel read;
   read.componentName = g.componentName;
   ASSERT_TRUE(ReadLayoutText(first, read));
   EXPECT_EQ(read.s, g.s);
   EXPECT_EQ(read.cells.At(0, 1).str, g.cells.At(0, 1).str);
-  EXPECT_EQ(Text(read), first);
+  EXPECT_EQ(LayoutText(read), first);
 
   const ordered_json j = ordered_json::parse(first);
   EXPECT_EQ(Keys(j), (std::vector<std::string>{"ConfigName", "Version", "KXGridPanelComponent1"}));
@@ -80,7 +80,7 @@ TEST(LayoutFile, VersionNumbers) {
 
 // Older files lack the keys later versions added; they are read without them.
 TEST(LayoutFile, OlderVersionsReadOnlyTheirKeys) {
-  ordered_json j = ordered_json::parse(Text(SampleGrid()));
+  ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
   ordered_json& g = j["KXGridPanelComponent1"];
   g.erase("FBackImageFile");
   g.erase("FShowBackImage");
@@ -107,7 +107,7 @@ TEST(LayoutFile, OlderVersionsReadOnlyTheirKeys) {
 }
 
 TEST(LayoutFile, RowsCountFromRow0AndExtraColumnsAreIgnored) {
-  ordered_json j = ordered_json::parse(Text(SampleGrid()));
+  ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
   ordered_json& g = j["KXGridPanelComponent1"];
   ordered_json rebuilt = ordered_json::object();
   for (auto& [k, v] : g.items()) {
@@ -128,13 +128,13 @@ TEST(LayoutFile, ForeignOrBrokenFilesChangeNothing) {
   const GridModel sample = SampleGrid();
   GridModel read;
   read.componentName = "Other";
-  EXPECT_FALSE(ReadLayoutText(Text(sample), read));
+  EXPECT_FALSE(ReadLayoutText(LayoutText(sample), read));
   EXPECT_FALSE(ReadLayoutText("[1,2]", read));
   EXPECT_FALSE(ReadLayoutText(R"({"ConfigName":"x","Version":"1.0.0.2"})", read));
   EXPECT_THROW(ReadLayoutText("{\"ConfigName\":", read), std::runtime_error);
   EXPECT_THROW(ReadLayoutText(std::string(100, '[') + std::string(100, ']'), read), std::runtime_error);
 
-  ordered_json j = ordered_json::parse(Text(sample));
+  ordered_json j = ordered_json::parse(LayoutText(sample));
   j["KXGridPanelComponent1"]["row1"]["col2"][0]["Visible"] = "yes";
   GridModel same = sample;
   EXPECT_THROW(ReadLayoutText(j.dump(), same), std::runtime_error);
@@ -147,7 +147,7 @@ TEST(LayoutFile, CountsAndSizesAreClampedBeforeCellsAreMade) {
     int wantRows, wantCols;
   } cases[] = {{1000000000, 3, 500, 3}, {-5, 2, 0, 2}, {2.9, 1e300, 2, 500}, {2, 18446744073709551615ull, 2, 500}};
   for (const auto& c : cases) {
-    ordered_json j = ordered_json::parse(Text(SampleGrid()));
+    ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
     j["KXGridPanelComponent1"]["FRowcount"] = c.rows;
     j["KXGridPanelComponent1"]["FColcount"] = c.cols;
     j["KXGridPanelComponent1"]["FColWidth"] = -7;

@@ -10,12 +10,12 @@
 #include "core/test_support.h"
 #include "prompt/prompt.h"
 #include "import/xlsx_fixture.h"
+#include "qt_text.h"
 
 namespace {
 
 using namespace xlsxfixture;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A sheet of inline strings; row r of cells starts at column firstColumn (0 = A).
 QByteArray Workbook(const std::vector<QStringList>& rows, int firstColumn = 0) {

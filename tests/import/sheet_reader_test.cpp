@@ -13,10 +13,10 @@
 #include "core/import/excel_format.h"
 #include "core/import/sheet_reader.h"
 #include "import/xlsx_fixture.h"
+#include "qt_text.h"
 
 using namespace xlsxfixture;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

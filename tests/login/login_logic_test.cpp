@@ -9,12 +9,12 @@
 #include "core/login/login_logic.h"
 #include "core/security/secret_hash.h"
 #include "core/test_support.h"
+#include "qt_text.h"
 
 using namespace login;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 struct LoginFixture : ::testing::Test {
   QTemporaryDir dir;

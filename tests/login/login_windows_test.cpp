@@ -32,10 +32,10 @@
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 #include "core/ui/window_context.h"
+#include "qt_text.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 void EnsureApp() { testsupport::EnsureApp("login_tests"); }
 

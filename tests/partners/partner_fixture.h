@@ -12,10 +12,9 @@
 #include "core/settings/tsysmain.h"
 #include "prompt/prompt.h"
 #include "core/ui/window_context.h"
+#include "qt_text.h"
 
 namespace partnertest {
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 // Header fields of both sides: name shown, phone shown, address hidden; the bill-only
 // fields are there as in the delivered configuration.

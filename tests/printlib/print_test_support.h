@@ -3,9 +3,8 @@
 #include <ostream>
 
 #include "printlib/helpers/lib_message.h"
+#include "qt_text.h"
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Records the library's message boxes instead of showing them.
 struct RecordedMessages {

@@ -17,6 +17,9 @@
 
 namespace modeltest {
 
+// The template file name the tests load and write under.
+inline const QString F = QStringLiteral("F");
+
 // Fonts, painting and widgets need an application object; one for the whole program.
 inline void EnsureGui() {
   if (QApplication::instance()) return;

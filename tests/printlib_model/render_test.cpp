@@ -16,8 +16,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const QString F = QStringLiteral("F");
-
 // A text of one line at (20, 15) mm and a table below it with columns of 25, 40 and
 // 30 mm and a head of 8 mm.
 struct GoldenPage {

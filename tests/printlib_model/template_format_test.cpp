@@ -11,8 +11,6 @@ using namespace modeltest;
 
 namespace {
 
-const QString F = QStringLiteral("F");
-
 std::unique_ptr<TprintScene> Load(const std::string& text) {
   auto s = std::make_unique<TprintScene>(F, 210, 297);
   LoadSceneText(*s, text, F, QString());
