@@ -61,7 +61,9 @@ function(tarvex_test_folder name folder)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   # The test code itself is compiled without optimisation: it is most of the build's
   # compile time, and what it tests (the libraries) stays optimised as it ships.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  # Line tables only (-g1): a failure's backtrace still names file and line, and full
+  # debug information was a fifth of the time these units take.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -69,6 +71,11 @@ function(tarvex_test_folder name folder)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_SCHEMA=${CMAKE_SOURCE_DIR}/schema/schema.sql;TARVEX_BIN_DIR=${TARVEX_BIN_DIR};TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARVEX_LSAN_ENV}"
     TIMEOUT 900)
 endfunction()
+
+# How the sanitized copies that run among the tests are compiled (the print library
+# and its loader, the readers the fuzz corpora are replayed through): -O1 as
+# AddressSanitizer advises, its reports stay exact; line tables are all its reports use.
+set(TARVEX_ASAN_TEST_FLAGS -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
 
 # LeakSanitizer's settings for every test that runs sanitized: the suppressions of
 # leaks that lie inside system libraries (the file says which and why).

@@ -12,7 +12,7 @@ if(NOT TARGET template_reader_replay_asan)
     ${_template_reader_dir}/fuzz_template_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp
     ${_template_reader_model_srcs})
   target_link_libraries(template_reader_replay_asan PRIVATE brevald_core)
-  target_compile_options(template_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_compile_options(template_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
   target_link_options(template_reader_replay_asan PRIVATE -fsanitize=address)
   set_target_properties(template_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME template_reader_replay_asan COMMAND template_reader_replay_asan ${_template_reader_dir}/corpus)

@@ -7,13 +7,14 @@
 # program's way, through the child that survives it.
 set(_xls_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xls_reader)
 file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
+include(${CMAKE_SOURCE_DIR}/fuzz/sheet_reader_asan.cmake)
 
 if(NOT TARGET xls_reader_replay_asan)
   add_executable(xls_reader_replay_asan
-    ${_xls_reader_dir}/fuzz_xls_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${_sheet_reader_srcs})
-  target_link_libraries(xls_reader_replay_asan PRIVATE tarvex_core)
+    ${_xls_reader_dir}/fuzz_xls_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(xls_reader_replay_asan PRIVATE sheet_reader_asan tarvex_core)
   target_compile_definitions(xls_reader_replay_asan PRIVATE XLS_FUZZ_THROUGH_CHILD)
-  target_compile_options(xls_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_compile_options(xls_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
   target_link_options(xls_reader_replay_asan PRIVATE -fsanitize=address)
   set_target_properties(xls_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xls_reader_replay_asan COMMAND xls_reader_replay_asan ${_xls_reader_dir}/corpus)

@@ -6,13 +6,14 @@ set(_xlsx_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader)
 # The reader's own sources go into each target, so they carry its instrumentation;
 # the rest comes from tarvex_core.
 file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
+include(${CMAKE_SOURCE_DIR}/fuzz/sheet_reader_asan.cmake)
 
 if(NOT TARGET xlsx_reader_replay_asan)
   add_executable(xlsx_reader_replay_asan
-    ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${_sheet_reader_srcs})
-  target_link_libraries(xlsx_reader_replay_asan PRIVATE tarvex_core)
+    ${_xlsx_reader_dir}/fuzz_xlsx_reader.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(xlsx_reader_replay_asan PRIVATE sheet_reader_asan tarvex_core)
   target_include_directories(xlsx_reader_replay_asan PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_compile_options(xlsx_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
   target_link_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address)
   set_target_properties(xlsx_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xlsx_reader_replay_asan COMMAND xlsx_reader_replay_asan ${_xlsx_reader_dir}/corpus)

@@ -5,8 +5,7 @@
 # side from the loader sources, running the same tests as printlib_tests.
 # A tree built with TARVEX_ASAN runs printlib_tests sanitized already.
 if(NOT TARVEX_ASAN AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
-  # -O1 as AddressSanitizer advises: its reports stay exact and the build is lighter.
-  set(_asan_compile -fsanitize=address -fno-omit-frame-pointer -O1)
+  set(_asan_compile ${TARVEX_ASAN_TEST_FLAGS})
   # Not the program folder: nothing may pick this library up in place of the real one.
   set(_asan_lib_dir ${CMAKE_BINARY_DIR}/tests/brevald_asan)
 
