@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kTabStart = 10;
 constexpr int kTabGap = 10;
-constexpr int kScrollStep = 120;
 
 QString NoSettingText() {
   return U("当前没有自定义统计配置，请先创建自定义统计。\n\n操作步骤：\n1. 点击\"自定义统计\"按钮\n"

@@ -213,10 +213,12 @@ template <typename Sender, typename Signal, typename F>
 void TFrmToolProperty::On(Sender* ASender, Signal ASignal, F AHandler) {
   connect(ASender, ASignal, this, [this, AHandler] {
     Guarded([this, AHandler] {
-      if constexpr (std::is_member_function_pointer_v<F>)
+      if constexpr (std::is_member_function_pointer_v<F>) {
         (this->*AHandler)();
-      else
+      } else {
+        (void)this;  // captured for the member-function case only
         AHandler();
+      }
     });
   });
 }
