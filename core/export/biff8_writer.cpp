@@ -4,48 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/export/biff8_format.h"
 #include "core/export/sheet_limits.h"
 
 namespace biff8 {
 
 namespace {
-
-// Record types.
-enum : uint16_t {
-  kBof = 0x0809,
-  kEof = 0x000A,
-  kInterfaceHdr = 0x00E1,
-  kMms = 0x00C1,
-  kInterfaceEnd = 0x00E2,
-  kWriteAccess = 0x005C,
-  kCodePage = 0x0042,
-  kDsf = 0x0161,
-  kTabId = 0x013D,
-  kFnGroupCount = 0x009C,
-  kWindowProtect = 0x0019,
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kProt4Rev = 0x01AF,
-  kProt4RevPass = 0x01BC,
-  kWindow1 = 0x003D,
-  kBackup = 0x0040,
-  kHideObj = 0x008D,
-  kDate1904 = 0x0022,
-  kPrecision = 0x000E,
-  kRefreshAll = 0x01B7,
-  kBookBool = 0x00DA,
-  kFont = 0x0031,
-  kXf = 0x00E0,
-  kStyle = 0x0293,
-  kUsesElfs = 0x0160,
-  kBoundSheet = 0x0085,
-  kSst = 0x00FC,
-  kContinue = 0x003C,
-  kExtSst = 0x00FF,
-  kDimensions = 0x0200,
-  kWindow2 = 0x023E,
-  kLabelSst = 0x00FD,
-};
 
 // The cell format every cell uses: style "Normal" with number format "@" (text), so
 // a value typed later into an exported cell stays text too.
@@ -53,14 +17,6 @@ constexpr uint16_t kTextXf = 16;
 constexpr uint16_t kBuiltInTextFormat = 49;
 
 void U8(QByteArray& b, uint8_t v) { b.append(char(v)); }
-void U16(QByteArray& b, uint16_t v) {
-  b.append(char(v & 0xFF));
-  b.append(char(v >> 8));
-}
-void U32(QByteArray& b, uint32_t v) {
-  U16(b, uint16_t(v & 0xFFFF));
-  U16(b, uint16_t(v >> 16));
-}
 void PutU32(QByteArray& b, qsizetype at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
@@ -70,8 +26,8 @@ void PutU16(QByteArray& b, qsizetype at, uint16_t v) {
 }
 
 void Record(QByteArray& out, uint16_t type, const QByteArray& body = {}) {
-  U16(out, type);
-  U16(out, uint16_t(body.size()));
+  AppendU16(out, type);
+  AppendU16(out, uint16_t(body.size()));
   out.append(body);
 }
 
@@ -84,7 +40,7 @@ void AppendChars(QByteArray& b, const QString& s, qsizetype from, qsizetype coun
   for (qsizetype i = from; i < from + count; ++i) {
     const char16_t u = s[i].unicode();
     if (high)
-      U16(b, u);
+      AppendU16(b, u);
     else
       U8(b, uint8_t(u));
   }
@@ -102,28 +58,28 @@ QByteArray ShortString(const QString& s) {
 
 QByteArray Bof(uint16_t kind) {
   QByteArray b;
-  U16(b, 0x0600);  // BIFF8
-  U16(b, kind);
-  U16(b, 0x0DBB);  // build
-  U16(b, 0x07CC);  // year
-  U32(b, 0);       // file history
-  U32(b, 0x06);    // lowest version that can read the file
+  AppendU16(b, 0x0600);  // BIFF8
+  AppendU16(b, kind);
+  AppendU16(b, 0x0DBB);  // build
+  AppendU16(b, 0x07CC);  // year
+  AppendU32(b, 0);       // file history
+  AppendU32(b, 0x06);    // lowest version that can read the file
   return b;
 }
 
 QByteArray U16Body(uint16_t v) {
   QByteArray b;
-  U16(b, v);
+  AppendU16(b, v);
   return b;
 }
 
 QByteArray Font() {
   QByteArray b;
-  U16(b, 200);     // height in twips: 10 pt
-  U16(b, 0);       // attributes
-  U16(b, 0x7FFF);  // automatic colour
-  U16(b, 400);     // normal weight
-  U16(b, 0);       // no super/subscript
+  AppendU16(b, 200);     // height in twips: 10 pt
+  AppendU16(b, 0);       // attributes
+  AppendU16(b, 0x7FFF);  // automatic colour
+  AppendU16(b, 400);     // normal weight
+  AppendU16(b, 0);       // no super/subscript
   U8(b, 0);        // no underline
   U8(b, 0);        // family
   U8(b, 0);        // character set
@@ -134,38 +90,38 @@ QByteArray Font() {
 
 QByteArray Xf(uint16_t font, uint16_t format, bool style, uint8_t usedAttributes) {
   QByteArray b;
-  U16(b, font);
-  U16(b, format);
+  AppendU16(b, font);
+  AppendU16(b, format);
   // locked; a style record points to no parent (0xFFF), a cell record to style 0
-  U16(b, style ? 0xFFF5 : 0x0001);
+  AppendU16(b, style ? 0xFFF5 : 0x0001);
   U8(b, 0x20);  // general alignment, bottom
   U8(b, 0);     // rotation
   U8(b, 0);     // indent, shrink, reading order
   U8(b, usedAttributes);
-  U32(b, 0);       // borders
-  U32(b, 0);       // border colours, fill pattern
-  U16(b, 0x20C0);  // fill colours: system foreground / background
+  AppendU32(b, 0);       // borders
+  AppendU32(b, 0);       // border colours, fill pattern
+  AppendU16(b, 0x20C0);  // fill colours: system foreground / background
   return b;
 }
 
 QByteArray Window1() {
   QByteArray b;
-  U16(b, 0);       // left
-  U16(b, 0);       // top
-  U16(b, 0x4000);  // width
-  U16(b, 0x2000);  // height
-  U16(b, 0x0038);  // horizontal and vertical scroll bars, sheet tabs
-  U16(b, 0);       // active sheet
-  U16(b, 0);       // first visible tab
-  U16(b, 1);       // selected sheets
-  U16(b, 600);     // tab bar width ratio
+  AppendU16(b, 0);       // left
+  AppendU16(b, 0);       // top
+  AppendU16(b, 0x4000);  // width
+  AppendU16(b, 0x2000);  // height
+  AppendU16(b, 0x0038);  // horizontal and vertical scroll bars, sheet tabs
+  AppendU16(b, 0);       // active sheet
+  AppendU16(b, 0);       // first visible tab
+  AppendU16(b, 1);       // selected sheets
+  AppendU16(b, 600);     // tab bar width ratio
   return b;
 }
 
 QByteArray WriteAccess() {
   QByteArray b;
   const QString user = QStringLiteral("Tarvex");
-  U16(b, uint16_t(user.size()));
+  AppendU16(b, uint16_t(user.size()));
   U8(b, 0);
   b.append(user.toLatin1());
   b.append(QByteArray(112 - b.size(), ' '));
@@ -175,13 +131,13 @@ QByteArray WriteAccess() {
 QByteArray Window2() {
   QByteArray b;
   // grid lines, headers, zeros, automatic grid colour, outline, selected, paged
-  U16(b, 0x06B6);
-  U16(b, 0);     // top row
-  U16(b, 0);     // left column
-  U32(b, 0x40);  // grid line colour: automatic
-  U16(b, 0);     // page-break preview zoom (default)
-  U16(b, 0);     // normal zoom (default)
-  U32(b, 0);
+  AppendU16(b, 0x06B6);
+  AppendU16(b, 0);     // top row
+  AppendU16(b, 0);     // left column
+  AppendU32(b, 0x40);  // grid line colour: automatic
+  AppendU16(b, 0);     // page-break preview zoom (default)
+  AppendU16(b, 0);     // normal zoom (default)
+  AppendU32(b, 0);
   return b;
 }
 
@@ -200,15 +156,15 @@ std::vector<SstBucket> WriteSst(QByteArray& out, const std::vector<QString>& str
   int recLen = 0;
   auto begin = [&](uint16_t type) {
     recStart = out.size();
-    U16(out, type);
-    U16(out, 0);
+    AppendU16(out, type);
+    AppendU16(out, 0);
     recLen = 0;
   };
   auto finish = [&] { PutU16(out, recStart + 2, uint16_t(recLen)); };
 
   begin(kSst);
-  U32(out, total);
-  U32(out, uint32_t(strings.size()));
+  AppendU32(out, total);
+  AppendU32(out, uint32_t(strings.size()));
   recLen = 8;
   for (size_t i = 0; i < strings.size(); ++i) {
     const QString& s = strings[i];
@@ -220,7 +176,7 @@ std::vector<SstBucket> WriteSst(QByteArray& out, const std::vector<QString>& str
       begin(kContinue);
     }
     if (i % perBucket == 0) buckets.push_back({uint32_t(out.size()), uint16_t(out.size() - recStart)});
-    U16(out, uint16_t(s.size()));
+    AppendU16(out, uint16_t(s.size()));
     U8(out, high ? 1 : 0);
     recLen += 3;
     qsizetype done = 0;
@@ -306,7 +262,7 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
   Record(out, kXf, Xf(0, kBuiltInTextFormat, false, 0x04));
   {
     QByteArray b;
-    U16(b, 0x8000);  // built-in style on format 0
+    AppendU16(b, 0x8000);  // built-in style on format 0
     U8(b, 0);        // "Normal"
     U8(b, 0xFF);
     Record(out, kStyle, b);
@@ -315,7 +271,7 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
   const qsizetype sheetPosAt = out.size() + 4;
   {
     QByteArray b;
-    U32(b, 0);  // stream position of the sheet's BOF, filled in below
+    AppendU32(b, 0);  // stream position of the sheet's BOF, filled in below
     U8(b, 0);   // visible
     U8(b, 0);   // worksheet
     b.append(ShortString(sheetName));
@@ -325,11 +281,11 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
   const auto buckets = WriteSst(out, strings, total, perBucket);
   {
     QByteArray b;
-    U16(b, uint16_t(perBucket));
+    AppendU16(b, uint16_t(perBucket));
     for (const auto& k : buckets) {
-      U32(b, k.streamPos);
-      U16(b, k.recordOffset);
-      U16(b, 0);
+      AppendU32(b, k.streamPos);
+      AppendU16(b, k.recordOffset);
+      AppendU16(b, 0);
     }
     Record(out, kExtSst, b);
   }
@@ -340,11 +296,11 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
   {
     const qsizetype rowCount = qsizetype(rows.size()) + 1;
     QByteArray b;
-    U32(b, 0);
-    U32(b, columns > 0 ? uint32_t(rowCount) : 0);  // one past the last row
-    U16(b, 0);
-    U16(b, uint16_t(columns));  // one past the last column
-    U16(b, 0);
+    AppendU32(b, 0);
+    AppendU32(b, columns > 0 ? uint32_t(rowCount) : 0);  // one past the last row
+    AppendU16(b, 0);
+    AppendU16(b, uint16_t(columns));  // one past the last column
+    AppendU16(b, 0);
     Record(out, kDimensions, b);
   }
   size_t k = 0;
@@ -352,10 +308,10 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
     for (qsizetype c = 0; c < row.size(); ++c, ++k) {
       if (cellIndex[k] == ~0u) continue;
       QByteArray b;
-      U16(b, r);
-      U16(b, uint16_t(c));
-      U16(b, kTextXf);
-      U32(b, cellIndex[k]);
+      AppendU16(b, r);
+      AppendU16(b, uint16_t(c));
+      AppendU16(b, kTextXf);
+      AppendU32(b, cellIndex[k]);
       Record(out, kLabelSst, b);
     }
   };
@@ -367,12 +323,10 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
 }
 
 QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamName) {
-  constexpr uint32_t kSector = 512;
-  constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
+  constexpr uint32_t kSector = kSectorSize;
   constexpr uint32_t kNoStream = 0xFFFFFFFF;
   constexpr uint32_t kMiniCutoff = 4096;
   constexpr uint32_t kIdsPerSector = kSector / 4;
-  constexpr uint32_t kHeaderDifat = 109;
 
   QByteArray stream = streamIn;
   if (uint32_t(stream.size()) < kMiniCutoff) stream.append(QByteArray(kMiniCutoff - stream.size(), '\0'));
@@ -392,33 +346,33 @@ QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamNa
   const uint32_t firstFat = dirSector + 1;
   const uint32_t firstDifat = firstFat + fatSectors;
 
-  std::vector<uint32_t> fat(size_t(fatSectors) * kIdsPerSector, kFree);
-  for (uint32_t i = 0; i < streamSectors; ++i) fat[i] = i + 1 < streamSectors ? i + 1 : kEnd;
-  fat[dirSector] = kEnd;
-  for (uint32_t i = 0; i < fatSectors; ++i) fat[firstFat + i] = kFatSect;
-  for (uint32_t i = 0; i < difatSectors; ++i) fat[firstDifat + i] = kDifSect;
+  std::vector<uint32_t> fat(size_t(fatSectors) * kIdsPerSector, kFreeSector);
+  for (uint32_t i = 0; i < streamSectors; ++i) fat[i] = i + 1 < streamSectors ? i + 1 : kEndOfChain;
+  fat[dirSector] = kEndOfChain;
+  for (uint32_t i = 0; i < fatSectors; ++i) fat[firstFat + i] = kFatSector;
+  for (uint32_t i = 0; i < difatSectors; ++i) fat[firstDifat + i] = kDifatSector;
 
   QByteArray out;
   out.reserve(qsizetype(kSector) * (1 + firstDifat + difatSectors));
   // Header.
   out.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
   out.append(QByteArray(16, '\0'));  // class id
-  U16(out, 0x003E);                   // minor version
-  U16(out, 0x0003);                   // major version 3
-  U16(out, 0xFFFE);                   // little-endian
-  U16(out, 9);                        // 512-byte sectors
-  U16(out, 6);                        // 64-byte mini sectors
+  AppendU16(out, 0x003E);                   // minor version
+  AppendU16(out, 0x0003);                   // major version 3
+  AppendU16(out, 0xFFFE);                   // little-endian
+  AppendU16(out, 9);                        // 512-byte sectors
+  AppendU16(out, 6);                        // 64-byte mini sectors
   out.append(QByteArray(6, '\0'));
-  U32(out, 0);  // directory sectors (always 0 in version 3)
-  U32(out, fatSectors);
-  U32(out, dirSector);
-  U32(out, 0);  // transactions
-  U32(out, kMiniCutoff);
-  U32(out, kEnd);  // no mini FAT
-  U32(out, 0);
-  U32(out, difatSectors ? firstDifat : kEnd);
-  U32(out, difatSectors);
-  for (uint32_t i = 0; i < kHeaderDifat; ++i) U32(out, i < fatSectors ? firstFat + i : kFree);
+  AppendU32(out, 0);  // directory sectors (always 0 in version 3)
+  AppendU32(out, fatSectors);
+  AppendU32(out, dirSector);
+  AppendU32(out, 0);  // transactions
+  AppendU32(out, kMiniCutoff);
+  AppendU32(out, kEndOfChain);  // no mini FAT
+  AppendU32(out, 0);
+  AppendU32(out, difatSectors ? firstDifat : kEndOfChain);
+  AppendU32(out, difatSectors);
+  for (uint32_t i = 0; i < kHeaderDifat; ++i) AppendU32(out, i < fatSectors ? firstFat + i : kFreeSector);
 
   // Stream sectors.
   out.append(stream);
@@ -427,32 +381,32 @@ QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamNa
   // Directory: root, the stream, two unused entries.
   auto entry = [&](const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
     QByteArray e;
-    for (QChar c : name) U16(e, c.unicode());
+    for (QChar c : name) AppendU16(e, c.unicode());
     e.append(QByteArray(64 - e.size(), '\0'));
-    U16(e, name.isEmpty() ? 0 : uint16_t((name.size() + 1) * 2));
+    AppendU16(e, name.isEmpty() ? 0 : uint16_t((name.size() + 1) * 2));
     U8(e, type);
     U8(e, type ? 1 : 0);  // black
-    U32(e, kNoStream);    // left sibling
-    U32(e, kNoStream);    // right sibling
-    U32(e, child);
+    AppendU32(e, kNoStream);    // left sibling
+    AppendU32(e, kNoStream);    // right sibling
+    AppendU32(e, child);
     e.append(QByteArray(16 + 4 + 8 + 8, '\0'));  // class id, state, times
-    U32(e, type ? start : 0);
-    U32(e, size);
-    U32(e, 0);
+    AppendU32(e, type ? start : 0);
+    AppendU32(e, size);
+    AppendU32(e, 0);
     out.append(e);
   };
-  entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
+  entry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
   entry(streamName.left(31), 2, kNoStream, 0, uint32_t(stream.size()));
   entry({}, 0, kNoStream, 0, 0);
   entry({}, 0, kNoStream, 0, 0);
 
-  for (uint32_t v : fat) U32(out, v);
+  for (uint32_t v : fat) AppendU32(out, v);
   for (uint32_t d = 0; d < difatSectors; ++d) {
     for (uint32_t i = 0; i < kIdsPerSector - 1; ++i) {
       const uint32_t n = kHeaderDifat + d * (kIdsPerSector - 1) + i;
-      U32(out, n < fatSectors ? firstFat + n : kFree);
+      AppendU32(out, n < fatSectors ? firstFat + n : kFreeSector);
     }
-    U32(out, d + 1 < difatSectors ? firstDifat + d + 1 : kEnd);
+    AppendU32(out, d + 1 < difatSectors ? firstDifat + d + 1 : kEndOfChain);
   }
   return out;
 }

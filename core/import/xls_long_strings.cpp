@@ -3,22 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/export/biff8_format.h"
 #include "core/export/biff8_writer.h"
 
 namespace xlslong {
 
 namespace {
 
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kFreeSector = 0xFFFFFFFF;
-constexpr int kHeaderDifat = 109;
-
-constexpr uint16_t kBof = 0x0809;
-constexpr uint16_t kEof = 0x000A;
-constexpr uint16_t kBoundSheet = 0x0085;
-constexpr uint16_t kSst = 0x00FC;
-constexpr uint16_t kContinue = 0x003C;
-constexpr uint16_t kExtSst = 0x00FF;
+using namespace biff8;
 
 // Little-endian reads that yield 0 past the end: every length read from the file is
 // checked against what is there before it is used.
@@ -29,14 +21,6 @@ uint32_t U16(QByteArrayView b, qsizetype at) {
 uint32_t U32(QByteArrayView b, qsizetype at) {
   if (at < 0 || at + 4 > b.size()) return 0;
   return U16(b, at) | U16(b, at + 2) << 16;
-}
-void PutU16(QByteArray& b, uint32_t v) {
-  b.append(char(v & 0xFF));
-  b.append(char((v >> 8) & 0xFF));
-}
-void PutU32(QByteArray& b, uint32_t v) {
-  PutU16(b, v & 0xFFFF);
-  PutU16(b, v >> 16);
 }
 void SetU32(QByteArray& b, qsizetype at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
@@ -131,8 +115,8 @@ void WriteKeyedTable(QByteArray& out, uint32_t total, size_t count) {
   qsizetype start = out.size();
   auto begin = [&](uint16_t type) {
     start = out.size();
-    PutU16(out, type);
-    PutU16(out, 0);
+    AppendU16(out, type);
+    AppendU16(out, 0);
   };
   auto finish = [&] {
     const qsizetype len = out.size() - start - 4;
@@ -140,15 +124,15 @@ void WriteKeyedTable(QByteArray& out, uint32_t total, size_t count) {
     out[start + 3] = char((len >> 8) & 0xFF);
   };
   begin(kSst);
-  PutU32(out, total);
-  PutU32(out, uint32_t(count));
+  AppendU32(out, total);
+  AppendU32(out, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     const QByteArray key = Key(i);
     if (out.size() - start - 4 + 3 + key.size() > biff8::kMaxRecordData) {
       finish();
       begin(kContinue);
     }
-    PutU16(out, uint32_t(key.size()));
+    AppendU16(out, uint32_t(key.size()));
     out.append('\0');  // one byte a character
     out.append(key);
   }
@@ -172,7 +156,7 @@ QByteArray WorkbookStream(const QByteArray& file, qint64 maxBytes) {
 
   // The FAT: its sectors are named in the header, then in the DIFAT chain.
   std::vector<uint32_t> fatSectors;
-  for (int i = 0; i < kHeaderDifat; ++i) {
+  for (qsizetype i = 0; i < qsizetype(kHeaderDifat); ++i) {
     const uint32_t s = U32(f, 76 + 4 * i);
     if (s != kFreeSector) fatSectors.push_back(s);
   }

@@ -6,7 +6,6 @@
 # so its replay in CTest under AddressSanitizer (xls_reader_replay_asan) goes the
 # program's way, through the child that survives it.
 set(_xls_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xls_reader)
-file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
 include(${CMAKE_SOURCE_DIR}/fuzz/sheet_reader_asan.cmake)
 
 if(NOT TARGET xls_reader_replay_asan)

@@ -5,7 +5,6 @@
 set(_xlsx_reader_dir ${CMAKE_SOURCE_DIR}/fuzz/xlsx_reader)
 # The reader's own sources go into each target, so they carry its instrumentation;
 # the rest comes from tarvex_core.
-file(GLOB _sheet_reader_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/import/*.cpp)
 include(${CMAKE_SOURCE_DIR}/fuzz/sheet_reader_asan.cmake)
 
 if(NOT TARGET xlsx_reader_replay_asan)
