@@ -42,9 +42,10 @@ DbState CheckProgramTables(SQLite::Database& db) {
 
 namespace {
 
-DbState RunCheck(SQLite::Database& db, const char* checkSql) {
+DbState RunCheck(SQLite::Database& db, const char* checkSql, const std::function<void()>& prepared = {}) {
   bool ok = false;
   SQLite::Statement q(db, checkSql);
+  if (prepared) prepared();
   while (q.executeStep())
     if (q.getColumn(0).getString() == "ok") ok = true;
   return ok ? DbState::Ok : DbState::Damaged;
@@ -76,6 +77,8 @@ void BackgroundCheck::Start(std::string path, int busyMs, const char* checkSql, 
   yield_ = false;
   starts_ = 0;
   interruptions_ = 0;
+  prepared_ = 0;
+  reading_ = 0;
   thread_ = std::thread(
       [this, path = std::move(path), busyMs, checkSql, done = std::move(done)] { Run(path, busyMs, checkSql, done); });
 }
@@ -94,7 +97,11 @@ void BackgroundCheck::Run(const std::string& path, int busyMs, const char* check
       }
     }
     DbState r = DbState::Damaged;
-    if (RunOnce(path, busyMs, checkSql, &r)) {
+    const bool answered = RunOnce(path, busyMs, checkSql, &r);
+    // Only now is the pass's connection closed.
+    prepared_ = 0;
+    reading_ = 0;
+    if (answered) {
       result_ = r;
       done_ = true;
       if (done) done(r);
@@ -106,9 +113,13 @@ void BackgroundCheck::Run(const std::string& path, int busyMs, const char* check
 }
 
 int BackgroundCheck::OnProgress(void* self) {
+  auto* check = static_cast<BackgroundCheck*>(self);
+  // The schema read inside the prepare runs statements too, and lets go of the file
+  // again; only the check's own statement, once stepping, holds it until it ends.
+  if (const int pass = check->prepared_.load()) check->reading_ = pass;
   // Also catches a stop asked for between two statements, which sqlite3_interrupt
   // alone would miss.
-  return static_cast<BackgroundCheck*>(self)->yield_.load() ? 1 : 0;
+  return check->yield_.load() ? 1 : 0;
 }
 
 bool BackgroundCheck::RunOnce(const std::string& path, int busyMs, const char* checkSql, DbState* result) {
@@ -130,7 +141,7 @@ bool BackgroundCheck::RunOnce(const std::string& path, int busyMs, const char* c
       }
     } release{this};
     sqlite3_progress_handler(db.getHandle(), 1000, &BackgroundCheck::OnProgress, this);
-    *result = RunCheck(db, checkSql);
+    *result = RunCheck(db, checkSql, [this] { prepared_ = starts_.load(); });
     // A pass that was asked to stop may have been cut short and still read "ok".
     return !stopped();
   } catch (const SQLite::Exception& e) {

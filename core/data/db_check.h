@@ -63,6 +63,11 @@ class BackgroundCheck : public LockNeighbour {
   // How many times the check has started, and how often a write stopped it.
   int Starts() const { return starts_.load(); }
   int Interruptions() const { return interruptions_.load(); }
+  // The pass whose statement is stepping, and so holds its read lock on the file; 0
+  // while none does (opening, reading the schema, waiting behind a writer, between
+  // passes). A pass counts from the first progress callback of its own statement,
+  // which SQLite makes only once that statement's read has begun.
+  int Reading() const { return reading_.load(); }
 
  private:
   void Run(const std::string& path, int busyMs, const char* checkSql, const Done& done);
@@ -77,7 +82,7 @@ class BackgroundCheck : public LockNeighbour {
   bool cancelled_ = false;
   std::atomic<bool> yield_{false};
   std::atomic<long long> lastWriteNs_{0};
-  std::atomic<int> starts_{0}, interruptions_{0};
+  std::atomic<int> starts_{0}, interruptions_{0}, prepared_{0}, reading_{0};
   std::atomic<bool> done_{false};
   DbState result_ = DbState::Damaged;
 };

@@ -3,6 +3,8 @@
 // write that fails says why in words the user can act on.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <future>
@@ -54,15 +56,18 @@ struct LockTest : ::testing::Test {
     testsupport::DatabaseFile(QString::fromStdString(path));
     ASSERT_TRUE(db.Open(path));
   }
-  // True once some reader holds the file: a writer of its own cannot take it whole.
+  // True while some reader holds the file: a writer of its own cannot take it whole.
+  // Any other failure is the test's own fault and must not pass for a hold.
   bool FileHeld() {
     SQLite::Database probe(path, SQLite::OPEN_READWRITE);
     try {
       probe.exec("BEGIN EXCLUSIVE");
       probe.exec("ROLLBACK");
       return false;
-    } catch (const SQLite::Exception&) {
-      return true;
+    } catch (const SQLite::Exception& e) {
+      const int code = e.getErrorCode() & 0xff;
+      if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return true;
+      throw;
     }
   }
 };
@@ -71,7 +76,11 @@ TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
   BackgroundCheck check;
   check.quietMs = 200;
   check.Start(path, 2000, kEndlessCheck);
-  ASSERT_TRUE(WaitFor([&] { return FileHeld(); }));
+  // A hold seen from outside proves nothing: the schema read while the check prepares
+  // its statement holds the file for a moment too. The check's own statement, once
+  // stepping, holds it until a write stops it.
+  ASSERT_TRUE(WaitFor([&] { return check.Reading() == 1; }));
+  EXPECT_TRUE(FileHeld());
 
   // Without being told, the program would wait for the check and give up.
   db.SetBusyTimeout(100);
@@ -92,15 +101,22 @@ TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
   EXPECT_GE(check.Interruptions(), 1);
   EXPECT_FALSE(check.Ready()) << "a stopped check must not answer";
   // Quiet for a while: the check starts again from the beginning.
-  EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 2 && FileHeld(); }));
+  ASSERT_TRUE(WaitFor([&] { return check.Reading() >= 2; }));
+  EXPECT_TRUE(FileHeld());
+  const int second = check.Reading();
   SaveBill(db, "D4");
   EXPECT_EQ(Bills(db), 3);
   // A backup or restore closes the connection: the check lets go of the file as well.
-  EXPECT_TRUE(WaitFor([&] { return check.Starts() >= 3 && FileHeld(); }));
+  ASSERT_TRUE(WaitFor([&] { return check.Reading() > second; }));
   const int stops = check.Interruptions();
+  const int last = check.Reading();
+  // Keeps the check from starting again while the file is looked at.
+  check.quietMs = 600000;
   db.Close();
   EXPECT_EQ(check.Interruptions(), stops + 1);
-  EXPECT_TRUE(WaitFor([&] { return !FileHeld(); }));
+  ASSERT_TRUE(WaitFor([&] { return check.Reading() == 0; }));
+  EXPECT_EQ(check.Starts(), last);
+  EXPECT_FALSE(FileHeld());
   ASSERT_TRUE(db.Open(path));
   check.Cancel();
   EXPECT_FALSE(check.Ready());
