@@ -469,7 +469,7 @@ TEST(BarcodeShapes, PdfHoldsVectorsAndText) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_FALSE(f.readAll().contains("/Subtype /Image"));
   const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-  if (pdftotext.isEmpty()) return;
+  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the PDF's text is not read back";
   QProcess text;
   text.start(pdftotext, {path, QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished(20000));

@@ -125,12 +125,27 @@ TEST_F(LockTest, SaveStopsTheRunningCheckWhichStartsAgainOnceWritesPause) {
 TEST_F(LockTest, SecondWriterWaitsForTheFirstInsteadOfFailing) {
   Db other;
   ASSERT_TRUE(other.Open(path));
+  // The first writer holds on until the second is known to be waiting for it.
+  struct Waiting : LockNeighbour {
+    std::promise<void> asked;
+    bool told = false;
+    void LockWanted() override {
+      if (!told) asked.set_value();
+      told = true;
+    }
+    void Wrote() override {}
+  } waiting;
+  db.SetNeighbour(&waiting);
+  struct Untell {
+    Db& db;
+    ~Untell() { db.SetNeighbour(nullptr); }
+  } untell{db};
   std::promise<void> holding;
-  std::thread first([&] {
+  std::thread first([&, asked = waiting.asked.get_future()] {
     TxGuard tx(other);
     other.Exec("INSERT INTO jy_kuf (f_no, f_type) VALUES ('A', 'ck')");
     holding.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    asked.wait_for(std::chrono::seconds(20));
     tx.Commit();
   });
   holding.get_future().wait();
@@ -147,6 +162,7 @@ TEST_F(LockTest, SecondWriterWaitsForTheFirstInsteadOfFailing) {
     error = e.what();
   }
   first.join();
+  EXPECT_TRUE(waiting.told);
   EXPECT_EQ(error, "");
   EXPECT_EQ(before, 1);
   EXPECT_EQ(Bills(db), 2);

@@ -174,7 +174,9 @@ TEST_F(PreviewFixture, TableWithoutRoomForLinesIsRefusedInPreviewAndPrint) {
   w.SetInit(s);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
+  // Anything else already posted would be told now.
+  QCoreApplication::processEvents();
   EXPECT_EQ(messages, QStringList{kTableTooShortMessage});
   EXPECT_FALSE(BeginPrint(w, false, true));
   EXPECT_EQ(messages, QStringList({kTableTooShortMessage, kTableTooShortMessage}));
@@ -200,9 +202,12 @@ TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
   w.SetInit(s);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // Each paint posts the telling; the first one posted tells it and empties the list.
+  for (int i = 0; i < 3; ++i) w.PagePanel()->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
   for (int i = 0; i < 3; ++i) {
     w.PagePanel()->repaint();
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
   }
   EXPECT_EQ(messages, QStringList{told});
   messages.clear();

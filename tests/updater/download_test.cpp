@@ -198,7 +198,10 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
       return c.reply(server.port());
     };
     Downloader::Limits limits;
-    limits.transferTimeoutMs = 500;  // the drip's 40 ms never trips it: the rate does
+    // A stall ends on the time-out; a drip must end on its rate alone, whatever a
+    // loaded machine does to the 40 ms between its bytes.
+    const bool drip = QByteArray(c.what).startsWith("server sending");
+    limits.transferTimeoutMs = drip ? 600000 : 500;
     limits.rateGraceMs = 300;
     limits.minBytesPerSecond = 10000;
     if (QByteArray(c.what).startsWith("body over the cap")) limits.maxBytes = 100000;
