@@ -53,6 +53,15 @@ function(tarvex_folder_library name folder)
   endif()
 endfunction()
 
+# A shared library or plugin resolves every name it uses, so that one missing shows
+# when it is linked, not when a program loads it. Sanitizer runtimes live in the
+# executable, so only plain builds can insist on it.
+function(tarvex_no_undefined target)
+  if(NOT TARVEX_ASAN AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
+
 # One test program per folder under tests/, every *.cpp in it.
 function(tarvex_test_folder name folder)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
