@@ -54,6 +54,7 @@ class ScriptedPrompt : public Prompt {
     QString kind;  // "message", "question", "input", "open", "save", "folder"
     QString text;
     QString caption;
+    Icon icon = Icon::Question;  // a message's icon; questions keep Question
   };
   ScriptedPrompt() { SetPrompt(this); }
   ~ScriptedPrompt() override { SetPrompt(nullptr); }

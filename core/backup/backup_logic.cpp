@@ -20,6 +20,7 @@ namespace {
 
 const QString kFilter = QStringLiteral("数据库文件 (*.db);;所有文件 (*.*)");
 const char kCopyFailed[] = "文件复制失败！";
+const char kDiskFull[] = "备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。";
 
 }  // namespace
 
@@ -129,6 +130,7 @@ void BackupLogic::Reconnect() {
 }
 
 bool BackupLogic::BackupDatabaseTo(const QString& target) {
+  lastCause_.clear();
   const QString source = dbFile_;
   if (source.isEmpty() || !files_.FileExists(source)) {
     Status(U("源数据库文件不存在！"));
@@ -145,7 +147,12 @@ bool BackupLogic::BackupDatabaseTo(const QString& target) {
   const bool copied = files_.CopyFile(source, target, &err);
   if (copied) view_->SetProgress(90);
   Reconnect();
-  if (!copied) Status(U(kCopyFailed));
+  if (!copied) {
+    Status(U(kCopyFailed));
+    // The system's words for a full disk vary with its language; the free space does not.
+    const qint64 free = files_.FreeBytes(QFileInfo(target).absolutePath());
+    lastCause_ = free >= 0 && free < QFileInfo(source).size() ? U(kDiskFull) : err;
+  }
   return copied;
 }
 
@@ -284,7 +291,10 @@ void BackupLogic::ManualBackup() {
     prompt_.Message(U("数据库备份成功！\n备份文件：") + path);
   } else {
     Status(U("数据库备份失败！"));
-    prompt_.Message(U("数据库备份失败！请检查路径和权限。"), U("提示"), Prompt::Icon::Error);
+    const bool full = lastCause_ == U(kDiskFull);
+    QString text = full ? U("数据库备份失败！") : U("数据库备份失败！请检查路径和权限。");
+    if (!lastCause_.isEmpty()) text += QLatin1Char('\n') + lastCause_;
+    prompt_.Message(text, U("提示"), Prompt::Icon::Error);
   }
   view_->SetActionsEnabled(true);
   view_->ShowProgress(false);
@@ -350,7 +360,8 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       }
       const QString target = QDir(folder).filePath(QStringLiteral("AutoBackup_") + Stamp() + QStringLiteral(".db"));
       if (BackupDatabaseTo(target)) return true;
-      return prompt_.Question(U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
+      const QString cause = lastCause_ == U(kDiskFull) ? lastCause_ + QLatin1Char('\n') : QString();
+      return prompt_.Question(cause + U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
       prompt_.Message(U("自动备份过程中发生错误：") + DbErrorText(e));
       return prompt_.Question(U("自动备份过程中发生错误，是否强制关闭程序？"), U("备份错误"));
