@@ -373,6 +373,11 @@ TEST_F(ChangeFixture, StoreFailureReportsOperationFailed) {
   EXPECT_TRUE(o.message.startsWith(U(kMsgOperationFailed)));
   EXPECT_TRUE(o.message.contains(QStringLiteral("read only")));
   EXPECT_TRUE(sys.pwd.isEmpty());
+
+  // A row that vanished in between is named in Chinese too.
+  Sql("DROP TRIGGER no_change");
+  Sql("DELETE FROM jy_sys");
+  EXPECT_EQ(c.Store(Entry("abc", "abc")).message, U(kMsgOperationFailed) + U(kMsgSysDataBad));
 }
 
 // ----- recovery ----------------------------------------------------------------
