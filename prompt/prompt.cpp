@@ -78,8 +78,8 @@ int ScriptedPrompt::Count(const QString& text) const {
   return n;
 }
 
-void ScriptedPrompt::Message(const QString& text, const QString& caption, Icon) {
-  shown.push_back({QStringLiteral("message"), text, caption});
+void ScriptedPrompt::Message(const QString& text, const QString& caption, Icon icon) {
+  shown.push_back({QStringLiteral("message"), text, caption, icon});
 }
 
 bool ScriptedPrompt::Question(const QString& text, const QString& caption) {

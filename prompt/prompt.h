@@ -15,6 +15,8 @@ class Prompt {
 
   virtual void Message(const QString& text, const QString& caption = QStringLiteral("提示"),
                        Icon icon = Icon::Info) = 0;
+  // A failure: the message with the error icon.
+  void Failure(const QString& text) { Message(text, QStringLiteral("提示"), Icon::Error); }
   // Yes/No; true on Yes.
   virtual bool Question(const QString& text, const QString& caption = QStringLiteral("提示")) = 0;
   // The trimmed text on OK, empty otherwise.
@@ -54,6 +56,7 @@ class ScriptedPrompt : public Prompt {
     QString kind;  // "message", "question", "input", "open", "save", "folder"
     QString text;
     QString caption;
+    Icon icon = Icon::Question;  // a message's icon; questions keep Question
   };
   ScriptedPrompt() { SetPrompt(this); }
   ~ScriptedPrompt() override { SetPrompt(nullptr); }

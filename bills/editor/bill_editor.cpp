@@ -593,7 +593,7 @@ void Tf_billedit::FormShow() {
       gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
     }
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+    prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
   f_com->setFocus();
 }
@@ -608,7 +608,7 @@ void Tf_billedit::LoadBill() {
       bills::LoadBill(ctx_.db, EditKey, &doc_.header, &lines);
     });
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+    prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
   if (doc_.lines.Empty()) model->AppendBlanks(kBlankLines);
   WriteHeader();
@@ -665,7 +665,7 @@ bool Tf_billedit::StoreBill() {
     r.message = QStringLiteral("保存数据失败: ") + ErrorText(e);
   }
   if (!r.ok) {
-    prompt().Message(r.message);
+    prompt().Failure(r.message);
     return false;
   }
   EditMode = doc_.EditMode;
@@ -689,7 +689,7 @@ void Tf_billedit::btnSetClick() {
   try {
     ok = billEditorWindows().fieldConfig && billEditorWindows().fieldConfig(this, ctx_, doc_.Side().code);
   } catch (const std::exception& e) {
-    prompt().Message(ErrorText(e));
+    prompt().Failure(ErrorText(e));
   }
   if (!ok) return;
   BuildDetailGrid();
@@ -780,9 +780,9 @@ void Tf_billedit::btnMobDesClick() {
     const auto& library = billEditorWindows().printLibrary;
     if (!library) return;
     const QString message = common::PrintLibraryMessage(library(call), common::PrintAction::Design);
-    if (!message.isEmpty()) prompt().Message(message);
+    if (!message.isEmpty()) prompt().Failure(message);
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("打印功能异常: ") + ErrorText(e));
+    prompt().Failure(QStringLiteral("打印功能异常: ") + ErrorText(e));
   }
 }
 
@@ -790,7 +790,7 @@ void Tf_billedit::btnSavePrintClick() {
   // A failed save has shown its own message; printing needs a stored bill.
   if (!ValidateBill()) return;
   if (!StoreBill()) {
-    prompt().Message(QStringLiteral("保存失败，无法进行打印"));
+    prompt().Failure(QStringLiteral("保存失败，无法进行打印"));
     return;
   }
   try {
@@ -806,12 +806,12 @@ void Tf_billedit::btnSavePrintClick() {
     const QString message = common::PrintLibraryMessage(library(call), common::PrintAction::Print);
     if (!message.isEmpty()) {
       // The bill is stored; the editor stays open on it.
-      prompt().Message(message);
+      prompt().Failure(message);
       return;
     }
     accept();
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("保存并打印失败: ") + ErrorText(e));
+    prompt().Failure(QStringLiteral("保存并打印失败: ") + ErrorText(e));
   }
 }
 
@@ -824,7 +824,7 @@ void Tf_billedit::FillProductLine(const QString& productId) {
     });
     if (filled) UpdateTotal();
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("读取数据失败: ") + ErrorText(e));
+    prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
 }
 
@@ -839,7 +839,7 @@ void Tf_billedit::SelectProductByText(const QString& text) {
     chosen = billEditorWindows().pickProduct &&
              billEditorWindows().pickProduct(this, ctx_, doc_.Side().code, text, id);
   } catch (const std::exception& e) {
-    prompt().Message(ErrorText(e));
+    prompt().Failure(ErrorText(e));
   }
   if (chosen) FillProductLine(id);
 }
@@ -869,7 +869,7 @@ void Tf_billedit::OnEnter(int row, int column) {
       model->ChangeLine(row, [](BillLines& lines, int r) { return lines.UpdateAmount(r); });
       UpdateTotal();
     } catch (const std::exception& e) {
-      prompt().Message(QStringLiteral("保存数据时出错: ") + ErrorText(e));
+      prompt().Failure(QStringLiteral("保存数据时出错: ") + ErrorText(e));
     }
   }
 }
@@ -878,7 +878,7 @@ void Tf_billedit::f_numberButtonClick() {
   try {
     if (billEditorWindows().orderRule) billEditorWindows().orderRule(this, ctx_, doc_.Side().code);
   } catch (const std::exception& e) {
-    prompt().Message(ErrorText(e));
+    prompt().Failure(ErrorText(e));
   }
 }
 
@@ -888,7 +888,7 @@ void Tf_billedit::f_comButtonClick() {
   try {
     chosen = billEditorWindows().pickPartner && billEditorWindows().pickPartner(this, ctx_, doc_.Side().code, choice);
   } catch (const std::exception& e) {
-    prompt().Message(ErrorText(e));
+    prompt().Failure(ErrorText(e));
   }
   if (!chosen) return;
   f_com->setText(choice.name);

@@ -113,12 +113,12 @@ void TF_order_edit::ShowOrderRule(const OrderRuleFields& f) {
 void TF_order_edit::LoadRuleFields() {
   OrderRuleFields f;
   try {
-    if (!logic_) throw std::runtime_error("unable to open database file");
+    if (!logic_) throw std::runtime_error(kMsgDbClosed);
     logic_->LoadRuleFields(f);
     ShowOrderRule(f);
   } catch (const std::exception& e) {
     ShowOrderRule(f);
-    prompt().Message(QStringLiteral("加载数据失败: ") + What(e));
+    prompt().Failure(QStringLiteral("加载数据失败: ") + What(e));
   }
 }
 
@@ -154,10 +154,10 @@ bool TF_order_edit::ValidateOrderRule() {
 void TF_order_edit::btnSaveClick() {
   try {
     if (!ValidateOrderRule()) return;
-    if (!logic_) throw std::runtime_error("unable to open database file");
+    if (!logic_) throw std::runtime_error(kMsgDbClosed);
     logic_->SaveOrderRule(ReadFields());
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("保存失败: ") + What(e));
+    prompt().Failure(QStringLiteral("保存失败: ") + What(e));
     return;
   }
   prompt().Message(QStringLiteral("保存成功"));
@@ -172,7 +172,7 @@ void TF_order_edit::btnTestClick() {
                                   : OrderRuleEditor::BuildSample(f, QDateTime::currentDateTime());
     prompt().Message(s.MessageText());
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("生成测试单号失败: ") + What(e));
+    prompt().Failure(QStringLiteral("生成测试单号失败: ") + What(e));
   }
 }
 

@@ -40,6 +40,7 @@ GroupedStatsSource BillStatsSource(const QString& module) {
   s.choiceColumns << QStringLiteral("s_spname");
   s.fixedChoices = {QString::fromLatin1(kMonthOfDate) + U(" - 按月分组"), QString::fromLatin1(kYearOfDate) + U(" - 按年分组")};
   s.sums = {{"s_number", U("数量")}, {"s_money", U("金额")}};
+  s.amountSum = "s_money";
   s.sideColumn = "f_type";
   s.sideValue = inbound ? QStringLiteral("rk") : QStringLiteral("ck");
   s.fallbackSearch = {U("f_date - 日期"), U("f_com - 客户")};
@@ -181,6 +182,12 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
     if (!select.empty()) select += ", ";
     select += "SUM(" + quoted + ") AS " + QuoteIdent(column);
     q.columns.push_back({QString::fromStdString(column), FieldTitle(QString::fromStdString(column)), 130, true, true});
+    // SUM() over REAL values carries binary noise ("6898085.07999999"); the amount is
+    // shown as money, a quantity as the figure it is.
+    if (column == source_.amountSum)
+      q.columns.back().twoDecimals = true;
+    else
+      q.columns.back().sumPlain = true;
   }
   for (const auto& [text, name] : source_.fixedValues) {
     if (!select.empty()) select += ", ";

@@ -43,6 +43,9 @@ struct GroupedStatsSource {
   int groupWidth = 150;
   // Summed columns and their captions; storeSums writes them as the setting's "sum".
   std::vector<std::pair<std::string, QString>> sums;
+  // The summed amount: its cells, export and footer to the fen ("#0.00"); the other
+  // sums show their plain figures.
+  std::string amountSum;
   bool storeSums = true;
   // Value columns the program fixes: select text (no outside name in it) and the
   // result column's name, which is also its caption. Summed in the footer.

@@ -12,6 +12,7 @@ namespace bills {
 
 namespace {
 
+const char kNoFieldConfig[] = "字段配置不存在";
 const QString kProduct = QStringLiteral("s_spname");
 
 bool Is(const QString& name, std::initializer_list<const char*> names) {
@@ -130,8 +131,8 @@ StockStatement StockQuery(Db& db, const TFieldConfigArray& stitles, StatPeriod p
 }
 
 std::vector<StockFieldChoice> StockFieldChoices(const std::optional<ojson>& setjson) {
-  if (!setjson || !setjson->is_object()) throw std::runtime_error("no field configuration");
-  const ojson& stitles = SettingsArray(setjson, "stitles", "no line fields");
+  if (!setjson || !setjson->is_object()) throw std::runtime_error(kNoFieldConfig);
+  const ojson& stitles = SettingsArray(setjson, "stitles", "字段配置中没有明细字段（stitles）");
   std::vector<StockFieldChoice> out;
   for (size_t i = 0; i < stitles.size(); ++i) {
     const ojson& e = stitles[i];
@@ -146,7 +147,7 @@ std::vector<StockFieldChoice> StockFieldChoices(const std::optional<ojson>& setj
 }
 
 void SaveStockFieldChoices(Db& db, Tsysmain& settings, const std::vector<StockFieldChoice>& choices) {
-  if (!settings.setjson || !settings.setjson->is_object()) throw std::runtime_error("no field configuration");
+  if (!settings.setjson || !settings.setjson->is_object()) throw std::runtime_error(kNoFieldConfig);
   ojson changed = *settings.setjson;
   ojson& stitles = changed.at("stitles");
   for (const StockFieldChoice& c : choices) stitles.at(c.entry)["iskucun"] = c.checked;

@@ -152,7 +152,7 @@ void Tf_kucun::btn_field_configClick() {
   try {
     choices = StockFieldChoices(Context().settings.setjson);
   } catch (const std::exception&) {
-    prompt().Message(U("读取字段配置失败"));
+    prompt().Failure(U("读取字段配置失败"));
     return;
   }
   bool ok = false;
@@ -160,8 +160,9 @@ void Tf_kucun::btn_field_configClick() {
   try {
     SaveStockFieldChoices(Context().db, Context().settings, choices);
     BuildStockColumns();
-  } catch (const std::exception&) {
-    prompt().Message(U("保存字段配置失败"));
+  } catch (const std::exception& e) {
+    // A full disk or a read-only folder says so on the second line.
+    prompt().Failure(U("保存字段配置失败\n") + DbErrorText(e));
     return;
   }
   RunStockStatistic(StatPeriod::All);

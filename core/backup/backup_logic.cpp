@@ -20,6 +20,7 @@ namespace {
 
 const QString kFilter = QStringLiteral("数据库文件 (*.db);;所有文件 (*.*)");
 const char kCopyFailed[] = "文件复制失败！";
+const char kDiskFull[] = "备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。";
 
 }  // namespace
 
@@ -31,7 +32,7 @@ bool FileOps::DirExists(const QString& path) const { return QFileInfo(path).isDi
 
 bool FileOps::MakePath(const QString& dir, QString* error) {
   if (QDir().mkpath(dir)) return true;
-  if (error) *error = QStringLiteral("cannot create %1").arg(dir);
+  if (error) *error = QStringLiteral("%1（无法创建此文件夹）").arg(dir);
   return false;
 }
 
@@ -129,6 +130,7 @@ void BackupLogic::Reconnect() {
 }
 
 bool BackupLogic::BackupDatabaseTo(const QString& target) {
+  lastCause_.clear();
   const QString source = dbFile_;
   if (source.isEmpty() || !files_.FileExists(source)) {
     Status(U("源数据库文件不存在！"));
@@ -145,7 +147,12 @@ bool BackupLogic::BackupDatabaseTo(const QString& target) {
   const bool copied = files_.CopyFile(source, target, &err);
   if (copied) view_->SetProgress(90);
   Reconnect();
-  if (!copied) Status(U(kCopyFailed));
+  if (!copied) {
+    Status(U(kCopyFailed));
+    // The system's words for a full disk vary with its language; the free space does not.
+    const qint64 free = files_.FreeBytes(QFileInfo(target).absolutePath());
+    lastCause_ = free >= 0 && free < QFileInfo(source).size() ? U(kDiskFull) : err;
+  }
   return copied;
 }
 
@@ -199,7 +206,10 @@ bool BackupLogic::CheckFolderForSwitch(const QString& path) {
   if (!files_.DirExists(info.absolutePath())) return refuse(U("备份路径格式无效或父目录不存在！"));
   if (!files_.DirExists(clean)) {
     QString err;
-    if (!files_.MakePath(clean, &err)) return refuse(U("无法创建备份目录：") + err);
+    if (!files_.MakePath(clean, &err)) {
+      prompt_.Failure(U("无法创建备份目录：") + err);
+      return false;
+    }
   }
   const QString probe = QDir(clean).filePath(QStringLiteral("test_write_") +
                                              common::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), clock_()) +
@@ -211,7 +221,8 @@ bool BackupLogic::CheckFolderForSwitch(const QString& path) {
     case FileOps::WriteTest::Refused:
       return refuse(U("备份目录没有写入权限，请选择其他目录或以管理员身份运行！"));
     case FileOps::WriteTest::Failed:
-      return refuse(U("备份目录权限检查失败：") + err);
+      prompt_.Failure(U("备份目录权限检查失败：") + err);
+      return false;
   }
   const qint64 free = files_.FreeBytes(clean);
   if (free >= 0 && free < kMinFreeBytes &&
@@ -224,7 +235,7 @@ bool BackupLogic::CheckFolderForSwitch(const QString& path) {
 void BackupLogic::StoreSwitch(bool on, const QString& path) {
   const bool stored = settings_.isbackup;
   try {
-    if (!db_) throw std::runtime_error("no database connection");
+    if (!db_) throw std::runtime_error(kMsgDbClosed);
     TxGuard tx(*db_);
     SQLite::Statement q(db_->raw(),
                         "UPDATE jy_sys SET s_isbackup = :isbackup, s_bakurl = :bakurl WHERE s_id = 1");
@@ -238,7 +249,7 @@ void BackupLogic::StoreSwitch(bool on, const QString& path) {
   } catch (const std::exception& e) {
     // The guard has rolled back. The switch goes back to what is stored without
     // running its handler: a store that keeps failing must not call itself again.
-    prompt_.Message(U("保存备份设置失败：") + DbErrorText(e));
+    prompt_.Failure(U("保存备份设置失败：") + DbErrorText(e));
     view_->SetSwitchQuietly(stored);
   }
 }
@@ -284,7 +295,10 @@ void BackupLogic::ManualBackup() {
     prompt_.Message(U("数据库备份成功！\n备份文件：") + path);
   } else {
     Status(U("数据库备份失败！"));
-    prompt_.Message(U("数据库备份失败！请检查路径和权限。"), U("提示"), Prompt::Icon::Error);
+    const bool full = lastCause_ == U(kDiskFull);
+    QString text = full ? U("数据库备份失败！") : U("数据库备份失败！请检查路径和权限。");
+    if (!lastCause_.isEmpty()) text += QLatin1Char('\n') + lastCause_;
+    prompt_.Message(text, U("提示"), Prompt::Icon::Error);
   }
   view_->SetActionsEnabled(true);
   view_->ShowProgress(false);
@@ -330,7 +344,7 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       try {
         if (showWindow) showWindow();
       } catch (const std::exception& e) {
-        prompt_.Message(U("显示备份窗体时发生错误：") + DbErrorText(e));
+        prompt_.Failure(U("显示备份窗体时发生错误：") + DbErrorText(e));
       }
       return true;
     }
@@ -342,21 +356,22 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
     try {
       if (!files_.DirExists(folder)) {
         QString err;
-        if (!files_.MakePath(folder, &err)) prompt_.Message(U("无法创建备份目录：") + err);
+        if (!files_.MakePath(folder, &err)) prompt_.Failure(U("无法创建备份目录：") + err);
       }
       if (dbFile_.isEmpty()) {
-        prompt_.Message(U("无法获取数据库路径，自动备份失败！"));
+        prompt_.Failure(U("无法获取数据库路径，自动备份失败！"));
         return false;
       }
       const QString target = QDir(folder).filePath(QStringLiteral("AutoBackup_") + Stamp() + QStringLiteral(".db"));
       if (BackupDatabaseTo(target)) return true;
-      return prompt_.Question(U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
+      const QString cause = lastCause_ == U(kDiskFull) ? lastCause_ + QLatin1Char('\n') : QString();
+      return prompt_.Question(cause + U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
-      prompt_.Message(U("自动备份过程中发生错误：") + DbErrorText(e));
+      prompt_.Failure(U("自动备份过程中发生错误：") + DbErrorText(e));
       return prompt_.Question(U("自动备份过程中发生错误，是否强制关闭程序？"), U("备份错误"));
     }
   } catch (const std::exception& e) {
-    prompt_.Message(U("检查备份设置时发生错误：") + DbErrorText(e));
+    prompt_.Failure(U("检查备份设置时发生错误：") + DbErrorText(e));
     return result;
   }
 }

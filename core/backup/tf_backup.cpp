@@ -199,7 +199,7 @@ bool AutoBackupOnExit(const WindowContext& ctx) {
       w.exec();
     });
   } catch (const std::exception& e) {
-    prompt().Message(U("检查备份设置时发生错误：") + QString::fromUtf8(e.what()));
+    prompt().Failure(U("检查备份设置时发生错误：") + QString::fromUtf8(e.what()));
     return true;
   }
 }

@@ -77,7 +77,7 @@ void Db::Close() {
 }
 
 SQLite::Database& Db::raw() {
-  if (!db_) throw std::runtime_error("unable to open database file");
+  if (!db_) throw std::runtime_error(kMsgDbClosed);
   return *db_;
 }
 

@@ -27,9 +27,12 @@ class LockNeighbour {
   virtual void Wrote() = 0;
 };
 
+// What every use of a closed connection raises.
+inline constexpr const char* kMsgDbClosed = "数据库未打开，无法读写数据";
+
 // The one database connection. Opening never creates the file; while it is closed
-// (before open, after a failed open, during a backup copy) every use raises the same
-// error SQLite gives for a file it cannot open.
+// (before open, after a failed open, during a backup copy) every use raises
+// kMsgDbClosed.
 class Db {
  public:
   static constexpr int kBusyTimeoutMs = 5000;

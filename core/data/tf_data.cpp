@@ -101,7 +101,7 @@ void Tf_data::StopIntegrityCheck() {
 }
 
 Db& DataDb() {
-  if (!f_data) throw std::runtime_error("database not open");
+  if (!f_data) throw std::runtime_error(kMsgDbClosed);
   return f_data->SQLconn;
 }
 

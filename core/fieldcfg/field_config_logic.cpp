@@ -54,7 +54,7 @@ QString WidthCell(const ojson& e) {
 bool StoreArray(Db& db, Tsysmain& settings, const std::string& key, ojson array, QString* error) {
   try {
     ojson changed = settings.setjson ? *settings.setjson : ojson::object();
-    if (!changed.is_object()) throw std::runtime_error("field configuration is not a JSON object");
+    if (!changed.is_object()) throw std::runtime_error("字段配置不是 JSON 对象");
     changed.erase(key);
     changed[key] = std::move(array);
     StoreFieldConfig(db, settings, std::move(changed), -1);

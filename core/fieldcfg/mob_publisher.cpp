@@ -79,8 +79,8 @@ std::optional<ojson>* TMobPublisher::Template(const QString& module) {
 TFieldConfigArray TMobPublisher::LoadFieldConfigs(const std::optional<ojson>& setjson) {
   TFieldConfigArray out;
   if (!setjson) return out;
-  if (!setjson->is_object()) throw std::runtime_error("field configuration is not an object");
-  for (const auto& e : SettingsArray(setjson, "stitles", "field configuration has no \"stitles\"")) {
+  if (!setjson->is_object()) throw std::runtime_error("字段配置不是 JSON 对象");
+  for (const auto& e : SettingsArray(setjson, "stitles", "字段配置中没有明细字段（stitles）")) {
     TFieldConfig f;
     f.visible = false;
     f.width = 180;
@@ -121,10 +121,10 @@ void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cf
   cfg.v_gridHeadRow = IntOf(*item, tplkey::v_gridHeadRow, tpldef::kGridHeadRow);
   cfg.v_gridHeadheight = IntOf(*item, tplkey::v_gridHeadheight, tpldef::kGridHeadHeight);
   auto cols = item->find(tplkey::qalpr_gridcol);
-  if (cols == item->end() || !cols->is_array()) throw std::runtime_error("table item has no \"qalpr_gridcol\"");
+  if (cols == item->end() || !cols->is_array()) throw std::runtime_error("打印模板的表格没有列（qalpr_gridcol）");
   int pos = 0;
   for (const auto& c : *cols) {
-    if (!c.is_object()) throw std::runtime_error("table column is not an object");
+    if (!c.is_object()) throw std::runtime_error("打印模板的表格列不是 JSON 对象");
     TSubTableColumn col;
     col.v_no = IntOf(c, tplkey::v_no, 0);
     col.v_index = IntOf(c, tplkey::v_index, tpldef::kColIndex);

@@ -141,7 +141,13 @@ QString GridModel::Text(int row, const QString& field) const { return ToQ(TextVi
 
 QString GridModel::CellText(int row, int col) const {
   if (col < 0 || col >= columnCount()) return {};
-  return ToQ(TextView(row, columnField_[static_cast<size_t>(col)]));
+  QString text = ToQ(TextView(row, columnField_[static_cast<size_t>(col)]));
+  if (columns_[static_cast<size_t>(col)].twoDecimals) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok) text = QString::fromStdString(common::FixedTwoDecimals(v));
+  }
+  return text;
 }
 
 int GridModel::FindRow(const QString& field, const QString& value, int from) const {
@@ -230,9 +236,13 @@ double GridModel::Sum(int col) const {
   auto& cached = sums_[static_cast<size_t>(col)];
   if (!cached) {
     const int f = columnField_[static_cast<size_t>(col)];
+    const bool shownToTheFen = columns_[static_cast<size_t>(col)].twoDecimals;
     double s = 0;
     if (f >= 0)
-      for (size_t r = 0; r < rows_.size(); ++r) s += CellNumber(rows_.Cell(r, static_cast<size_t>(f)));
+      for (size_t r = 0; r < rows_.size(); ++r) {
+        const double v = CellNumber(rows_.Cell(r, static_cast<size_t>(f)));
+        s += shownToTheFen ? CellNumber(common::FixedTwoDecimals(v)) : v;
+      }
     cached = s;
   }
   return *cached;
@@ -253,13 +263,7 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  QString text = CellText(index.row(), index.column());
-  if (columns_[static_cast<size_t>(index.column())].twoDecimals) {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok) text = QString::fromStdString(common::FixedTwoDecimals(v));
-  }
-  return text;
+  return CellText(index.row(), index.column());
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

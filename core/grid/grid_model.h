@@ -21,7 +21,9 @@ struct GridColumn {
   bool sum = false;  // footer shows the column's sum, "#0.00"
   bool sumPlain = false;  // the sum in the plain number format instead of "#0.00"
   const char* footer = nullptr;  // fixed UTF-8 footer text of a column that does not sum ("合计")
-  bool twoDecimals = false;  // numeric cells shown "#0.00"; the stored text (and the sum) stay exact
+  // Numeric cells shown and exported "#0.00" (money to the fen); the stored text stays
+  // exact, and the sum adds the shown figures so the footer is the sum of what is read.
+  bool twoDecimals = false;
 };
 
 // The data behind a list grid: named fields and rows of UTF-8 text, plus the

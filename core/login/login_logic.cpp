@@ -17,11 +17,31 @@ QString Text(SQLite::Statement& q, const char* column) {
   return c.isNull() ? QString() : QString::fromStdString(c.getString());
 }
 
-// An empty text is a missing object; anything else must parse, and the parser's own
-// message stops the attempt.
-std::optional<ojson> ParseStored(const QString& text) {
+// The settings texts of the row the login loads, with the names the user knows them by.
+struct StoredText {
+  const char* column;
+  const char* name;
+  std::optional<ojson> Tsysmain::*target;
+};
+constexpr StoredText kStoredTexts[] = {
+    {"s_setjson", "字段配置", &Tsysmain::setjson},
+    {"s_mobck", "出库单打印模板", &Tsysmain::mobck},
+    {"s_mobrk", "入库单打印模板", &Tsysmain::mobrk},
+};
+
+// An empty text is a missing object. A text that does not parse (cut short, nested too
+// deep, not JSON) counts as missing too: the login must never depend on it, or a damaged
+// template would shut the user out of the very designer that replaces it. damaged
+// learns that it was so; the stored text itself is left for the next save to replace.
+std::optional<ojson> ParseStored(const QString& text, bool* damaged) {
+  *damaged = false;
   if (text.trimmed().isEmpty()) return std::nullopt;
-  return common::ParseGuardedJson(text.toStdString());
+  try {
+    return common::ParseGuardedJson(text.toStdString());
+  } catch (const std::exception&) {
+    *damaged = true;
+    return std::nullopt;
+  }
 }
 
 // The switch is written as 0/1 by this program; older files may hold a text.
@@ -114,13 +134,17 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
   if (typed.size() < kMinPasswordLength) return Outcome::Refuse(kMsgTooShort, Focus::Password);
 
   QString stored;
+  QStringList damaged;
   try {
     SQLite::Statement q(db_.raw(), "SELECT * FROM jy_sys LIMIT 1");
     if (!q.executeStep()) return Outcome::Refuse(kMsgNoSettingsRow);
     // The database settings are loaded whatever the password turns out to be.
-    sys_.setjson = ParseStored(Text(q, "s_setjson"));
-    sys_.mobck = ParseStored(Text(q, "s_mobck"));
-    sys_.mobrk = ParseStored(Text(q, "s_mobrk"));
+    damaged.clear();
+    for (const StoredText& t : kStoredTexts) {
+      bool bad = false;
+      sys_.*t.target = ParseStored(Text(q, t.column), &bad);
+      if (bad) damaged << QStringLiteral("%1（%2）").arg(QString::fromUtf8(t.name), QLatin1String(t.column));
+    }
     sys_.isbackup = Flag(q, "s_isbackup");
     sys_.bakurl = Text(q, "s_bakurl");
     stored = Text(q, "s_pwd");
@@ -132,7 +156,13 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
   RehashIfTyped(db_, "s_pwd", stored, typed);
   sys_.pwd = typed;
   RememberedPassword(ini_, store_).Store(remember, typed);
-  return Outcome::Success();
+  return Outcome::Success(DamagedSettingsNotice(damaged));
+}
+
+QString DamagedSettingsNotice(const QStringList& damaged) {
+  if (damaged.isEmpty()) return {};
+  return QString::fromUtf8(kMsgDamagedHead) + QLatin1Char('\n') + damaged.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+         QString::fromUtf8(kMsgDamagedTail);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +243,7 @@ Outcome PasswordChange::Store(const Entry& in) {
       up.bind(wtNames[i], wt[i].toStdString());
       up.bind(daNames[i], bound[i].toStdString());
     }
-    if (up.exec() == 0) throw std::runtime_error("jy_sys has no row 1");
+    if (up.exec() == 0) throw std::runtime_error(kMsgSysDataBad);
   } catch (const std::exception& e) {
     return Outcome::Error(failed + DbErrorText(e));
   }

@@ -19,6 +19,9 @@ inline constexpr const char* kMsgEnterPassword = "请输入管理密码！";
 inline constexpr const char* kMsgTooShort = "密码，太短啦，至少要有3位！";
 inline constexpr const char* kMsgNoSettingsRow = "系统配置错误，请联系管理员！";
 inline constexpr const char* kMsgWrongPassword = "密码错误，请重新输入！";
+// A settings text of the row that does not parse: named between these two lines.
+inline constexpr const char* kMsgDamagedHead = "以下设置已损坏，无法读取，本次运行使用其默认设置：";
+inline constexpr const char* kMsgDamagedTail = "数据库中的原内容保持不变，直到重新保存该设置。";
 
 inline constexpr const char* kMsgEnterOld = "请输入密码！";
 inline constexpr const char* kMsgSysDataBad = "系统数据异常，请联系管理员！";
@@ -113,7 +116,9 @@ class LoginService {
   Branding LoadBranding();
 
   // One press of "软件登录". The settings of the row reach sys before the password is
-  // compared, also when it then turns out wrong.
+  // compared, also when it then turns out wrong. A settings text that does not parse is
+  // left absent and never refuses the login: the success then carries the notice that
+  // names it (DamagedSettingsNotice), for the window to show once.
   Outcome Attempt(const QString& typed, bool remember);
 
  private:
@@ -122,6 +127,10 @@ class LoginService {
   IniFile& ini_;
   const platform::SecretStore& store_;
 };
+
+// The one message naming the settings that could not be read ("字段配置（s_setjson）",
+// ...); empty when there are none.
+QString DamagedSettingsNotice(const QStringList& damaged);
 
 // The password change window: first the current password, then the new values.
 class PasswordChange {

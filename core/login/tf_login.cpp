@@ -225,6 +225,8 @@ void Tf_login::btn_saveClick() {
     }
   }
   if (o.ok) {
+    // A damaged settings text is named once, before the main window opens.
+    if (!o.message.isEmpty()) prompt().Message(o.message, QStringLiteral("提示"), Prompt::Icon::Warning);
     accept();
     return;
   }

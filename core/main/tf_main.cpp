@@ -673,7 +673,7 @@ void TF_main::fcloseClick() {
     try {
       ok = mainHooks().autoBackupOnExit ? mainHooks().autoBackupOnExit(ctx_) : true;
     } catch (const std::exception& e) {
-      prompt().Message(DbErrorText(e));
+      prompt().Failure(DbErrorText(e));
       ok = false;
     }
     if (!ok) return;

@@ -208,12 +208,12 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
       return -1;
     }
     const importer::Result r = importer::ImportRows(db_, sheet, target, [&p](const importer::RowFailure& f) {
-      p.Message(U("导入第 ") + QString::number(f.row) + U(" 行数据时出错：") + f.message);
+      p.Failure(U("导入第 ") + QString::number(f.row) + U(" 行数据时出错：") + f.message);
     });
     p.Message(U("数据导入完成！共导入 ") + QString::number(r.ok) + U(" 条记录。"));
     return r.ok;
   } catch (const std::exception& e) {
-    p.Message(U("导入数据时出错：") + DbErrorText(e));
+    p.Failure(U("导入数据时出错：") + DbErrorText(e));
     return -1;
   }
 }

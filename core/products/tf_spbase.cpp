@@ -149,7 +149,7 @@ void TF_spbase::ImportProducts(const QString& fileName) {
       candidates.push_back(std::move(col));
     }
     const products::ImportOutcome r = products::ImportProductsFile(Context().db, fileName, candidates);
-    prompt().Message(r.message, U("提示"), r.ran ? Prompt::Icon::Info : Prompt::Icon::Warning);
+    prompt().Message(r.message, U("提示"), r.ran ? Prompt::Icon::Info : Prompt::Icon::Error);
     if (r.ran) LoadList();
   });
 }

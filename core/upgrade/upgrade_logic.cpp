@@ -50,7 +50,7 @@ void UpgradeLogic::LocalUpgrade() {
   try {
     RunLocalUpgrade();
   } catch (const std::exception& e) {
-    prompt_.Message(QStringLiteral("升级过程中发生错误：") + QString::fromUtf8(e.what()));
+    prompt_.Failure(QStringLiteral("升级过程中发生错误：") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -77,16 +77,16 @@ void UpgradeLogic::RunLocalUpgrade() {
 
   const QString script = ScriptPath();
   if (!platform::WriteUpgradeScript(script) || !QFileInfo::exists(script)) {
-    prompt_.Message(QStringLiteral("创建升级脚本失败！"));
+    prompt_.Failure(QStringLiteral("创建升级脚本失败！"));
     return;
   }
   if (!QFileInfo(folder).isDir()) {
-    prompt_.Message(QStringLiteral("工作目录不存在：") + folder + QStringLiteral("\n升级中止！"));
+    prompt_.Failure(QStringLiteral("工作目录不存在：") + folder + QStringLiteral("\n升级中止！"));
     return;
   }
   QString error;
   if (!ops_.startScript(script, program_, kept, pkg.absoluteFilePath(), folder, &error)) {
-    prompt_.Message(QStringLiteral("启动升级脚本失败！\n错误详情：") + error +
+    prompt_.Failure(QStringLiteral("启动升级脚本失败！\n错误详情：") + error +
                     QStringLiteral("\n请联系技术支持或重新安装程序"));
     return;
   }

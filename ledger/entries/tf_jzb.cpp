@@ -212,11 +212,11 @@ void Tf_jzb::ImportEntriesFromExcel(const QString& fileName) {
     SheetData sheet;
     QString error;
     if (!ReadFirstSheet(file, sheet, &error)) {
-      prompt().Message(error.isEmpty() ? U(kNoWorksheetMessage) : error);
+      prompt().Failure(error.isEmpty() ? U(kNoWorksheetMessage) : error);
       return;
     }
     const EntryImportResult r = ImportEntrySheet(Context().db, Context().settings, sheet, Grid()->Columns(),
-                                                 [](const QString& m) { prompt().Message(m); });
+                                                 [](const QString& m) { prompt().Failure(m); });
     if (!r.matched) {
       prompt().Message(U("未找到匹配的字段，请检查Excel文件的标题行！"));
       return;

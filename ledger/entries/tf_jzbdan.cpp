@@ -46,7 +46,7 @@ void SaveLedgerTemplateCallback(const char* text) {
     const WindowContext& ctx = *g_templateTarget.ctx;
     const TemplateStore r =
         StoreLedgerTemplate(ctx.db, ctx.settings, ctx.accountSets, g_templateTarget.type, text);
-    if (!r.error.isEmpty()) prompt().Message(U("保存模板失败：") + r.error);
+    if (!r.error.isEmpty()) prompt().Failure(U("保存模板失败：") + r.error);
   } catch (...) {
     // Nothing may cross into the library; the template is held in memory already.
   }
@@ -374,7 +374,7 @@ void Tf_jzbdan::RunPrintLibrary(const common::PrintLibraryCall& call, common::Pr
   common::PrintLibraryResult result;
   if (!Guarded(U("打印异常: "), [&] { result = printLibrary(call); })) return;
   const QString message = common::PrintLibraryMessage(result, action);
-  if (!message.isEmpty()) prompt().Message(message);
+  if (!message.isEmpty()) prompt().Failure(message);
 }
 
 void Tf_jzbdan::btnSavePrintClick() {
@@ -382,14 +382,14 @@ void Tf_jzbdan::btnSavePrintClick() {
   // Only the row this save wrote is printed; a failed save leaves nothing to print.
   const QString id = StoreEntry();
   if (id.isEmpty()) {
-    prompt().Message(U("保存失败，无法进行打印"));
+    prompt().Failure(U("保存失败，无法进行打印"));
     return;
   }
   // The entry is stored: the editor closes with OK whatever the printing gives.
   Guarded(U("保存并打印失败: "), [this, &id] {
     const std::optional<std::string> master = EntryPrintMasterJson(ctx_.db, ctx_.settings, id);
     if (!master) {
-      prompt().Message(U("保存失败，无法进行打印"));
+      prompt().Failure(U("保存失败，无法进行打印"));
       return;
     }
     common::PrintLibraryCall call;
@@ -473,7 +473,7 @@ void Tf_jzbdan::ShowValueList(QWidget* field) {
   auto* edit = qobject_cast<QLineEdit*>(field);
   if (!edit || !HasValueList(edit->objectName())) return;
   if (!ctx_.db.IsOpen()) {
-    prompt().Message(U("数据库未连接"));
+    prompt().Failure(U("数据库未连接"));
     return;
   }
   pnl_btn->show();

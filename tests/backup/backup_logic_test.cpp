@@ -302,6 +302,46 @@ TEST_F(BackupTest, ManualBackupProposesTheStampedNameAndCreatesTheFolder) {
   EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
+TEST_F(BackupTest, AFailedBackupSaysWhyAndAFullDiskSaysSo) {
+  const qint64 size = QFileInfo(live).size();
+  struct Case {
+    const char* name;
+    qint64 freeBytes;
+    QString message;
+  } cases[] = {
+      {"the disk has less room than the database", size - 1,
+       U("数据库备份失败！\n备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。")},
+      {"room enough: the copy's own error", size * 10, U("数据库备份失败！请检查路径和权限。\ndisk full")},
+      {"free space unknown", -1, U("数据库备份失败！请检查路径和权限。\ndisk full")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = ScriptedFiles();
+    files.failCopy = [](const QString&, const QString&) { return true; };
+    files.freeBytes = c.freeBytes;
+    prompt.shown.clear();
+    prompt.files = {path("backup_x.db")};
+    logic->ManualBackup();
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown.back().text, c.message);
+    EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(db.IsOpen());
+  }
+
+  // On close the full disk is named before the question.
+  files = ScriptedFiles();
+  files.failCopy = [](const QString&, const QString&) { return true; };
+  files.freeBytes = 0;
+  settings.isbackup = true;
+  settings.bakurl = path("auto");
+  prompt.shown.clear();
+  prompt.answers = {false};
+  EXPECT_FALSE(logic->AutoBackupOnExit({}));
+  EXPECT_EQ(prompt.shown.back().text,
+            U("备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。\n"
+              "自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"));
+}
+
 // ---- the automatic-backup switch ----------------------------------------------------
 
 TEST_F(BackupTest, SwitchChecksRefuseInOrderAndStoreOff) {

@@ -289,6 +289,7 @@ TEST_F(EditorWindowTest, TextInAColumnThatIsNoLineColumnStopsTheSaveWithItsName)
   Type(*w, 0, "s_color", "红");
   w->btnSaveClick();
   EXPECT_EQ(prompt.Messages(), QStringList{"保存明细数据失败: 无效的字段：s_color"});
+  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
   EXPECT_NE(w->result(), QDialog::Accepted);
   EXPECT_EQ(w->EditMode, 0);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf") + Count(*db, "SELECT COUNT(*) FROM jy_kus"), 0);

@@ -10,6 +10,7 @@
 
 #include "app_support.h"
 #include "bills/stats/tf_tongji.h"
+#include "core/export/export_grid.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "prompt/prompt.h"
@@ -209,6 +210,35 @@ TEST_F(TongjiPageTest, TabsScrollOnlyWhileSomeAreOutOfSight) {
   EXPECT_EQ(firstLeft(), -110);
   page->ScrollTabs(120);
   EXPECT_EQ(firstLeft(), 10);
+}
+
+TEST_F(TongjiPageTest, AmountsShowAndExportToTheFenAndTheFooterAddsWhatIsShown) {
+  // Sixty lines of 0.10 sum to 5.99999999999999 in floating point; 1.005 is money
+  // with a half fen.
+  std::vector<Line> lines(60, Line{"苹果", "1", "0.1"});
+  AddBill(*db, "K6", "ck", "零头商贸", "2024-07-02", lines);
+  AddBill(*db, "K7", "ck", "半分商贸", "2024-07-03", {{"梨", "1.5", "1.005"}});
+  auto page = Open<Tf_cktongji>();
+  page->ApplyGroupQuery({U("f_com - 客户名称")}, QString());
+  const ListGrid& grid = *page->Grid();
+  const int money = grid.ColumnOfField(QStringLiteral("s_money"));
+  const int number = grid.ColumnOfField(QStringLiteral("s_number"));
+  const int customer = grid.ColumnOfField(QStringLiteral("f_com"));
+  QStringList shown;
+  for (int r = 0; r < grid.RowCount(); ++r) shown << grid.CellText(r, customer) + '=' + grid.CellText(r, money);
+  EXPECT_EQ(shown, (QStringList{U("50%商贸=20.00"), U("500商贸=50.00"), QStringLiteral("O'Brien=45.50"),
+                                U("半分商贸=1.01"), U("零头商贸=6.00")}));
+  // 50 + 20 + 45.5 + 1.01 + 6: not the exact 122.505 rounded.
+  EXPECT_EQ(grid.FooterText(money), QStringLiteral("122.51"));
+  // The quantity is no amount: its footer has no format.
+  EXPECT_EQ(grid.FooterText(number), QStringLiteral("76.5"));
+
+  const GridTexts exported = CollectGridTexts(*grid.View());
+  const int moneyAt = static_cast<int>(exported.headers.indexOf(U("金额")));
+  ASSERT_GE(moneyAt, 0);
+  QStringList exportedMoney;
+  for (const QStringList& row : exported.rows) exportedMoney << row[moneyAt];
+  EXPECT_EQ(exportedMoney, (QStringList{"20.00", "50.00", "45.50", "1.01", "6.00"}));
 }
 
 }  // namespace

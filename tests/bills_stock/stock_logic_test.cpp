@@ -197,10 +197,20 @@ TEST_F(StockLogicTest, FailedStoreLeavesMemoryAndDatabaseAsTheyWere) {
 }
 
 TEST_F(StockLogicTest, NoFieldConfigurationGivesNoChoices) {
+  // The reasons can reach a message box: they are the user's language.
+  auto reason = [&] {
+    try {
+      StockFieldChoices(settings.setjson);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
   settings.setjson.reset();
-  EXPECT_THROW(StockFieldChoices(settings.setjson), std::exception);
+  EXPECT_EQ(reason(), "字段配置不存在");
   settings.setjson = ojson::object();
-  EXPECT_THROW(StockFieldChoices(settings.setjson), std::exception);
+  EXPECT_EQ(reason(), "字段配置中没有明细字段（stitles）");
+  EXPECT_THROW(SaveStockFieldChoices(*db, settings, {}), std::exception);
 }
 
 }  // namespace

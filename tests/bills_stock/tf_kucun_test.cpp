@@ -137,12 +137,14 @@ TEST_F(TfKucunTest, DialogErrorsShowTheirTexts) {
     return true;
   };
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
-  EXPECT_EQ(prompts.Messages(), QStringList{"保存字段配置失败"});
+  // The cause follows on a second line (a full disk, a read-only folder).
+  EXPECT_EQ(prompts.Messages(), QStringList{"保存字段配置失败\ndisk full"});
   EXPECT_EQ(Entry(settings, "s_txt1").at("iskucun"), false);
 
   settings.setjson.reset();
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
-  EXPECT_EQ(prompts.Messages(), (QStringList{"保存字段配置失败", "读取字段配置失败"}));
+  EXPECT_EQ(prompts.Messages(), (QStringList{"保存字段配置失败\ndisk full", "读取字段配置失败"}));
+  for (const auto& shown : prompts.shown) EXPECT_EQ(shown.icon, Prompt::Icon::Error) << shown.text.toStdString();
 }
 
 TEST_F(TfKucunTest, StoredKeyTheViewLacksShowsTheErrorAndKeepsTheGrid) {

@@ -2,10 +2,10 @@
 // waits for the check, a second writer waits for the first instead of failing, and a
 // write that fails says why in words the user can act on.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <future>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "core/data/db.h"
 #include "core/data/db_check.h"
 #include "core/test_support.h"
+#include "prompt/db_error.h"
 #include "prompt/prompt.h"
 #include "prompt/slot_guard.h"
 #include "qt_text.h"
@@ -188,6 +189,11 @@ TEST_F(LockTest, FailedWritesSayWhy) {
        "保存失败：数据库文件为只读，数据未保存\nattempt to write a readonly database"},
       {"in use", [&] { locker.Exec("BEGIN EXCLUSIVE"); },
        "保存失败：数据库文件正在被其他程序使用\ndatabase is locked"},
+      // What a read-only program folder does: the journal beside the file cannot be
+      // made (a link to nowhere in its place refuses it even to the superuser).
+      {"program folder read-only",
+       [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/x")), QString::fromStdString(path + "-journal"))); },
+       "保存失败：程序文件夹为只读，数据未保存\nunable to open database file"},
       {"other", [&] { db.Exec("DROP VIEW v_kuall"); db.Exec("DROP TABLE jy_kus"); db.Exec("DROP TABLE jy_kuf"); },
        "保存失败：no such table: jy_kuf"},
   };
@@ -203,7 +209,16 @@ TEST_F(LockTest, FailedWritesSayWhy) {
     }));
     EXPECT_EQ(prompt.Messages(), QStringList{U(c.expected)});
     if (std::string(c.name) == "in use") locker.Exec("ROLLBACK");
+    QFile::remove(QString::fromStdString(path + "-journal"));
   }
+}
+
+TEST(DbErrorText, AFolderThatRefusesTheJournalIsNamedAsSuch) {
+  // SQLite tells a read-only folder apart only where the system lets it look.
+  const SQLite::Exception readonlyDir("attempt to write a readonly database", SQLITE_READONLY_DIRECTORY);
+  EXPECT_EQ(DbErrorText(readonlyDir), U("程序文件夹为只读，数据未保存\nattempt to write a readonly database"));
+  const SQLite::Exception readonlyFile("attempt to write a readonly database", SQLITE_READONLY);
+  EXPECT_EQ(DbErrorText(readonlyFile), U("数据库文件为只读，数据未保存\nattempt to write a readonly database"));
 }
 
 }  // namespace

@@ -105,8 +105,6 @@ TEST_F(LoginFixture, BrokenRowStopsTheAttempt) {
     const char* message;  // nullptr: an error box with the engine's or parser's text
   } cases[] = {
       {"no row", "DELETE FROM jy_sys", kMsgNoSettingsRow},
-      {"broken field configuration", "UPDATE jy_sys SET s_setjson = '{\"stitles\": ['", nullptr},
-      {"broken template", "UPDATE jy_sys SET s_mobrk = 'not json'", nullptr},
       {"missing table", "DROP TABLE jy_sys", nullptr},
   };
   for (const auto& c : cases) {
@@ -126,6 +124,55 @@ TEST_F(LoginFixture, BrokenRowStopsTheAttempt) {
     EXPECT_TRUE(sys.pwd.isEmpty());
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("login"), QStringLiteral("ispwd"))) << "nothing is remembered";
   }
+}
+
+TEST_F(LoginFixture, ASettingsTextThatDoesNotParseIsNamedOnceAndNeverLocksTheUserOut) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string cut = R"({"v_module":"F","qalpr_item":[{"v_itemtype":)";
+  struct Case {
+    const char* column;
+    std::optional<ojson> Tsysmain::*field;
+    const char* named;
+    std::string text;
+  } cases[] = {
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", R"({"stitles":[{"title":"商品)"},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", deep},
+      {"s_mobck", &Tsysmain::mobck, "出库单打印模板（s_mobck）", cut},
+      {"s_mobck", &Tsysmain::mobck, "出库单打印模板（s_mobck）", deep},
+      {"s_mobrk", &Tsysmain::mobrk, "入库单打印模板（s_mobrk）", cut},
+      {"s_mobrk", &Tsysmain::mobrk, "入库单打印模板（s_mobrk）", R"({"a":)" + deep + "}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.text.substr(0, 20));
+    db = testsupport::MemoryDb();
+    sys = Tsysmain();
+    SQLite::Statement up(db->raw(), std::string("UPDATE jy_sys SET ") + c.column + " = ?");
+    up.bind(1, c.text);
+    up.exec();
+
+    EXPECT_EQ(Login(QStringLiteral("727")).message, U(kMsgWrongPassword)) << "a wrong password stays wrong";
+    const Outcome o = Login(QStringLiteral("726"));
+    ASSERT_TRUE(o.ok);
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.message, U(kMsgDamagedHead) + '\n' + U(c.named) + '\n' + U(kMsgDamagedTail));
+    EXPECT_FALSE((sys.*c.field).has_value()) << "counts as missing";
+    // The other texts are read as ever.
+    for (auto other : {&Tsysmain::setjson, &Tsysmain::mobck, &Tsysmain::mobrk}) {
+      if (other == c.field) continue;
+      EXPECT_TRUE((sys.*other).has_value());
+    }
+    EXPECT_EQ(sys.pwd, QStringLiteral("726"));
+    EXPECT_EQ(Column(c.column).toStdString(), c.text) << "the stored text waits for the next save";
+  }
+
+  // Two damaged texts: one message names both, in the row's order.
+  db = testsupport::MemoryDb();
+  Sql("UPDATE jy_sys SET s_mobck = '{\"v_mod', s_setjson = '" + deep + "'");
+  const Outcome o = Login(QStringLiteral("726"));
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(o.message, U(kMsgDamagedHead) + U("\n字段配置（s_setjson）\n出库单打印模板（s_mobck）\n") + U(kMsgDamagedTail));
+  EXPECT_TRUE(Login(QStringLiteral("726")).ok);
+  EXPECT_TRUE(DamagedSettingsNotice({}).isEmpty());
 }
 
 TEST_F(LoginFixture, BrandingComesFromTheSettingsRow) {
@@ -326,6 +373,11 @@ TEST_F(ChangeFixture, StoreFailureReportsOperationFailed) {
   EXPECT_TRUE(o.message.startsWith(U(kMsgOperationFailed)));
   EXPECT_TRUE(o.message.contains(QStringLiteral("read only")));
   EXPECT_TRUE(sys.pwd.isEmpty());
+
+  // A row that vanished in between is named in Chinese too.
+  Sql("DROP TRIGGER no_change");
+  Sql("DELETE FROM jy_sys");
+  EXPECT_EQ(c.Store(Entry("abc", "abc")).message, U(kMsgOperationFailed) + U(kMsgSysDataBad));
 }
 
 // ----- recovery ----------------------------------------------------------------

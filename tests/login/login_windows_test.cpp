@@ -177,6 +177,22 @@ TEST_F(WindowFixture, LoginByKeyboardAndRememberedPassword) {
   EXPECT_TRUE(again.ck_ispwd->isChecked());
 }
 
+TEST_F(WindowFixture, DamagedSettingsTextsAreNamedOnceAndTheLoginGoesOn) {
+  Sql("UPDATE jy_sys SET s_mobck = substr(s_mobck, 1, 40), s_setjson = '" + std::string(80, '[') + "'");
+  Tf_login w(ProgramContext(), nullptr, key());
+  w.show();
+  Type(w.s_pwd, QStringLiteral("726"));
+  QTest::keyClick(w.s_pwd, Qt::Key_Return);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+  EXPECT_EQ(prompt.shown[0].text,
+            login::DamagedSettingsNotice({U("字段配置（s_setjson）"), U("出库单打印模板（s_mobck）")}));
+  EXPECT_FALSE(sysmain->setjson.has_value());
+  EXPECT_FALSE(sysmain->mobck.has_value());
+  EXPECT_TRUE(sysmain->mobrk.has_value());
+}
+
 TEST_F(WindowFixture, StartupHookRunsTheLogin) {
   RegisterLoginWindow();
   ASSERT_TRUE(static_cast<bool>(startupWindows().showLogin));

@@ -153,7 +153,10 @@ void ShowUpdaterMessage(const QString& text) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QStringLiteral("提示"));
   box.setText(text);
-  box.setIcon(QMessageBox::Information);
+  // Every message but the success and the hint to start from the program reports a
+  // failure (network, signature, replacing the file).
+  const bool failure = text != msg::kUpgraded && text != msg::kStartFromProgram;
+  box.setIcon(failure ? QMessageBox::Critical : QMessageBox::Information);
   box.setStandardButtons(QMessageBox::Ok);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
   box.exec();
