@@ -20,6 +20,7 @@
 #include "core/import/sheet_builder.h"
 #include "core/import/sheet_reader.h"
 #include "core/import/xls_long_strings.h"
+#include "prompt/work_progress.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -187,9 +188,12 @@ qint64 StreamCap(const SheetLimits& limits) {
   return limits.maxTextChars * 3 + limits.maxCells * 16 + 1024;
 }
 
-// Turns the stream into rows; every limit applies here, in the program itself.
-bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QString* err) {
+// Turns the stream into rows; every limit applies here, in the program itself. A
+// large sheet takes a while: progress keeps hearing of it and may stop it.
+bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QString* err,
+            WorkProgress* progress = nullptr) {
   SheetBuilder builder(limits);
+  qint64 cells = 0;
   qsizetype at = 0;
   auto take = [&](void* dst, qsizetype n) {
     if (s.size() - at < n) return false;
@@ -237,6 +241,13 @@ bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QStr
       break;
     }
     if (!builder.Add(row, column, std::move(text), err)) return false;
+    if (progress && ++cells % 4096 == 0) {
+      progress->Step(0);
+      if (progress->Cancelled()) {
+        *err = QString::fromUtf8(kReadCancelledMessage);
+        return false;
+      }
+    }
   }
   *err = broken;  // the parser stopped before the end
   return false;
@@ -339,13 +350,12 @@ bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, cons
 #ifdef Q_OS_UNIX
   if (!ParseInChild(name, limits, progress, stream, err)) return false;
 #else
-  Q_UNUSED(progress);
   ParseXls(name.constData(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });
 #endif
-  if (!Decode(stream, limits, out, err)) {
+  if (!Decode(stream, limits, out, err, progress)) {
     out.rows.clear();
     return false;
   }
