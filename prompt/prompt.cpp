@@ -1,9 +1,13 @@
 #include "prompt/prompt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <algorithm>
+#include <climits>
 
 #include "prompt/input_text.h"
 
@@ -63,6 +67,104 @@ QString WidgetPrompt::SaveFile(const QString& title, const QString& filter, cons
 
 QString WidgetPrompt::PickFolder(const QString& title, const QString& dir) {
   return QFileDialog::getExistingDirectory(Parent(), title, dir);
+}
+
+std::unique_ptr<WorkProgress> Prompt::Progress(const QString&) { return std::make_unique<NoProgress>(); }
+
+namespace {
+
+// The progress dialog. It blocks the other windows once it shows; until then the
+// program's events run without the user's clicks and keys, which wait their turn, so
+// nothing can start a second piece of work or close the window under this one.
+class DialogProgress : public WorkProgress {
+ public:
+  explicit DialogProgress(const QString& title) : dialog_(QApplication::activeWindow()) {
+    dialog_.setWindowTitle(title);
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setCancelButtonText(QStringLiteral("取消"));
+    // Shown here, by Step, not by the dialog's own timer: that one could still fire
+    // after the work ended, over its summary.
+    dialog_.setMinimumDuration(INT_MAX);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.setMinimumWidth(dialog_.fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30);
+    dialog_.hide();
+    sinceStart_.start();
+  }
+
+  void Begin(Stage stage, qint64 total) override {
+    dialog_.setLabelText(stage == Stage::Reading ? QStringLiteral("正在读取Excel文件，请稍候…")
+                                                 : QStringLiteral("正在导入数据，请稍候…"));
+    total_ = std::clamp<qint64>(total, 0, INT_MAX);
+    dialog_.setRange(0, int(total_));  // 0 to 0: a busy bar
+    dialog_.setValue(0);
+    Events();
+  }
+
+  void Step(qint64 done) override {
+    // A step per row would repaint and poll for every row; a few dozen times a
+    // second is all the eye and the hand need.
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs) return;
+    if (total_ > 0) dialog_.setValue(int(std::clamp<qint64>(done, 0, total_)));
+    Events();
+  }
+
+  bool Cancelled() override { return dialog_.wasCanceled(); }
+
+  void Finish() override {
+    finished_ = true;
+    dialog_.hide();
+  }
+
+ private:
+  static constexpr int kShowAfterMs = 500;
+  static constexpr int kEventsEveryMs = 15;
+
+  // Until the dialog shows, the user's clicks and keys wait: nothing can start a
+  // second piece of work or close the window under this one. Once it shows, it blocks
+  // the other windows itself.
+  void Events() {
+    if (!finished_ && !dialog_.isVisible() && sinceStart_.elapsed() >= kShowAfterMs) dialog_.show();
+    QCoreApplication::processEvents(dialog_.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    sinceEvents_.start();
+  }
+
+  QProgressDialog dialog_;
+  QElapsedTimer sinceStart_, sinceEvents_;
+  qint64 total_ = 0;
+  bool finished_ = false;
+};
+
+// Records the stages and presses "取消" where the test asked.
+class ScriptedProgress : public WorkProgress {
+ public:
+  explicit ScriptedProgress(ScriptedPrompt& p) : p_(p) {}
+  void Begin(Stage stage, qint64) override {
+    p_.stages.push_back(stage);
+    stage_ = stage;
+    steps_ = 0;
+  }
+  void Step(qint64) override {
+    if (p_.cancelIn == stage_ && ++steps_ > p_.cancelAfter) cancelled_ = true;
+  }
+  bool Cancelled() override { return cancelled_; }
+
+ private:
+  ScriptedPrompt& p_;
+  std::optional<Stage> stage_;
+  qint64 steps_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkProgress> WidgetPrompt::Progress(const QString& title) {
+  return std::make_unique<DialogProgress>(title);
+}
+
+std::unique_ptr<WorkProgress> ScriptedPrompt::Progress(const QString& title) {
+  shown.push_back({QStringLiteral("progress"), title, {}});
+  return std::make_unique<ScriptedProgress>(*this);
 }
 
 QStringList ScriptedPrompt::Messages() const {

@@ -2,7 +2,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <variant>
+
+#include "prompt/work_progress.h"
 
 class QWidget;
 
@@ -29,6 +33,9 @@ class Prompt {
   virtual QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
                            const QString& defaultSuffix, bool confirmOverwrite = true) = 0;
   virtual QString PickFolder(const QString& title, const QString& dir = {}) = 0;
+  // The progress of long work under title: a dialog with "取消" that shows once the
+  // work has lasted about half a second, and closes when the object goes.
+  virtual std::unique_ptr<WorkProgress> Progress(const QString& title);
 };
 
 // The prompt in force; the real dialogs unless a test installed another.
@@ -46,6 +53,7 @@ class WidgetPrompt : public Prompt {
   QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
                    const QString& defaultSuffix, bool confirmOverwrite = true) override;
   QString PickFolder(const QString& title, const QString& dir) override;
+  std::unique_ptr<WorkProgress> Progress(const QString& title) override;
 };
 
 // For tests: records everything shown and answers from queues (defaults when empty:
@@ -53,7 +61,7 @@ class WidgetPrompt : public Prompt {
 class ScriptedPrompt : public Prompt {
  public:
   struct Shown {
-    QString kind;  // "message", "question", "input", "open", "save", "folder"
+    QString kind;  // "message", "question", "input", "open", "save", "folder", "progress"
     QString text;
     QString caption;
     Icon icon = Icon::Question;  // a message's icon; questions keep Question
@@ -66,6 +74,11 @@ class ScriptedPrompt : public Prompt {
   std::deque<QString> files;     // open, save and folder dialogs
   std::vector<Shown> shown;
   bool saveConfirmedOverwrite = true;  // what the last save dialog was asked to do
+  // Progress dialogs: "取消" is pressed at the step after cancelAfter steps of the
+  // stage cancelIn (never when it is empty). Every stage begun is kept in stages.
+  std::optional<WorkProgress::Stage> cancelIn;
+  qint64 cancelAfter = 0;
+  std::vector<WorkProgress::Stage> stages;
 
   QStringList Messages() const;
   int Count(const QString& text) const;
@@ -77,4 +90,5 @@ class ScriptedPrompt : public Prompt {
   QString SaveFile(const QString& title, const QString& filter, const QString& proposedName,
                    const QString& defaultSuffix, bool confirmOverwrite = true) override;
   QString PickFolder(const QString& title, const QString& dir) override;
+  std::unique_ptr<WorkProgress> Progress(const QString& title) override;
 };

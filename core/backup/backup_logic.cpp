@@ -11,6 +11,7 @@
 #include "common/datefmt.h"
 #include "core/data/db_check.h"
 #include "core/helpers/u8.h"
+#include "core/ui/busy_cursor.h"
 #include "platform/atomic_file.h"
 #include "platform/program_dir.h"
 
@@ -37,6 +38,7 @@ bool FileOps::MakePath(const QString& dir, QString* error) {
 }
 
 bool FileOps::CopyFile(const QString& src, const QString& dst, QString* error) {
+  BusyCursor busy;  // a large database takes seconds
   return platform::CopyFileAtomic(src, dst, error);
 }
 

@@ -10,6 +10,7 @@
 #include "common/datefmt.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/settings/inifile.h"
+#include "core/ui/busy_cursor.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -94,13 +95,18 @@ void ExportGridToExcel(QTableView* grid, const QString& title) {
                                            proposed, QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
 
-    GridTexts texts;
-    {
-      UpdatesPaused paused(grid);
-      texts = CollectGridTexts(*grid);
-    }
     QString error;
-    if (!WriteSpreadsheet(path, title, texts.headers, texts.rows, &error))
+    bool written = false;
+    {
+      BusyCursor busy;  // a grid of a few hundred thousand rows takes seconds
+      GridTexts texts;
+      {
+        UpdatesPaused paused(grid);
+        texts = CollectGridTexts(*grid);
+      }
+      written = WriteSpreadsheet(path, title, texts.headers, texts.rows, &error);
+    }
+    if (!written)
       prompt().Message(QStringLiteral("导出失败：") + error, QStringLiteral("提示"), Prompt::Icon::Error);
   } catch (const std::exception& e) {
     prompt().Message(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()), QStringLiteral("提示"),

@@ -8,6 +8,7 @@
 #include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
 #include "core/import/sheet_reader.h"
+#include "prompt/work_progress.h"
 
 namespace importer {
 
@@ -68,7 +69,22 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
   };
 
   TxGuard tx(db);
+  struct Finished {
+    WorkProgress* p;
+    ~Finished() {
+      if (p) p->Finish();
+    }
+  } finished{t.progress};
+  if (t.progress) t.progress->Begin(WorkProgress::Stage::Inserting, qint64(sheet.rows.size()) - 1);
   for (size_t r = 1; r < sheet.rows.size(); ++r) {
+    if (t.progress) {
+      t.progress->Step(qint64(r) - 1);
+      // Between two rows: every row so far is whole, released from its savepoint.
+      if (t.progress->Cancelled()) {
+        result.cancelled = true;
+        break;
+      }
+    }
     const QStringList& row = sheet.rows[r];
     if (!IsDataRow(row, t)) continue;
     const int number = static_cast<int>(r);

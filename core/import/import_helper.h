@@ -3,7 +3,9 @@
 // a savepoint per row. A row the database refuses is rolled back to its savepoint,
 // reported and skipped, and the rest land; nothing of the file is kept unless the
 // final commit succeeds, so an import cut short never leaves half a file behind to be
-// duplicated by the next attempt.
+// duplicated by the next attempt. Only the user may stop it halfway ("取消" in the
+// progress dialog): the rows stored so far are then committed, and the summary says
+// how many they are.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +15,7 @@
 
 class Db;
 class SqlAllowList;
+class WorkProgress;
 struct SheetData;
 
 namespace importer {
@@ -37,6 +40,8 @@ struct Target {
   std::vector<std::pair<std::string, QString>> fixed;
   RowRule rule = RowRule::FirstCellFilled;
   int firstColumn = 0;  // the table's first sheet column (RowRule::FirstCellFilled)
+  // Hears every row; a cancel there stops before the next row.
+  WorkProgress* progress = nullptr;
 };
 
 struct RowFailure {
@@ -48,6 +53,7 @@ struct RowFailure {
 struct Result {
   int ok = 0;
   int failed = 0;
+  bool cancelled = false;  // the user stopped the import; ok rows were stored
   std::vector<RowFailure> failures;
 };
 

@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 
+#include "core/import/event_wait.h"
 #include "core/import/sheet_builder.h"
+#include "prompt/work_progress.h"
 
 namespace {
 
@@ -18,6 +21,44 @@ Format DetectFormat(QFile& file) {
   return Format::Unknown;
 }
 
+// The .xlsx reader in a worker thread while this one runs the program's events; the
+// worker opens the file itself and is stopped through the limits' flag.
+bool ReadXlsxBeside(const QString& path, SheetData& out, QString* err, const SheetLimits& limits,
+                    WorkProgress& progress) {
+  std::atomic<bool> stop{false}, finished{false};
+  SheetLimits mine = limits;
+  mine.stop = &stop;
+  SheetData read;
+  QString why;
+  bool ok = false;
+  EventWait events;
+  std::thread worker([&] {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+      ok = ReadFirstSheetXlsx(&file, read, &why, mine);
+    else
+      why = QStringLiteral("无法打开文件：") + path;
+    finished = true;
+    events.Wake();
+  });
+  while (!finished) {
+    progress.Step(0);
+    if (progress.Cancelled()) stop = true;
+    if (!finished) events.Once();
+  }
+  worker.join();
+  if (stop) {
+    *err = QString::fromUtf8(kReadCancelledMessage);
+    return false;
+  }
+  if (!ok) {
+    *err = why;
+    return false;
+  }
+  out = std::move(read);
+  return true;
+}
+
 }  // namespace
 
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error) {
@@ -25,6 +66,11 @@ bool ReadFirstSheet(const QString& path, SheetData& out, QString* error) {
 }
 
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
+  return ReadFirstSheet(path, out, error, limits, nullptr);
+}
+
+bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
+                    WorkProgress* progress) {
   QString local;
   QString* err = error ? error : &local;
   out.rows.clear();
@@ -40,10 +86,16 @@ bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const S
   }
   switch (DetectFormat(file)) {
     case Format::Xlsx:
+      if (progress) {
+        file.close();
+        progress->Begin(WorkProgress::Stage::Reading, 0);
+        return ReadXlsxBeside(path, out, err, limits, *progress);
+      }
       return ReadFirstSheetXlsx(&file, out, err, limits);
     case Format::Xls:
       file.close();
-      return ReadFirstSheetXls(path, out, err, limits);
+      if (progress) progress->Begin(WorkProgress::Stage::Reading, 0);
+      return ReadFirstSheetXls(path, out, err, limits, progress);
     case Format::Unknown:
       break;
   }

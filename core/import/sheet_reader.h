@@ -2,9 +2,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <atomic>
 #include <vector>
 
 class QIODevice;
+class WorkProgress;
 
 // The first worksheet of a spreadsheet file as text: .xlsx (zip + XML) or .xls
 // (Excel 97), chosen by the file's first bytes whatever its extension; anything else
@@ -30,16 +32,29 @@ struct SheetLimits {
   // string costs nothing more.
   qint64 maxTextChars = qint64(64) << 20;
   int maxStyles = 65536;                        // cell formats in the style sheet
+  // Set from another thread when the user gives up; the reader then stops at its next
+  // piece of input with kReadCancelledMessage.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The error text when the workbook holds no worksheet; the imports show it as is.
 inline const char* const kNoWorksheetMessage = "无法读取Excel工作表！";
 
+// The error text when the user gave the reading up.
+inline const char* const kReadCancelledMessage = "已取消读取Excel文件";
+
 // False with a message in error when the file cannot be read or has no worksheet.
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error = nullptr);
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits);
+// With progress, the file is read away from the window's thread (.xlsx in a worker
+// thread, .xls in its child process) while the window keeps running; a cancel there
+// ends the reading with kReadCancelledMessage and no rows.
+bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
+                    WorkProgress* progress);
 
 // The two readers on their own: an .xlsx from an open device (read from its start)
 // and an .xls from a file.
 bool ReadFirstSheetXlsx(QIODevice* device, SheetData& out, QString* error, const SheetLimits& limits);
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits);
+bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
+                       WorkProgress* progress);

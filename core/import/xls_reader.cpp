@@ -20,21 +20,15 @@
 #include "core/import/sheet_builder.h"
 #include "core/import/sheet_reader.h"
 #include "core/import/xls_long_strings.h"
+#include "prompt/work_progress.h"
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
-// Present when built with a sanitizer; the child must not report through it.
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+#include "core/import/child_stream.h"
+#endif
 
 namespace {
 
@@ -194,9 +188,12 @@ qint64 StreamCap(const SheetLimits& limits) {
   return limits.maxTextChars * 3 + limits.maxCells * 16 + 1024;
 }
 
-// Turns the stream into rows; every limit applies here, in the program itself.
-bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QString* err) {
+// Turns the stream into rows; every limit applies here, in the program itself. A
+// large sheet takes a while: progress keeps hearing of it and may stop it.
+bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QString* err,
+            WorkProgress* progress = nullptr) {
   SheetBuilder builder(limits);
+  qint64 cells = 0;
   qsizetype at = 0;
   auto take = [&](void* dst, qsizetype n) {
     if (s.size() - at < n) return false;
@@ -244,6 +241,13 @@ bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QStr
       break;
     }
     if (!builder.Add(row, column, std::move(text), err)) return false;
+    if (progress && ++cells % 4096 == 0) {
+      progress->Step(0);
+      if (progress->Cancelled()) {
+        *err = QString::fromUtf8(kReadCancelledMessage);
+        return false;
+      }
+    }
   }
   *err = broken;  // the parser stopped before the end
   return false;
@@ -251,8 +255,7 @@ bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QStr
 
 #ifdef Q_OS_UNIX
 
-constexpr int kParseSeconds = 60;            // FreeXL reads the largest honest file in far less
-constexpr rlim_t kChildMemory = rlim_t(3) << 30;  // address space of the parser
+constexpr int kParseSeconds = 60;  // FreeXL reads the largest honest file in far less
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
@@ -277,80 +280,38 @@ bool SanitizerBuild() {
 }
 
 // The stream of the file, parsed in a child process; false with a message when the
-// child could not run, failed, or sent more than the limits allow.
-bool ParseInChild(const QByteArray& path, const SheetLimits& limits, QByteArray& stream, QString* err) {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    *err = QStringLiteral("无法读取xls文件：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    *err = QStringLiteral("无法读取xls文件：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
-    // A fault in the parser is reported by the reader's result; the child stays quiet.
-    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGALRM, SIG_DFL);
-    ::alarm(kParseSeconds + 5);
-    if (!SanitizerBuild()) {  // the sanitizers reserve address space far beyond this
-      const rlimit mem{kChildMemory, kChildMemory};
-      ::setrlimit(RLIMIT_AS, &mem);
-    }
-    ParseXls(path.constData(), limits, [&](const std::string& piece) { return WriteAll(fds[1], piece); });
-    ::_exit(0);  // nothing of the program's own shutdown runs in the child
-  }
-  ::close(fds[1]);
-
-  const qint64 cap = StreamCap(limits);
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  bool overrun = false, timedOut = false;
-  QByteArray chunk(65536, Qt::Uninitialized);
-  for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long left = (start.tv_sec + kParseSeconds - now.tv_sec) * 1000;
-    if (left <= 0) {
-      timedOut = true;
+// child could not run, failed, was given up, or sent more than the limits allow.
+bool ParseInChild(const QByteArray& path, const SheetLimits& limits, WorkProgress* progress, QByteArray& stream,
+                  QString* err) {
+  childstream::Options o;
+  o.cap = StreamCap(limits);
+  o.seconds = kParseSeconds;
+  o.limitMemory = !SanitizerBuild();  // the sanitizers reserve address space far beyond the cap
+  o.progress = progress;
+  QString why;
+  const childstream::End end = childstream::Run(
+      [&](int fd) { ParseXls(path.constData(), limits, [&](const std::string& piece) { return WriteAll(fd, piece); }); },
+      o, stream, &why);
+  switch (end) {
+    case childstream::End::Finished:
+      return true;
+    case childstream::End::Overrun:
+      *err = sheetmsg::TooMuchText(limits);
+      return false;
+    case childstream::End::Cancelled:
+      *err = QString::fromUtf8(kReadCancelledMessage);
+      return false;
+    case childstream::End::Failed:
+      if (!why.isEmpty()) {
+        *err = QStringLiteral("无法读取xls文件：%1").arg(why);
+        return false;
+      }
       break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      timedOut = true;
+    case childstream::End::TimedOut:
       break;
-    }
-    const ssize_t n = ::read(fds[0], chunk.data(), static_cast<size_t>(chunk.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (stream.size() + n > cap) {
-      overrun = true;
-      break;
-    }
-    stream.append(chunk.constData(), n);
   }
-  ::close(fds[0]);
-  if (timedOut || overrun) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (overrun) {
-    *err = sheetmsg::TooMuchText(limits);
-    return false;
-  }
-  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *err = sheetmsg::Corrupt(QStringLiteral("读取xls文件时出错"));
-    return false;
-  }
-  return true;
+  *err = sheetmsg::Corrupt(QStringLiteral("读取xls文件时出错"));
+  return false;
 }
 
 #endif
@@ -376,20 +337,25 @@ bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* er
 }
 
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
+  return ReadFirstSheetXls(path, out, error, limits, nullptr);
+}
+
+bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
+                       WorkProgress* progress) {
   QString local;
   QString* err = error ? error : &local;
   out.rows.clear();
   const QByteArray name = QFile::encodeName(path);
   QByteArray stream;
 #ifdef Q_OS_UNIX
-  if (!ParseInChild(name, limits, stream, err)) return false;
+  if (!ParseInChild(name, limits, progress, stream, err)) return false;
 #else
   ParseXls(name.constData(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });
 #endif
-  if (!Decode(stream, limits, out, err)) {
+  if (!Decode(stream, limits, out, err, progress)) {
     out.rows.clear();
     return false;
   }

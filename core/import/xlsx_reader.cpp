@@ -109,6 +109,10 @@ class XmlPart {
 
  private:
   bool Feed() {
+    if (limits_.stop && limits_.stop->load()) {
+      fault_ = QString::fromUtf8(kReadCancelledMessage);
+      return false;
+    }
     QByteArray chunk(kChunk, Qt::Uninitialized);
     const qint64 n = file_.read(chunk.data(), kChunk);
     if (n < 0 || file_.getZipError() != UNZ_OK) {

@@ -187,15 +187,19 @@ QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector
 }
 
 int PartnerLogic::Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p) {
+  const std::unique_ptr<WorkProgress> progress = p.Progress(U("导入数据"));
   SheetData sheet;
-  if (!ReadFirstSheet(path, sheet)) {
+  if (!ReadFirstSheet(path, sheet, nullptr, SheetLimits(), progress.get())) {
+    if (progress->Cancelled()) return -1;  // given up: nothing to say
+    progress->Finish();
     p.Message(U("Excel文件中没有找到工作表！"));
     return -1;
   }
-  return Import(sheet, columns, p);
+  return Import(sheet, columns, p, progress.get());
 }
 
-int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p) {
+int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p,
+                         WorkProgress* progress) {
   try {
     importer::Target target;
     target.table = &Columns();
@@ -207,10 +211,12 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
       p.Message(U("Excel文件的标题行与系统字段不匹配！"));
       return -1;
     }
+    target.progress = progress;
     const importer::Result r = importer::ImportRows(db_, sheet, target, [&p](const importer::RowFailure& f) {
       p.Failure(U("导入第 ") + QString::number(f.row) + U(" 行数据时出错：") + f.message);
     });
-    p.Message(U("数据导入完成！共导入 ") + QString::number(r.ok) + U(" 条记录。"));
+    p.Message((r.cancelled ? U("数据导入已取消！共导入 ") : U("数据导入完成！共导入 ")) + QString::number(r.ok) +
+              U(" 条记录。"));
     return r.ok;
   } catch (const std::exception& e) {
     p.Failure(U("导入数据时出错：") + DbErrorText(e));

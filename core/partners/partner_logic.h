@@ -20,6 +20,7 @@
 
 class Db;
 class Prompt;
+class WorkProgress;
 struct SheetData;
 
 // Field name -> text of one partner row.
@@ -80,7 +81,8 @@ class PartnerLogic {
   // land. Shows every message through p. Returns the number of rows imported, -1 when
   // nothing was stored (unreadable file, header not matched, the commit failed).
   int Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p);
-  int Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p);
+  int Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p,
+             WorkProgress* progress = nullptr);
 
   // Header cell -> field for every sheet column (empty when the cell maps to nothing):
   // per list column in order, caption then field name, ignoring ASCII case; a field

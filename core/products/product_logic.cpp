@@ -6,6 +6,7 @@
 #include "core/data/db.h"
 #include "core/data/sql_columns.h"
 #include "core/import/sheet_reader.h"
+#include "prompt/work_progress.h"
 #include "core/helpers/u8.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_geometry.h"
@@ -150,7 +151,7 @@ QStringList MapImportHeaders(const QStringList& header, const std::vector<GridCo
   return mapping;
 }
 
-ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping) {
+ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping, WorkProgress* progress) {
   const SqlAllowList table = SqlAllowList::Products(db);
   importer::Target target;
   target.table = &table;
@@ -158,8 +159,9 @@ ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping
   target.refusal = U("无效的导入字段：");
   target.rule = importer::RowRule::FirstCellFilled;
   target.firstColumn = sheet.rows.empty() ? 0 : importer::FirstHeaderColumn(sheet.rows.front());
+  target.progress = progress;
   const importer::Result r = importer::ImportRows(db, sheet, target);
-  ImportCount count{r.ok, r.failed, {}};
+  ImportCount count{r.ok, r.failed, {}, r.cancelled};
   // The database's own errors are only counted, as they always were; a row refused
   // for its length would otherwise vanish into the count without a reason.
   for (const importer::RowFailure& f : r.failures)
@@ -168,14 +170,16 @@ ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping
 }
 
 QString ImportSummary(const ImportCount& c) {
-  QString text = U("导入完成！\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
+  QString text = (c.cancelled ? U("导入已取消！") : U("导入完成！")) +
+                 U("\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
   constexpr int kListed = 10;
   for (int i = 0; i < c.refused.size() && i < kListed; ++i) text += QLatin1Char('\n') + c.refused[i];
   if (c.refused.size() > kListed) text += QStringLiteral("\n…");
   return text;
 }
 
-ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<GridColumn>& candidates) {
+ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<GridColumn>& candidates,
+                                 WorkProgress* progress) {
   ImportOutcome out;
   try {
     if (!QFileInfo(path).isFile()) {
@@ -184,7 +188,8 @@ ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<
     }
     SheetData sheet;
     QString error;
-    if (!ReadFirstSheet(path, sheet, &error)) {
+    if (!ReadFirstSheet(path, sheet, &error, SheetLimits(), progress)) {
+      if (progress && progress->Cancelled()) return out;  // given up: nothing to say
       const QString noSheet = QString::fromUtf8(kNoWorksheetMessage);
       out.message = error.isEmpty() || error == noSheet ? noSheet : U("导入失败：") + error;
       return out;
@@ -195,7 +200,7 @@ ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<
       out.message = U("未找到匹配的字段，请检查Excel文件的标题行！");
       return out;
     }
-    out.count = RunImport(db, sheet, mapping);
+    out.count = RunImport(db, sheet, mapping, progress);
     out.ran = true;
     out.message = ImportSummary(out.count);
   } catch (const std::exception& e) {

@@ -83,6 +83,7 @@ struct ImportCount {
   // Rows refused before they reached the database (a cell above the length cap): the
   // summary names them, since the database gave no error to count them by.
   QStringList refused;
+  bool cancelled = false;  // the user stopped it halfway; ok rows were stored
 };
 
 // Inserts one product per data row (rows after the first) in one transaction. The
@@ -90,19 +91,23 @@ struct ImportCount {
 // column is blank is skipped and counted nowhere; a row that fails is counted and the
 // rest go on. Raises for errors outside the rows (a field that is no column, the
 // statement cannot be prepared, the commit fails: then no row is stored).
-ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping);
+// progress hears every row and may stop the import between two rows.
+ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping, WorkProgress* progress = nullptr);
 
-// "导入完成！" and the two counts on three lines, then the refused rows, one a line.
+// "导入完成！" ("导入已取消！" when the user stopped it) and the two counts on three
+// lines, then the refused rows, one a line.
 QString ImportSummary(const ImportCount& c);
 
 struct ImportOutcome {
   bool ran = false;  // rows were read and inserted: the list reloads
-  QString message;   // what the user is shown
+  QString message;   // what the user is shown; empty when the user gave up the reading
   ImportCount count;
 };
 // The whole import of a file: existence, reading its first sheet, the header mapping
 // against candidates (the list's columns except the key), the rows. Never raises.
-ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<GridColumn>& candidates);
+// progress, when given, watches the reading and the rows and may stop either.
+ImportOutcome ImportProductsFile(Db& db, const QString& path, const std::vector<GridColumn>& candidates,
+                                 WorkProgress* progress = nullptr);
 
 // ---- editor ----------------------------------------------------------------------
 

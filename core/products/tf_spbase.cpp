@@ -148,8 +148,10 @@ void TF_spbase::ImportProducts(const QString& fileName) {
       col.caption = grid_spbase->Caption(c);
       candidates.push_back(std::move(col));
     }
-    const products::ImportOutcome r = products::ImportProductsFile(Context().db, fileName, candidates);
-    prompt().Message(r.message, U("提示"), r.ran ? Prompt::Icon::Info : Prompt::Icon::Error);
+    auto progress = prompt().Progress(U("导入数据"));
+    const products::ImportOutcome r = products::ImportProductsFile(Context().db, fileName, candidates, progress.get());
+    progress.reset();
+    if (!r.message.isEmpty()) prompt().Message(r.message, U("提示"), r.ran ? Prompt::Icon::Info : Prompt::Icon::Error);
     if (r.ran) LoadList();
   });
 }

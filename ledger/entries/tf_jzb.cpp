@@ -209,19 +209,23 @@ void Tf_jzb::ImportEntriesFromExcel(const QString& fileName) {
       prompt().Message(U("文件不存在：") + file);
       return;
     }
+    auto progress = prompt().Progress(U("导入数据"));
     SheetData sheet;
     QString error;
-    if (!ReadFirstSheet(file, sheet, &error)) {
+    if (!ReadFirstSheet(file, sheet, &error, SheetLimits(), progress.get())) {
+      if (progress->Cancelled()) return;  // given up: nothing to say
+      progress.reset();
       prompt().Failure(error.isEmpty() ? U(kNoWorksheetMessage) : error);
       return;
     }
     const EntryImportResult r = ImportEntrySheet(Context().db, Context().settings, sheet, Grid()->Columns(),
-                                                 [](const QString& m) { prompt().Failure(m); });
+                                                 [](const QString& m) { prompt().Failure(m); }, progress.get());
+    progress.reset();
     if (!r.matched) {
       prompt().Message(U("未找到匹配的字段，请检查Excel文件的标题行！"));
       return;
     }
-    prompt().Message(ImportSummary(r.ok, r.failed));
+    prompt().Message(ImportSummary(r.ok, r.failed, r.cancelled));
     SearchEntries();
   });
 }

@@ -80,7 +80,8 @@ QString ValidateImportRow(int row, const QString& com, const QString& type, cons
 
 EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& sheet,
                                    const std::vector<GridColumn>& listColumns,
-                                   const std::function<void(const QString&)>& rowMessage) {
+                                   const std::function<void(const QString&)>& rowMessage,
+                                   WorkProgress* progress) {
   EntryImportResult result;
   if (sheet.rows.empty()) return result;
   const QStringList fields = MatchImportHeader(sheet.rows[0], listColumns);
@@ -126,14 +127,17 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
   target.fixed = {{"f_zhangtao", s.zhangtao}};
   target.rule = importer::RowRule::FirstCellFilled;
   target.firstColumn = 0;
+  target.progress = progress;
   const importer::Result r = importer::ImportRows(db, good, target);
   result.ok += r.ok;
   result.failed += r.failed;
+  result.cancelled = r.cancelled;
   return result;
 }
 
-QString ImportSummary(int ok, int failed) {
-  return QStringLiteral("导入完成！\n\r成功导入：%1 条记录\n\r失败：%2 条记录").arg(ok).arg(failed);
+QString ImportSummary(int ok, int failed, bool cancelled) {
+  return (cancelled ? QStringLiteral("导入已取消！") : QStringLiteral("导入完成！")) +
+         QStringLiteral("\n\r成功导入：%1 条记录\n\r失败：%2 条记录").arg(ok).arg(failed);
 }
 
 }  // namespace ledger

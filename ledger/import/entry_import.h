@@ -14,6 +14,7 @@
 class Db;
 struct SheetData;
 struct Tsysmain;
+class WorkProgress;
 
 namespace ledger {
 
@@ -35,15 +36,19 @@ struct EntryImportResult {
   bool matched = false;  // false: no sheet title matched a list column
   int ok = 0;
   int failed = 0;
+  bool cancelled = false;  // the user stopped the rows halfway; ok rows were stored
 };
 
 // Imports sheet's data rows; rowMessage hears each refused row's reasons. Throws for
-// what is no single row's fault (the database refusing the whole file).
+// what is no single row's fault (the database refusing the whole file). progress
+// hears every row stored and may stop them between two rows.
 EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& sheet,
                                    const std::vector<GridColumn>& listColumns,
-                                   const std::function<void(const QString&)>& rowMessage);
+                                   const std::function<void(const QString&)>& rowMessage,
+                                   WorkProgress* progress = nullptr);
 
-// "导入完成！" with both counts, as the summary box shows it.
-QString ImportSummary(int ok, int failed);
+// "导入完成！" with both counts, as the summary box shows it; "导入已取消！" in its
+// place when the user stopped the rows.
+QString ImportSummary(int ok, int failed, bool cancelled = false);
 
 }  // namespace ledger

@@ -1,6 +1,7 @@
 // What the product and partner imports make of awkward files: long cells, a table that
 // does not start in column A, a file that is no workbook.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include "core/products/product_logic.h"
 #include "core/test_support.h"
 #include "prompt/prompt.h"
+#include "import/xls_fixture.h"
 #include "import/xlsx_fixture.h"
 #include "qt_text.h"
 
@@ -38,8 +40,8 @@ struct ImportFaults : ::testing::Test {
   QTemporaryDir dir;
   ScriptedPrompt prompt;
 
-  QString Put(const QByteArray& bytes) {
-    const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+  QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("in.xlsx")) {
+    const QString path = dir.filePath(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
@@ -54,7 +56,8 @@ struct ImportFaults : ::testing::Test {
     std::vector<GridColumn> candidates;
     for (const auto& c : products::ListColumns(Config(), store.Columns()))
       if (c.field != "s_id") candidates.push_back(c);
-    return products::ImportProductsFile(*db, path, candidates).message;
+    auto progress = prompt.Progress(QStringLiteral("导入数据"));
+    return products::ImportProductsFile(*db, path, candidates, progress.get()).message;
   }
   QString ImportPartners(const QString& path) {
     const ojson cfg = {{"cktitles", ojson::array({{{"title", "客户名称"}, {"name", "f_com"}},
@@ -122,6 +125,47 @@ TEST_F(ImportFaults, AwkwardFilesAreImportedWholeOrRefusedWithAReason) {
       EXPECT_EQ(ImportPartners(path), c.message) << c.what;
       EXPECT_EQ(Stored(partnerRows), c.stored) << c.what;
     }
+  }
+}
+
+TEST_F(ImportFaults, CancelWhileReadingImportsNothingCancelWhileInsertingSaysHowManyLanded) {
+  // Read by a child that walks every cell the file claims: long enough to be given up.
+  const QString products = Put(xlsfixture::ClaimingWholeSheet({"商品名称", "s_txt1"}, {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}}),
+                               QStringLiteral("products.xls"));
+  const QString partners = Put(xlsfixture::ClaimingWholeSheet({"客户名称", "备注"}, {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}}),
+                               QStringLiteral("partners.xls"));
+  const char* productRows = "SELECT s_spname, s_txt1 FROM jy_spbase ORDER BY s_id";
+  const char* partnerRows = "SELECT f_com, f_txt1 FROM jy_company WHERE f_type = 'ck' ORDER BY f_id";
+  using Stage = WorkProgress::Stage;
+  const struct {
+    const char* what;
+    bool product;
+    Stage stage;
+    QString message;
+    QStringList stored;
+  } cases[] = {
+      {"product file given up while read", true, Stage::Reading, QString(), {}},
+      {"product rows stopped after two", true, Stage::Inserting,
+       U("导入已取消！\n成功导入：2 条记录\n失败：0 条记录"), {U("甲|1"), U("乙|1")}},
+      {"partner file given up while read", false, Stage::Reading, QString(), {}},
+      {"partner rows stopped after two", false, Stage::Inserting, U("数据导入已取消！共导入 2 条记录。"),
+       {U("甲|1"), U("乙|1")}},
+  };
+  for (const auto& c : cases) {
+    db->Exec("DELETE FROM jy_spbase; DELETE FROM jy_company;");
+    prompt.shown.clear();
+    prompt.stages.clear();
+    prompt.cancelIn = c.stage;
+    prompt.cancelAfter = c.stage == Stage::Reading ? 0 : 2;
+    if (c.product) {
+      EXPECT_EQ(ImportProducts(products), c.message) << c.what;
+      EXPECT_EQ(Stored(productRows), c.stored) << c.what;
+    } else {
+      EXPECT_EQ(ImportPartners(partners), c.message) << c.what;
+      EXPECT_EQ(Stored(partnerRows), c.stored) << c.what;
+    }
+    EXPECT_EQ(prompt.stages.back(), c.stage) << c.what;
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw().getHandle())) << c.what;
   }
 }
 

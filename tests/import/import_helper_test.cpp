@@ -7,6 +7,7 @@
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
 #include "core/test_support.h"
+#include "prompt/prompt.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ struct ImportHelper : ::testing::Test {
   std::unique_ptr<Db> db = testsupport::MemoryDb();
   SqlAllowList products = SqlAllowList::Products(*db);
   std::vector<importer::RowFailure> heard;
+
+  WorkProgress* progress = nullptr;
 
   importer::Result Run(const std::vector<QStringList>& rows) {
     SheetData sheet;
@@ -23,6 +26,7 @@ struct ImportHelper : ::testing::Test {
     t.table = &products;
     t.fields = {"s_spname", "s_txt1"};
     t.refusal = QStringLiteral("bad field: ");
+    t.progress = progress;
     return importer::ImportRows(*db, sheet, t, [this](const importer::RowFailure& f) { heard.push_back(f); });
   }
 
@@ -53,6 +57,23 @@ TEST_F(ImportHelper, RefusedRowIsReportedAndSkippedTheOthersLand) {
   EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"})) << "trimmed texts, the blank row skipped";
   EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM import_log").getInt(), 2);
   EXPECT_FALSE(InTransaction());
+}
+
+TEST_F(ImportHelper, CancelBetweenRowsStoresTheRowsBeforeItWhole) {
+  ScriptedPrompt prompt;
+  prompt.cancelIn = WorkProgress::Stage::Inserting;
+  prompt.cancelAfter = 3;  // "取消" is heard before the fourth data row
+  auto p = prompt.Progress(QStringLiteral("导入数据"));
+  progress = p.get();
+  db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON jy_spbase WHEN NEW.s_spname = 'bad' "
+           "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const importer::Result r = Run({{"a", "1"}, {"bad", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(r.ok, 2);
+  EXPECT_EQ(r.failed, 1);
+  EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"}));
+  EXPECT_FALSE(InTransaction()) << "what was stored is committed, no savepoint left open";
+  EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>{WorkProgress::Stage::Inserting});
 }
 
 TEST_F(ImportHelper, FailingCommitOrWholeRollbackLeavesNothing) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
+#include "import/xls_fixture.h"
 #include "prompt/prompt.h"
 #include "ledger/entries/tf_jzb.h"
 #include "ledger/entries/tf_jzbdan.h"
@@ -222,6 +224,29 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
 
   page->ImportEntriesFromExcel(dir.filePath(QStringLiteral("missing.xlsx")));
   EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("文件不存在：")));
+}
+
+TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCounted) {
+  // Read by a child that walks every cell the file claims.
+  const QString path = dir.filePath(QStringLiteral("claims.xls"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xlsfixture::ClaimingWholeSheet({"名称", "类型", "日期", "金额"},
+                                           {{"工资", "收入", "2024-06-05", "100"}, {"奖金", "收入", "2024-06-06", "5"}}));
+  }
+  auto page = OpenList();
+  prompt.cancelIn = WorkProgress::Stage::Reading;
+  page->ImportEntriesFromExcel(path);
+  EXPECT_TRUE(prompt.Messages().isEmpty()) << "a cancel says nothing more";
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_jzb").getInt(), 0);
+
+  prompt.cancelIn = WorkProgress::Stage::Inserting;
+  prompt.cancelAfter = 1;
+  page->ImportEntriesFromExcel(path);
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("导入已取消！\n\r成功导入：1 条记录\n\r失败：0 条记录")});
+  ASSERT_EQ(page->Grid()->RowCount(), 1);
+  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_com")), "工资");
 }
 
 }  // namespace
