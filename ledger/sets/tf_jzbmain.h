@@ -23,8 +23,11 @@ QDialog* BuildNewSetNameDialog(QWidget* parent);
 class Tf_jzbmain : public QWidget {
   Q_OBJECT
  public:
+  // The panel's size, fonts and places at the default text size; a larger text size
+  // or window scale enlarges them all by Grow().
   static constexpr int kPanelWidth = 280;
   static constexpr int kPanelHeight = 304;
+  static constexpr int kDesignTextHeight = 28;
 
   Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZhangtaoConfig>& cache);
 
@@ -36,6 +39,10 @@ class Tf_jzbmain : public QWidget {
   void MenuItem2Click();  // copy the set of menu_zhangtao
   void MenuItem1Click();  // delete the set of menu_zhangtao
   void AccountSetPanelClick(QToolButton* sender);
+
+  // How much larger than designed the page is drawn: the configured text height over
+  // the default one, never below 1.
+  double Grow() const { return grow_; }
 
   // The panels in order (children of the scroll box's content).
   std::vector<TmyObjectPanel*> Panels() const;
@@ -49,6 +56,9 @@ class Tf_jzbmain : public QWidget {
 
  private:
   int Columns() const;
+  int S(int designPixels) const;
+  int PanelWidth() const { return S(kPanelWidth); }
+  int PanelHeight() const { return S(kPanelHeight); }
   QString AskNewSetName();
 
   WindowContext ctx_;
@@ -59,4 +69,5 @@ class Tf_jzbmain : public QWidget {
   QWidget* boxContent_ = nullptr;
   QMenu* pop_jzb = nullptr;
   QString menu_zhangtao;
+  double grow_ = 1.0;
 };
