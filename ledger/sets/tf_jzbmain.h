@@ -23,8 +23,8 @@ QDialog* BuildNewSetNameDialog(QWidget* parent);
 class Tf_jzbmain : public QWidget {
   Q_OBJECT
  public:
-  // The panel's size, fonts and places at the default text size; a larger text size
-  // or window scale enlarges them all by Grow().
+  // The panel's size, fonts and places at the default text height; a larger text
+  // size or window scale enlarges them all by the configured text height over it.
   static constexpr int kPanelWidth = 280;
   static constexpr int kPanelHeight = 304;
   static constexpr int kDesignTextHeight = 28;
@@ -39,10 +39,6 @@ class Tf_jzbmain : public QWidget {
   void MenuItem2Click();  // copy the set of menu_zhangtao
   void MenuItem1Click();  // delete the set of menu_zhangtao
   void AccountSetPanelClick(QToolButton* sender);
-
-  // How much larger than designed the page is drawn: the configured text height over
-  // the default one, never below 1.
-  double Grow() const { return grow_; }
 
   // The panels in order (children of the scroll box's content).
   std::vector<TmyObjectPanel*> Panels() const;
@@ -69,5 +65,5 @@ class Tf_jzbmain : public QWidget {
   QWidget* boxContent_ = nullptr;
   QMenu* pop_jzb = nullptr;
   QString menu_zhangtao;
-  double grow_ = 1.0;
+  double grow_ = 1.0;  // how much larger than designed the page is drawn, never below 1
 };
