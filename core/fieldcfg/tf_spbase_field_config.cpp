@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -205,6 +206,59 @@ void FieldGrid::CommitPendingEdit() {
   }
 }
 
+FieldGrid::ColumnNeeds FieldGrid::Needs() const {
+  // What each column needs at the current font: its caption on one line, and for a
+  // text column its longest text.
+  const QFontMetrics body(font());
+  const QFontMetrics head(horizontalHeader()->font());
+  const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+  const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+  ColumnNeeds n{std::vector<int>(columnCount(), 0), std::vector<int>(columnCount(), 0)};
+  for (int c = 0; c < columnCount(); ++c) {
+    if (isColumnHidden(c) || kDesignWidths[c] <= 0) continue;
+    const QString text = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
+    n.caption[c] = head.horizontalAdvance(text) + headPad;
+    int w = n.caption[c];
+    if (!IsCheckColumn(c))
+      for (int r = 0; r < rowCount(); ++r)
+        if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + cellPad);
+    n.need[c] = w;
+  }
+  return n;
+}
+
+int FieldGrid::NeededWidth() const {
+  const ColumnNeeds n = Needs();
+  int w = 2 * frameWidth();
+  for (int v : n.need) w += v;
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) w += verticalScrollBar()->sizeHint().width();
+  return w;
+}
+
+void FieldGrid::SetBaseRowHeight(int height) {
+  baseRowHeight_ = height;
+  FitRows();
+}
+
+int FieldGrid::CutRowSliver(int row) const {
+  const int avail = viewport()->height();
+  if (row <= 0 || rowCount() * row <= avail) return 0;
+  // The part of the next row in sight below the whole ones, less the margin above its
+  // vertically centred text: what shows of that text.
+  return std::max(0, avail % row - (row - QFontMetrics(font()).height()) / 2);
+}
+
+void FieldGrid::FitRows() {
+  // A row holds its text with a margin at any text size. The row in sight below the
+  // whole ones would show the top of its text cut off: the rows grow a little until
+  // what shows of it is only the margin above the text.
+  const int least = std::max(baseRowHeight_ > 0 ? baseRowHeight_ : kRowHeight, QFontMetrics(font()).height() + 8);
+  int row = least;
+  for (int r = least; r <= least * 3 / 2 && CutRowSliver(row) > 0; ++r)
+    if (CutRowSliver(r) < CutRowSliver(row)) row = r;
+  if (verticalHeader()->defaultSectionSize() != row) verticalHeader()->setDefaultSectionSize(row);
+}
+
 void FieldGrid::FitColumns() {
   // The room beside the vertical scroll bar, also while the bar is still to come: a
   // column fitted to the whole width would slide under the bar once it shows.
@@ -214,27 +268,15 @@ void FieldGrid::FitColumns() {
       verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
     avail -= verticalScrollBar()->sizeHint().width();
   if (avail <= 0) return;
-  // What each column needs at the current font: its caption on one line, and for a
-  // text column its longest text.
-  const QFontMetrics body(font());
-  const QFontMetrics head(horizontalHeader()->font());
-  const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
-  const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-  std::vector<int> caption(columnCount(), 0);
-  std::vector<int> need(columnCount(), 0);
+  ColumnNeeds n = Needs();
+  std::vector<int>& caption = n.caption;
+  std::vector<int>& need = n.need;
   int design = 0;
   int needed = 0;
   int captions = 0;
   for (int c = 0; c < columnCount(); ++c) {
-    if (isColumnHidden(c) || kDesignWidths[c] <= 0) continue;
-    const QString text = horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString();
-    caption[c] = head.horizontalAdvance(text) + headPad;
-    int w = caption[c];
-    if (!IsCheckColumn(c))
-      for (int r = 0; r < rowCount(); ++r)
-        if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, body.horizontalAdvance(it->text()) + cellPad);
-    need[c] = w;
-    needed += w;
+    if (need[c] <= 0) continue;
+    needed += need[c];
     captions += caption[c];
     design += kDesignWidths[c];
   }
@@ -269,7 +311,9 @@ void FieldGrid::FitColumns() {
   }
   // The rounding remainder goes to the last shown column so the grid is filled exactly.
   if (last >= 0 && used < avail) setColumnWidth(last, columnWidth(last) + avail - used);
-  horizontalHeader()->setMinimumHeight(head.height() + body.horizontalAdvance(QLatin1Char('0')));
+  const QFontMetrics head(horizontalHeader()->font());
+  horizontalHeader()->setMinimumHeight(head.height() + QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')));
+  FitRows();
 }
 
 void FieldGrid::resizeEvent(QResizeEvent* event) {
@@ -329,6 +373,23 @@ void TF_spbase_field_config::FormCreate() {
   }
 
   ScaleForm(this, ctx_);
+  for (FieldGrid* g : {grid_f, grid_s}) g->SetBaseRowHeight(g->verticalHeader()->defaultSectionSize());
+  const QScreen* screen = mainform ? mainform->screen() : this->screen();
+  WidenToTexts(screen ? screen->availableGeometry().width() - 20 : width());
+}
+
+void TF_spbase_field_config::WidenToTexts(int room) {
+  // At a large text size the grids of the design width would cut their texts: both
+  // grow alike, as far as the room allows, and the window with them.
+  const int need = std::max(grid_f->NeededWidth(), grid_s->NeededWidth());
+  const int grow = std::min(need - grid_s->width(), (room - width()) / 2);
+  if (grow > 0) {
+    grid_f->resize(grid_f->width() + grow, grid_f->height());
+    grid_s->setGeometry(grid_s->x() + grow, grid_s->y(), grid_s->width() + grow, grid_s->height());
+    for (QPushButton* b : {btn_move_up, btn_move_down, btn_reset}) b->move(b->x() + grow, b->y());
+    for (QPushButton* b : {btn_ok, btn_cancel}) b->move(b->x() + 2 * grow, b->y());
+    setGeometry(x() - grow, y(), width() + 2 * grow, height());
+  }
   grid_f->FitColumns();
   grid_s->FitColumns();
 }

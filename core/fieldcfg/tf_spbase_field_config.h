@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The caption dialog "字段标题配置": the header fields of the current side on the
 // left, the product and line fields on the right.
 #include <QString>
@@ -27,15 +28,31 @@ class FieldGrid : public QTableWidget {
   void SetHighlightedRow(int row);
   // Ends an open cell editor keeping what was typed.
   void CommitPendingEdit();
-  // Spreads the columns over the grid's width in their design proportions.
+  // Spreads the columns over the grid's width in their design proportions, and sets
+  // the rows' height so that the grid shows whole rows only.
   void FitColumns();
+  // Width the grid needs to show every caption and text whole beside its scroll bar.
+  int NeededWidth() const;
+  // The row height the window was scaled to; rows never get lower.
+  void SetBaseRowHeight(int height);
+  // Pixels of text in sight in the partly shown row below the whole ones at the given
+  // row height (0: none, or every row in sight).
+  int CutRowSliver(int row) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct ColumnNeeds {
+    std::vector<int> caption;  // per column: its caption on one line
+    std::vector<int> need;     // per column: the caption and, for text, the longest text
+  };
+  ColumnNeeds Needs() const;
+  void FitRows();
+
   bool withKucun_;
   int highlighted_ = -1;
+  int baseRowHeight_ = 0;
 };
 
 }  // namespace fieldcfg
@@ -57,6 +74,10 @@ class TF_spbase_field_config : public FormBase {
   QPushButton* btn_reset = nullptr;
 
  public slots:
+  // Widens both grids alike, and the window with them, until their captions and texts
+  // show whole, the window staying within room pixels.
+  void WidenToTexts(int room);
+
   void btn_okClick();
   void btn_cancelClick();
   void btn_resetClick();

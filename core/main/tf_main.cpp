@@ -312,7 +312,12 @@ void TF_main::BuildSizeHint() {
   pnl_daxiao->setStyleSheet(QStringLiteral("#pnl_daxiao { background: #ffffe1; border: 1px solid #c9c08a; }"));
   pnl_daxiao->resize(459, 252);
   auto* col = new QVBoxLayout(pnl_daxiao);
-  auto* text = new QLabel(QStringLiteral("界面和文字太大或太小，请点击软件右上角【<->】按钮调整大小！"), pnl_daxiao);
+  // The button's sign stays whole on one line: word joiners keep a line break from
+  // falling after its hyphen, which would leave "【<-" and ">】" apart.
+  auto* text = new QLabel(QStringLiteral("界面和文字太大或太小，请点击软件右上角【<\u2060-\u2060>】按钮调整大小！"),
+                          pnl_daxiao);
+  text->setObjectName(QStringLiteral("lab_daxiao"));
+  text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color: red;"));
   col->addWidget(text);

@@ -17,6 +17,7 @@
 #include "core/import/sheet_reader.h"
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
+#include "core/ui/caption_fit.h"
 #include "core/ui/context_scale.h"
 #include "core/ui/my_combo_box.h"
 #include "core/ui/my_popup_menu.h"
@@ -33,6 +34,13 @@ using namespace ledger;
 namespace {
 
 bool Descending(const Tsysmain& s) { return s.xsort.compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0; }
+
+// The date shows whole, day and time of day included, at any text size; the typical
+// text sizes it while the list is empty.
+const std::vector<TextColumn>& WholeTextColumns() {
+  static const std::vector<TextColumn> columns{{"f_date", "0000-00-00"}};
+  return columns;
+}
 
 }  // namespace
 
@@ -103,7 +111,10 @@ void Tf_jzb::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   Guarded([this] {
     BuildEntryColumns();
-    GridLayout(*Grid(), AccountSetSection(Context().settings.zhangtao), true);
+    const QString section = AccountSetSection(Context().settings.zhangtao);
+    GridLayout(*Grid(), section, true);
+    savedWidths_ = GridLayoutWidths(section);
+    GrowColumnsToText(*Grid(), WholeTextColumns(), savedWidths_);
     if (!shown_) {
       shown_ = true;
       SearchEntries();
@@ -116,6 +127,7 @@ void Tf_jzb::BuildEntryColumns() {
   Grid()->SetColumns(EntryColumns(Context().settings));
   Grid()->SetSortMarker(QStringLiteral("f_date"),
                         Descending(Context().settings) ? Qt::DescendingOrder : Qt::AscendingOrder);
+  GrowColumnsToText(*Grid(), WholeTextColumns(), savedWidths_);
 }
 
 void Tf_jzb::SearchEntries() {
@@ -129,6 +141,7 @@ void Tf_jzb::SearchEntries() {
     SQLite::Statement st(Context().db.raw(), SearchSql(q).toStdString());
     PrepareSearch(st, Context().settings.zhangtao, q);
     Grid()->LoadFromStatement(st);
+    GrowColumnsToText(*Grid(), WholeTextColumns(), savedWidths_);
   });
 }
 

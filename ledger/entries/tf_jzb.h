@@ -53,4 +53,5 @@ class Tf_jzb : public ListPage {
 
   bool shown_ = false;
   bool multi_ = false;
+  QStringList savedWidths_;  // fields whose width the user saved: left as saved
 };

@@ -93,14 +93,17 @@ void Tf_jzbdan::FormCreate() {
 
   auto* panel1 = new QWidget(body());
   panel1->setObjectName(QStringLiteral("Panel1"));
-  panel1->setFixedHeight(28);
+  // The hint keeps clear of the window's edges and takes a second line where the
+  // text size makes it longer than the window is wide.
+  panel1->setMinimumHeight(28);
   auto* p1 = new QHBoxLayout(panel1);
-  p1->setContentsMargins(0, 0, 0, 0);
+  p1->setContentsMargins(16, 2, 16, 2);
   lab_ts = new QLabel(U("输入框支持关键字查询，所有输入框都可以自定义，按自己需要设置合适标题，最多可以设置16个输入框"),
                       panel1);
   lab_ts->setObjectName(QStringLiteral("lab_ts"));
   lab_ts->setStyleSheet(QStringLiteral("color: red;"));
   lab_ts->setAlignment(Qt::AlignCenter);
+  lab_ts->setWordWrap(true);
   p1->addWidget(lab_ts);
   box->addWidget(panel1);
 

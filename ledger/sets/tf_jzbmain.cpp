@@ -9,9 +9,11 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/settings/tsysmain.h"
+#include "core/ui/scaling.h"
 #include "core/ui/my_object_panel.h"
 #include "prompt/input_text.h"
 #include "prompt/prompt.h"
@@ -61,6 +63,10 @@ Tf_jzbmain::Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZ
     : QWidget(parent), ctx_(ctx), cache_(cache) {
   setObjectName(QStringLiteral("Tf_jzbmain"));
   resize(1234, 805);
+  // The page is not scaled as forms are, yet its texts follow the configured size: at
+  // a large text size small fixed fonts would sit among the large ones of the rest.
+  const int textHeight = ScaledFontHeight(ctx_.settings.fontsize, ctx_.settings.bei);
+  grow_ = std::max(1.0, double(textHeight) / kDesignTextHeight);
   auto* panel1 = new QWidget(this);
   panel1->setObjectName(QStringLiteral("Panel1"));
   Label1 = new QLabel(
@@ -70,10 +76,11 @@ Tf_jzbmain::Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZ
   Label1->setStyleSheet(QStringLiteral("color: red;"));
   // The strip is two lines high: a narrow page wraps the text instead of cutting it.
   Label1->setWordWrap(true);
+  SetFontHeight(Label1, textHeight, ctx_.settings.font);
   btn_zhangtao = new QToolButton(panel1);
   btn_zhangtao->setObjectName(QStringLiteral("btn_zhangtao"));
   btn_zhangtao->setText(QStringLiteral("新建账套"));
-  btn_zhangtao->setFont(YaHei(16, true));
+  btn_zhangtao->setFont(YaHei(S(16), true));
   btn_zhangtao->setStyleSheet(QStringLiteral("color: red;"));
   btn_zhangtao->setCursor(Qt::PointingHandCursor);
   connect(btn_zhangtao, &QToolButton::clicked, this, [this] { Guarded([this] { btn_zhangtaoClick(); }); });
@@ -86,7 +93,7 @@ Tf_jzbmain::Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZ
 
   pop_jzb = new QMenu(this);
   pop_jzb->setObjectName(QStringLiteral("pop_jzb"));
-  pop_jzb->setFont(YaHei(26));
+  pop_jzb->setFont(YaHei(S(26)));
   QAction* copy = pop_jzb->addAction(QStringLiteral("创建相似账套"));
   copy->setObjectName(QStringLiteral("MenuItem2"));
   QAction* del = pop_jzb->addAction(QStringLiteral("删除该账套"));
@@ -103,8 +110,10 @@ std::vector<TmyObjectPanel*> Tf_jzbmain::Panels() const {
   return out;
 }
 
+int Tf_jzbmain::S(int designPixels) const { return static_cast<int>(std::lround(designPixels * grow_)); }
+
 int Tf_jzbmain::Columns() const {
-  const int n = (box_main->viewport()->width() - 20) / (kPanelWidth + 20);
+  const int n = (box_main->viewport()->width() - 20) / (PanelWidth() + 20);
   return n < 1 ? 1 : n;
 }
 
@@ -118,11 +127,12 @@ void Tf_jzbmain::resizeEvent(QResizeEvent* e) {
   const int w = width();
   // The strip grows with the text size: at a large one the two lines of the label no
   // longer fit 56 pixels and would lose their tops and bottoms.
-  const int labelWidth = qMax(0, w - 170);
-  const int strip = qMax(56, Label1->heightForWidth(labelWidth) + 4);
+  const int buttonWidth = S(140), buttonHeight = S(40);
+  const int labelWidth = qMax(0, w - buttonWidth - 30);
+  const int strip = qMax(S(56), Label1->heightForWidth(labelWidth) + 4);
   Label1->parentWidget()->setGeometry(0, 0, w, strip);
   Label1->setGeometry(10, 0, labelWidth, strip);
-  btn_zhangtao->setGeometry(qMax(0, w - 150), (strip - 40) / 2, 140, 40);
+  btn_zhangtao->setGeometry(qMax(0, w - buttonWidth - 10), (strip - buttonHeight) / 2, buttonWidth, buttonHeight);
   box_main->setGeometry(0, strip, w, qMax(0, height() - strip));
   if (!Panels().empty()) ArrangeAccountSetPanels();
 }
@@ -143,7 +153,7 @@ void Tf_jzbmain::LoadAccountSets() {
     for (auto& c : sets) {
       const QString name = c.fname;
       cache_.push_back(std::move(c));
-      CreateAccountSetPanel(name, 20 + (n % columns) * (kPanelWidth + 20), 20 + (n / columns) * (kPanelHeight + 20));
+      CreateAccountSetPanel(name, 20 + (n % columns) * (PanelWidth() + 20), 20 + (n / columns) * (PanelHeight() + 20));
       ++n;
     }
     ArrangeAccountSetPanels();
@@ -156,7 +166,7 @@ TmyObjectPanel* Tf_jzbmain::CreateAccountSetPanel(const QString& name, int left,
     panel = new TmyObjectPanel(boxContent_);
     panel->ExtStr = name;
     panel->setToolTip(name);
-    panel->setGeometry(left, top, kPanelWidth, kPanelHeight);
+    panel->setGeometry(left, top, PanelWidth(), PanelHeight());
     panel->setFrameShape(QFrame::Box);
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
@@ -165,16 +175,16 @@ TmyObjectPanel* Tf_jzbmain::CreateAccountSetPanel(const QString& name, int left,
     panel->SetRound(5);
     auto* title = new QLabel(name, panel);
     title->setObjectName(QStringLiteral("x_title"));
-    title->setGeometry(10, 0, kPanelWidth - 10, 40);
+    title->setGeometry(10, 0, PanelWidth() - 10, S(40));
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title->setWordWrap(true);
-    title->setFont(YaHei(18, true));
+    title->setFont(YaHei(S(18), true));
     for (const auto& b : kPanelButtons) {
       auto* btn = new QToolButton(panel);
       btn->setObjectName(QString::fromLatin1(b.name));
       btn->setText(QString::fromUtf8(b.caption));
-      btn->setGeometry(b.left, b.top, b.width, b.height);
-      btn->setFont(YaHei(20));
+      btn->setGeometry(S(b.left), S(b.top), S(b.width), S(b.height));
+      btn->setFont(YaHei(S(20)));
       btn->setCursor(Qt::PointingHandCursor);
       btn->setAutoRaise(b.flat);
       connect(btn, &QToolButton::clicked, this, [this, btn] { AccountSetPanelClick(btn); });
@@ -189,7 +199,7 @@ void Tf_jzbmain::ArrangeAccountSetPanels() {
   int i = 0, bottom = 0;
   for (QObject* o : boxContent_->children()) {
     if (auto* p = qobject_cast<TmyObjectPanel*>(o)) {
-      p->move(20 + (i % columns) * (kPanelWidth + 20), 20 + (i / columns) * (kPanelHeight + 20));
+      p->move(20 + (i % columns) * (PanelWidth() + 20), 20 + (i / columns) * (PanelHeight() + 20));
       bottom = qMax(bottom, p->geometry().bottom() + 21);
     }
     ++i;

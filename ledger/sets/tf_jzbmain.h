@@ -23,8 +23,11 @@ QDialog* BuildNewSetNameDialog(QWidget* parent);
 class Tf_jzbmain : public QWidget {
   Q_OBJECT
  public:
+  // The panel's size, fonts and places at the default text height; a larger text
+  // size or window scale enlarges them all by the configured text height over it.
   static constexpr int kPanelWidth = 280;
   static constexpr int kPanelHeight = 304;
+  static constexpr int kDesignTextHeight = 28;
 
   Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZhangtaoConfig>& cache);
 
@@ -49,6 +52,9 @@ class Tf_jzbmain : public QWidget {
 
  private:
   int Columns() const;
+  int S(int designPixels) const;
+  int PanelWidth() const { return S(kPanelWidth); }
+  int PanelHeight() const { return S(kPanelHeight); }
   QString AskNewSetName();
 
   WindowContext ctx_;
@@ -59,4 +65,5 @@ class Tf_jzbmain : public QWidget {
   QWidget* boxContent_ = nullptr;
   QMenu* pop_jzb = nullptr;
   QString menu_zhangtao;
+  double grow_ = 1.0;  // how much larger than designed the page is drawn, never below 1
 };

@@ -3,6 +3,7 @@
 #include <SimpleIni.h>
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -197,8 +198,35 @@ int StrToIntSafe(const QString& AText) {
   return ok ? v : 0;
 }
 
+namespace {
+// Under a host window's style sheet (the library's windows are its children) a font
+// set on a window no longer passes to the controls in it: they would take the host
+// program's font instead. So each control that chose no font of its own is given its
+// parent's, whenever the window is shown; windows inside keep their own choice.
+void PassFontDown(QWidget& parent) {
+  for (QObject* o : parent.children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow()) continue;
+    if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(parent.font());
+    PassFontDown(*w);
+  }
+}
+
+class LibraryFontKeeper : public QObject {
+ public:
+  explicit LibraryFontKeeper(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) PassFontDown(*static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+}  // namespace
+
 void UseLibraryFont(QWidget& window) {
   QFont f(QStringLiteral("宋体"));
   f.setPixelSize(15);
   window.setFont(f);
+  new LibraryFontKeeper(window);
 }

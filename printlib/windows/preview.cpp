@@ -148,13 +148,25 @@ void TFrmPreview::SetInit(TprintScene& AScene) {
 
 void TFrmPreview::LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
                                    const QString& AWayName) {
+  ShowScene(ReadPreviewScene(ATemplateText, AModuleName, AWayName));
+}
+
+std::unique_ptr<TprintScene> TFrmPreview::ReadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
+                                                           const QString& AWayName) const {
   auto scene = std::make_unique<TprintScene>(AModuleName, 210, 297);
   scene->PixelPerMmX = pixelPerMmX_;
   scene->PixelPerMmY = pixelPerMmY_;
   // The designer's own loader, so a reloaded page is exactly the one designed.
   LoadSceneText(*scene, ATemplateText.toStdString(), AModuleName, AWayName);
-  curScene_ = scene.get();
-  previewScene_ = std::move(scene);
+  // Measured as the shown page is (RefreshPreview).
+  scene->SetViewRotate(TRotation::rNone);
+  scene->SetViewScale(1);
+  return scene;
+}
+
+void TFrmPreview::ShowScene(std::unique_ptr<TprintScene> AScene) {
+  curScene_ = AScene.get();
+  previewScene_ = std::move(AScene);
   RefreshPreview();
 }
 

@@ -38,6 +38,11 @@ class TFrmPreview : public QDialog {
   // loader, then counts and shows page 1 again. TemplateError when the text is no
   // template.
   void LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName, const QString& AWayName);
+  // The page LoadPreviewScene would read, not yet shown, so that what it would print
+  // can be judged first; ShowScene then shows it. TemplateError as above.
+  std::unique_ptr<TprintScene> ReadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
+                                                const QString& AWayName) const;
+  void ShowScene(std::unique_ptr<TprintScene> AScene);
 
   TprintScene* CurScene() const { return curScene_; }
   const PrintDocument& Document() const { return doc_; }

@@ -34,13 +34,20 @@ bool Refused(const PrintDocument& doc) {
 
 bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog) {
   if (!preview.CurScene()) return false;
-  // Without a reload the document is known before the dialog: no choice to waste.
-  if (!selectWay && Refused(preview.Document())) return false;
+  // Nothing in the dialog offers a way yet, so a reloaded page is read under no way
+  // name, and what it would print is known before the dialog as well: a document that
+  // cannot be printed is said so before any choice is asked for.
+  std::unique_ptr<TprintScene> reloaded;
+  if (selectWay) {
+    reloaded = preview.ReadPreviewScene(PrintTemplateText, preview.CurScene()->ModuleName, QString());
+    if (Refused(BuildPrintDocument(*reloaded))) return false;
+  } else if (Refused(preview.Document())) {
+    return false;
+  }
   const std::optional<PrintRequest> request = ChoosePrint(&preview, *preview.CurScene(), preview.PageCount(),
                                                           preview.PageIndex(), selectWay, showDialog);
   if (!request) return false;
-  // Nothing in the dialog offers a way yet, so the page is read under no way name.
-  if (selectWay) preview.LoadPreviewScene(PrintTemplateText, preview.CurScene()->ModuleName, QString());
+  if (reloaded) preview.ShowScene(std::move(reloaded));
   if (Refused(preview.Document())) return false;
   BarcodeErrorScope barcodeErrors;
   struct Tell {

@@ -222,17 +222,30 @@ TEST_F(DialogTest, ColumnTitlesShowWholeOnOneLine) {
   }
 }
 
+// At every text size and window scale on a screen 1600 pixels wide, the grids show
+// every caption and cell text whole beside their scroll bars, widening the window as
+// far as needed but staying on the screen; the row below the whole ones in sight never
+// shows a row's text cut through.
 TEST_F(DialogTest, AtEveryTextSizeEachColumnShowsBesideTheScrollBar) {
-  settings.fontsize = 28;
-  for (double bei : {0.8, 1.0, 1.2}) {
-    settings.bei = bei;
-    auto* d = Open();
-    for (FieldGrid* g : {d->grid_s, d->grid_f}) {
-      const QStringList faults = layoutcheck::GridFaults(g, g->rowCount(), true);
-      EXPECT_TRUE(faults.isEmpty()) << bei << " " << g->objectName().toStdString() << ": "
+  const int room = 1600 - 20;
+  for (int fontsize : {22, 28, 33})
+    for (double bei : {0.8, 1.0, 1.1}) {
+      settings.fontsize = fontsize;
+      settings.bei = bei;
+      auto* d = Open();
+      d->WidenToTexts(room);
+      QStringList faults = layoutcheck::CaptionFaults(d);
+      if (d->width() > room) faults << QStringLiteral("wider than the screen");
+      for (FieldGrid* g : {d->grid_s, d->grid_f}) {
+        faults << layoutcheck::GridFaults(g, g->rowCount(), true);
+        const int row = g->rowHeight(0);
+        const int text = QFontMetrics(g->font()).height();
+        if (text + 4 > row) faults << g->objectName() + QStringLiteral(": rows lower than their text");
+        const int inSight = g->viewport()->height();
+        if (g->rowCount() * row > inSight && inSight % row > (row - text) / 2)
+          faults << g->objectName() + QStringLiteral(": the last row in sight is cut through its text");
+      }
+      EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
                                     << faults.join(QStringLiteral("; ")).toStdString();
     }
-    const QStringList faults = layoutcheck::CaptionFaults(d);
-    EXPECT_TRUE(faults.isEmpty()) << bei << ": " << faults.join(QStringLiteral("; ")).toStdString();
-  }
 }

@@ -26,6 +26,7 @@
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
 #include "ledger_support.h"
+#include "layout_check.h"
 
 using namespace ledgertest;
 
@@ -280,6 +281,32 @@ TEST_F(EntryWindows, AConfirmedFieldConfigurationReLaysOutTheEditor) {
   dlg.btn_fieldconfig->click();
   EXPECT_FALSE(dlg.FieldWidget(QStringLiteral("f_txt1"))->isHidden());
   EXPECT_EQ(dlg.FieldLabel(QStringLiteral("f_txt1"))->text(), QStringLiteral("备注"));
+}
+
+// At every text size and window scale: the list shows its dates whole, time of day
+// included, and every caption; the editor's red hint keeps clear of the window's
+// edges and shows whole, wrapping where it is longer than the window is wide.
+TEST_F(EntryWindows, ListAndEditorShowWholeAtEveryTextSize) {
+  AddEntry(*db, "家庭", "收入", "2024-06-12 10:30:00", "100");
+  AddEntry(*db, "家庭", "支出", "2024-06-15", "-30.5");
+  for (int fontsize : {22, 28, 33})
+    for (double bei : {0.8, 1.0, 1.1}) {
+      settings.fontsize = fontsize;
+      settings.bei = bei;
+      auto page = OpenList();
+      ASSERT_EQ(page->Grid()->RowCount(), 2);
+      QStringList faults = layoutcheck::GridFaults(page->Grid()->View(), 2);
+
+      Tf_jzbdan dlg(Ctx());
+      dlg.xs2z = QStringLiteral("收入");
+      dlg.show();
+      faults << layoutcheck::CaptionFaults(&dlg);
+      const QRect hint(dlg.lab_ts->mapTo(&dlg, QPoint(0, 0)), dlg.lab_ts->size());
+      if (hint.left() < 8 || dlg.width() - hint.right() - 1 < 8) faults << QStringLiteral("lab_ts touches the border");
+      if (dlg.lab_ts->heightForWidth(dlg.lab_ts->width()) > dlg.lab_ts->height()) faults << QStringLiteral("lab_ts is cut");
+      EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
+                                    << faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 }  // namespace

@@ -492,3 +492,48 @@ TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
 }
 
 }  // namespace
+
+// The designer opened from an entry editor is a child of that window, whose style
+// sheet would hand the program's larger font to the designer's controls. Opened twice,
+// every caption shows in the designer's own font both times.
+TEST_F(EntryPrint, TheDesignerShowsItsOwnFontEachTimeItOpensFromTheEditor) {
+  const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
+  if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  const QString library = bin + QStringLiteral("/" BREVALD_LIBRARY_FILE);
+  // The program's font, as the start-up sets it: larger than the designer's.
+  const QFont before = QApplication::font();
+  QFont program = before;
+  program.setPixelSize(26);
+  QApplication::setFont(program);
+
+  std::vector<QStringList> openings;  // per opening: each caption whose font is not the window's
+  QStringList windowFonts;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || d->objectName() != QLatin1String("TFrmDesignMain")) return;
+    windowFonts << d->font().toString();
+    QStringList odd;
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(d) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))) continue;
+      if (w->font() != d->font()) odd << w->objectName() + QLatin1Char(' ') + w->font().toString();
+    }
+    openings.push_back(odd);
+    d->reject();
+  });
+  answer.start();
+  auto w = Open("收入");
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  w->printLibrary = [library](const common::PrintLibraryCall& call) {
+    return common::CallPrintLibrary(call, library);
+  };
+  w->btnMobDesClick();
+  w->btnMobDesClick();
+  QApplication::setFont(before);
+  ASSERT_EQ(openings.size(), 2u);
+  EXPECT_EQ(windowFonts[0], windowFonts[1]);
+  EXPECT_NE(windowFonts[0], program.toString());
+  for (const QStringList& odd : openings) EXPECT_TRUE(odd.isEmpty()) << odd.join(QStringLiteral("; ")).toStdString();
+}

@@ -191,3 +191,36 @@ TEST_F(JzbMainPage, NewSetDialogAndHeaderShowWholeAtTheLargestText) {
   QApplication::setFont(before);
   EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
+
+// The header, its button and the set panels follow the configured text size and
+// window scale like the rest of the program: larger than designed at a large size,
+// every caption whole, the panels still side by side without overlapping.
+TEST_F(JzbMainPage, HeaderAndPanelsGrowWithTheTextSize) {
+  Open();
+  Create(QStringLiteral("家庭"));
+  Create(QStringLiteral("店铺"));
+  for (int fontsize : {22, 28, 33})
+    for (double bei : {0.8, 1.0, 1.1}) {
+      settings.fontsize = fontsize;
+      settings.bei = bei;
+      Open();
+      const int text = ScaledFontHeight(fontsize, bei);
+      auto* label = page->findChild<QLabel*>(QStringLiteral("Label1"));
+      auto* button = page->findChild<QToolButton*>(QStringLiteral("btn_zhangtao"));
+      ASSERT_EQ(page->Panels().size(), 2u);
+      QStringList faults = layoutcheck::CaptionFaults(page.get());
+      if (label->heightForWidth(label->width()) > label->height()) faults << QStringLiteral("Label1 is cut");
+      if (FontPixelHeight(label) != text) faults << QStringLiteral("Label1 not at the text size");
+      const double grow = std::max(1.0, text / 28.0);
+      if (button->font().pixelSize() != std::lround(16 * grow)) faults << QStringLiteral("新建账套 keeps its size");
+      auto* panel = page->Panels()[0];
+      if (panel->width() != std::lround(Tf_jzbmain::kPanelWidth * grow)) faults << QStringLiteral("panel keeps its size");
+      if (ButtonOf(0, "btn_xsearch")->font().pixelSize() != std::lround(20 * grow))
+        faults << QStringLiteral("panel buttons keep their size");
+      if (panel->geometry().intersects(page->Panels()[1]->geometry())) faults << QStringLiteral("panels overlap");
+      for (QWidget* w : panel->findChildren<QWidget*>())
+        if (!panel->rect().contains(w->geometry())) faults << w->objectName() + QStringLiteral(" leaves its panel");
+      EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
+                                    << faults.join(QStringLiteral("; ")).toStdString();
+    }
+}

@@ -10,10 +10,14 @@
 #include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <stdexcept>
 
 #include "../core/test_support.h"
 #include "app_support.h"
+#include "layout_check.h"
 #include "core/settings/inifile.h"
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
@@ -315,6 +319,44 @@ TEST_F(MainWindowTest, TextSizeButtonsStepTheFontSizeAndWriteIt) {
   EXPECT_EQ(settings.fontsize, 29);
   EXPECT_EQ(ini->ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 0), 29);
   EXPECT_EQ(w->CurrentCaption(), QStringLiteral("欢迎页"));
+}
+
+// The size tip keeps the sign of the size button, 【<->】, on one line at any width
+// its text wraps to, and at every text size and window scale shows whole.
+TEST_F(MainWindowTest, SizeTipKeepsTheButtonSignWholeAtEverySize) {
+  auto signSplitAt = [](const QLabel* label, int width) {
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    if (label->textFormat() == Qt::RichText)
+      doc.setHtml(label->text());
+    else
+      doc.setPlainText(label->text());
+    doc.setTextWidth(width);
+    doc.size();  // lays the text out
+    const QString plain = doc.toPlainText();
+    const QTextLayout* layout = doc.begin().layout();
+    return layout->lineForTextPosition(int(plain.indexOf(QStringLiteral("【")))).lineNumber() !=
+           layout->lineForTextPosition(int(plain.indexOf(QStringLiteral("】")))).lineNumber();
+  };
+  for (int fontsize : {22, 28, 33})
+    for (double bei : {0.8, 1.0, 1.1}) {
+      settings.fontsize = fontsize;
+      settings.bei = bei;
+      w = std::make_unique<TF_main>(Ctx());
+      w->show();
+      w->btn_maxClick();
+      QLabel* label = nullptr;
+      for (QLabel* l : w->pnl_daxiao->findChildren<QLabel*>())
+        if (l->text().contains(QStringLiteral("【"))) label = l;
+      ASSERT_NE(label, nullptr);
+      QStringList faults = layoutcheck::CaptionFaults(w->pnl_daxiao);
+      if (label->heightForWidth(label->width()) > label->height()) faults << QStringLiteral("the tip's text is cut");
+      for (int width = 150; width <= 700; width += 5)
+        if (signSplitAt(label, width)) faults << QStringLiteral("sign split at %1 px").arg(width);
+      EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
+                                    << faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "printlib/helpers/lib_message.h"
+#include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_dialog.h"
@@ -182,6 +183,33 @@ TEST_F(PreviewFixture, TableWithoutRoomForLinesIsRefusedInPreviewAndPrint) {
   EXPECT_EQ(messages, QStringList({kTableTooShortMessage, kTableTooShortMessage}));
   EXPECT_EQ(answer.dialogs, 0);
   EXPECT_FALSE(QFile::exists(answer.path));
+}
+
+// Printing with the dialog first reads the page again from the template text; a table
+// there with no room for its lines is said before any dialog too, whether the page
+// shown before was printable or not, and nothing is printed.
+TEST_F(PreviewFixture, ReloadedTableWithoutRoomForLinesIsRefusedBeforeTheDialog) {
+  TprintScene shortTable(QStringLiteral("F"), 210, 297);
+  PlaceTable(shortTable, QRectF(5, 5, 80, 60), 1);
+  const QString kept = PrintTemplateText;
+  PrintTemplateText =
+      QString::fromStdString(SceneToJson(shortTable, QStringLiteral("F"), QString()).dump());
+  QTemporaryDir dir;
+  PdfAnswer answer(dir.filePath(QStringLiteral("none.pdf")));
+  for (TprintScene* shown : {&scene, &shortTable}) {
+    messages.clear();
+    TFrmPreview w;
+    w.SetInit(*shown);
+    EXPECT_FALSE(BeginPrint(w, true, true));
+    EXPECT_EQ(messages, QStringList{kTableTooShortMessage});
+    EXPECT_EQ(w.CurScene(), shown);  // nothing was chosen, so nothing replaced
+  }
+  messages.clear();
+  EXPECT_TRUE(ShowPrintWindow(scene, true));
+  EXPECT_EQ(messages, QStringList{kTableTooShortMessage});
+  EXPECT_EQ(answer.dialogs, 0);
+  EXPECT_FALSE(QFile::exists(answer.path));
+  PrintTemplateText = kept;
 }
 
 // A barcode text its symbology cannot encode is told in a message box with the
