@@ -79,8 +79,12 @@ std::string Reason(const nlohmann::detail::exception& ex) {
     expected = met.substr(e + 11);
     met = met.substr(0, e);
   }
-  if (met == "end of input") return "文本意外结束" + (expected.empty() ? "" : "，应为" + TokenName(expected));
-  return "此处不应有" + TokenName(met) + (expected.empty() ? "" : "，应为" + TokenName(expected));
+  // After a member or element the parser names only the closing bracket, though a
+  // comma would do as well.
+  std::string want = expected.empty() ? "" : "，应为" + TokenName(expected);
+  if (expected == "'}'" || expected == "']'") want = "，应为“,”或" + TokenName(expected);
+  if (met == "end of input") return "文本意外结束" + want;
+  return "此处不应有" + TokenName(met) + want;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // file, lay the grid out and repaint it (the setup a paint event runs).
 //
 //   bench_gridpanel_layout [--runs=N]       hostile layout files and templates
-//   bench_gridpanel_layout save FOLDER      one save of a 500 x 500 grid, for /usr/bin/time -v
-//   bench_gridpanel_layout read FOLDER      one read, layout and repaint of that file
+//   bench_gridpanel_layout save FOLDER [full]  one save of a 500 x 500 grid, for /usr/bin/time -v;
+//                                              full: every cell a 255-byte text of <C2> tags
+//   bench_gridpanel_layout read FOLDER         one read, layout and repaint of that file, then
+//                                              one more repaint
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,17 +100,24 @@ void Figure(const char* what, int runs, const std::function<void()>& f) {
 void LayoutFigure(const char* what, int runs, const std::string& text) {
   QTemporaryDir dir;
   Write(dir.filePath("KXGridPanelConfig.cfg"), text);
+  bool read = true;
   Figure(what, runs, [&] {
     Form f(dir.path());
     f.Show();
+    read = read && f.grid->RowCount() == 2;
   });
+  if (!read) std::printf("  (the file was not read)\n");
 }
 
-int SaveLargest(const QString& folder) {
+int SaveLargest(const QString& folder, bool full) {
   Form f(folder);
   f.grid->SetRowCount(kMaxGridCount);
   f.grid->SetColCount(kMaxGridCount);
   f.Show();
+  if (full)
+    for (int r = 0; r < kMaxGridCount; ++r)
+      for (int c = 1; c <= kMaxGridCount; ++c)
+        f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
   const double ms = TimeMs([&] { f.grid->SaveLayout(); });
   std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
@@ -118,9 +127,10 @@ int SaveLargest(const QString& folder) {
 int ReadLargest(const QString& folder) {
   Form f(folder);
   const double ms = TimeMs([&] { f.Show(); });
+  const double again = TimeMs([&] { f.grid->repaint(); });
   const TCell* last = f.grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
-  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"\n", ms, f.grid->RowCount(),
-              last ? last->str.toUtf8().constData() : "(none)");
+  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
+              f.grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
   return 0;
 }
 
@@ -129,7 +139,7 @@ int ReadLargest(const QString& folder) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2]);
+  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 && args[3] == "full");
   if (args.size() >= 3 && args[1] == "read") return ReadLargest(args[2]);
   int runs = 3;
   for (const QString& a : args)

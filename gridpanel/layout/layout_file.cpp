@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
-#include <string>
 
 #include "common/json_guard.h"
 
@@ -27,6 +27,33 @@ namespace {
 constexpr long long kMaxPixels = 1'000'000;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// The cell keys in the order they are written and read, with the field each fills.
+// Texts are held to the cell's byte widths: a longer one could only come from a file
+// edited by hand, and would make every repaint walk all of it.
+struct CellKey {
+  const char* name;
+  std::variant<int TCell::*, Colour TCell::*, bool TCell::*, QString TCell::*> field;
+  long long lo = -kMaxPixels, hi = kMaxPixels;
+  size_t maxBytes = std::string::npos;
+};
+const CellKey kCellKeys[] = {
+    {"x", &TCell::x}, {"y", &TCell::y}, {"Gap", &TCell::Gap}, {"Width", &TCell::Width},
+    {"Height", &TCell::Height}, {"ColMerge", &TCell::ColMerge, 0, kMaxGridCount},
+    {"RowMerge", &TCell::RowMerge, 0, kMaxGridCount}, {"DispType", &TCell::DispType},
+    {"str", &TCell::str, 0, 0, kStrBytes}, {"Color", &TCell::Color, 0, 0xFFFFFFFFLL}, {"Align", &TCell::Align},
+    {"FontName", &TCell::FontName, 0, 0, kFontNameBytes}, {"FontSize", &TCell::FontSize},
+    {"FontStyle", &TCell::FontStyle}, {"FontColor", &TCell::FontColor, 0, 0xFFFFFFFFLL},
+    {"ComponentType", &TCell::ComponentType}, {"ComponentName", &TCell::ComponentName},
+    {"Visible", &TCell::Visible}, {"DrawTop", &TCell::DrawTop}, {"DrawLeft", &TCell::DrawLeft},
+    {"DrawBottom", &TCell::DrawBottom}, {"DrawRight", &TCell::DrawRight}, {"LineStyle", &TCell::LineStyle},
+    {"TopLineStyle", &TCell::TopLineStyle}, {"LeftLineStyle", &TCell::LeftLineStyle},
+    {"BottomLineStyle", &TCell::BottomLineStyle}, {"RightLineStyle", &TCell::RightLineStyle},
+    {"TextCellColor", &TCell::TextCellColor, 0, 0xFFFFFFFFLL},
+};
+constexpr int kCellKeyCount = static_cast<int>(std::size(kCellKeys));
+constexpr int kGapKey = 2, kTextCellColorKey = kCellKeyCount - 1;
+static_assert(kCellKeyCount <= 32);
 
 // The file's text written as it is made, member by member, in the shape the ordered
 // JSON formatter gives with an indent of 2: a 500 x 500 grid is some 200 MB of text,
@@ -55,9 +82,18 @@ class LayoutWriter {
     buf_ += ": ";
   }
   void Element() { Next(); }
-  void Value(long long v) { buf_ += std::to_string(v); }
-  void Value(bool v) { buf_ += v ? "true" : "false"; }
-  void Value(const QString& v) { Quoted(Utf8(v)); }
+  void Number(std::string_view key, long long v) {
+    Key(key);
+    buf_ += std::to_string(v);
+  }
+  void Flag(std::string_view key, bool v) {
+    Key(key);
+    buf_ += v ? "true" : "false";
+  }
+  void Text(std::string_view key, const QString& v) {
+    Key(key);
+    Quoted(Utf8(v));
+  }
   void Finish() { spill_(buf_); }
 
  private:
@@ -90,87 +126,44 @@ class LayoutWriter {
 };
 
 void WriteCell(LayoutWriter& w, const TCell& c) {
-  const auto num = [&](const char* key, long long v) {
-    w.Key(key);
-    w.Value(v);
-  };
-  const auto flag = [&](const char* key, bool v) {
-    w.Key(key);
-    w.Value(v);
-  };
-  const auto text = [&](const char* key, const QString& v) {
-    w.Key(key);
-    w.Value(v);
-  };
   w.Open('{');
-  num("x", c.x);
-  num("y", c.y);
-  num("Gap", c.Gap);
-  num("Width", c.Width);
-  num("Height", c.Height);
-  num("ColMerge", c.ColMerge);
-  num("RowMerge", c.RowMerge);
-  num("DispType", c.DispType);
-  text("str", c.str);
-  num("Color", c.Color);
-  num("Align", c.Align);
-  text("FontName", c.FontName);
-  num("FontSize", c.FontSize);
-  num("FontStyle", c.FontStyle);
-  num("FontColor", c.FontColor);
-  text("ComponentType", c.ComponentType);
-  text("ComponentName", c.ComponentName);
-  flag("Visible", c.Visible);
-  flag("DrawTop", c.DrawTop);
-  flag("DrawLeft", c.DrawLeft);
-  flag("DrawBottom", c.DrawBottom);
-  flag("DrawRight", c.DrawRight);
-  num("LineStyle", c.LineStyle);
-  num("TopLineStyle", c.TopLineStyle);
-  num("LeftLineStyle", c.LeftLineStyle);
-  num("BottomLineStyle", c.BottomLineStyle);
-  num("RightLineStyle", c.RightLineStyle);
-  num("TextCellColor", c.TextCellColor);
+  for (const CellKey& key : kCellKeys)
+    std::visit(
+        [&](auto member) {
+          using Field = std::remove_cv_t<std::remove_reference_t<decltype(c.*member)>>;
+          if constexpr (std::is_same_v<Field, bool>) w.Flag(key.name, c.*member);
+          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member);
+          else w.Number(key.name, c.*member);
+        },
+        key.field);
   w.Close('}');
 }
 
 void WriteLayout(LayoutWriter& w, const GridModel& grid) {
   const GridSettings& s = grid.s;
-  const auto num = [&](const char* key, long long v) {
-    w.Key(key);
-    w.Value(v);
-  };
-  const auto flag = [&](const char* key, bool v) {
-    w.Key(key);
-    w.Value(v);
-  };
   w.Open('{');
-  w.Key("ConfigName");
-  w.Value(QString::fromLatin1(kLayoutConfigName));
-  w.Key("Version");
-  w.Value(QString::fromLatin1(kLayoutVersion));
+  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName));
+  w.Text("Version", QString::fromLatin1(kLayoutVersion));
   w.Key(Utf8(grid.componentName));
   w.Open('{');
-  w.Key("ComponentName");
-  w.Value(grid.componentName);
-  num("FRowcount", s.RowCount);
-  num("FColcount", s.ColCount);
-  num("FCellLineColor", s.CellLineColor);
-  flag("FColSizing", s.ColSizing);
-  flag("FRowSizing", s.RowSizing);
-  num("FCellLineStyle", s.CellLineStyle);
-  num("FColWidth", s.ColWidth);
-  num("FRowHeight", s.RowHeight);
-  num("FTableWidth", s.TableWidth);
-  num("FTableHeight", s.TableHeight);
-  num("FGap", s.Gap);
-  flag("FBorder", s.Border);
-  num("FEditFontFocusColor", s.EditFontFocusColor);
-  num("FEditFocusColor", s.EditFocusColor);
-  w.Key("FBackImageFile");
-  w.Value(s.BackImageFile);
-  flag("FShowBackImage", s.ShowBackImage);
-  flag("FRunEdit", s.RunEdit);
+  w.Text("ComponentName", grid.componentName);
+  w.Number("FRowcount", s.RowCount);
+  w.Number("FColcount", s.ColCount);
+  w.Number("FCellLineColor", s.CellLineColor);
+  w.Flag("FColSizing", s.ColSizing);
+  w.Flag("FRowSizing", s.RowSizing);
+  w.Number("FCellLineStyle", s.CellLineStyle);
+  w.Number("FColWidth", s.ColWidth);
+  w.Number("FRowHeight", s.RowHeight);
+  w.Number("FTableWidth", s.TableWidth);
+  w.Number("FTableHeight", s.TableHeight);
+  w.Number("FGap", s.Gap);
+  w.Flag("FBorder", s.Border);
+  w.Number("FEditFontFocusColor", s.EditFontFocusColor);
+  w.Number("FEditFocusColor", s.EditFocusColor);
+  w.Text("FBackImageFile", s.BackImageFile);
+  w.Flag("FShowBackImage", s.ShowBackImage);
+  w.Flag("FRunEdit", s.RunEdit);
   const TCell blank;
   for (int r = 0; r < s.RowCount; ++r) {
     w.Key("row" + std::to_string(r));
@@ -242,33 +235,6 @@ QString Str(const ordered_json& obj, const char* key) {
   if (!v.is_string()) WrongType(key);
   return TextOf(v, std::string::npos);
 }
-
-// The cell keys in the order they are read (and written), with the field each fills.
-// Texts are held to the cell's byte widths: a longer one could only come from a file
-// edited by hand, and would make every repaint walk all of it.
-struct CellKey {
-  const char* name;
-  std::variant<int TCell::*, Colour TCell::*, bool TCell::*, QString TCell::*> field;
-  long long lo = -kMaxPixels, hi = kMaxPixels;
-  size_t maxBytes = std::string::npos;
-};
-const CellKey kCellKeys[] = {
-    {"x", &TCell::x}, {"y", &TCell::y}, {"Gap", &TCell::Gap}, {"Width", &TCell::Width},
-    {"Height", &TCell::Height}, {"ColMerge", &TCell::ColMerge, 0, kMaxGridCount},
-    {"RowMerge", &TCell::RowMerge, 0, kMaxGridCount}, {"DispType", &TCell::DispType},
-    {"str", &TCell::str, 0, 0, kStrBytes}, {"Color", &TCell::Color, 0, 0xFFFFFFFFLL}, {"Align", &TCell::Align},
-    {"FontName", &TCell::FontName, 0, 0, kFontNameBytes}, {"FontSize", &TCell::FontSize},
-    {"FontStyle", &TCell::FontStyle}, {"FontColor", &TCell::FontColor, 0, 0xFFFFFFFFLL},
-    {"ComponentType", &TCell::ComponentType}, {"ComponentName", &TCell::ComponentName},
-    {"Visible", &TCell::Visible}, {"DrawTop", &TCell::DrawTop}, {"DrawLeft", &TCell::DrawLeft},
-    {"DrawBottom", &TCell::DrawBottom}, {"DrawRight", &TCell::DrawRight}, {"LineStyle", &TCell::LineStyle},
-    {"TopLineStyle", &TCell::TopLineStyle}, {"LeftLineStyle", &TCell::LeftLineStyle},
-    {"BottomLineStyle", &TCell::BottomLineStyle}, {"RightLineStyle", &TCell::RightLineStyle},
-    {"TextCellColor", &TCell::TextCellColor, 0, 0xFFFFFFFFLL},
-};
-constexpr int kCellKeyCount = static_cast<int>(std::size(kCellKeys));
-constexpr int kGapKey = 2, kTextCellColorKey = kCellKeyCount - 1;
-static_assert(kCellKeyCount <= 32);
 
 int CellKeyIndex(const std::string& key) {
   static const std::unordered_map<std::string, int> index = [] {

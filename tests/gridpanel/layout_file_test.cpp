@@ -154,7 +154,7 @@ TEST(LayoutFile, TextThatIsNoJsonSaysWhereInChinese) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text.data(), static_cast<qint64>(text.size()));
   f.close();
-  const std::string want = "布局文件不是有效的 JSON，第 3 行第 11 列：此处不应有字符串，应为“}”";
+  const std::string want = "布局文件不是有效的 JSON，第 3 行第 11 列：此处不应有字符串，应为“,”或“}”";
   GridModel read;
   for (const bool fromFile : {false, true}) {
     try {
