@@ -6,7 +6,8 @@
 //   bench_gridpanel_layout save FOLDER [full]  one save of a 500 x 500 grid, for /usr/bin/time -v;
 //                                              full: every cell a 255-byte text of <C2> tags
 //   bench_gridpanel_layout read FOLDER         one read, layout and repaint of that file, then
-//                                              one more repaint
+//                                              one more repaint; with READER_ONLY set, the
+//                                              reader alone
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ struct Form {
     form.resize(1000, 800);
     grid->setGeometry(0, 0, 1000, 800);
     grid->SetTextBaseDir(folder);
+    // Shown and mapped, so that a repaint paints; its first paint sets the grid up.
+    form.show();
+    for (int i = 0; i < 100 && !grid->testAttribute(Qt::WA_Mapped); ++i) QCoreApplication::processEvents();
   }
   void Show() {
     grid->EnsureLaidOut();
@@ -125,12 +130,21 @@ int SaveLargest(const QString& folder, bool full) {
 }
 
 int ReadLargest(const QString& folder) {
-  Form f(folder);
-  const double ms = TimeMs([&] { f.Show(); });
-  const double again = TimeMs([&] { f.grid->repaint(); });
-  const TCell* last = f.grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
+  if (qEnvironmentVariableIsSet("READER_ONLY")) {
+    GridModel read;
+    const double ms = TimeMs([&] { ReadLayoutFromFile(folder + "/KXGridPanelConfig.cfg", read); });
+    std::printf("read 500 x 500 into cells (reader alone): %.0f ms, rows %d\n", ms, read.s.RowCount);
+    return 0;
+  }
+  std::unique_ptr<Form> f;
+  const double ms = TimeMs([&] {
+    f = std::make_unique<Form>(folder);
+    f->Show();
+  });
+  const double again = TimeMs([&] { f->grid->repaint(); });
+  const TCell* last = f->grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
   std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
-              f.grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
+              f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
   return 0;
 }
 

@@ -329,6 +329,7 @@ void TKXGridPanelComponent::DrawCells() {
         continue;
       }
       if (cell.Align == 0) cell.Align = 2;
+      if (cell.str.isEmpty()) continue;  // nothing to fit, fill or draw
       const QFont f = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
       const QString shown = FitTextToWidth(f, cell.str, cell.Width);
       const int w = MeasureMarkedText(f, shown);
@@ -336,7 +337,7 @@ void TKXGridPanelComponent::DrawCells() {
       if (cell.Align == 2) tx = (cell.Width - w) / 2 + x;
       else if (cell.Align == 3) tx = cell.Width + x - w - pad;
       const int ty = cell.y + std::abs(cell.Height - h) / 2;
-      if (!cell.str.isEmpty() && cell.TextCellColor != 0)
+      if (cell.TextCellColor != 0)
         p.fillRect(QRect(x + 1, cell.y + 1, cell.Width - 1, cell.Height - 1), ToQColor(cell.TextCellColor));
       p.setFont(f);
       p.setPen(ToQColor(cell.FontColor));
