@@ -131,18 +131,19 @@ const std::pair<const std::string, OrderedJsonBuilder::Json>* OrderedJsonBuilder
   return nullptr;
 }
 
-bool OrderedJsonBuilder::key(std::string& k) {
+size_t OrderedJsonBuilder::Key(std::string& k, size_t maxMembers) {
   Frame& f = open_.back();
   Members& members = *f.value->get_ptr<Json::object_t*>();
   size_t at = 0;
   if (Find(f, members, k, &at)) {
     slot_ = &members[at].second;  // first place, last value
-    return true;
+    return at;
   }
+  if (members.size() >= maxMembers) return std::string::npos;
   members.emplace_back(std::move(k), nullptr);
   if (f.index) f.index->emplace(members.back().first, members.size() - 1);
   slot_ = &members.back().second;
-  return true;
+  return members.size() - 1;
 }
 
 OrderedJsonBuilder::Json* OrderedJsonBuilder::Place(Json v) {

@@ -74,7 +74,16 @@ class OrderedJsonBuilder {
   bool start_array(size_t = 0);
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
-  bool key(std::string& k);
+  bool key(std::string& k) {
+    Key(k);
+    return true;
+  }
+  // Where the key stands in the open object, counted from 0; a key not there yet is
+  // added at the end unless the object holds maxMembers already: then nothing is
+  // added, npos comes back and the value that follows must not be given.
+  size_t Key(std::string& k, size_t maxMembers = std::string::npos);
+  // Members of the open object.
+  size_t Size() const { return open_.back().value->size(); }
   bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     ThrowJsonSyntaxError(text_, position, ex);
   }

@@ -294,14 +294,37 @@ struct CellRead {
   }
 };
 
-// Reads a layout text as an ordered document, except that every object as deep as a
-// cell object (root, grid, row, column array, cell) is read straight into a CellRead
-// and stands in the document as an empty binary value whose subtype is its index. A
-// 500 x 500 layout then takes tens of megabytes instead of a gigabyte.
+// The grid object's scalar settings, looked up by name wherever they stand.
+bool IsSettingKey(const std::string& key) {
+  static constexpr std::string_view kSettings[] = {
+      "FRowcount",      "FColcount",   "FCellLineColor", "FColSizing", "FRowSizing", "FCellLineStyle",
+      "FColWidth",      "FRowHeight",  "FTableWidth",    "FTableHeight", "FGap",     "FBorder",
+      "FEditFontFocusColor", "FEditFocusColor", "FBackImageFile", "FShowBackImage"};
+  return std::find(std::begin(kSettings), std::end(kSettings), key) != std::end(kSettings);
+}
+
+// Beyond this many members the grid object is refused: a real one has 18 settings and
+// at most 500 rows.
+constexpr size_t kMaxGridMembers = 1'000'000;
+// Cell objects that can be read: rows from "row0" on and columns by position, each
+// up to the array's size.
+constexpr size_t kMaxCellReads = static_cast<size_t>(kMaxGridCount + 1) * (kMaxGridCount + 1);
+
+// Reads a layout text into an ordered document of only what the reader looks at: the
+// root's "ConfigName", "Version" and this grid's object; in it the settings, and the
+// rows from "row0" on as far as a grid can reach; in a row the columns a grid can
+// have, each array with its first element. That element, a cell object, is read
+// straight into a CellRead and stands in the document as an empty binary value whose
+// subtype is its index. Anything else is parsed and dropped (a member whose place
+// counts keeps its key, with null for its value). So a 500 x 500 layout takes tens of
+// megabytes instead of a gigabyte, and a large file of other content takes none.
+// Repeated keys keep their first place and take the last value, as in the document
+// the whole text would give.
 class LayoutSax {
  public:
-  LayoutSax(ordered_json& root, std::vector<CellRead>& cells, std::string_view text, const QString& path)
-      : dom_(root, text), cells_(cells), text_(text), path_(path) {}
+  LayoutSax(ordered_json& root, std::vector<CellRead>& cells, std::string componentName, std::string_view text,
+            const QString& path)
+      : dom_(root, text), cells_(cells), componentName_(std::move(componentName)), text_(text), path_(path) {}
 
   bool null() { return Scalar(nullptr); }
   bool boolean(bool v) { return Scalar(v); }
@@ -314,14 +337,7 @@ class LayoutSax {
   bool start_array(size_t) { return Open(false); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
-  bool key(std::string& k) {
-    if (skipFrom_) return true;
-    if (cell_) {
-      field_ = CellKeyIndex(k);
-      return true;
-    }
-    return dom_.key(k);
-  }
+  bool key(std::string& k);
   bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     if (!text_.empty() || path_.isEmpty()) common::ThrowJsonSyntaxError(text_, position, ex);
     // Read from the file: its head up to the fault gives the line and column.
@@ -331,58 +347,139 @@ class LayoutSax {
   }
 
  private:
-  static constexpr int kCellDepth = 5;
+  // Depths of the open containers: root object 1, grid 2, row 3, column array 4, cell 5.
+  enum { kRoot = 1, kGrid = 2, kRow = 3, kColumn = 4, kCell = 5 };
+  // What becomes of the value that comes next.
+  enum class Next { Keep, Placeholder, Drop, KeepScalar };
 
-  bool Scalar(ordered_json v) {
-    if (skipFrom_) return true;
-    if (cell_) {
-      if (field_ >= 0) cell_->Take(field_, v);
-      return true;
-    }
-    return dom_.value(std::move(v));
-  }
-  bool Open(bool object) {
-    if (++depth_ > common::kMaxJsonDepth) throw common::JsonTooDeep();
-    if (skipFrom_) return true;
-    if (cell_) {  // an array or object as a cell key's value: of the wrong type, whatever it holds
-      if (field_ >= 0) cell_->TakeContainer(field_);
-      skipFrom_ = depth_;
-      return true;
-    }
-    if (depth_ == kCellDepth) {
-      if (!object) {  // never looked into: an array is no cell
-        skipFrom_ = depth_;
-        return dom_.value(ordered_json::array());
-      }
-      cells_.emplace_back();
-      cell_ = &cells_.back();
-      field_ = -1;
-      return dom_.value(ordered_json::binary({}, cells_.size() - 1));
-    }
-    return object ? dom_.start_object() : dom_.start_array();
-  }
-  bool Close() {
-    const int closing = depth_--;
-    if (skipFrom_) {
-      if (closing == skipFrom_) skipFrom_ = 0;
-      return true;
-    }
-    if (cell_ && closing == kCellDepth) {
-      cell_ = nullptr;
-      return true;
-    }
-    return dom_.end_object();
+  bool Scalar(ordered_json v);
+  bool Open(bool object);
+  bool Close();
+  // The value that comes next, when it is an element of a column array.
+  Next ElementNext() {
+    if (depth_ != kColumn) return Next::Keep;
+    if (firstElementSeen_) return Next::Drop;  // only the first element is ever read
+    firstElementSeen_ = true;
+    return Next::Keep;
   }
 
   common::OrderedJsonBuilder dom_;
   std::vector<CellRead>& cells_;
+  std::string componentName_;
   std::string_view text_;
   QString path_;
   int depth_ = 0;
-  int skipFrom_ = 0;  // depth of the container being skipped, 0 when none
+  int skipFrom_ = 0;  // depth of the container being dropped, 0 when none
+  Next next_ = Next::Keep;
+  size_t row0_ = std::string::npos;  // place of "row0" in the grid object
+  bool firstElementSeen_ = false;    // in the open column array
   CellRead* cell_ = nullptr;
   int field_ = -1;
 };
+
+bool LayoutSax::key(std::string& k) {
+  if (skipFrom_) return true;
+  if (cell_) {
+    field_ = CellKeyIndex(k);
+    return true;
+  }
+  switch (depth_) {
+    case kRoot: {
+      const bool mine = k == componentName_;
+      if (!mine && k != "ConfigName" && k != "Version") {
+        next_ = Next::Drop;
+        return true;
+      }
+      dom_.Key(k);
+      next_ = mine ? Next::Keep : Next::KeepScalar;
+      return true;
+    }
+    case kGrid: {
+      const bool setting = IsSettingKey(k);
+      const bool row0 = row0_ == std::string::npos && k.size() == 4 &&
+                        AsciiUpper(ToText(QString::fromStdString(k))) == U"ROW0";
+      const size_t at = dom_.Key(k, kMaxGridMembers);
+      if (at == std::string::npos) throw std::runtime_error("布局文件中表格的成员过多，已拒绝读取");
+      if (row0 && at == dom_.Size() - 1) row0_ = at;
+      const bool row = row0_ != std::string::npos && at >= row0_ && at - row0_ <= static_cast<size_t>(kMaxGridCount);
+      next_ = row ? Next::Keep : setting ? Next::KeepScalar : Next::Placeholder;
+      return true;
+    }
+    case kRow: {
+      // Columns past the widest grid are never read; keys already there still take a
+      // later value.
+      const size_t at = dom_.Key(k, static_cast<size_t>(kMaxGridCount) + 1);
+      next_ = at == std::string::npos ? Next::Drop : Next::Keep;
+      return true;
+    }
+    default:
+      return dom_.key(k);
+  }
+}
+
+bool LayoutSax::Scalar(ordered_json v) {
+  if (skipFrom_) return true;
+  if (cell_) {
+    if (field_ >= 0) cell_->Take(field_, v);
+    return true;
+  }
+  Next next = std::exchange(next_, Next::Keep);
+  if (depth_ == kColumn) next = ElementNext();
+  if (next == Next::Drop) return true;
+  if (next == Next::Placeholder || (depth_ == kColumn || depth_ == kRow)) return dom_.value(nullptr);
+  return dom_.value(std::move(v));
+}
+
+bool LayoutSax::Open(bool object) {
+  if (++depth_ > common::kMaxJsonDepth) throw common::JsonTooDeep();
+  if (skipFrom_) return true;
+  if (cell_) {  // an array or object as a cell key's value: of the wrong type, whatever it holds
+    if (field_ >= 0) cell_->TakeContainer(field_);
+    skipFrom_ = depth_;
+    return true;
+  }
+  // depth_ now counts the container being opened; its holder is at depth_ - 1.
+  const int holder = depth_ - 1;
+  Next next = std::exchange(next_, Next::Keep);
+  if (holder == kColumn) next = ElementNext();
+  if (holder == 0) next = object ? Next::Keep : Next::KeepScalar;  // the root: an array is no layout
+  if (next == Next::Drop) {
+    skipFrom_ = depth_;
+    return true;
+  }
+  // Containers where the reader wants an object it walks, or a cell object, are kept;
+  // anywhere else only their kind counts, and null stands for them just as well.
+  const bool kept = next == Next::Keep && object &&
+                    (holder == 0 || holder == kRoot || holder == kGrid || holder == kColumn);
+  const bool columnArray = next == Next::Keep && !object && holder == kRow;
+  if (!kept && !columnArray) {
+    skipFrom_ = depth_;
+    return dom_.value(nullptr);
+  }
+  if (holder == kColumn) {
+    if (cells_.size() >= kMaxCellReads) throw std::runtime_error("布局文件中的单元格过多，已拒绝读取");
+    cells_.emplace_back();
+    cell_ = &cells_.back();
+    field_ = -1;
+    return dom_.value(ordered_json::binary({}, cells_.size() - 1));
+  }
+  if (holder == kRoot) row0_ = std::string::npos;  // a repeated grid member starts afresh
+  if (columnArray) firstElementSeen_ = false;
+  return object ? dom_.start_object() : dom_.start_array();
+}
+
+bool LayoutSax::Close() {
+  const int closing = depth_--;
+  if (skipFrom_) {
+    if (closing == skipFrom_) skipFrom_ = 0;
+    return true;
+  }
+  if (cell_ && closing == kCell) {
+    cell_ = nullptr;
+    return true;
+  }
+  return dom_.end_object();
+}
 
 // Reads what parse left in root and cells into grid.
 bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, GridModel& grid) {
@@ -446,11 +543,13 @@ bool ReadLayoutWith(GridModel& grid, std::string_view text, const QString& path,
   ordered_json root;
   std::vector<CellRead> cells;
   try {
-    LayoutSax sax(root, cells, text, path);
+    LayoutSax sax(root, cells, Utf8(grid.componentName), text, path);
     parse(sax);
   } catch (const common::JsonSyntaxError& e) {
     throw std::runtime_error("布局文件不是有效的 JSON，" + e.Detail());
-  } catch (const std::exception& e) {
+  } catch (const common::JsonTooDeep& e) {
+    throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
+  } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
   }
   return ReadParsedLayout(root, cells, grid);

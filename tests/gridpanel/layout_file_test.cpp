@@ -225,6 +225,17 @@ TEST(LayoutFile, ManyKeysAndRepeatedRowsReadAsOneOrderedDocument) {
   ASSERT_TRUE(ReadLayoutText(text, read));
   EXPECT_EQ(read.cells.At(0, 1).str, "later");
   EXPECT_EQ(read.cells.At(1, 3).ComponentName, "Edit1");
+
+  // More cell objects than a grid can hold, by repeating one column key, are refused.
+  std::string repeated = R"({"ConfigName":"KXGridPanelComponentConfig","KXGridPanelComponent1":{"row0":{)";
+  for (int i = 0; i <= (kMaxGridCount + 1) * (kMaxGridCount + 1); ++i) repeated += R"("c":[{}],)";
+  repeated += R"("c":[{}]}}})";
+  try {
+    ReadLayoutText(repeated, read);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "布局文件中的单元格过多，已拒绝读取");
+  }
 }
 
 TEST(LayoutFile, CountsAndSizesAreClampedBeforeCellsAreMade) {
