@@ -91,8 +91,6 @@ std::string Reason(const nlohmann::detail::exception& ex) {
 
 JsonSyntaxError::JsonSyntaxError(int id, size_t line, size_t column, const std::string& reason)
     : nlohmann::json::exception(id, ("JSON 格式错误，" + Where(line, column) + "：" + reason).c_str()),
-      line_(line),
-      column_(column),
       detail_(Where(line, column) + "：" + reason) {}
 
 void ThrowJsonSyntaxError(std::string_view text, size_t position, const nlohmann::detail::exception& ex) {

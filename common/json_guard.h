@@ -24,7 +24,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // to the parser.
 int JsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 
-// Refused before parsing: nested deeper than kMaxJsonDepth.
+// Refused: nested deeper than kMaxJsonDepth (before parsing, or while parsing by a
+// reader that parses a file as it reads it).
 class JsonTooDeep : public std::runtime_error {
  public:
   JsonTooDeep();
@@ -36,13 +37,10 @@ class JsonTooDeep : public std::runtime_error {
 class JsonSyntaxError : public nlohmann::json::exception {
  public:
   JsonSyntaxError(int id, size_t line, size_t column, const std::string& reason);
-  size_t Line() const { return line_; }
-  size_t Column() const { return column_; }
   // "第 3 行第 14 列：…" without the leading words of what().
   const std::string& Detail() const { return detail_; }
 
  private:
-  size_t line_, column_;
   std::string detail_;
 };
 

@@ -30,7 +30,9 @@ void WriteLayoutFile(const GridModel& grid, const QString& path);
 // no layout at all (grid unchanged). Malformed JSON, a missing key or a value of
 // the wrong type throws std::runtime_error, and the grid stays as it was: it is
 // changed only after the whole grid was read. Counts are held to 0..kMaxGridCount
-// and sizes to sane ranges before any cell is made.
+// and sizes to sane ranges before any cell is made; cell texts and font names are
+// cut to the cell's byte widths. A grid object of over a million members, or more
+// cell objects than the largest grid reads, is refused the same way.
 bool ReadLayoutText(std::string_view text, GridModel& grid);
 // The same for the file at path, read as it is parsed; a file above
 // kMaxLayoutFileBytes or one that cannot be opened throws std::runtime_error.
