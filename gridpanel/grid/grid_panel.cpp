@@ -115,6 +115,7 @@ void TKXGridPanelComponent::SetRunEdit(bool v) {
 void TKXGridPanelComponent::SetRowCount(int n) {
   grid_.s.RowCount = ClampCount(n);
   grid_.NewCellArray();
+  cellsSetUp_ = false;
   laidOut_ = false;
   update();
 }
@@ -122,6 +123,7 @@ void TKXGridPanelComponent::SetRowCount(int n) {
 void TKXGridPanelComponent::SetColCount(int n) {
   grid_.s.ColCount = ClampCount(n);
   grid_.NewCellArray();
+  cellsSetUp_ = false;
   laidOut_ = false;
   update();
 }
@@ -134,6 +136,7 @@ void TKXGridPanelComponent::SetCurrentCell(int row, int col) {
 
 void TKXGridPanelComponent::SetLines(const QStringList& lines) {
   laidOut_ = false;
+  KeepCellsBeforeSetup();  // drawing the lines rebuilds the cells of their table
   TCustomText::SetLines(lines);
   if (!Lines().isEmpty() && !Tables().empty()) BuildTableCells(0);
   if (SetupCells()) LayoutCells();
@@ -147,30 +150,40 @@ void TKXGridPanelComponent::EnsureLaidOut() {
 void TKXGridPanelComponent::LayOutForPaint() {
   if (!laidOut_) {
     grid_.componentName = objectName();
-    if (LayoutLines() && !Tables().empty()) BuildTableCells(0);
+    if (LayoutLines() && !Tables().empty()) {
+      KeepCellsBeforeSetup();
+      BuildTableCells(0);
+    }
     SetupCells();
   }
   if (!grid_.cells.Empty()) DrawCells();
 }
 
 bool TKXGridPanelComponent::SetupCells() {
+  // The sizes the grid's cells were made for, before this setup divides the control anew.
+  const int madeForColWidth = grid_.s.ColWidth, madeForRowHeight = grid_.s.RowHeight;
   grid_.ComputeCellSize(bitmap_.width(), bitmap_.height());
   const QString file = BaseFile(configFileName_);
+  std::optional<GridModel> before = std::move(beforeSetup_);
+  beforeSetup_.reset();
   if (!file.isEmpty() && QFileInfo(file).isFile()) {
-    if (ReadLayoutForSetup(file)) {
-      lastSetUp_ = grid_;
+    if (ReadLayoutForSetup(file)) return true;
+    // An unreadable file leaves the grid with the cells it has: those of the last
+    // setup as edited since (cell dialog, paste, clear, column drags), with the counts
+    // they have; settings changed since stay. A grid whose cells were never set up is
+    // set up as if there were no file.
+    if (before) {
+      grid_.cells = std::move(before->cells);
+      grid_.s.RowCount = before->s.RowCount;
+      grid_.s.ColCount = before->s.ColCount;
+      grid_.s.ColWidth = before->s.ColWidth;
+      grid_.s.RowHeight = before->s.RowHeight;
+      grid_.RescaleCells(bitmap_.width(), bitmap_.height());
       return true;
     }
-    // An unreadable file leaves the grid as it was; a grid that was never set up is
-    // set up as if there were no file.
-    if (lastSetUp_) {
-      // The cells and the sizes they were made for; settings changed since stay.
-      const GridSettings& was = lastSetUp_->s;
-      grid_.cells = lastSetUp_->cells;
-      grid_.s.RowCount = was.RowCount;
-      grid_.s.ColCount = was.ColCount;
-      grid_.s.ColWidth = was.ColWidth;
-      grid_.s.RowHeight = was.RowHeight;
+    if (cellsSetUp_) {
+      grid_.s.ColWidth = madeForColWidth;
+      grid_.s.RowHeight = madeForRowHeight;
       grid_.RescaleCells(bitmap_.width(), bitmap_.height());
       return true;
     }
@@ -187,19 +200,23 @@ bool TKXGridPanelComponent::SetupCells() {
     grid_.NewCellArray();
   }
   grid_.SetupGeometry(rows, cols);
-  lastSetUp_ = grid_;
+  cellsSetUp_ = true;
   return true;
+}
+
+void TKXGridPanelComponent::KeepCellsBeforeSetup() {
+  beforeSetup_.reset();
+  // Only a layout file can fail to read; without one nothing falls back.
+  const QString file = BaseFile(configFileName_);
+  if (cellsSetUp_ && !file.isEmpty() && QFileInfo(file).isFile()) beforeSetup_ = grid_;
 }
 
 bool TKXGridPanelComponent::ReadLayout(const QString& path) {
   const QString file = path.trimmed().isEmpty() ? BaseFile(configFileName_) : path;
   if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
-  QFile f(file);
-  if (f.size() > kMaxLayoutFileBytes) throw std::runtime_error("布局文件过大");
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("无法读取布局文件：" + f.errorString()).toStdString());
-  const QByteArray text = f.readAll();
   grid_.componentName = objectName();
-  if (ReadLayoutText(std::string_view(text.constData(), static_cast<size_t>(text.size())), grid_)) {
+  if (ReadLayoutFromFile(file, grid_)) {
+    cellsSetUp_ = true;
     // The file's sizes are scaled to the control's present size.
     laidOut_ = true;
     if (grid_.RescaleCells(bitmap_.width(), bitmap_.height())) LayoutCells();
@@ -312,6 +329,7 @@ void TKXGridPanelComponent::DrawCells() {
         continue;
       }
       if (cell.Align == 0) cell.Align = 2;
+      if (cell.str.isEmpty()) continue;  // nothing to fit, fill or draw
       const QFont f = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
       const QString shown = FitTextToWidth(f, cell.str, cell.Width);
       const int w = MeasureMarkedText(f, shown);
@@ -319,7 +337,7 @@ void TKXGridPanelComponent::DrawCells() {
       if (cell.Align == 2) tx = (cell.Width - w) / 2 + x;
       else if (cell.Align == 3) tx = cell.Width + x - w - pad;
       const int ty = cell.y + std::abs(cell.Height - h) / 2;
-      if (!cell.str.isEmpty() && cell.TextCellColor != 0)
+      if (cell.TextCellColor != 0)
         p.fillRect(QRect(x + 1, cell.y + 1, cell.Width - 1, cell.Height - 1), ToQColor(cell.TextCellColor));
       p.setFont(f);
       p.setPen(ToQColor(cell.FontColor));
@@ -654,6 +672,7 @@ bool TKXGridPanelComponent::EditCellDialog() {
 
 void TKXGridPanelComponent::ApplyDialogChanges() {
   ResetCellGeometry();
+  cellsSetUp_ = true;
   laidOut_ = false;  // controls move to their new cells
   LayoutCells();
   emit Modified();

@@ -135,6 +135,7 @@ class TKXGridPanelComponent : public TCustomText {
   // Reads the layout file during a setup; false when it cannot be read. Such a file is
   // reported once and then left alone until it changes.
   bool ReadLayoutForSetup(const QString& file);
+  void KeepCellsBeforeSetup();
 
   QString configFileName_ = QStringLiteral("KXGridPanelConfig.cfg");
   bool laidOut_ = false;
@@ -151,8 +152,12 @@ class TKXGridPanelComponent : public TCustomText {
   QList<QPointer<QWidget>> watched_;
   // The layout file as it was when reading it last failed (path, size, time).
   QString failedLayout_;
-  // The grid as the last setup left it, for a setup whose layout file is unreadable.
-  std::optional<GridModel> lastSetUp_;
+  // The cells have been given their sizes by a setup, a layout file or the cell dialog
+  // (a count change makes a blank array that has not).
+  bool cellsSetUp_ = false;
+  // The grid as it was before a setup rebuilt its cells from the table in Lines: what
+  // a setup whose layout file is unreadable keeps.
+  std::optional<GridModel> beforeSetup_;
 };
 
 }  // namespace gridpanel

@@ -1,10 +1,19 @@
 #include "gridpanel/layout/layout_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
 
 #include "common/json_guard.h"
 
@@ -18,53 +27,175 @@ namespace {
 constexpr long long kMaxPixels = 1'000'000;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
-QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
-ordered_json CellJson(const TCell& c) {
-  ordered_json j = ordered_json::object();
-  j["x"] = c.x;
-  j["y"] = c.y;
-  j["Gap"] = c.Gap;
-  j["Width"] = c.Width;
-  j["Height"] = c.Height;
-  j["ColMerge"] = c.ColMerge;
-  j["RowMerge"] = c.RowMerge;
-  j["DispType"] = c.DispType;
-  j["str"] = Utf8(c.str);
-  j["Color"] = c.Color;
-  j["Align"] = c.Align;
-  j["FontName"] = Utf8(c.FontName);
-  j["FontSize"] = c.FontSize;
-  j["FontStyle"] = c.FontStyle;
-  j["FontColor"] = c.FontColor;
-  j["ComponentType"] = Utf8(c.ComponentType);
-  j["ComponentName"] = Utf8(c.ComponentName);
-  j["Visible"] = c.Visible;
-  j["DrawTop"] = c.DrawTop;
-  j["DrawLeft"] = c.DrawLeft;
-  j["DrawBottom"] = c.DrawBottom;
-  j["DrawRight"] = c.DrawRight;
-  j["LineStyle"] = c.LineStyle;
-  j["TopLineStyle"] = c.TopLineStyle;
-  j["LeftLineStyle"] = c.LeftLineStyle;
-  j["BottomLineStyle"] = c.BottomLineStyle;
-  j["RightLineStyle"] = c.RightLineStyle;
-  j["TextCellColor"] = c.TextCellColor;
-  return j;
+// The cell keys in the order they are written and read, with the field each fills.
+// Texts are held to the cell's byte widths: a longer one could only come from a file
+// edited by hand, and would make every repaint walk all of it.
+struct CellKey {
+  const char* name;
+  std::variant<int TCell::*, Colour TCell::*, bool TCell::*, QString TCell::*> field;
+  long long lo = -kMaxPixels, hi = kMaxPixels;
+  size_t maxBytes = std::string::npos;
+};
+const CellKey kCellKeys[] = {
+    {"x", &TCell::x}, {"y", &TCell::y}, {"Gap", &TCell::Gap}, {"Width", &TCell::Width},
+    {"Height", &TCell::Height}, {"ColMerge", &TCell::ColMerge, 0, kMaxGridCount},
+    {"RowMerge", &TCell::RowMerge, 0, kMaxGridCount}, {"DispType", &TCell::DispType},
+    {"str", &TCell::str, 0, 0, kStrBytes}, {"Color", &TCell::Color, 0, 0xFFFFFFFFLL}, {"Align", &TCell::Align},
+    {"FontName", &TCell::FontName, 0, 0, kFontNameBytes}, {"FontSize", &TCell::FontSize},
+    {"FontStyle", &TCell::FontStyle}, {"FontColor", &TCell::FontColor, 0, 0xFFFFFFFFLL},
+    {"ComponentType", &TCell::ComponentType}, {"ComponentName", &TCell::ComponentName},
+    {"Visible", &TCell::Visible}, {"DrawTop", &TCell::DrawTop}, {"DrawLeft", &TCell::DrawLeft},
+    {"DrawBottom", &TCell::DrawBottom}, {"DrawRight", &TCell::DrawRight}, {"LineStyle", &TCell::LineStyle},
+    {"TopLineStyle", &TCell::TopLineStyle}, {"LeftLineStyle", &TCell::LeftLineStyle},
+    {"BottomLineStyle", &TCell::BottomLineStyle}, {"RightLineStyle", &TCell::RightLineStyle},
+    {"TextCellColor", &TCell::TextCellColor, 0, 0xFFFFFFFFLL},
+};
+constexpr int kCellKeyCount = static_cast<int>(std::size(kCellKeys));
+constexpr int kGapKey = 2, kTextCellColorKey = kCellKeyCount - 1;
+static_assert(kCellKeyCount <= 32);
+
+// The file's text written as it is made, member by member, in the shape the ordered
+// JSON formatter gives with an indent of 2: a 500 x 500 grid is some 200 MB of text,
+// which must never be held as a document as well.
+class LayoutWriter {
+ public:
+  // spill takes the text written so far and empties it.
+  explicit LayoutWriter(std::function<void(std::string&)> spill) : spill_(std::move(spill)) {}
+
+  void Open(char bracket) {
+    buf_ += bracket;
+    ++depth_;
+    first_ = true;
+  }
+  // Containers written here are never empty.
+  void Close(char bracket) {
+    --depth_;
+    NewLine();
+    buf_ += bracket;
+    first_ = false;
+    if (buf_.size() >= kSpillBytes) spill_(buf_);
+  }
+  void Key(std::string_view key) {
+    Next();
+    Quoted(key);
+    buf_ += ": ";
+  }
+  void Element() { Next(); }
+  void Number(std::string_view key, long long v) {
+    Key(key);
+    buf_ += std::to_string(v);
+  }
+  void Flag(std::string_view key, bool v) {
+    Key(key);
+    buf_ += v ? "true" : "false";
+  }
+  void Text(std::string_view key, const QString& v) {
+    Key(key);
+    Quoted(Utf8(v));
+  }
+  void Finish() { spill_(buf_); }
+
+ private:
+  static constexpr size_t kSpillBytes = 1 << 20;
+  void NewLine() {
+    buf_ += '\n';
+    buf_.append(static_cast<size_t>(depth_) * 2, ' ');
+  }
+  void Next() {
+    if (!first_) buf_ += ',';
+    first_ = false;
+    NewLine();
+  }
+  // Plain ASCII is written as it is; anything else is escaped by the formatter itself.
+  void Quoted(std::string_view s) {
+    const bool plain = std::all_of(s.begin(), s.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\'; });
+    if (plain) {
+      buf_ += '"';
+      buf_ += s;
+      buf_ += '"';
+    } else {
+      buf_ += ordered_json(std::string(s)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    }
+  }
+
+  std::function<void(std::string&)> spill_;
+  std::string buf_;
+  int depth_ = 0;
+  bool first_ = true;
+};
+
+void WriteCell(LayoutWriter& w, const TCell& c) {
+  w.Open('{');
+  for (const CellKey& key : kCellKeys)
+    std::visit(
+        [&](auto member) {
+          using Field = std::remove_cv_t<std::remove_reference_t<decltype(c.*member)>>;
+          if constexpr (std::is_same_v<Field, bool>) w.Flag(key.name, c.*member);
+          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member);
+          else w.Number(key.name, c.*member);
+        },
+        key.field);
+  w.Close('}');
+}
+
+void WriteLayout(LayoutWriter& w, const GridModel& grid) {
+  const GridSettings& s = grid.s;
+  w.Open('{');
+  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName));
+  w.Text("Version", QString::fromLatin1(kLayoutVersion));
+  w.Key(Utf8(grid.componentName));
+  w.Open('{');
+  w.Text("ComponentName", grid.componentName);
+  w.Number("FRowcount", s.RowCount);
+  w.Number("FColcount", s.ColCount);
+  w.Number("FCellLineColor", s.CellLineColor);
+  w.Flag("FColSizing", s.ColSizing);
+  w.Flag("FRowSizing", s.RowSizing);
+  w.Number("FCellLineStyle", s.CellLineStyle);
+  w.Number("FColWidth", s.ColWidth);
+  w.Number("FRowHeight", s.RowHeight);
+  w.Number("FTableWidth", s.TableWidth);
+  w.Number("FTableHeight", s.TableHeight);
+  w.Number("FGap", s.Gap);
+  w.Flag("FBorder", s.Border);
+  w.Number("FEditFontFocusColor", s.EditFontFocusColor);
+  w.Number("FEditFocusColor", s.EditFocusColor);
+  w.Text("FBackImageFile", s.BackImageFile);
+  w.Flag("FShowBackImage", s.ShowBackImage);
+  w.Flag("FRunEdit", s.RunEdit);
+  const TCell blank;
+  for (int r = 0; r < s.RowCount; ++r) {
+    w.Key("row" + std::to_string(r));
+    w.Open('{');
+    for (int c = 0; c <= s.ColCount; ++c) {
+      const TCell* cell = grid.cells.Find(r, c);
+      w.Key("col" + std::to_string(c));
+      w.Open('[');
+      w.Element();
+      WriteCell(w, cell ? *cell : blank);
+      w.Close(']');
+    }
+    w.Close('}');
+  }
+  w.Close('}');
+  w.Close('}');
+  w.Finish();
 }
 
 [[noreturn]] void WrongType(const char* key) {
   throw std::runtime_error(std::string("布局文件中“") + key + "”的值类型不符");
 }
+[[noreturn]] void Missing(const char* key) { throw std::runtime_error(std::string("布局文件缺少“") + key + "”"); }
 
 const ordered_json& Member(const ordered_json& obj, const char* key) {
   const auto it = obj.find(key);
-  if (it == obj.end()) throw std::runtime_error(std::string("布局文件缺少“") + key + "”");
+  if (it == obj.end()) Missing(key);
   return *it;
 }
 
-long long Number(const ordered_json& obj, const char* key, long long lo, long long hi) {
-  const ordered_json& v = Member(obj, key);
+// A number held to lo..hi (fractions cut off); none for a value of another type.
+std::optional<long long> NumberIn(const ordered_json& v, long long lo, long long hi) {
   if (v.is_number_integer() && !v.is_number_unsigned()) return std::clamp<long long>(v.get<long long>(), lo, hi);
   if (v.is_number_unsigned()) {
     const auto u = v.get<unsigned long long>();
@@ -74,9 +205,20 @@ long long Number(const ordered_json& obj, const char* key, long long lo, long lo
     const double d = v.get<double>();
     return d <= static_cast<double>(lo) ? lo : d >= static_cast<double>(hi) ? hi : static_cast<long long>(d);
   }
-  WrongType(key);
+  return std::nullopt;
 }
 
+// A text cut to maxBytes of UTF-8, never inside a character.
+QString TextOf(const ordered_json& v, size_t maxBytes) {
+  const std::string_view head = Utf8Head(v.get_ref<const std::string&>(), maxBytes);
+  return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
+}
+
+long long Number(const ordered_json& obj, const char* key, long long lo, long long hi) {
+  const std::optional<long long> n = NumberIn(Member(obj, key), lo, hi);
+  if (!n) WrongType(key);
+  return *n;
+}
 int Int(const ordered_json& obj, const char* key) {
   return static_cast<int>(Number(obj, key, -kMaxPixels, kMaxPixels));
 }
@@ -91,108 +233,256 @@ bool Bool(const ordered_json& obj, const char* key) {
 QString Str(const ordered_json& obj, const char* key) {
   const ordered_json& v = Member(obj, key);
   if (!v.is_string()) WrongType(key);
-  return FromUtf8(v.get<std::string>());
+  return TextOf(v, std::string::npos);
 }
 
-void ReadCell(const ordered_json& j, TCell& c, long long version) {
-  c.x = Int(j, "x");
-  c.y = Int(j, "y");
-  if (version > 90910) c.Gap = Int(j, "Gap");
-  c.Width = Int(j, "Width");
-  c.Height = Int(j, "Height");
-  c.ColMerge = ClampCount(Number(j, "ColMerge", 0, kMaxGridCount));
-  c.RowMerge = ClampCount(Number(j, "RowMerge", 0, kMaxGridCount));
-  c.DispType = Int(j, "DispType");
-  c.str = Str(j, "str");
-  c.Color = Col(j, "Color");
-  c.Align = Int(j, "Align");
-  c.FontName = Str(j, "FontName");
-  c.FontSize = Int(j, "FontSize");
-  c.FontStyle = Int(j, "FontStyle");
-  c.FontColor = Col(j, "FontColor");
-  c.ComponentType = Str(j, "ComponentType");
-  c.ComponentName = Str(j, "ComponentName");
-  c.Visible = Bool(j, "Visible");
-  c.DrawTop = Bool(j, "DrawTop");
-  c.DrawLeft = Bool(j, "DrawLeft");
-  c.DrawBottom = Bool(j, "DrawBottom");
-  c.DrawRight = Bool(j, "DrawRight");
-  c.LineStyle = Int(j, "LineStyle");
-  c.TopLineStyle = Int(j, "TopLineStyle");
-  c.LeftLineStyle = Int(j, "LeftLineStyle");
-  c.BottomLineStyle = Int(j, "BottomLineStyle");
-  c.RightLineStyle = Int(j, "RightLineStyle");
-  if (version >= 1000001) c.TextCellColor = Col(j, "TextCellColor");
+int CellKeyIndex(const std::string& key) {
+  static const std::unordered_map<std::string, int> index = [] {
+    std::unordered_map<std::string, int> m;
+    for (int i = 0; i < kCellKeyCount; ++i) m.emplace(kCellKeys[i].name, i);
+    return m;
+  }();
+  const auto it = index.find(key);
+  return it == index.end() ? -1 : it->second;
 }
 
-}  // namespace
+// A cell object as the parser met it, kept as the cell it gives and which of its
+// keys were missing or of the wrong type: which of those matter depends on the file's
+// version, and that may come after the cells.
+struct CellRead {
+  static constexpr uint32_t kAll = (1ull << kCellKeyCount) - 1;
+  TCell cell;
+  uint32_t missing = kAll, wrong = 0;
 
-long long LayoutVersionNumber(std::string_view version) {
-  static constexpr long long kWeights[] = {1000000, 10000, 100, 1};
-  long long v = 0;
-  size_t start = 0;
-  for (int part = 0; part < 4 && start <= version.size(); ++part) {
-    size_t dot = version.find('.', start);
-    if (dot == std::string_view::npos) dot = version.size();
-    const QString text = QString::fromUtf8(version.substr(start, dot - start));
-    v += static_cast<long long>(WholeNumber(ToText(text))) * kWeights[part];
-    start = dot + 1;
+  void Take(int k, const ordered_json& v) {
+    const uint32_t bit = 1u << k;
+    missing &= ~bit;
+    const CellKey& key = kCellKeys[k];
+    const bool ok = std::visit(
+        [&](auto member) {
+          using Field = std::remove_reference_t<decltype(cell.*member)>;
+          if constexpr (std::is_same_v<Field, bool>) {
+            if (!v.is_boolean()) return false;
+            cell.*member = v.get<bool>();
+          } else if constexpr (std::is_same_v<Field, QString>) {
+            if (!v.is_string()) return false;
+            cell.*member = TextOf(v, key.maxBytes);
+          } else {
+            const std::optional<long long> n = NumberIn(v, key.lo, key.hi);
+            if (!n) return false;
+            cell.*member = static_cast<Field>(*n);
+          }
+          return true;
+        },
+        key.field);
+    wrong = ok ? wrong & ~bit : wrong | bit;
   }
-  return v;
-}
-
-QByteArray LayoutJson(const GridModel& grid) {
-  const GridSettings& s = grid.s;
-  ordered_json root = ordered_json::object();
-  root["ConfigName"] = kLayoutConfigName;
-  root["Version"] = kLayoutVersion;
-  ordered_json g = ordered_json::object();
-  g["ComponentName"] = Utf8(grid.componentName);
-  g["FRowcount"] = s.RowCount;
-  g["FColcount"] = s.ColCount;
-  g["FCellLineColor"] = s.CellLineColor;
-  g["FColSizing"] = s.ColSizing;
-  g["FRowSizing"] = s.RowSizing;
-  g["FCellLineStyle"] = s.CellLineStyle;
-  g["FColWidth"] = s.ColWidth;
-  g["FRowHeight"] = s.RowHeight;
-  g["FTableWidth"] = s.TableWidth;
-  g["FTableHeight"] = s.TableHeight;
-  g["FGap"] = s.Gap;
-  g["FBorder"] = s.Border;
-  g["FEditFontFocusColor"] = s.EditFontFocusColor;
-  g["FEditFocusColor"] = s.EditFocusColor;
-  g["FBackImageFile"] = Utf8(s.BackImageFile);
-  g["FShowBackImage"] = s.ShowBackImage;
-  g["FRunEdit"] = s.RunEdit;
-  const TCell blank;
-  for (int r = 0; r < s.RowCount; ++r) {
-    ordered_json row = ordered_json::object();
-    for (int c = 0; c <= s.ColCount; ++c) {
-      const TCell* cell = grid.cells.Find(r, c);
-      row["col" + std::to_string(c)] = ordered_json::array({CellJson(cell ? *cell : blank)});
+  void TakeContainer(int k) {
+    missing &= ~(1u << k);
+    wrong |= 1u << k;
+  }
+  // The cell as the version reads it, or the first fault in reading order.
+  TCell Result(long long version) && {
+    for (int k = 0; k < kCellKeyCount; ++k) {
+      if ((k == kGapKey && version <= 90910) || (k == kTextCellColorKey && version < 1000001)) continue;
+      if (missing & (1u << k)) Missing(kCellKeys[k].name);
+      if (wrong & (1u << k)) WrongType(kCellKeys[k].name);
     }
-    g["row" + std::to_string(r)] = std::move(row);
+    if (version <= 90910) cell.Gap = 0;
+    if (version < 1000001) cell.TextCellColor = 0;
+    return std::move(cell);
   }
-  root[Utf8(grid.componentName)] = std::move(g);
-  const std::string text = root.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+};
+
+// The grid object's scalar settings, looked up by name wherever they stand.
+bool IsSettingKey(const std::string& key) {
+  static constexpr std::string_view kSettings[] = {
+      "FRowcount",      "FColcount",   "FCellLineColor", "FColSizing", "FRowSizing", "FCellLineStyle",
+      "FColWidth",      "FRowHeight",  "FTableWidth",    "FTableHeight", "FGap",     "FBorder",
+      "FEditFontFocusColor", "FEditFocusColor", "FBackImageFile", "FShowBackImage"};
+  return std::find(std::begin(kSettings), std::end(kSettings), key) != std::end(kSettings);
 }
 
-void WriteLayoutFile(const GridModel& grid, const QString& path) {
-  const QByteArray text = LayoutJson(grid);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    throw std::runtime_error(("保存单元格设置失败：" + path + "：" + file.errorString()).toStdString());
+// Beyond this many members the grid object is refused: a real one has 18 settings and
+// at most 500 rows.
+constexpr size_t kMaxGridMembers = 1'000'000;
+// Cell objects that can be read: rows from "row0" on and columns by position, each
+// up to the array's size.
+constexpr size_t kMaxCellReads = static_cast<size_t>(kMaxGridCount + 1) * (kMaxGridCount + 1);
+
+// Reads a layout text into an ordered document of only what the reader looks at: the
+// root's "ConfigName", "Version" and this grid's object; in it the settings, and the
+// rows from "row0" on as far as a grid can reach; in a row the columns a grid can
+// have, each array with its first element. That element, a cell object, is read
+// straight into a CellRead and stands in the document as an empty binary value whose
+// subtype is its index. Anything else is parsed and dropped (a member whose place
+// counts keeps its key, with null for its value). So a 500 x 500 layout takes tens of
+// megabytes instead of a gigabyte, and a large file of other content takes none.
+// Repeated keys keep their first place and take the last value, as in the document
+// the whole text would give.
+class LayoutSax {
+ public:
+  LayoutSax(ordered_json& root, std::vector<CellRead>& cells, std::string componentName, std::string_view text,
+            const QString& path)
+      : dom_(root, text), cells_(cells), componentName_(std::move(componentName)), text_(text), path_(path) {}
+
+  bool null() { return Scalar(nullptr); }
+  bool boolean(bool v) { return Scalar(v); }
+  bool number_integer(ordered_json::number_integer_t v) { return Scalar(v); }
+  bool number_unsigned(ordered_json::number_unsigned_t v) { return Scalar(v); }
+  bool number_float(ordered_json::number_float_t v, const std::string&) { return Scalar(v); }
+  bool string(std::string& v) { return Scalar(std::move(v)); }
+  bool binary(ordered_json::binary_t&) { return true; }
+  bool start_object(size_t) { return Open(true); }
+  bool start_array(size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& k);
+  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    if (!text_.empty() || path_.isEmpty()) common::ThrowJsonSyntaxError(text_, position, ex);
+    // Read from the file: its head up to the fault gives the line and column.
+    QFile f(path_);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(static_cast<qint64>(position)) : QByteArray();
+    common::ThrowJsonSyntaxError(std::string_view(head.constData(), static_cast<size_t>(head.size())), position, ex);
+  }
+
+ private:
+  // Depths of the open containers: root object 1, grid 2, row 3, column array 4, cell 5.
+  enum { kRoot = 1, kGrid = 2, kRow = 3, kColumn = 4, kCell = 5 };
+  // What becomes of the value that comes next.
+  enum class Next { Keep, Placeholder, Drop, KeepScalar };
+
+  bool Scalar(ordered_json v);
+  bool Open(bool object);
+  bool Close();
+  // The value that comes next, when it is an element of a column array.
+  Next ElementNext() {
+    if (depth_ != kColumn) return Next::Keep;
+    if (firstElementSeen_) return Next::Drop;  // only the first element is ever read
+    firstElementSeen_ = true;
+    return Next::Keep;
+  }
+
+  common::OrderedJsonBuilder dom_;
+  std::vector<CellRead>& cells_;
+  std::string componentName_;
+  std::string_view text_;
+  QString path_;
+  int depth_ = 0;
+  int skipFrom_ = 0;  // depth of the container being dropped, 0 when none
+  Next next_ = Next::Keep;
+  size_t row0_ = std::string::npos;  // place of "row0" in the grid object
+  bool firstElementSeen_ = false;    // in the open column array
+  CellRead* cell_ = nullptr;
+  int field_ = -1;
+};
+
+bool LayoutSax::key(std::string& k) {
+  if (skipFrom_) return true;
+  if (cell_) {
+    field_ = CellKeyIndex(k);
+    return true;
+  }
+  switch (depth_) {
+    case kRoot: {
+      const bool mine = k == componentName_;
+      if (!mine && k != "ConfigName" && k != "Version") {
+        next_ = Next::Drop;
+        return true;
+      }
+      dom_.Key(k);
+      next_ = mine ? Next::Keep : Next::KeepScalar;
+      return true;
+    }
+    case kGrid: {
+      const bool setting = IsSettingKey(k);
+      const bool row0 = row0_ == std::string::npos && k.size() == 4 &&
+                        AsciiUpper(ToText(QString::fromStdString(k))) == U"ROW0";
+      const size_t at = dom_.Key(k, kMaxGridMembers);
+      if (at == std::string::npos) throw std::runtime_error("布局文件中表格的成员过多，已拒绝读取");
+      if (row0 && at == dom_.Size() - 1) row0_ = at;
+      const bool row = row0_ != std::string::npos && at >= row0_ && at - row0_ <= static_cast<size_t>(kMaxGridCount);
+      next_ = row ? Next::Keep : setting ? Next::KeepScalar : Next::Placeholder;
+      return true;
+    }
+    case kRow: {
+      // Columns past the widest grid are never read; keys already there still take a
+      // later value.
+      const size_t at = dom_.Key(k, static_cast<size_t>(kMaxGridCount) + 1);
+      next_ = at == std::string::npos ? Next::Drop : Next::Keep;
+      return true;
+    }
+    default:
+      return dom_.key(k);
+  }
 }
 
-bool ReadLayoutText(std::string_view text, GridModel& grid) {
-  ordered_json root;
-  try {
-    root = common::ParseGuardedJson(text);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
+bool LayoutSax::Scalar(ordered_json v) {
+  if (skipFrom_) return true;
+  if (cell_) {
+    if (field_ >= 0) cell_->Take(field_, v);
+    return true;
   }
+  Next next = std::exchange(next_, Next::Keep);
+  if (depth_ == kColumn) next = ElementNext();
+  if (next == Next::Drop) return true;
+  if (next == Next::Placeholder || (depth_ == kColumn || depth_ == kRow)) return dom_.value(nullptr);
+  return dom_.value(std::move(v));
+}
+
+bool LayoutSax::Open(bool object) {
+  if (++depth_ > common::kMaxJsonDepth) throw common::JsonTooDeep();
+  if (skipFrom_) return true;
+  if (cell_) {  // an array or object as a cell key's value: of the wrong type, whatever it holds
+    if (field_ >= 0) cell_->TakeContainer(field_);
+    skipFrom_ = depth_;
+    return true;
+  }
+  // depth_ now counts the container being opened; its holder is at depth_ - 1.
+  const int holder = depth_ - 1;
+  Next next = std::exchange(next_, Next::Keep);
+  if (holder == kColumn) next = ElementNext();
+  if (holder == 0) next = object ? Next::Keep : Next::KeepScalar;  // the root: an array is no layout
+  if (next == Next::Drop) {
+    skipFrom_ = depth_;
+    return true;
+  }
+  // Containers where the reader wants an object it walks, or a cell object, are kept;
+  // anywhere else only their kind counts, and null stands for them just as well.
+  const bool kept = next == Next::Keep && object &&
+                    (holder == 0 || holder == kRoot || holder == kGrid || holder == kColumn);
+  const bool columnArray = next == Next::Keep && !object && holder == kRow;
+  if (!kept && !columnArray) {
+    skipFrom_ = depth_;
+    return dom_.value(nullptr);
+  }
+  if (holder == kColumn) {
+    if (cells_.size() >= kMaxCellReads) throw std::runtime_error("布局文件中的单元格过多，已拒绝读取");
+    cells_.emplace_back();
+    cell_ = &cells_.back();
+    field_ = -1;
+    return dom_.value(ordered_json::binary({}, cells_.size() - 1));
+  }
+  if (holder == kRoot) row0_ = std::string::npos;  // a repeated grid member starts afresh
+  if (columnArray) firstElementSeen_ = false;
+  return object ? dom_.start_object() : dom_.start_array();
+}
+
+bool LayoutSax::Close() {
+  const int closing = depth_--;
+  if (skipFrom_) {
+    if (closing == skipFrom_) skipFrom_ = 0;
+    return true;
+  }
+  if (cell_ && closing == kCell) {
+    cell_ = nullptr;
+    return true;
+  }
+  return dom_.end_object();
+}
+
+// Reads what parse left in root and cells into grid.
+bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, GridModel& grid) {
   if (!root.is_object()) return false;
   const auto name = root.find("ConfigName");
   if (name == root.end() || !name->is_string() || name->get<std::string>() != kLayoutConfigName) return false;
@@ -203,7 +493,9 @@ bool ReadLayoutText(std::string_view text, GridModel& grid) {
   if (member == root.end() || !member->is_object()) return false;
   const ordered_json& g = *member;
 
-  GridModel next = grid;
+  GridModel next;
+  next.componentName = grid.componentName;
+  next.s = grid.s;
   GridSettings& s = next.s;
   s.RowCount = ClampCount(Number(g, "FRowcount", 0, kMaxGridCount));
   s.ColCount = ClampCount(Number(g, "FColcount", 0, kMaxGridCount));
@@ -236,13 +528,85 @@ bool ReadLayoutText(std::string_view text, GridModel& grid) {
     int c = 0;
     for (const auto& [colKey, col] : value.items()) {
       if (c >= next.cells.Cols()) break;
-      if (!col.is_array() || col.empty() || !col.front().is_object()) WrongType(colKey.c_str());
-      ReadCell(col.front(), next.cells.At(r, c), v);
+      if (!col.is_array() || col.empty() || !col.front().is_binary()) WrongType(colKey.c_str());
+      next.cells.At(r, c) = std::move(cells.at(col.front().get_binary().subtype())).Result(v);
       ++c;
     }
   }
   grid = std::move(next);
   return true;
+}
+
+// Parses with parse(handler), reporting a text that is no JSON in the user's words.
+template <typename Parse>
+bool ReadLayoutWith(GridModel& grid, std::string_view text, const QString& path, Parse parse) {
+  ordered_json root;
+  std::vector<CellRead> cells;
+  try {
+    LayoutSax sax(root, cells, Utf8(grid.componentName), text, path);
+    parse(sax);
+  } catch (const common::JsonSyntaxError& e) {
+    throw std::runtime_error("布局文件不是有效的 JSON，" + e.Detail());
+  } catch (const common::JsonTooDeep& e) {
+    throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
+  }
+  return ReadParsedLayout(root, cells, grid);
+}
+
+}  // namespace
+
+long long LayoutVersionNumber(std::string_view version) {
+  static constexpr long long kWeights[] = {1000000, 10000, 100, 1};
+  long long v = 0;
+  size_t start = 0;
+  for (int part = 0; part < 4 && start <= version.size(); ++part) {
+    size_t dot = version.find('.', start);
+    if (dot == std::string_view::npos) dot = version.size();
+    const QString text = QString::fromUtf8(version.substr(start, dot - start));
+    v += static_cast<long long>(WholeNumber(ToText(text))) * kWeights[part];
+    start = dot + 1;
+  }
+  return v;
+}
+
+QByteArray LayoutJson(const GridModel& grid) {
+  QByteArray text;
+  LayoutWriter w([&](std::string& part) {
+    text.append(part.data(), static_cast<qsizetype>(part.size()));
+    part.clear();
+  });
+  WriteLayout(w, grid);
+  return text;
+}
+
+void WriteLayoutFile(const GridModel& grid, const QString& path) {
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly);
+  if (ok) {
+    LayoutWriter w([&](std::string& part) {
+      ok = ok && file.write(part.data(), static_cast<qint64>(part.size())) == static_cast<qint64>(part.size());
+      part.clear();
+    });
+    WriteLayout(w, grid);
+  }
+  if (!ok || !file.commit())
+    throw std::runtime_error(("保存单元格设置失败：" + path + "：" + file.errorString()).toStdString());
+}
+
+bool ReadLayoutText(std::string_view text, GridModel& grid) {
+  return ReadLayoutWith(grid, text, QString(), [&](LayoutSax& sax) {
+    ordered_json::sax_parse(text.begin(), text.end(), &sax);
+  });
+}
+
+bool ReadLayoutFromFile(const QString& path, GridModel& grid) {
+  QFileInfo info(path);
+  if (info.size() > kMaxLayoutFileBytes) throw std::runtime_error("布局文件过大");
+  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+  if (!in) throw std::runtime_error(("无法读取布局文件：" + path).toStdString());
+  return ReadLayoutWith(grid, {}, path, [&](LayoutSax& sax) { ordered_json::sax_parse(in, &sax); });
 }
 
 }  // namespace gridpanel

@@ -11,8 +11,10 @@ namespace gridpanel {
 
 inline constexpr char kLayoutConfigName[] = "KXGridPanelComponentConfig";
 inline constexpr char kLayoutVersion[] = "1.0.0.2";
-// Larger files are refused before they are parsed.
-inline constexpr qint64 kMaxLayoutFileBytes = 64LL * 1024 * 1024;
+// Larger files are refused before they are parsed. The largest grid (500 rows of 501
+// cells with the hidden column) writes some 775 bytes a cell with empty texts; this
+// leaves over 2 KB a cell, room for a full text, font name and control names in each.
+inline constexpr qint64 kMaxLayoutFileBytes = 512LL * 1024 * 1024;
 
 // "a.b.c.d" as a × 1000000 + b × 10000 + c × 100 + d; parts that are no whole
 // number and missing parts count as 0.
@@ -28,7 +30,12 @@ void WriteLayoutFile(const GridModel& grid, const QString& path);
 // no layout at all (grid unchanged). Malformed JSON, a missing key or a value of
 // the wrong type throws std::runtime_error, and the grid stays as it was: it is
 // changed only after the whole grid was read. Counts are held to 0..kMaxGridCount
-// and sizes to sane ranges before any cell is made.
+// and sizes to sane ranges before any cell is made; cell texts and font names are
+// cut to the cell's byte widths. A grid object of over a million members, or more
+// cell objects than the largest grid reads, is refused the same way.
 bool ReadLayoutText(std::string_view text, GridModel& grid);
+// The same for the file at path, read as it is parsed; a file above
+// kMaxLayoutFileBytes or one that cannot be opened throws std::runtime_error.
+bool ReadLayoutFromFile(const QString& path, GridModel& grid);
 
 }  // namespace gridpanel

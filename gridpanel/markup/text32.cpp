@@ -63,6 +63,13 @@ Text CutToUtf8Bytes(TextView t, size_t maxBytes) {
   return Text(t.substr(0, i));
 }
 
+std::string_view Utf8Head(std::string_view utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;  // not inside a character
+  return utf8.substr(0, n);
+}
+
 std::optional<int> ParseWholeNumber(TextView t) {
   size_t i = 0;
   bool negative = false;

@@ -30,6 +30,8 @@ bool RemoveTag(Text& t, TextView needle);
 // The longest head of t that takes at most maxBytes in UTF-8, never half a character.
 Text CutToUtf8Bytes(TextView t, size_t maxBytes);
 size_t Utf8Bytes(TextView t);
+// The same for text that is UTF-8 already.
+std::string_view Utf8Head(std::string_view utf8, size_t maxBytes);
 
 // The one number reading of the markup and the cell dialog: a whole decimal number
 // "-12", "+3" or "34"; anything else (decimals, "$1F" hexadecimal, blanks, overflow)

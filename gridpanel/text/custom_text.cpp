@@ -374,7 +374,9 @@ void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y)
 
 QString TCustomText::FitTextToWidth(const QFont& font, const QString& text, int width) const {
   const MarkupContext ctx = Context();
-  if (TextWidth(font, StripTags(text, ctx)) + 5 <= width) return text;
+  // Below 5 pixels nothing fits whole, so the tags need not be taken out to see that
+  // (the narrow cells of a large grid are drawn on every paint).
+  if (width >= 5 && TextWidth(font, StripTags(text, ctx)) + 5 <= width) return text;
   Text piece;
   bool cut = false;
   GrowPieces(ToText(text), ctx, piece,

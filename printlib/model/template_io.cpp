@@ -533,6 +533,8 @@ void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString&
     doc = common::ParseGuardedJson(AText);
   } catch (const common::JsonTooDeep& e) {
     throw TemplateError(QString::fromUtf8(e.what()));
+  } catch (const common::JsonSyntaxError& e) {
+    throw TemplateError(QStringLiteral("模板格式错误：不是有效的 JSON 文本，") + QString::fromUtf8(e.Detail()));
   } catch (const nlohmann::json::exception&) {
     throw TemplateError(QStringLiteral("模板格式错误：不是有效的 JSON 文本"));
   }

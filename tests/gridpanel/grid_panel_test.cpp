@@ -18,6 +18,7 @@
 #include "gridpanel/dialog/cell_proper.h"
 #include "gridpanel/dialog/component_editor.h"
 #include "gridpanel/grid/grid_panel.h"
+#include "gridpanel/layout/layout_file.h"
 
 using namespace gridpanel;
 
@@ -300,6 +301,43 @@ TEST_F(GridForm, BrokenLayoutFileIsReportedOncePerVersion) {
   EXPECT_EQ(grid->Model().cells, before);
   EXPECT_TRUE(grid->RunEdit());
 }
+// When the layout file breaks, the grid keeps the cells it has, edits made since its
+// last setup included, and the next save writes those; a count changed since stays.
+TEST_F(GridForm, EditsSurviveABrokenLayoutFileAndAreWhatTheNextSaveWrites) {
+  for (const QStringList& lines : {QStringList(), QStringList({"|a|b|", "|-|-|", "|1|2|"})}) {
+    SCOPED_TRACE(lines.join("").toStdString());
+    QFile::remove(LayoutPath());
+    grid->SetLines(lines);
+    grid->EnsureLaidOut();
+    MutableCell(0, 1).str = "改过";
+    grid->ApplyDialogChanges();  // as the cell dialog's OK: lays out and saves
+    QFile f(LayoutPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"ConfigName\": [");
+    f.close();
+    grid->SetLines(lines);  // a setup that meets the broken file
+    grid->EnsureLaidOut();
+    EXPECT_EQ(Cell(0, 1).str, "改过");
+    grid->SaveLayout();
+    GridModel saved;
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(ReadLayoutText(f.readAll().toStdString(), saved));
+    f.close();
+    EXPECT_EQ(saved.cells.At(0, 1).str, "改过");
+  }
+
+  grid->SetLines({});
+  QFile f(LayoutPath());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("not json");
+  f.close();
+  grid->SetRowCount(3);
+  grid->EnsureLaidOut();
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(Cell(2, 1).Height, grid->Model().s.RowHeight);
+  EXPECT_GT(Cell(2, 1).Height, 0);
+}
+
 TEST_F(GridForm, CellDialogCancelChangesNothing) {
   bool formModified = false;
   grid->EnsureLaidOut();

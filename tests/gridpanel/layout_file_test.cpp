@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -49,6 +50,7 @@ TEST(LayoutFile, RoundTripIsByteIdenticalInTheKeyOrder) {
   EXPECT_EQ(read.s, g.s);
   EXPECT_EQ(read.cells.At(0, 1).str, g.cells.At(0, 1).str);
   EXPECT_EQ(LayoutText(read), first);
+  EXPECT_EQ(ordered_json::parse(first).dump(2), first);  // the formatter's own text, though written in parts
 
   const ordered_json j = ordered_json::parse(first);
   EXPECT_EQ(Keys(j), (std::vector<std::string>{"ConfigName", "Version", "KXGridPanelComponent1"}));
@@ -135,10 +137,105 @@ TEST(LayoutFile, ForeignOrBrokenFilesChangeNothing) {
   EXPECT_THROW(ReadLayoutText(std::string(100, '[') + std::string(100, ']'), read), std::runtime_error);
 
   ordered_json j = ordered_json::parse(LayoutText(sample));
-  j["KXGridPanelComponent1"]["row1"]["col2"][0]["Visible"] = "yes";
-  GridModel same = sample;
-  EXPECT_THROW(ReadLayoutText(j.dump(), same), std::runtime_error);
-  EXPECT_EQ(same.cells, sample.cells);
+  for (const ordered_json& wrong : {ordered_json("yes"), ordered_json::array({true})}) {
+    j["KXGridPanelComponent1"]["row1"]["col2"][0]["Visible"] = wrong;
+    GridModel same = sample;
+    EXPECT_THROW(ReadLayoutText(j.dump(), same), std::runtime_error);
+    EXPECT_EQ(same.cells, sample.cells);
+  }
+}
+
+// A text that is no JSON is told in Chinese with the line and column of the fault.
+TEST(LayoutFile, TextThatIsNoJsonSaysWhereInChinese) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("KXGridPanelConfig.cfg");
+  const std::string text = "{\n  \"ConfigName\": \"中文\"\n  \"Version\": 1\n}";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text.data(), static_cast<qint64>(text.size()));
+  f.close();
+  const std::string want = "布局文件不是有效的 JSON，第 3 行第 11 列：此处不应有字符串，应为“,”或“}”";
+  GridModel read;
+  for (const bool fromFile : {false, true}) {
+    try {
+      fromFile ? ReadLayoutFromFile(path, read) : ReadLayoutText(text, read);
+      ADD_FAILURE() << fromFile;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), want) << fromFile;
+    }
+  }
+}
+
+// The largest grid the counts allow writes a file that reads back to its last cell.
+TEST(LayoutFile, LargestGridReadsBackItsLastCell) {
+  GridModel g;
+  g.s.RowCount = g.s.ColCount = kMaxGridCount;
+  g.s.ColWidth = g.s.RowHeight = 2;
+  g.NewCellArray();
+  g.SetupGeometry(kMaxGridCount, kMaxGridCount);
+  g.cells.At(kMaxGridCount - 1, kMaxGridCount).str = "最后一格";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("KXGridPanelConfig.cfg");
+  WriteLayoutFile(g, path);
+  EXPECT_LE(QFileInfo(path).size(), kMaxLayoutFileBytes);
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutFromFile(path, read));
+  EXPECT_EQ(read.s.RowCount, kMaxGridCount);
+  EXPECT_EQ(read.cells.At(kMaxGridCount - 1, kMaxGridCount).str, "最后一格");
+  EXPECT_EQ(read.cells, g.cells);
+}
+
+// Texts longer than the cell's byte widths (text 255, font name 20) are cut as they
+// are read, never inside a character; a control name has no width and stays whole.
+TEST(LayoutFile, LongTextsAreCutToTheirWidthsAtRead) {
+  const QString han = QString("中").repeated(300);  // 3 bytes each
+  const struct {
+    const char* key;
+    QString text, kept;
+  } cases[] = {
+      {"str", han, QString("中").repeated(85)},
+      {"str", "a" + han, "a" + QString("中").repeated(84)},
+      {"str", QString(300, 'x'), QString(255, 'x')},
+      {"FontName", "宋体宋体宋体宋体", "宋体宋体宋体"},
+      {"ComponentName", QString(1000, 'e'), QString(1000, 'e')},
+  };
+  for (const auto& c : cases) {
+    ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
+    j["KXGridPanelComponent1"]["row0"]["col2"][0][c.key] = c.text.toStdString();
+    GridModel read;
+    ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+    const TCell& cell = read.cells.At(0, 2);
+    const std::string key = c.key;
+    const QString got = key == "str" ? cell.str : key == "FontName" ? cell.FontName : cell.ComponentName;
+    EXPECT_EQ(got, c.kept) << key << " " << c.text.size();
+  }
+}
+
+// Keys by the thousand in one object read in linear time; a repeated row keeps its
+// first place and takes its last value, as the ordered parser always gave.
+TEST(LayoutFile, ManyKeysAndRepeatedRowsReadAsOneOrderedDocument) {
+  std::string text = LayoutText(SampleGrid());
+  std::string keys;
+  for (int i = 0; i < 100000; ++i) keys += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  text.insert(text.find("\"row0\""), keys);
+  ordered_json row0 = ordered_json::parse(LayoutText(SampleGrid()))["KXGridPanelComponent1"]["row0"];
+  row0["col1"][0]["str"] = "later";
+  text.insert(text.rfind('}', text.rfind('}') - 1), ",\"row0\":" + row0.dump());
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutText(text, read));
+  EXPECT_EQ(read.cells.At(0, 1).str, "later");
+  EXPECT_EQ(read.cells.At(1, 3).ComponentName, "Edit1");
+
+  // More cell objects than a grid can hold, by repeating one column key, are refused.
+  std::string repeated = R"({"ConfigName":"KXGridPanelComponentConfig","KXGridPanelComponent1":{"row0":{)";
+  for (int i = 0; i <= (kMaxGridCount + 1) * (kMaxGridCount + 1); ++i) repeated += R"("c":[{}],)";
+  repeated += R"("c":[{}]}}})";
+  try {
+    ReadLayoutText(repeated, read);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "布局文件中的单元格过多，已拒绝读取");
+  }
 }
 
 TEST(LayoutFile, CountsAndSizesAreClampedBeforeCellsAreMade) {

@@ -44,4 +44,50 @@ TEST(JsonGuard, ParsesUpTo64LevelsAndRefusesDeeperBeforeParsing) {
   EXPECT_THROW(common::ParseGuardedJson("[1,"), nlohmann::json::exception);
 }
 
+// One object of many keys reads in linear time (the ordered map compared each new key
+// with all earlier ones); a repeated key keeps its first place and its last value, as
+// the ordered parser gives.
+TEST(JsonGuard, ManyKeysAndRepeatedKeysReadAsTheOrderedParserReadsThem) {
+  std::string many = "{";
+  for (int i = 0; i < 100000; ++i) many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  many += "\"k7\":\"again\",\"last\":[{\"k1\":1,\"k1\":2}]}";
+  const nlohmann::ordered_json big = common::ParseGuardedJson(many);
+  ASSERT_EQ(big.size(), 100001u);
+  EXPECT_EQ(big.begin().key(), "k0");
+  EXPECT_EQ(big["k7"], "again");
+  EXPECT_EQ(big["k99999"], 99999);
+  EXPECT_EQ(big["last"].dump(), R"([{"k1":2}])");
+  EXPECT_EQ(std::next(big.begin(), 7).key(), "k7");
+
+  // Around the size from which keys are indexed, the result is the ordered parser's.
+  for (const int n : {3, 15, 16, 17, 40}) {
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) text += "\"" + std::to_string(i % 11) + "\":{\"v\":" + std::to_string(i) + "},";
+    text += "\"0\":[]}";
+    EXPECT_EQ(common::ParseGuardedJson(text).dump(), nlohmann::ordered_json::parse(text).dump()) << n;
+  }
+}
+
+TEST(JsonGuard, TextThatIsNoJsonSaysWhatAndWhereInChinese) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"[1,", "JSON 格式错误，第 1 行第 4 列：文本意外结束，应为一个值"},
+      {"{\"a\" 1}", "JSON 格式错误，第 1 行第 6 列：此处不应有数字，应为“:”"},
+      {"[1 2]", "JSON 格式错误，第 1 行第 4 列：此处不应有数字，应为“,”或“]”"},
+      {"{\n  \"名称\": tru\n}", "JSON 格式错误，第 2 行第 12 列：无法识别的内容"},
+      {"[\"a\x01\"]", "JSON 格式错误，第 1 行第 4 列：字符串中有未转义的控制字符"},
+      {"[1] x", "JSON 格式错误，第 1 行第 5 列：无法识别的内容"},
+      {"[1e999]", "JSON 格式错误，第 1 行第 6 列：数字超出范围"},
+  };
+  for (const auto& c : cases) {
+    try {
+      common::ParseGuardedJson(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const common::JsonSyntaxError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+    }
+  }
+}
+
 }  // namespace

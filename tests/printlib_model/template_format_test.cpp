@@ -283,6 +283,13 @@ TEST(TemplateFormat, TemplatesThatAreNoObjectAreRefused) {
   }
 }
 
+// A text that is no JSON is told in Chinese, with where the fault lies.
+TEST(TemplateFormat, TextThatIsNoJsonSaysWhereInChinese) {
+  TprintScene s(F, 210, 297);
+  EXPECT_EQ(LoadUntilError(s, "{\"v_module\": \"F\",\n \"名称\" 1}"),
+            QStringLiteral("模板格式错误：不是有效的 JSON 文本，第 2 行第 7 列：此处不应有数字，应为“:”"));
+}
+
 TEST(TemplateFormat, DeepOrOversizedTemplatesAreRefusedWhole) {
   TprintScene deep(F, 210, 297);
   const std::string nested = std::string(60000, '[') + std::string(60000, ']');

@@ -1,0 +1,180 @@
+// The grid panel's layout file at the largest grid it accepts, and the hostile files
+// that used to freeze it. Each figure is the median of several runs of: read the
+// file, lay the grid out and repaint it (the setup a paint event runs).
+//
+//   bench_gridpanel_layout [--runs=N]       hostile layout files and templates
+//   bench_gridpanel_layout save FOLDER [full]  one save of a 500 x 500 grid, for /usr/bin/time -v;
+//                                              full: every cell a 255-byte text of <C2> tags
+//   bench_gridpanel_layout read FOLDER         one read, layout and repaint of that file, then
+//                                              one more repaint; with READER_ONLY set, the
+//                                              reader alone
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/json_guard.h"
+#include "gridpanel/grid/grid_panel.h"
+#include "gridpanel/layout/layout_file.h"
+#include "printlib/model/print_scene.h"
+#include "printlib/model/template_io.h"
+
+using namespace gridpanel;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double TimeMs(const std::function<void()>& f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+void Write(const QString& path, const std::string& text) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+  f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A grid on a form, its layout file in folder: set up, laid out and painted.
+struct Form {
+  QWidget form;
+  TKXGridPanelComponent* grid = new TKXGridPanelComponent(&form);
+  explicit Form(const QString& folder) {
+    form.resize(1000, 800);
+    grid->setGeometry(0, 0, 1000, 800);
+    grid->SetTextBaseDir(folder);
+    // Shown and mapped, so that a repaint paints; its first paint sets the grid up.
+    form.show();
+    for (int i = 0; i < 100 && !grid->testAttribute(Qt::WA_Mapped); ++i) QCoreApplication::processEvents();
+  }
+  void Show() {
+    grid->EnsureLaidOut();
+    grid->repaint();
+  }
+};
+
+// A layout file of a 2 x 2 grid, with extra inside the grid object before "row0"
+// and text as the first shown cell's "str".
+std::string SmallLayout(const std::string& extra, const std::string& text) {
+  GridModel g;
+  g.s.RowCount = g.s.ColCount = 2;
+  g.NewCellArray();
+  g.SetupGeometry(2, 2);
+  std::string json = LayoutJson(g).toStdString();
+  const size_t row0 = json.find("\"row0\"");
+  json.insert(row0, extra);
+  const size_t str = json.find("\"str\": \"\"", json.find("\"col1\""));
+  json.replace(str, 9, "\"str\": \"" + text + "\"");
+  return json;
+}
+
+std::string ManyKeys(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",\n";
+  return s;
+}
+
+std::string Repeat(const std::string& piece, int n) {
+  std::string s;
+  s.reserve(piece.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+void Figure(const char* what, int runs, const std::function<void()>& f) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(TimeMs(f));
+  std::printf("%-62s %10.1f ms\n", what, Median(times));
+  std::fflush(stdout);
+}
+
+void LayoutFigure(const char* what, int runs, const std::string& text) {
+  QTemporaryDir dir;
+  Write(dir.filePath("KXGridPanelConfig.cfg"), text);
+  bool read = true;
+  Figure(what, runs, [&] {
+    Form f(dir.path());
+    f.Show();
+    read = read && f.grid->RowCount() == 2;
+  });
+  if (!read) std::printf("  (the file was not read)\n");
+}
+
+int SaveLargest(const QString& folder, bool full) {
+  Form f(folder);
+  f.grid->SetRowCount(kMaxGridCount);
+  f.grid->SetColCount(kMaxGridCount);
+  f.Show();
+  if (full)
+    for (int r = 0; r < kMaxGridCount; ++r)
+      for (int c = 1; c <= kMaxGridCount; ++c)
+        f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
+  f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
+  const double ms = TimeMs([&] { f.grid->SaveLayout(); });
+  std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
+  return 0;
+}
+
+int ReadLargest(const QString& folder) {
+  if (qEnvironmentVariableIsSet("READER_ONLY")) {
+    GridModel read;
+    const double ms = TimeMs([&] { ReadLayoutFromFile(folder + "/KXGridPanelConfig.cfg", read); });
+    std::printf("read 500 x 500 into cells (reader alone): %.0f ms, rows %d\n", ms, read.s.RowCount);
+    return 0;
+  }
+  std::unique_ptr<Form> f;
+  const double ms = TimeMs([&] {
+    f = std::make_unique<Form>(folder);
+    f->Show();
+  });
+  const double again = TimeMs([&] { f->grid->repaint(); });
+  const TCell* last = f->grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
+  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
+              f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 && args[3] == "full");
+  if (args.size() >= 3 && args[1] == "read") return ReadLargest(args[2]);
+  int runs = 3;
+  for (const QString& a : args)
+    if (a.startsWith("--runs=")) runs = std::max(1, a.mid(7).toInt());
+
+  for (const int n : {20000, 100000, 320000}) {
+    const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";
+    LayoutFigure(label.c_str(), runs, SmallLayout(ManyKeys(n), ""));
+  }
+  LayoutFigure("layout file, 1 MB cell text of <C2> tags", runs, SmallLayout("", Repeat("<C2>", 262144)));
+
+  for (const int n : {100000, 320000}) {
+    const std::string text = "{\"v_module\":\"F\"," + ManyKeys(n) + "\"qalpr_item\":[]}";
+    const std::string label = "template, " + std::to_string(n) + " keys in one object";
+    Figure(label.c_str(), runs, [&] {
+      TprintScene scene(QStringLiteral("F"), 210, 297);
+      try {
+        LoadSceneText(scene, text, QStringLiteral("F"), QString());
+      } catch (const std::exception&) {
+      }
+    });
+  }
+  return 0;
+}
