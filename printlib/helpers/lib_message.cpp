@@ -6,8 +6,8 @@
 
 namespace {
 
-LibMessageSink& Sink() {
-  static LibMessageSink sink;
+LibMessageKindSink& Sink() {
+  static LibMessageKindSink sink;
   return sink;
 }
 
@@ -18,11 +18,21 @@ char* g_argv[] = {g_arg0, nullptr};
 
 }  // namespace
 
-void SetLibMessageSink(LibMessageSink sink) { Sink() = std::move(sink); }
+void SetLibMessageSink(LibMessageSink sink) {
+  if (!sink) {
+    Sink() = nullptr;
+    return;
+  }
+  Sink() = [sink = std::move(sink)](const QString& text, LibMessageKind) { sink(text); };
+}
 
-void ShowLibMessage(const QString& text) {
+void SetLibMessageKindSink(LibMessageKindSink sink) { Sink() = std::move(sink); }
+
+namespace {
+
+void Show(const QString& text, LibMessageKind kind) {
   if (Sink()) {
-    Sink()(text);
+    Sink()(text, kind);
     return;
   }
   ScopedGuiApplication app;
@@ -31,19 +41,25 @@ void ShowLibMessage(const QString& text) {
     std::fprintf(stderr, "Brevald: %s\n", text.toUtf8().constData());
     return;
   }
-  QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok,
-                  QApplication::activeWindow());
+  QMessageBox box(kind == LibMessageKind::Failure ? QMessageBox::Critical : QMessageBox::Information,
+                  QStringLiteral("提示"), text, QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
+
+}  // namespace
+
+void ShowLibMessage(const QString& text) { Show(text, LibMessageKind::Info); }
+
+void ShowLibFailure(const QString& text) { Show(text, LibMessageKind::Failure); }
 
 void ShowLibError(const std::exception_ptr& error) noexcept {
   try {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      ShowLibMessage(QString::fromUtf8(e.what()));
+      ShowLibFailure(QString::fromUtf8(e.what()));
     } catch (...) {
-      ShowLibMessage(QStringLiteral("未知错误"));
+      ShowLibFailure(QStringLiteral("未知错误"));
     }
   } catch (...) {
     // Showing failed too; nothing is left to tell the user with.

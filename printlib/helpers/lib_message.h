@@ -10,10 +10,15 @@ class QApplication;
 // program's prompt service (it is loaded by programs that may not have one), so it
 // has its own; tests install a sink that records instead of showing.
 void ShowLibMessage(const QString& text);
+// The same box with the error icon, for something that failed.
+void ShowLibFailure(const QString& text);
+enum class LibMessageKind { Info, Failure };
 using LibMessageSink = std::function<void(const QString& text)>;
+using LibMessageKindSink = std::function<void(const QString& text, LibMessageKind kind)>;
 void SetLibMessageSink(LibMessageSink sink);  // empty: real message boxes again
+void SetLibMessageKindSink(LibMessageKindSink sink);
 
-// Shows what an exception says; never throws itself.
+// Shows what an exception says, as a failure; never throws itself.
 void ShowLibError(const std::exception_ptr& error) noexcept;
 
 // Runs f inside an event handler of a library window: an error it raises is shown in

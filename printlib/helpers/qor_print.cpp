@@ -44,7 +44,7 @@ std::unique_ptr<TprintScene> ReadTemplateForWindow() {
   try {
     LoadScene(*scene, PrintTemplateJson.get(), PrintModuleName, QString());
   } catch (const PrintError& e) {
-    ShowLibMessage(e.Message());
+    ShowLibFailure(e.Message());
   }
   return scene;
 }
@@ -213,7 +213,7 @@ bool RunSteps(const char* ATemplateJson, const char* AMasterJson, const char* AD
 
 void ReportFailure() noexcept {
   try {
-    ShowLibMessage(kDamagedFileMessage);
+    ShowLibFailure(kDamagedFileMessage);
   } catch (...) {
     // Nothing left to tell the user with; the result still says false.
   }

@@ -286,7 +286,7 @@ void TFrmPreview::btn2Click() {
                                               QStringLiteral("图片文件(*.bmp)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
-  if (!SavePageImage(path)) ShowLibMessage(QStringLiteral("图片保存失败：") + path);
+  if (!SavePageImage(path)) ShowLibFailure(QStringLiteral("图片保存失败：") + path);
 }
 
 void TFrmPreview::btn7Click() {

@@ -70,7 +70,7 @@ void PrintFromPreview(TFrmPreview& preview) {
     BeginPrint(preview, false, true);
   } catch (const std::exception& e) {
     // The preview stays open: the user may pick another printer.
-    ShowLibMessage(QString::fromUtf8(e.what()));
+    ShowLibFailure(QString::fromUtf8(e.what()));
   }
 }
 

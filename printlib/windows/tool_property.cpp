@@ -201,11 +201,11 @@ void TFrmToolProperty::Guarded(F&& f) {
   try {
     f();
   } catch (const PrintError& e) {
-    ShowLibMessage(e.Message());
+    ShowLibFailure(e.Message());
   } catch (const std::exception& e) {
-    ShowLibMessage(QString::fromUtf8(e.what()));
+    ShowLibFailure(QString::fromUtf8(e.what()));
   } catch (...) {
-    ShowLibMessage(QStringLiteral("未知错误"));
+    ShowLibFailure(QStringLiteral("未知错误"));
   }
 }
 

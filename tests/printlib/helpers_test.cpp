@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "common/money_text.h"
 #include "print_test_support.h"
@@ -191,6 +194,28 @@ TEST(VkrSetIni, DefaultPrinterReadAndWrite) {
   ASSERT_TRUE(WriteIniSetting(QStringLiteral("print"), QStringLiteral("defaultPrint"), QString()));
   EXPECT_EQ(ReadIniSetting(QStringLiteral("print"), QStringLiteral("defaultPrint"), QStringLiteral("d")), QString());
   QDir::setCurrent(old);
+}
+
+// What failed is told with the error icon, everything else with the information icon.
+TEST(LibMessages, FailuresAreToldAsFailures) {
+  std::vector<std::pair<QString, LibMessageKind>> told;
+  SetLibMessageKindSink([&](const QString& t, LibMessageKind k) { told.emplace_back(t, k); });
+  ShowLibMessage(U("模板保存成功"));
+  RunGuarded([] { throw std::runtime_error("打印机不可用"); });
+  RunGuarded([] { throw 1; });
+  ShowLibFailure(U("图片保存失败：a.bmp"));
+  SetLibMessageSink(nullptr);
+  const std::vector<std::pair<QString, LibMessageKind>> expected = {
+      {U("模板保存成功"), LibMessageKind::Info},
+      {U("打印机不可用"), LibMessageKind::Failure},
+      {U("未知错误"), LibMessageKind::Failure},
+      {U("图片保存失败：a.bmp"), LibMessageKind::Failure},
+  };
+  EXPECT_EQ(told, expected);
+  // A plain recorder still hears both kinds.
+  RecordedMessages plain;
+  ShowLibFailure(U("x"));
+  EXPECT_EQ(plain.texts, QStringList{U("x")});
 }
 
 TEST(DevicePixels, FromTheDevice) {
