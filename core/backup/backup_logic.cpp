@@ -132,7 +132,8 @@ void BackupLogic::Reconnect() {
 }
 
 bool BackupLogic::BackupDatabaseTo(const QString& target) {
-  lastCause_.clear();
+  diskFull_ = false;
+  copyError_.clear();
   const QString source = dbFile_;
   if (source.isEmpty() || !files_.FileExists(source)) {
     Status(U("源数据库文件不存在！"));
@@ -153,7 +154,8 @@ bool BackupLogic::BackupDatabaseTo(const QString& target) {
     Status(U(kCopyFailed));
     // The system's words for a full disk vary with its language; the free space does not.
     const qint64 free = files_.FreeBytes(QFileInfo(target).absolutePath());
-    lastCause_ = free >= 0 && free < QFileInfo(source).size() ? U(kDiskFull) : err;
+    diskFull_ = free >= 0 && free < QFileInfo(source).size();
+    copyError_ = err;
   }
   return copied;
 }
@@ -297,10 +299,9 @@ void BackupLogic::ManualBackup() {
     prompt_.Message(U("数据库备份成功！\n备份文件：") + path);
   } else {
     Status(U("数据库备份失败！"));
-    const bool full = lastCause_ == U(kDiskFull);
-    QString text = full ? U("数据库备份失败！") : U("数据库备份失败！请检查路径和权限。");
-    if (!lastCause_.isEmpty()) text += QLatin1Char('\n') + lastCause_;
-    prompt_.Message(text, U("提示"), Prompt::Icon::Error);
+    QString text = diskFull_ ? U("数据库备份失败！\n") + U(kDiskFull) : U("数据库备份失败！请检查路径和权限。");
+    if (!diskFull_ && !copyError_.isEmpty()) text += QLatin1Char('\n') + copyError_;
+    prompt_.Failure(text);
   }
   view_->SetActionsEnabled(true);
   view_->ShowProgress(false);
@@ -366,7 +367,7 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       }
       const QString target = QDir(folder).filePath(QStringLiteral("AutoBackup_") + Stamp() + QStringLiteral(".db"));
       if (BackupDatabaseTo(target)) return true;
-      const QString cause = lastCause_ == U(kDiskFull) ? lastCause_ + QLatin1Char('\n') : QString();
+      const QString cause = diskFull_ ? U(kDiskFull) + QLatin1Char('\n') : QString();
       return prompt_.Question(cause + U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
       prompt_.Failure(U("自动备份过程中发生错误：") + DbErrorText(e));

@@ -78,10 +78,9 @@ class BackupLogic {
   // "yyyymmdd_hhnnss" of now, as backup names carry it.
   QString Stamp() const;
 
-  // False on failure, with the cause in LastCause(): the disk-full text when the
+  // False on failure, with its cause kept for the message: a full disk when the
   // target's disk has less room than the database, else the copy's own error.
   bool BackupDatabaseTo(const QString& target);
-  const QString& LastCause() const { return lastCause_; }
   bool RestoreDatabaseFrom(const QString& backupFile);
 
   // The automatic-backup switch changed to on; pathText is the folder edit's text.
@@ -115,7 +114,9 @@ class BackupLogic {
   View nullView_;
   View* view_ = &nullView_;
   bool inSwitch_ = false;
-  QString lastCause_;
+  // Why the last backup copy failed.
+  bool diskFull_ = false;
+  QString copyError_;
 };
 
 }  // namespace backup

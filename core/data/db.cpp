@@ -10,6 +10,8 @@ QString ColumnText(const SQLite::Column& c) {
   return c.isNull() ? QString() : QString::fromStdString(c.getString());
 }
 
+QString ColumnText(SQLite::Statement& q, const char* name) { return ColumnText(q.getColumn(name)); }
+
 long long SteadyNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

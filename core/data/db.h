@@ -11,6 +11,7 @@ class QString;
 
 // A column read as text; NULL reads as the null text.
 QString ColumnText(const SQLite::Column& c);
+QString ColumnText(SQLite::Statement& q, const char* name);
 
 // Nanoseconds on the steady clock: what the lock waits and the background check time.
 long long SteadyNowNs();

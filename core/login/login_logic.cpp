@@ -12,11 +12,6 @@ namespace {
 
 const QString kSection = QStringLiteral("login");
 
-QString Text(SQLite::Statement& q, const char* column) {
-  const SQLite::Column c = q.getColumn(column);
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
-
 // The settings texts of the row the login loads, with the names the user knows them by.
 struct StoredText {
   const char* column;
@@ -118,7 +113,7 @@ LoginService::Branding LoginService::LoadBranding() {
   QString t;
   SQLite::Statement q(db_.raw(), "SELECT s_wtx, s_t FROM jy_sys WHERE s_id = 1");
   if (q.executeStep()) {
-    t = Text(q, "s_t");
+    t = ColumnText(q, "s_t");
     const SQLite::Column wtx = q.getColumn("s_wtx");
     if (!wtx.isNull() && wtx.getBytes() > 0)
       b.picture = QByteArray(static_cast<const char*>(wtx.getBlob()), wtx.getBytes());
@@ -139,15 +134,14 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
     SQLite::Statement q(db_.raw(), "SELECT * FROM jy_sys LIMIT 1");
     if (!q.executeStep()) return Outcome::Refuse(kMsgNoSettingsRow);
     // The database settings are loaded whatever the password turns out to be.
-    damaged.clear();
     for (const StoredText& t : kStoredTexts) {
       bool bad = false;
-      sys_.*t.target = ParseStored(Text(q, t.column), &bad);
+      sys_.*t.target = ParseStored(ColumnText(q, t.column), &bad);
       if (bad) damaged << QStringLiteral("%1（%2）").arg(QString::fromUtf8(t.name), QLatin1String(t.column));
     }
     sys_.isbackup = Flag(q, "s_isbackup");
-    sys_.bakurl = Text(q, "s_bakurl");
-    stored = Text(q, "s_pwd");
+    sys_.bakurl = ColumnText(q, "s_bakurl");
+    stored = ColumnText(q, "s_pwd");
     if (!secret_hash::Verify(stored, typed)) return Outcome::Refuse(kMsgWrongPassword, Focus::Password);
   } catch (const std::exception& e) {
     return Outcome::Error(DbErrorText(e));
@@ -178,14 +172,14 @@ Outcome PasswordChange::VerifyOld(const QString& oldRaw) {
     {
       SQLite::Statement q(db_.raw(), "SELECT s_pwd FROM jy_sys WHERE s_id = 1");
       if (!q.executeStep()) return Outcome::Refuse(kMsgSysDataBad);
-      stored = Text(q, "s_pwd");
+      stored = ColumnText(q, "s_pwd");
     }
     if (!secret_hash::Verify(stored, old)) return Outcome::Refuse(kMsgOldWrong, Focus::OldPassword);
     RehashIfTyped(db_, "s_pwd", stored, old);
 
     SQLite::Statement q(db_.raw(), "SELECT * FROM jy_sys WHERE s_id = 1");
     questions_ = {};
-    if (q.executeStep()) questions_ = {Text(q, "s_wt1"), Text(q, "s_wt2"), Text(q, "s_wt3")};
+    if (q.executeStep()) questions_ = {ColumnText(q, "s_wt1"), ColumnText(q, "s_wt2"), ColumnText(q, "s_wt3")};
   } catch (const std::exception& e) {
     return Outcome::Error(DbErrorText(e));
   }
@@ -211,7 +205,7 @@ Outcome PasswordChange::Store(const Entry& in) {
     std::array<QString, 3> storedDa;
     {
       SQLite::Statement q(db_.raw(), "SELECT s_da1, s_da2, s_da3 FROM jy_sys WHERE s_id = 1");
-      if (q.executeStep()) storedDa = {Text(q, "s_da1"), Text(q, "s_da2"), Text(q, "s_da3")};
+      if (q.executeStep()) storedDa = {ColumnText(q, "s_da1"), ColumnText(q, "s_da2"), ColumnText(q, "s_da3")};
     }
     if (da[0].isEmpty() && storedDa[0].isEmpty()) return Outcome::Refuse(kMsgNeedAnswer, Focus::Answer1);
 
@@ -261,7 +255,7 @@ QStringList PasswordRecovery::LoadSecurityQuestions() {
   SQLite::Statement q(db_.raw(), "SELECT s_wt1, s_wt2, s_wt3 FROM jy_sys LIMIT 1");
   if (q.executeStep())
     for (const char* c : {"s_wt1", "s_wt2", "s_wt3"}) {
-      const QString w = Text(q, c);
+      const QString w = ColumnText(q, c);
       if (!w.trimmed().isEmpty()) out << w;
     }
   return out;
@@ -277,8 +271,8 @@ Outcome PasswordRecovery::CheckSecurityAnswer(const QString& selected, const QSt
     {
       SQLite::Statement q(db_.raw(), "SELECT s_wt1, s_wt2, s_wt3, s_da1, s_da2, s_da3 FROM jy_sys LIMIT 1");
       if (!q.executeStep()) return Outcome::Refuse(kMsgNoRow);
-      wt = {Text(q, "s_wt1"), Text(q, "s_wt2"), Text(q, "s_wt3")};
-      da = {Text(q, "s_da1"), Text(q, "s_da2"), Text(q, "s_da3")};
+      wt = {ColumnText(q, "s_wt1"), ColumnText(q, "s_wt2"), ColumnText(q, "s_wt3")};
+      da = {ColumnText(q, "s_da1"), ColumnText(q, "s_da2"), ColumnText(q, "s_da3")};
     }
     const char* daCols[] = {"s_da1", "s_da2", "s_da3"};
     for (int i = 0; i < 3; ++i) {

@@ -132,11 +132,8 @@ std::optional<PartnerValues> PartnerLogic::LoadRecord(long long id) {
   auto q = RowQuery(id);
   if (!q->executeStep()) return std::nullopt;
   PartnerValues values;
-  for (int i = 0; i < q->getColumnCount(); ++i) {
-    const auto col = q->getColumn(i);
-    values.emplace_back(QString::fromUtf8(q->getColumnName(i)),
-                        col.isNull() ? QString() : QString::fromStdString(col.getString()));
-  }
+  for (int i = 0; i < q->getColumnCount(); ++i)
+    values.emplace_back(QString::fromUtf8(q->getColumnName(i)), ColumnText(q->getColumn(i)));
   return values;
 }
 

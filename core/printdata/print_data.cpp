@@ -3,6 +3,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <stdexcept>
 
+#include "core/data/db.h"
+
 namespace {
 
 void PutSample(ojson& o, const SampleField& f) {
@@ -41,8 +43,7 @@ ojson PrintObjectOf(SQLite::Statement& row, const TFieldConfigArray& titles, ojs
         break;
       }
     if (index < 0) continue;
-    const SQLite::Column v = row.getColumn(index);
-    PutSample(o, SampleField(f.title, v.isNull() ? QString() : QString::fromStdString(v.getString())));
+    PutSample(o, SampleField(f.title, ColumnText(row.getColumn(index))));
   }
   return o;
 }

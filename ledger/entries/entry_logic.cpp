@@ -134,10 +134,7 @@ std::optional<EntryValues> LoadEntry(Db& db, const QString& id) {
   st.bind(":f_id", id.toStdString());
   if (!st.executeStep()) return std::nullopt;
   EntryValues v;
-  for (const QString& c : EntryColumnNames()) {
-    const auto col = st.getColumn(c.toUtf8().constData());
-    v[c] = col.isNull() ? QString() : QString::fromStdString(col.getString());
-  }
+  for (const QString& c : EntryColumnNames()) v[c] = ColumnText(st, c.toUtf8().constData());
   v[QStringLiteral("f_money")].remove(QLatin1Char('-'));
   return v;
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-QString Column(SQLite::Statement& q, const char* name) {
-  const auto c = q.getColumn(name);
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
-
 // An empty text is an absent object; anything else must be a JSON object.
 std::optional<ojson> ParseObject(const QString& text, const char* what) {
   if (text.isEmpty()) return std::nullopt;
@@ -35,7 +30,7 @@ std::vector<TZhangtaoConfig> ReadAccountSets(Db& db) {
   SQLite::Statement q(db.raw(),
                       "SELECT fname,f_mobsr,f_mobzc,f_jzbset FROM jy_fenlei WHERE ftype = 'f_zhangtao' ORDER BY id ASC");
   while (q.executeStep()) {
-    TZhangtaoConfig c{Column(q, "fname"), Column(q, "f_jzbset"), Column(q, "f_mobsr"), Column(q, "f_mobzc")};
+    TZhangtaoConfig c{ColumnText(q, "fname"), ColumnText(q, "f_jzbset"), ColumnText(q, "f_mobsr"), ColumnText(q, "f_mobzc")};
     if (!c.fname.isEmpty()) list.push_back(std::move(c));
   }
   return list;
@@ -104,9 +99,9 @@ void CreateAccountSet(Db& db, const QString& name) {
   QString sr, zc, set;
   SQLite::Statement q(db.raw(), "select * from jy_sys where s_id=1");
   if (q.executeStep()) {
-    sr = Column(q, "s_mobsr");
-    zc = Column(q, "s_mobzc");
-    set = Column(q, "s_jzb");
+    sr = ColumnText(q, "s_mobsr");
+    zc = ColumnText(q, "s_mobzc");
+    set = ColumnText(q, "s_jzb");
   }
   InsertAccountSet(db, name, set, sr, zc);
 }

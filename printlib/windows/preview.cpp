@@ -146,37 +146,46 @@ void TFrmPreview::SetInit(TprintScene& AScene) {
   RefreshPreview();
 }
 
+namespace {
+// Every measure is taken at 100 %, and the designer shows 100 % afterwards.
+PrintDocument PageAtFullSize(TprintScene& AScene) {
+  AScene.SetViewRotate(TRotation::rNone);
+  AScene.SetViewScale(1);
+  return BuildPrintDocument(AScene);
+}
+}  // namespace
+
 void TFrmPreview::LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
                                    const QString& AWayName) {
-  ShowScene(ReadPreviewScene(ATemplateText, AModuleName, AWayName));
+  ShowReadPage(ReadPreviewPage(ATemplateText, AModuleName, AWayName));
 }
 
-std::unique_ptr<TprintScene> TFrmPreview::ReadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
-                                                           const QString& AWayName) const {
+TFrmPreview::ReadPage TFrmPreview::ReadPreviewPage(const QString& ATemplateText, const QString& AModuleName,
+                                                   const QString& AWayName) const {
   auto scene = std::make_unique<TprintScene>(AModuleName, 210, 297);
   scene->PixelPerMmX = pixelPerMmX_;
   scene->PixelPerMmY = pixelPerMmY_;
   // The designer's own loader, so a reloaded page is exactly the one designed.
   LoadSceneText(*scene, ATemplateText.toStdString(), AModuleName, AWayName);
-  // Measured as the shown page is (RefreshPreview).
-  scene->SetViewRotate(TRotation::rNone);
-  scene->SetViewScale(1);
-  return scene;
+  PrintDocument doc = PageAtFullSize(*scene);
+  return {std::move(scene), std::move(doc)};
 }
 
-void TFrmPreview::ShowScene(std::unique_ptr<TprintScene> AScene) {
-  curScene_ = AScene.get();
-  previewScene_ = std::move(AScene);
-  RefreshPreview();
+void TFrmPreview::ShowReadPage(ReadPage APage) {
+  previewScene_ = std::move(APage.scene);
+  curScene_ = previewScene_.get();
+  doc_ = std::move(APage.doc);
+  ShowDocument();
 }
 
 void TFrmPreview::RefreshPreview() {
   if (!curScene_) return;
+  doc_ = PageAtFullSize(*curScene_);
+  ShowDocument();
+}
+
+void TFrmPreview::ShowDocument() {
   setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
-  // Every measure below is taken at 100 %, and the designer shows 100 % afterwards.
-  curScene_->SetViewRotate(TRotation::rNone);
-  curScene_->SetViewScale(1);
-  doc_ = BuildPrintDocument(*curScene_);
   ShowPage(1);
   LayoutPage();
 }

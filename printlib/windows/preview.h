@@ -38,11 +38,16 @@ class TFrmPreview : public QDialog {
   // loader, then counts and shows page 1 again. TemplateError when the text is no
   // template.
   void LoadPreviewScene(const QString& ATemplateText, const QString& AModuleName, const QString& AWayName);
-  // The page LoadPreviewScene would read, not yet shown, so that what it would print
-  // can be judged first; ShowScene then shows it. TemplateError as above.
-  std::unique_ptr<TprintScene> ReadPreviewScene(const QString& ATemplateText, const QString& AModuleName,
-                                                const QString& AWayName) const;
-  void ShowScene(std::unique_ptr<TprintScene> AScene);
+  // A page read from a template, with what it prints.
+  struct ReadPage {
+    std::unique_ptr<TprintScene> scene;
+    PrintDocument doc;
+  };
+  // The page LoadPreviewScene would read, paged but not yet shown, so that what it
+  // would print can be judged first; ShowReadPage then shows it without paging it
+  // again. TemplateError as above.
+  ReadPage ReadPreviewPage(const QString& ATemplateText, const QString& AModuleName, const QString& AWayName) const;
+  void ShowReadPage(ReadPage APage);
 
   TprintScene* CurScene() const { return curScene_; }
   const PrintDocument& Document() const { return doc_; }
@@ -83,6 +88,8 @@ class TFrmPreview : public QDialog {
 
  private:
   void RefreshPreview();
+  // Shows page 1 of doc_ in a window titled after the shown page's way.
+  void ShowDocument();
   void LayoutPage();
   void CmbXsblChange(int index);
   QSize PageSizeAt(double scale) const;

@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <exception>
+#include <optional>
 
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/qor_print.h"
@@ -37,18 +38,17 @@ bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog) {
   // Nothing in the dialog offers a way yet, so a reloaded page is read under no way
   // name, and what it would print is known before the dialog as well: a document that
   // cannot be printed is said so before any choice is asked for.
-  std::unique_ptr<TprintScene> reloaded;
+  std::optional<TFrmPreview::ReadPage> reloaded;
   if (selectWay) {
-    reloaded = preview.ReadPreviewScene(PrintTemplateText, preview.CurScene()->ModuleName, QString());
-    if (Refused(BuildPrintDocument(*reloaded))) return false;
+    reloaded = preview.ReadPreviewPage(PrintTemplateText, preview.CurScene()->ModuleName, QString());
+    if (Refused(reloaded->doc)) return false;
   } else if (Refused(preview.Document())) {
     return false;
   }
   const std::optional<PrintRequest> request = ChoosePrint(&preview, *preview.CurScene(), preview.PageCount(),
                                                           preview.PageIndex(), selectWay, showDialog);
   if (!request) return false;
-  if (reloaded) preview.ShowScene(std::move(reloaded));
-  if (Refused(preview.Document())) return false;
+  if (reloaded) preview.ShowReadPage(std::move(*reloaded));
   BarcodeErrorScope barcodeErrors;
   struct Tell {
     BarcodeErrorScope& errors;
