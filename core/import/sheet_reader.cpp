@@ -41,11 +41,13 @@ bool ReadXlsxBeside(const QString& path, SheetData& out, QString* err, const She
     finished = true;
     events.Wake();
   });
-  while (!finished) {
+  // Asked at least once: a small book may be read before this thread looks, and a
+  // "取消" given by then still counts.
+  do {
     progress.Step(0);
     if (progress.Cancelled()) stop = true;
     if (!finished) events.Once();
-  }
+  } while (!finished);
   worker.join();
   if (stop) {
     *err = QString::fromUtf8(kReadCancelledMessage);

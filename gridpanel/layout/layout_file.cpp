@@ -355,9 +355,9 @@ class LayoutSax {
   bool Scalar(ordered_json v);
   bool Open(bool object);
   bool Close();
-  // The value that comes next, when it is an element of a column array.
+  // The value that comes next, when it is an element of a column array (the callers
+  // know: depth_ counts a container already opened when Open asks).
   Next ElementNext() {
-    if (depth_ != kColumn) return Next::Keep;
     if (firstElementSeen_) return Next::Drop;  // only the first element is ever read
     firstElementSeen_ = true;
     return Next::Keep;

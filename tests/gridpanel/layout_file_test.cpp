@@ -124,6 +124,19 @@ TEST(LayoutFile, RowsCountFromRow0AndExtraColumnsAreIgnored) {
   EXPECT_EQ(read.cells.At(0, 1).str, "名称<#>粗</>");
   EXPECT_EQ(read.cells.At(1, 3).ComponentName, "Edit1");
   EXPECT_EQ(read.cells.Cols(), 4);
+
+  // Only a column array's first element is a cell: the others, however many, are
+  // neither read nor counted against the cells a grid can hold.
+  std::string padded = j.dump();
+  std::string many;
+  for (int i = 0; i < (kMaxGridCount + 1) * (kMaxGridCount + 1); ++i) many += ",{}";
+  const std::string col0 = "\"col0\":[";
+  const size_t at = padded.find(col0, padded.find("\"ROW0\""));
+  ASSERT_NE(at, std::string::npos);
+  padded.insert(padded.find(']', at), many);
+  GridModel again;
+  ASSERT_TRUE(ReadLayoutText(padded, again));
+  EXPECT_EQ(again.cells.At(0, 1).str, "名称<#>粗</>");
 }
 
 TEST(LayoutFile, ForeignOrBrokenFilesChangeNothing) {
