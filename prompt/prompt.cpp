@@ -69,8 +69,6 @@ QString WidgetPrompt::PickFolder(const QString& title, const QString& dir) {
   return QFileDialog::getExistingDirectory(Parent(), title, dir);
 }
 
-std::unique_ptr<WorkProgress> Prompt::Progress(const QString&) { return std::make_unique<NoProgress>(); }
-
 namespace {
 
 // The progress dialog. It blocks the other windows once it shows; until then the

@@ -35,7 +35,7 @@ class Prompt {
   virtual QString PickFolder(const QString& title, const QString& dir = {}) = 0;
   // The progress of long work under title: a dialog with "取消" that shows once the
   // work has lasted about half a second, and closes when the object goes.
-  virtual std::unique_ptr<WorkProgress> Progress(const QString& title);
+  virtual std::unique_ptr<WorkProgress> Progress(const QString& title) = 0;
 };
 
 // The prompt in force; the real dialogs unless a test installed another.

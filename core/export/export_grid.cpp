@@ -106,12 +106,10 @@ void ExportGridToExcel(QTableView* grid, const QString& title) {
       }
       written = WriteSpreadsheet(path, title, texts.headers, texts.rows, &error);
     }
-    if (!written)
-      prompt().Message(QStringLiteral("导出失败：") + error, QStringLiteral("提示"), Prompt::Icon::Error);
+    if (!written) prompt().Failure(QStringLiteral("导出失败：") + error);
   } catch (const std::exception& e) {
-    prompt().Message(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()), QStringLiteral("提示"),
-                     Prompt::Icon::Error);
+    prompt().Failure(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()));
   } catch (...) {
-    prompt().Message(QStringLiteral("导出失败"), QStringLiteral("提示"), Prompt::Icon::Error);
+    prompt().Failure(QStringLiteral("导出失败"));
   }
 }

@@ -7,9 +7,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,12 +25,6 @@ namespace childstream {
 namespace {
 
 constexpr rlim_t kChildMemory = rlim_t(3) << 30;  // address space of the child
-
-qint64 NowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -69,7 +63,7 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
 
   const int fd = fds[0];
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const qint64 deadline = NowMs() + qint64(o.seconds) * 1000;
+  const QDeadlineTimer deadline(qint64(o.seconds) * 1000);
   End end = End::Finished;
   QByteArray chunk(65536, Qt::Uninitialized);
   // Created only with a progress: code without a window blocks in poll alone.
@@ -82,7 +76,7 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
         break;
       }
     }
-    const qint64 left = deadline - NowMs();
+    const qint64 left = deadline.remainingTime();
     if (left <= 0) {
       end = End::TimedOut;
       break;

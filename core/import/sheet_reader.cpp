@@ -67,10 +67,6 @@ bool ReadFirstSheet(const QString& path, SheetData& out, QString* error) {
   return ReadFirstSheet(path, out, error, SheetLimits());
 }
 
-bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
-  return ReadFirstSheet(path, out, error, limits, nullptr);
-}
-
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
                     WorkProgress* progress) {
   QString local;

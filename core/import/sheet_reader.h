@@ -45,16 +45,14 @@ inline const char* const kReadCancelledMessage = "已取消读取Excel文件";
 
 // False with a message in error when the file cannot be read or has no worksheet.
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error = nullptr);
-bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits);
 // With progress, the file is read away from the window's thread (.xlsx in a worker
 // thread, .xls in its child process) while the window keeps running; a cancel there
 // ends the reading with kReadCancelledMessage and no rows.
 bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
-                    WorkProgress* progress);
+                    WorkProgress* progress = nullptr);
 
 // The two readers on their own: an .xlsx from an open device (read from its start)
 // and an .xls from a file.
 bool ReadFirstSheetXlsx(QIODevice* device, SheetData& out, QString* error, const SheetLimits& limits);
-bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits);
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
-                       WorkProgress* progress);
+                       WorkProgress* progress = nullptr);

@@ -336,10 +336,6 @@ bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* er
   return true;
 }
 
-bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits) {
-  return ReadFirstSheetXls(path, out, error, limits, nullptr);
-}
-
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
                        WorkProgress* progress) {
   QString local;

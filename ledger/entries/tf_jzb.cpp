@@ -89,7 +89,9 @@ void Tf_jzb::FormCreate() {
   item(Menu_imp, "Menu_imp", "从Excel导入数据", [this] { ImportEntriesFromExcel(QString()); });
   item(MenuItem_FieldConfig, "MenuItem_FieldConfig", "自定义字段配置", [this] {
     Guarded([this] {
-      if (runFieldConfig()) BuildEntryColumns();
+      if (!runFieldConfig()) return;
+      BuildEntryColumns();
+      GrowColumnsToText(*Grid(), WholeTextColumns(), savedWidths_);
     });
   });
   item(MenuItem1, "MenuItem1", "保存表格布局", [this] { SaveLayout(AccountSetSection(Context().settings.zhangtao)); });
@@ -127,7 +129,6 @@ void Tf_jzb::BuildEntryColumns() {
   Grid()->SetColumns(EntryColumns(Context().settings));
   Grid()->SetSortMarker(QStringLiteral("f_date"),
                         Descending(Context().settings) ? Qt::DescendingOrder : Qt::AscendingOrder);
-  GrowColumnsToText(*Grid(), WholeTextColumns(), savedWidths_);
 }
 
 void Tf_jzb::SearchEntries() {

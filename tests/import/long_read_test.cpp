@@ -11,7 +11,6 @@
 #include <cerrno>
 
 #include "app_support.h"
-#include "core/export/biff8_writer.h"
 #include "core/import/child_stream.h"
 #include "core/import/sheet_reader.h"
 #include "import/xls_fixture.h"
@@ -38,10 +37,7 @@ constexpr int kSeconds = 30;  // a child left running would end the run as timed
 
 TEST(ChildStream, CancelKillsAndReapsTheChildAtOnce) {
   CancelOnData progress;
-  childstream::Options o;
-  o.cap = 1024;
-  o.seconds = kSeconds;
-  o.progress = &progress;
+  const childstream::Options o{.cap = 1024, .seconds = kSeconds, .progress = &progress};
   QByteArray out;
   // The child announces itself and then never ends by itself.
   const auto end = childstream::Run(
@@ -67,10 +63,7 @@ TEST(ChildStream, TheProgramsEventsRunWhileTheChildWorks) {
     (void)!::write(gate[1], "g", 1);
   });
   NoProgress progress;
-  childstream::Options o;
-  o.cap = 1024;
-  o.seconds = kSeconds;
-  o.progress = &progress;
+  const childstream::Options o{.cap = 1024, .seconds = kSeconds, .progress = &progress};
   QByteArray out;
   const auto end = childstream::Run(
       [&](int fd) {
