@@ -1,7 +1,7 @@
 #pragma once
-// What our .xls writer and the import's long-string reader both know of the Excel 97
-// format: the record types they use, the compound file's sector markers and the
-// little-endian appends.
+// What our .xls writer and the import's readers both know of the Excel 97 format: the
+// record types they use, the compound file's signature and sector markers, and the
+// little-endian writes.
 #include <QByteArray>
 #include <cstdint>
 
@@ -44,7 +44,12 @@ enum : uint16_t {
   kLabelSst = 0x00FD,
 };
 
-// Compound file: sector size, the FAT's markers, FAT sectors listed in the header.
+// Largest payload of one record; longer data goes on in CONTINUE records.
+constexpr int kMaxRecordData = 8224;
+
+// Compound file: its first eight bytes, sector size, the FAT's markers, FAT sectors
+// listed in the header.
+inline const QByteArray kCompoundSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
 constexpr uint32_t kSectorSize = 512;
 constexpr uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -59,6 +64,15 @@ inline void AppendU16(QByteArray& b, uint16_t v) {
 inline void AppendU32(QByteArray& b, uint32_t v) {
   AppendU16(b, uint16_t(v & 0xFFFF));
   AppendU16(b, uint16_t(v >> 16));
+}
+// Over bytes already there.
+inline void PutU16(QByteArray& b, qsizetype at, uint16_t v) {
+  b[at] = char(v & 0xFF);
+  b[at + 1] = char(v >> 8);
+}
+inline void PutU32(QByteArray& b, qsizetype at, uint32_t v) {
+  PutU16(b, at, uint16_t(v & 0xFFFF));
+  PutU16(b, at + 2, uint16_t(v >> 16));
 }
 
 }  // namespace biff8

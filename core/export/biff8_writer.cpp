@@ -17,13 +17,6 @@ constexpr uint16_t kTextXf = 16;
 constexpr uint16_t kBuiltInTextFormat = 49;
 
 void U8(QByteArray& b, uint8_t v) { b.append(char(v)); }
-void PutU32(QByteArray& b, qsizetype at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-void PutU16(QByteArray& b, qsizetype at, uint16_t v) {
-  b[at] = char(v & 0xFF);
-  b[at + 1] = char(v >> 8);
-}
 
 void Record(QByteArray& out, uint16_t type, const QByteArray& body = {}) {
   AppendU16(out, type);
@@ -323,14 +316,13 @@ QByteArray BuildWorkbookStream(const QString& sheetNameIn, const QStringList& he
 }
 
 QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamName) {
-  constexpr uint32_t kSector = kSectorSize;
   constexpr uint32_t kNoStream = 0xFFFFFFFF;
   constexpr uint32_t kMiniCutoff = 4096;
-  constexpr uint32_t kIdsPerSector = kSector / 4;
+  constexpr uint32_t kIdsPerSector = kSectorSize / 4;
 
   QByteArray stream = streamIn;
   if (uint32_t(stream.size()) < kMiniCutoff) stream.append(QByteArray(kMiniCutoff - stream.size(), '\0'));
-  const uint32_t streamSectors = uint32_t((stream.size() + kSector - 1) / kSector);
+  const uint32_t streamSectors = uint32_t((stream.size() + kSectorSize - 1) / kSectorSize);
   const uint32_t dirSector = streamSectors;
 
   // FAT sectors must also map themselves and the DIFAT sectors: settle the counts.
@@ -353,9 +345,9 @@ QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamNa
   for (uint32_t i = 0; i < difatSectors; ++i) fat[firstDifat + i] = kDifatSector;
 
   QByteArray out;
-  out.reserve(qsizetype(kSector) * (1 + firstDifat + difatSectors));
+  out.reserve(qsizetype(kSectorSize) * (1 + firstDifat + difatSectors));
   // Header.
-  out.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+  out.append(kCompoundSignature);
   out.append(QByteArray(16, '\0'));  // class id
   AppendU16(out, 0x003E);                   // minor version
   AppendU16(out, 0x0003);                   // major version 3
@@ -376,7 +368,7 @@ QByteArray BuildCompoundFile(const QByteArray& streamIn, const QString& streamNa
 
   // Stream sectors.
   out.append(stream);
-  out.append(QByteArray(qsizetype(streamSectors) * kSector - stream.size(), '\0'));
+  out.append(QByteArray(qsizetype(streamSectors) * kSectorSize - stream.size(), '\0'));
 
   // Directory: root, the stream, two unused entries.
   auto entry = [&](const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {

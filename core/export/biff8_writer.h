@@ -11,8 +11,6 @@ namespace biff8 {
 // What one .xls worksheet can hold.
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
-// Largest payload of one record; longer data goes on in CONTINUE records.
-constexpr int kMaxRecordData = 8224;
 
 // Builds the whole .xls file: row 0 holds headers, row i holds rows[i-1]. Empty texts
 // leave their cell empty. The sheet name is written as given (make it legal first).

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <thread>
 
+#include "core/export/biff8_format.h"
 #include "core/import/event_wait.h"
 #include "core/import/sheet_builder.h"
 #include "prompt/work_progress.h"
@@ -17,7 +18,7 @@ enum class Format { Xlsx, Xls, Unknown };
 Format DetectFormat(QFile& file) {
   const QByteArray head = file.peek(8);
   if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) return Format::Xlsx;
-  if (head == QByteArray::fromHex("D0CF11E0A1B11AE1")) return Format::Xls;
+  if (head == biff8::kCompoundSignature) return Format::Xls;
   return Format::Unknown;
 }
 

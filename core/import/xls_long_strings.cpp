@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/export/biff8_format.h"
-#include "core/export/biff8_writer.h"
 
 namespace xlslong {
 
@@ -21,9 +20,6 @@ uint32_t U16(QByteArrayView b, qsizetype at) {
 uint32_t U32(QByteArrayView b, qsizetype at) {
   if (at < 0 || at + 4 > b.size()) return 0;
   return U16(b, at) | U16(b, at + 2) << 16;
-}
-void SetU32(QByteArray& b, qsizetype at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 // One record of the workbook stream.
@@ -118,17 +114,13 @@ void WriteKeyedTable(QByteArray& out, uint32_t total, size_t count) {
     AppendU16(out, type);
     AppendU16(out, 0);
   };
-  auto finish = [&] {
-    const qsizetype len = out.size() - start - 4;
-    out[start + 2] = char(len & 0xFF);
-    out[start + 3] = char((len >> 8) & 0xFF);
-  };
+  auto finish = [&] { PutU16(out, start + 2, uint16_t(out.size() - start - 4)); };
   begin(kSst);
   AppendU32(out, total);
   AppendU32(out, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     const QByteArray key = Key(i);
-    if (out.size() - start - 4 + 3 + key.size() > biff8::kMaxRecordData) {
+    if (out.size() - start - 4 + 3 + key.size() > kMaxRecordData) {
       finish();
       begin(kContinue);
     }
@@ -143,7 +135,7 @@ void WriteKeyedTable(QByteArray& out, uint32_t total, size_t count) {
 
 QByteArray WorkbookStream(const QByteArray& file, qint64 maxBytes) {
   const QByteArrayView f(file);
-  if (f.size() < 512 || f.first(8) != QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return {};
+  if (f.size() < qsizetype(kSectorSize) || !f.startsWith(kCompoundSignature)) return {};
   const uint32_t shift = U16(f, 30);
   if (shift != 9 && shift != 12) return {};
   const qsizetype sector = qsizetype(1) << shift;
@@ -270,7 +262,7 @@ std::optional<Rewritten> RewriteLongStrings(const QByteArray& streamIn) {
   // A sheet's position counts from the stream's start: it moved with the globals.
   for (qsizetype p : sheetOffsets) {
     const qint64 old = U32(QByteArrayView(n), p);
-    if (old >= globalsEnd) SetU32(n, p, uint32_t(old - globalsEnd + newGlobalsEnd));
+    if (old >= globalsEnd) PutU32(n, p, uint32_t(old - globalsEnd + newGlobalsEnd));
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/export/biff8_format.h"
 #include "core/export/biff8_writer.h"
 #include "core/export/spreadsheet_writer.h"
 #include "export/readers.h"

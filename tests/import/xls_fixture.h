@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstring>
 #include <vector>
 
+#include "core/export/biff8_format.h"
 #include "core/export/biff8_writer.h"
 
 namespace xlsfixture {
@@ -16,12 +16,13 @@ inline QByteArray ClaimingWholeSheet(const QStringList& headers, const std::vect
   QByteArray stream = biff8::BuildWorkbookStream(QStringLiteral("Sheet1"), headers, rows);
   // DIMENSIONS (0x0200, 14 bytes): first row, one past the last row (u32 each), first
   // column, one past the last column (u16 each); only the worksheet has one.
-  const qsizetype at = stream.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+  QByteArray head;
+  biff8::AppendU16(head, biff8::kDimensions);
+  biff8::AppendU16(head, 14);
+  const qsizetype at = stream.indexOf(head);
   if (at < 0) return {};
-  const quint32 rowsClaimed = biff8::kMaxRows;
-  const quint16 columnsClaimed = biff8::kMaxColumns;
-  std::memcpy(stream.data() + at + 4 + 4, &rowsClaimed, sizeof rowsClaimed);  // little-endian host
-  std::memcpy(stream.data() + at + 4 + 10, &columnsClaimed, sizeof columnsClaimed);
+  biff8::PutU32(stream, at + 4 + 4, biff8::kMaxRows);
+  biff8::PutU16(stream, at + 4 + 10, biff8::kMaxColumns);
   return biff8::BuildCompoundFile(stream);
 }
 
