@@ -9,8 +9,6 @@
 //                                              one more repaint; with READER_ONLY set, the
 //                                              reader alone
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json_guard.h"
+#include "bench/bench_timing.h"
 #include "gridpanel/grid/grid_panel.h"
 #include "gridpanel/layout/layout_file.h"
 #include "printlib/model/print_scene.h"
@@ -29,19 +27,9 @@
 
 using namespace gridpanel;
 
+using benchfig::Median;
+
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 
 void Write(const QString& path, const std::string& text) {
   QFile f(path);
@@ -97,7 +85,7 @@ std::string Repeat(const std::string& piece, int n) {
 
 void Figure(const char* what, int runs, const std::function<void()>& f) {
   std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(TimeMs(f));
+  for (int i = 0; i < runs; ++i) times.push_back(benchfig::Millis(f));
   std::printf("%-62s %10.1f ms\n", what, Median(times));
   std::fflush(stdout);
 }
@@ -124,7 +112,7 @@ int SaveLargest(const QString& folder, bool full) {
       for (int c = 1; c <= kMaxGridCount; ++c)
         f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
-  const double ms = TimeMs([&] { f.grid->SaveLayout(); });
+  const double ms = benchfig::Millis([&] { f.grid->SaveLayout(); });
   std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
   return 0;
 }
@@ -132,16 +120,16 @@ int SaveLargest(const QString& folder, bool full) {
 int ReadLargest(const QString& folder) {
   if (qEnvironmentVariableIsSet("READER_ONLY")) {
     GridModel read;
-    const double ms = TimeMs([&] { ReadLayoutFromFile(folder + "/KXGridPanelConfig.cfg", read); });
+    const double ms = benchfig::Millis([&] { ReadLayoutFromFile(folder + "/KXGridPanelConfig.cfg", read); });
     std::printf("read 500 x 500 into cells (reader alone): %.0f ms, rows %d\n", ms, read.s.RowCount);
     return 0;
   }
   std::unique_ptr<Form> f;
-  const double ms = TimeMs([&] {
+  const double ms = benchfig::Millis([&] {
     f = std::make_unique<Form>(folder);
     f->Show();
   });
-  const double again = TimeMs([&] { f->grid->repaint(); });
+  const double again = benchfig::Millis([&] { f->grid->repaint(); });
   const TCell* last = f->grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
   std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
               f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);

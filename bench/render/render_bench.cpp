@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
@@ -25,21 +26,11 @@
 #include "printlib/render/render_page.h"
 #include "printlib/windows/preview.h"
 
+using benchfig::Median;
+
 namespace {
 
 constexpr int kLines = 10000;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 
 long ResidentKb() {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -129,7 +120,7 @@ void A4At300(QPdfWriter& pdf) {
 
 // The document to PDF through RenderPage.
 double RenderPdf(const TprintScene& s, const PrintDocument& doc, const QString& path) {
-  return TimeMs([&] {
+  return benchfig::Millis([&] {
     QPdfWriter pdf(path);
     A4At300(pdf);
     QPainter p(&pdf);
@@ -143,7 +134,7 @@ double RenderPdf(const TprintScene& s, const PrintDocument& doc, const QString& 
 
 // The floor: the same cells as plain text, rowsPerPage lines of cols texts a page.
 double FloorPdf(const StringGrid& d, const std::vector<int>& cols, int rowsPerPage, const QString& path) {
-  return TimeMs([&] {
+  return benchfig::Millis([&] {
     QPdfWriter pdf(path);
     A4At300(pdf);
     QPainter p(&pdf);
@@ -220,14 +211,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<TprintScene> bill = BillScene();
     std::vector<double> build;
     PrintDocument doc;
-    for (int r = 0; r < runs; ++r) build.push_back(TimeMs([&] { doc = BuildPrintDocument(*bill); }));
+    for (int r = 0; r < runs; ++r) build.push_back(benchfig::Millis([&] { doc = BuildPrintDocument(*bill); }));
     std::printf("bill: %d pages; paging %.2f ms\n", doc.PageCount, Median(build));
     const RenderTarget screen = RenderTarget::AtDpi(96, 96, 1, TRenderMode::Preview);
     QImage img(int(screen.MmToX(210)) + 1, int(screen.MmToY(297)) + 1, QImage::Format_RGB32);
     for (int page : {0, doc.PageCount / 2, doc.PageCount - 1}) {
       std::vector<double> t;
       for (int r = 0; r < runs * 4; ++r)
-        t.push_back(TimeMs([&] {
+        t.push_back(benchfig::Millis([&] {
           img.fill(Qt::white);
           QPainter p(&img);
           RenderPage(p, *bill, doc, page, screen);
