@@ -108,8 +108,7 @@ void ThrowJsonSyntaxError(std::string_view text, size_t position, const nlohmann
 // Small objects are searched in place; larger ones keep an index of their keys.
 constexpr size_t kIndexFrom = 16;
 
-const std::pair<const std::string, OrderedJsonBuilder::Json>* OrderedJsonBuilder::Find(Frame& f, Members& members,
-                                                                                   const std::string& k, size_t* at) {
+size_t OrderedJsonBuilder::Find(Frame& f, Members& members, const std::string& k) {
   if (!f.index && members.size() >= kIndexFrom) {
     f.index = std::make_unique<std::unordered_map<std::string, size_t>>();
     f.index->reserve(members.size() * 2);
@@ -117,23 +116,17 @@ const std::pair<const std::string, OrderedJsonBuilder::Json>* OrderedJsonBuilder
   }
   if (f.index) {
     const auto it = f.index->find(k);
-    if (it == f.index->end()) return nullptr;
-    *at = it->second;
-    return &members[it->second];
+    return it == f.index->end() ? std::string::npos : it->second;
   }
   for (size_t i = 0; i < members.size(); ++i)
-    if (members[i].first == k) {
-      *at = i;
-      return &members[i];
-    }
-  return nullptr;
+    if (members[i].first == k) return i;
+  return std::string::npos;
 }
 
 size_t OrderedJsonBuilder::Key(std::string& k, size_t maxMembers) {
   Frame& f = open_.back();
   Members& members = *f.value->get_ptr<Json::object_t*>();
-  size_t at = 0;
-  if (Find(f, members, k, &at)) {
+  if (const size_t at = Find(f, members, k); at != std::string::npos) {
     slot_ = &members[at].second;  // first place, last value
     return at;
   }

@@ -94,7 +94,8 @@ class OrderedJsonBuilder {
   };
   Json* Place(Json v);
   bool Close();
-  static const std::pair<const std::string, Json>* Find(Frame& f, Members& members, const std::string& k, size_t* at);
+  // The place of k among members, or npos.
+  static size_t Find(Frame& f, Members& members, const std::string& k);
 
   Json& root_;
   std::string_view text_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -303,6 +304,13 @@ bool IsSettingKey(const std::string& key) {
   return std::find(std::begin(kSettings), std::end(kSettings), key) != std::end(kSettings);
 }
 
+// Rows count from the member named "row0" in any case of its letters.
+bool IsRow0Key(std::string_view key) {
+  return key.size() == 4 && std::equal(key.begin(), key.end(), "ROW0", [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+         });
+}
+
 // Beyond this many members the grid object is refused: a real one has 18 settings and
 // at most 500 rows.
 constexpr size_t kMaxGridMembers = 1'000'000;
@@ -396,8 +404,7 @@ bool LayoutSax::key(std::string& k) {
     }
     case kGrid: {
       const bool setting = IsSettingKey(k);
-      const bool row0 = row0_ == std::string::npos && k.size() == 4 &&
-                        AsciiUpper(ToText(QString::fromStdString(k))) == U"ROW0";
+      const bool row0 = row0_ == std::string::npos && IsRow0Key(k);
       const size_t at = dom_.Key(k, kMaxGridMembers);
       if (at == std::string::npos) throw std::runtime_error("布局文件中表格的成员过多，已拒绝读取");
       if (row0 && at == dom_.Size() - 1) row0_ = at;
@@ -519,7 +526,7 @@ bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, Gr
 
   int position = 0, row0 = -1;
   for (const auto& [key, value] : g.items()) {
-    if (row0 < 0 && AsciiUpper(ToText(QString::fromStdString(key))) == U"ROW0") row0 = position;
+    if (row0 < 0 && IsRow0Key(key)) row0 = position;
     ++position;
     if (row0 < 0) continue;
     const int r = position - 1 - row0;
