@@ -7,6 +7,7 @@
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
 #include "core/test_support.h"
+#include "import/fail_as.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -101,15 +102,8 @@ TEST_F(ImportHelper, FailingCommitOrWholeRollbackLeavesNothing) {
   EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"}));
 }
 
-// fail_as(code): fails the statement that calls it with that SQLite result code, as the
-// disk, the file or its folder would.
-void FailAs(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_result_error(ctx, "refused", -1);
-  sqlite3_result_error_code(ctx, sqlite3_value_int(argv[0]));
-}
-
 TEST_F(ImportHelper, AFailureOfTheFileStopsAtOnceAndTakesBackTheRowsBeforeIt) {
-  sqlite3_create_function(db->raw().getHandle(), "fail_as", 1, SQLITE_UTF8, nullptr, &FailAs, nullptr, nullptr);
+  failas::Install(*db);
   const struct {
     int code;
     bool stops;
