@@ -32,7 +32,43 @@ QString TooLong(const QStringList& row, const std::vector<int>& columns) {
   return {};
 }
 
+// The text of a stop: its cause, then what became of the rows written before it.
+QString StopText(const std::exception& cause, int written) {
+  const QString undone = written > 0
+                             ? QStringLiteral("导入已停止：此前写入的 %1 条记录已全部撤销，没有导入任何记录。").arg(written)
+                             : QStringLiteral("导入已停止，没有导入任何记录。");
+  return DbErrorText(cause) + QLatin1Char('\n') + undone;
+}
+
 }  // namespace
+
+ImportStopped::ImportStopped(const QString& text, int undone)
+    : std::runtime_error(text.toStdString()), undone_(undone) {}
+
+bool RefusesEveryRow(const std::exception& e) {
+  const auto* se = dynamic_cast<const SQLite::Exception*>(&e);
+  if (!se) return false;
+  switch (se->getErrorCode() & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+      return true;
+    default:
+      return false;  // a constraint, a mismatch, a value too big: this row's own
+  }
+}
 
 int FirstHeaderColumn(const QStringList& header) {
   for (int i = 0; i < header.size(); ++i)
@@ -68,52 +104,60 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
     if (onFailure) onFailure(result.failures.back());
   };
 
-  TxGuard tx(db);
-  struct Finished {
-    WorkProgress* p;
-    ~Finished() {
-      if (p) p->Finish();
-    }
-  } finished{t.progress};
-  if (t.progress) t.progress->Begin(WorkProgress::Stage::Inserting, qint64(sheet.rows.size()) - 1);
-  for (size_t r = 1; r < sheet.rows.size(); ++r) {
-    if (t.progress) {
-      t.progress->Step(qint64(r) - 1);
-      // Between two rows: every row so far is whole, released from its savepoint.
-      if (t.progress->Cancelled()) {
-        result.cancelled = true;
-        break;
+  // Anything that ends the transaction early leaves nothing of the file: the guard rolls
+  // back what the rows wrote, and the text says how many rows that took back.
+  try {
+    TxGuard tx(db);
+    struct Finished {
+      WorkProgress* p;
+      ~Finished() {
+        if (p) p->Finish();
+      }
+    } finished{t.progress};
+    if (t.progress) t.progress->Begin(WorkProgress::Stage::Inserting, qint64(sheet.rows.size()) - 1);
+    for (size_t r = 1; r < sheet.rows.size(); ++r) {
+      if (t.progress) {
+        t.progress->Step(qint64(r) - 1);
+        // Between two rows: every row so far is whole, released from its savepoint.
+        if (t.progress->Cancelled()) {
+          result.cancelled = true;
+          break;
+        }
+      }
+      const QStringList& row = sheet.rows[r];
+      if (!IsDataRow(row, t)) continue;
+      const int number = static_cast<int>(r);
+      if (const QString why = TooLong(row, columns); !why.isEmpty()) {
+        fail(number, why, true);
+        continue;
+      }
+      db.Exec("SAVEPOINT import_row");
+      try {
+        // A failed row leaves its error on the statement; the next row starts clean.
+        insert.tryReset();
+        insert.clearBindings();
+        int p = 1;
+        for (int c : columns) insert.bind(p++, Cell(row, c).toStdString());
+        for (const auto& fixed : t.fixed) insert.bind(p++, fixed.second.toStdString());
+        insert.exec();
+        db.Exec("RELEASE import_row");
+        ++result.ok;
+      } catch (const std::exception& e) {
+        // A refusal that ended the whole transaction (RAISE(ROLLBACK), ON CONFLICT
+        // ROLLBACK, a full disk SQLite answers so) took the rows before it along, and
+        // one that refuses every row would only fail the rest: neither is one row's fault.
+        if (sqlite3_get_autocommit(db.raw().getHandle()) || RefusesEveryRow(e)) throw;
+        db.Exec("ROLLBACK TO import_row");
+        db.Exec("RELEASE import_row");
+        fail(number, DbErrorText(e), false);
       }
     }
-    const QStringList& row = sheet.rows[r];
-    if (!IsDataRow(row, t)) continue;
-    const int number = static_cast<int>(r);
-    if (const QString why = TooLong(row, columns); !why.isEmpty()) {
-      fail(number, why, true);
-      continue;
-    }
-    db.Exec("SAVEPOINT import_row");
-    try {
-      // A failed row leaves its error on the statement; the next row starts clean.
-      insert.tryReset();
-      insert.clearBindings();
-      int p = 1;
-      for (int c : columns) insert.bind(p++, Cell(row, c).toStdString());
-      for (const auto& fixed : t.fixed) insert.bind(p++, fixed.second.toStdString());
-      insert.exec();
-      db.Exec("RELEASE import_row");
-      ++result.ok;
-    } catch (const std::exception& e) {
-      // A refusal that ended the whole transaction (RAISE(ROLLBACK), ON CONFLICT
-      // ROLLBACK) took the rows before it along: that is no longer one row's fault.
-      if (sqlite3_get_autocommit(db.raw().getHandle()))
-        throw std::runtime_error((QStringLiteral("导入已整体撤销：") + DbErrorText(e)).toStdString());
-      db.Exec("ROLLBACK TO import_row");
-      db.Exec("RELEASE import_row");
-      fail(number, DbErrorText(e), false);
-    }
+    tx.Commit();
+  } catch (const ImportStopped&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ImportStopped(StopText(e, result.ok), result.ok);
   }
-  tx.Commit();
   return result;
 }
 

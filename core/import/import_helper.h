@@ -6,9 +6,15 @@
 // duplicated by the next attempt. Only the user may stop it halfway ("取消" in the
 // progress dialog): the rows stored so far are then committed, and the summary says
 // how many they are.
+//
+// A failure that would refuse every row alike (a read-only file or folder, a full
+// disk, a file another program holds, a broken file) is no row's fault: the import
+// stops at it, takes back the rows written before it and says so, rather than
+// counting thousands of failed rows without a cause.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,10 +63,28 @@ struct Result {
   std::vector<RowFailure> failures;
 };
 
+// The import stopped before its end for a reason outside the rows; what() is the whole
+// Chinese text the user is shown: the cause, then that nothing of the file was kept
+// and how many rows that took back.
+class ImportStopped : public std::runtime_error {
+ public:
+  ImportStopped(const QString& text, int undone);
+  int Undone() const { return undone_; }
+
+ private:
+  int undone_;
+};
+
+// Whether the database error e would refuse any row alike: the file, its folder, the
+// disk, a lock or the connection, not the row's values.
+bool RefusesEveryRow(const std::exception& e);
+
 // Inserts the data rows of sheet (row 0 is the header) with every value bound as its
 // trimmed text. onFailure, when given, hears each refused row as it happens. Raises
 // for what is not one row's fault: a refused field, no field at all, a statement that
-// cannot be prepared, a commit that fails; then nothing of the file is stored.
+// cannot be prepared; and ImportStopped for a failure that refuses every row, a row
+// that ended the whole transaction, a commit that fails. Then nothing of the file is
+// stored.
 Result ImportRows(Db& db, const SheetData& sheet, const Target& target,
                   const std::function<void(const RowFailure&)>& onFailure = {});
 

@@ -166,22 +166,30 @@ void TF_main::BuildLeft() {
   const struct {
     const char* caption;
     void (TF_main::*handler)();
-  } items[] = {{"客户资料", &TF_main::Lab_shoujiClick},
-               {"供应商资料", &TF_main::JvXPBar6Items3Click},
-               {"商品资料", &TF_main::JvXPBar6Items4Click},
-               {"备份与还原", &TF_main::bar_leftItems3Click},
-               {"软件升级", &TF_main::Lab_upClick}};
+    const char* pageClass;  // nullptr: the item opens a dialog
+    const char* pageCaption;
+  } items[] = {{"客户资料", &TF_main::Lab_shoujiClick, "TF_company", "客户资料管理"},
+               {"供应商资料", &TF_main::JvXPBar6Items3Click, "TF_company", "供应商资料管理"},
+               {"商品资料", &TF_main::JvXPBar6Items4Click, "TF_spbase", "商品资料管理"},
+               {"备份与还原", &TF_main::bar_leftItems3Click, nullptr, nullptr},
+               {"软件升级", &TF_main::Lab_upClick, nullptr, nullptr}};
   for (const auto& it : items) {
     auto* b = new QPushButton(QString::fromUtf8(it.caption), left_main);
     b->setObjectName(QStringLiteral("bar_item_") + QString::fromUtf8(it.caption));
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
+    // Lit only for the page shown: a click lights nothing by itself, so an item whose
+    // page failed to open, or one that only opens a dialog, is not left lit.
+    b->setCheckable(it.pageClass != nullptr);
     b->setMinimumHeight(46);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral(
         "QPushButton { text-align: left; padding-left: 22px; border: none; background: transparent; }"
         "QPushButton:checked { background: #cfe0f7; } QPushButton:hover { background: #e4edf9; }"));
-    connect(b, &QPushButton::clicked, this, it.handler);
+    connect(b, &QPushButton::clicked, this, [this, handler = it.handler] {
+      (this->*handler)();
+      MarkBarItem();
+    });
+    barItems_.push_back({b, it.pageClass ? QString::fromLatin1(it.pageClass) : QString(),
+                         it.pageCaption ? QString::fromUtf8(it.pageCaption) : QString()});
     col->addWidget(b);
   }
   lab_fsize = new QLabel(QStringLiteral("常用操作"), left_main);
@@ -456,6 +464,15 @@ void TF_main::OpenPage(const QString& className, const QString& caption, const s
   page_ = p;
   pageClass_ = className;
   pageCaption_ = caption;
+  MarkBarItem();
+}
+
+void TF_main::MarkBarItem() {
+  for (const BarItem& item : barItems_) {
+    const bool shown = page_ && !item.pageClass.isEmpty() && item.pageClass == pageClass_ &&
+                       item.caption == pageCaption_;
+    item.button->setChecked(shown);
+  }
 }
 
 namespace {

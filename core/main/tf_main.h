@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "core/ui/window_context.h"
 
@@ -112,6 +113,9 @@ class TF_main : public QWidget, public Navigator {
   int S(int designPixels) const;
   void StepTextSize(int delta);
   void ShowPanelsFor(const QString& caption);
+  // Lights the menu item of the page shown, and no other; none when the page shown
+  // has no item.
+  void MarkBarItem();
 
   QWidget* title_ = nullptr;
   QWidget* left_main = nullptr;
@@ -122,6 +126,12 @@ class TF_main : public QWidget, public Navigator {
   QLabel* Image4 = nullptr;
   QMenu* pop_max = nullptr;
   QTimer* Timer1 = nullptr;
+  struct BarItem {
+    QPushButton* button;
+    QString pageClass;  // empty: the item opens a dialog, never a page
+    QString caption;
+  };
+  std::vector<BarItem> barItems_;
 
   WindowContext ctx_;
   QPointer<QWidget> page_;

@@ -186,10 +186,16 @@ QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector
 int PartnerLogic::Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p) {
   const std::unique_ptr<WorkProgress> progress = p.Progress(U("导入数据"));
   SheetData sheet;
-  if (!ReadFirstSheet(path, sheet, nullptr, SheetLimits(), progress.get())) {
+  QString error;
+  if (!ReadFirstSheet(path, sheet, &error, SheetLimits(), progress.get())) {
     if (progress->Cancelled()) return -1;  // given up: nothing to say
     progress->Finish();
-    p.Message(U("Excel文件中没有找到工作表！"));
+    // The reader says what is wrong with the file (too large, damaged, locked by a
+    // password); only a workbook without any sheet gets the page's own words.
+    if (error.isEmpty() || error == QString::fromUtf8(kNoWorksheetMessage))
+      p.Failure(U("Excel文件中没有找到工作表！"));
+    else
+      p.Failure(U("导入数据时出错：") + error);
     return -1;
   }
   return Import(sheet, columns, p, progress.get());
@@ -205,6 +211,7 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
     target.fixed = {{"f_type", module_}};
     target.rule = importer::RowRule::AnyCellFilled;
     if (!importer::AnyField(target.fields)) {
+      if (progress) progress->Finish();
       p.Message(U("Excel文件的标题行与系统字段不匹配！"));
       return -1;
     }
@@ -216,6 +223,7 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
               U(" 条记录。"));
     return r.ok;
   } catch (const std::exception& e) {
+    if (progress) progress->Finish();
     p.Failure(U("导入数据时出错：") + DbErrorText(e));
     return -1;
   }

@@ -78,8 +78,10 @@ class PartnerLogic {
 
   // Imports the rows of the first sheet of path under the given list columns (f_id
   // excluded) in one transaction; a refused row is reported and skipped, the rest
-  // land. Shows every message through p. Returns the number of rows imported, -1 when
-  // nothing was stored (unreadable file, header not matched, the commit failed).
+  // land. Shows every message through p, the progress dialog gone first. Returns the
+  // number of rows imported, -1 when nothing was stored (unreadable file, with the
+  // reader's reason; header not matched; a failure that refuses every row, such as a
+  // read-only file or a full disk, with its cause; the commit failed).
   int Import(const QString& path, const std::vector<GridColumn>& columns, Prompt& p);
   int Import(const SheetData& sheet, const std::vector<GridColumn>& columns, Prompt& p,
              WorkProgress* progress = nullptr);

@@ -90,7 +90,8 @@ struct ImportCount {
 // table starts at the first header cell that is not blank; a row whose cell in that
 // column is blank is skipped and counted nowhere; a row that fails is counted and the
 // rest go on. Raises for errors outside the rows (a field that is no column, the
-// statement cannot be prepared, the commit fails: then no row is stored).
+// statement cannot be prepared, a failure that would refuse every row such as a
+// read-only file or a full disk, the commit fails: then no row is stored).
 // progress hears every row and may stop the import between two rows.
 ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping, WorkProgress* progress = nullptr);
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
@@ -41,7 +42,7 @@ const PanelButton kPanelButtons[] = {
 
 QFont YaHei(int pixels, bool bold = false) {
   QFont f(QStringLiteral("微软雅黑"));
-  f.setPixelSize(pixels);
+  f.setPixelSize(std::max(1, pixels));
   f.setBold(bold);
   return f;
 }
@@ -63,10 +64,12 @@ Tf_jzbmain::Tf_jzbmain(QWidget* parent, const WindowContext& ctx, std::vector<TZ
     : QWidget(parent), ctx_(ctx), cache_(cache) {
   setObjectName(QStringLiteral("Tf_jzbmain"));
   resize(1234, 805);
-  // The page is not scaled as forms are, yet its texts follow the configured size: at
-  // a large text size small fixed fonts would sit among the large ones of the rest.
-  const int textHeight = ScaledFontHeight(ctx_.settings.fontsize, ctx_.settings.bei);
-  grow_ = std::max(1.0, double(textHeight) / kDesignTextHeight);
+  // The page is not scaled as forms are, yet its texts follow the configured size, the
+  // small ones as well as the large: fixed fonts would otherwise sit, too small or too
+  // large, among those of the rest of the program.
+  textHeight_ = std::max(1, ScaledFontHeight(ctx_.settings.fontsize, ctx_.settings.bei));
+  const int textHeight = textHeight_;
+  grow_ = double(textHeight) / kDesignTextHeight;
   auto* panel1 = new QWidget(this);
   panel1->setObjectName(QStringLiteral("Panel1"));
   Label1 = new QLabel(
@@ -211,19 +214,21 @@ QString Tf_jzbmain::AskNewSetName() {
   // Tests answer through their own prompt; the user gets the page's own dialog.
   if (!dynamic_cast<WidgetPrompt*>(&prompt()))
     return prompt().InputText(QStringLiteral("新建账套"), QStringLiteral("请输入账套名称:"), QStringLiteral("请输入账套名称"));
-  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(this));
+  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(this, textHeight_, ctx_.settings.font));
   if (dlg->exec() != QDialog::Accepted) return {};
   return dlg->findChild<QLineEdit*>(QStringLiteral("edt_name"))->text();
 }
 
-QDialog* BuildNewSetNameDialog(QWidget* parent) {
-  auto* dlg = new QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint);
+QDialog* BuildNewSetNameDialog(QWidget* parent, int textHeight, const QString& family) {
+  // A title bar with its close button, like the program's other small dialogs.
+  auto* dlg = new QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                      Qt::WindowStaysOnTopHint);
   dlg->setWindowTitle(QStringLiteral("新建账套"));
+  // One text size for the whole dialog: label, edit and buttons take it from here.
+  SetFontHeight(dlg, textHeight, family);
   auto* label = new QLabel(QStringLiteral("请输入账套名称:"), dlg);
   label->setObjectName(QStringLiteral("lbl_name"));
-  QFont f = label->font();
-  f.setPointSize(10);
-  label->setFont(f);
   auto* edit = new QLineEdit(dlg);
   edit->setObjectName(QStringLiteral("edt_name"));
   edit->setPlaceholderText(QStringLiteral("请输入账套名称"));
@@ -234,6 +239,8 @@ QDialog* BuildNewSetNameDialog(QWidget* parent) {
                 {.left = 20, .labelTop = 20, .editTop = 50, .editGap = 8, .editWidth = 300, .editHeight = 25,
                  .buttonTop = 90, .buttonGap = 15, .buttonWidth = 70, .buttonHeight = 30, .buttonSpacing = 10,
                  .rightGap = 20, .clientWidth = 350, .clientHeight = 180, .bottomGap = 60});
+  if (QScreen* screen = dlg->screen())
+    dlg->move(screen->availableGeometry().center() - dlg->rect().center());
   return dlg;
 }
 

@@ -13,8 +13,10 @@ class QScrollArea;
 class QToolButton;
 class TmyObjectPanel;
 
-// The dialog that asks for the name of a new account set (edit "edt_name").
-QDialog* BuildNewSetNameDialog(QWidget* parent);
+// The dialog that asks for the name of a new account set (edit "edt_name"): its label,
+// edit and buttons all in the one text size, textHeight pixels high in family (the
+// application's font when empty).
+QDialog* BuildNewSetNameDialog(QWidget* parent, int textHeight, const QString& family = QString());
 
 // The account-book page: one panel per account set, from which a set is opened for
 // entries, its list or statistics, copied or deleted; a header button creates a set.
@@ -23,8 +25,9 @@ QDialog* BuildNewSetNameDialog(QWidget* parent);
 class Tf_jzbmain : public QWidget {
   Q_OBJECT
  public:
-  // The panel's size, fonts and places at the default text height; a larger text
-  // size or window scale enlarges them all by the configured text height over it.
+  // The panel's size, fonts and places at the default text height; another text size
+  // or window scale, smaller or larger, scales them all by the configured text height
+  // over it.
   static constexpr int kPanelWidth = 280;
   static constexpr int kPanelHeight = 304;
   static constexpr int kDesignTextHeight = 28;
@@ -65,5 +68,6 @@ class Tf_jzbmain : public QWidget {
   QWidget* boxContent_ = nullptr;
   QMenu* pop_jzb = nullptr;
   QString menu_zhangtao;
-  double grow_ = 1.0;  // how much larger than designed the page is drawn, never below 1
+  int textHeight_ = 1;  // the one text size, in pixels
+  double grow_ = 1.0;  // how much larger (or smaller) than designed the page is drawn
 };

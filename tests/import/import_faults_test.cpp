@@ -9,6 +9,7 @@
 #include "core/partners/partner_logic.h"
 #include "core/products/product_logic.h"
 #include "core/test_support.h"
+#include "import/fail_as.h"
 #include "prompt/prompt.h"
 #include "import/xls_fixture.h"
 #include "import/xlsx_fixture.h"
@@ -35,10 +36,40 @@ QByteArray Workbook(const std::vector<QStringList>& rows, int firstColumn = 0) {
   return BookZip(b);
 }
 
+// Notes, for every message, whether a progress dialog was still up when it showed.
+class WatchingPrompt : public ScriptedPrompt {
+ public:
+  std::vector<bool> progressUp;  // one per message
+  void Message(const QString& text, const QString& caption, Icon icon) override {
+    progressUp.push_back(open_ > 0);
+    ScriptedPrompt::Message(text, caption, icon);
+  }
+  std::unique_ptr<WorkProgress> Progress(const QString& title) override {
+    return std::make_unique<Watched>(*this, ScriptedPrompt::Progress(title));
+  }
+
+ private:
+  struct Watched : WorkProgress {
+    Watched(WatchingPrompt& p, std::unique_ptr<WorkProgress> inner) : p(p), inner(std::move(inner)) { ++p.open_; }
+    ~Watched() override { Finish(); }
+    void Begin(Stage s, qint64 total) override { inner->Begin(s, total); }
+    void Step(qint64 done) override { inner->Step(done); }
+    bool Cancelled() override { return inner->Cancelled(); }
+    void Finish() override {
+      if (!finished) --p.open_;
+      finished = true;
+    }
+    WatchingPrompt& p;
+    std::unique_ptr<WorkProgress> inner;
+    bool finished = false;
+  };
+  int open_ = 0;
+};
+
 struct ImportFaults : ::testing::Test {
   std::unique_ptr<Db> db = testsupport::MemoryDb();
   QTemporaryDir dir;
-  ScriptedPrompt prompt;
+  WatchingPrompt prompt;
 
   QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("in.xlsx")) {
     const QString path = dir.filePath(name);
@@ -109,8 +140,6 @@ TEST_F(ImportFaults, AwkwardFilesAreImportedWholeOrRefusedWithAReason) {
       {"partner table starting in column C", Partner, Workbook({{"客户名称", "备注"}, {"丙", "c"}}, 2),
        U("数据导入完成！共导入 1 条记录。"), {U("丙|1")}},
       {"product workbook without a worksheet", Product, Zip({{"readme.txt", "hello"}}), U("无法读取Excel工作表！"), {}},
-      {"partner file that is no workbook", Partner, QByteArray("not a workbook"),
-       U("Excel文件中没有找到工作表！"), {}},
       {"partner workbook without a worksheet", Partner, Zip({{"readme.txt", "hello"}}),
        U("Excel文件中没有找到工作表！"), {}},
   };
@@ -167,6 +196,78 @@ TEST_F(ImportFaults, CancelWhileReadingImportsNothingCancelWhileInsertingSaysHow
     EXPECT_EQ(prompt.stages.back(), c.stage) << c.what;
     EXPECT_TRUE(sqlite3_get_autocommit(db->raw().getHandle())) << c.what;
   }
+}
+
+TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
+  // Row two million lies past the sheet's last row.
+  Book beyond;
+  beyond.sheet = SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>客户名称</t></is></c></row>"
+                          "<row r=\"2000000\"><c r=\"A2000000\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
+  const QByteArray xls = biff8::BuildCompoundFile(
+      biff8::BuildWorkbookStream(QStringLiteral("Sheet1"), {U("客户名称")}, {{U("甲")}, {U("乙")}}));
+  const struct {
+    const char* what;
+    QByteArray file;
+    const char* name;
+  } cases[] = {
+      {"no workbook at all", QByteArray("not a workbook"), "bad.xlsx"},
+      {"a sheet past the row limit", BookZip(beyond), "big.xlsx"},
+      {"a truncated .xls", xls.left(xls.size() / 2), "cut.xls"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Put(c.file, QString::fromLatin1(c.name));
+    const QString product = ImportProducts(path);
+    ASSERT_TRUE(product.startsWith(U("导入失败："))) << product.toStdString();
+    const QString reason = product.mid(5);
+    EXPECT_FALSE(reason.isEmpty());
+    prompt.shown.clear();
+    prompt.progressUp.clear();
+    EXPECT_EQ(ImportPartners(path), U("导入数据时出错：") + reason) << "the same reason as the product import";
+    ASSERT_EQ(prompt.progressUp.size(), 1u);
+    EXPECT_FALSE(prompt.progressUp[0]) << "the progress dialog is gone before the message";
+    EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
+    EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_company").getInt(), 0);
+  }
+  // A header that maps nothing is said with the progress dialog already gone.
+  prompt.shown.clear();
+  prompt.progressUp.clear();
+  EXPECT_EQ(ImportPartners(Put(Workbook({{"别的", "列"}, {"a", "b"}}))), U("Excel文件的标题行与系统字段不匹配！"));
+  EXPECT_EQ(prompt.progressUp, std::vector<bool>{false});
+}
+
+TEST_F(ImportFaults, ADatabaseThatRefusesEveryRowStopsTheImportWithItsCause) {
+  failas::Install(*db);
+  // After the first row the file is read-only, as a program folder made read-only would
+  // be; a row of its own fault ("bad") is still only counted.
+  for (const char* table : {"jy_spbase", "jy_company"}) {
+    const std::string name = std::string(table) == "jy_spbase" ? "s_spname" : "f_com";
+    db->Exec(std::string("CREATE TRIGGER bad_") + table + " BEFORE INSERT ON " + table + " WHEN NEW." + name +
+             " = 'bad' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    db->Exec(std::string("CREATE TRIGGER ro_") + table + " BEFORE INSERT ON " + table + " WHEN NEW." + name +
+             " LIKE 'r%' BEGIN SELECT fail_as(" + std::to_string(SQLITE_READONLY) + "); END");
+  }
+  std::vector<QStringList> rows = {{"商品名称", "s_txt1"}, {"甲", "1"}, {"bad", "2"}};
+  for (int i = 0; i < 500; ++i) rows.push_back({QStringLiteral("r%1").arg(i), "x"});
+  const QString stop = U("数据库文件为只读，数据未保存\nrefused\n导入已停止：此前写入的 1 条记录已全部撤销，没有导入任何记录。");
+
+  products::ProductStore store(*db);
+  std::vector<GridColumn> candidates;
+  for (const auto& c : products::ListColumns(Config(), store.Columns()))
+    if (c.field != "s_id") candidates.push_back(c);
+  const products::ImportOutcome out = products::ImportProductsFile(*db, Put(Workbook(rows)), candidates);
+  EXPECT_EQ(out.message, U("导入失败：") + stop);
+  EXPECT_FALSE(out.ran) << "shown with the error icon, the list not reloaded";
+
+  rows[0] = {"客户名称", "备注"};
+  prompt.shown.clear();
+  prompt.progressUp.clear();
+  EXPECT_EQ(ImportPartners(Put(Workbook(rows))), U("导入第 2 行数据时出错：no\n导入数据时出错：") + stop)
+      << "one message for the stop, not one per remaining row";
+  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
+  EXPECT_FALSE(prompt.progressUp.back());
+  EXPECT_EQ(db->raw().execAndGet("SELECT (SELECT COUNT(*) FROM jy_spbase) + (SELECT COUNT(*) FROM jy_company)").getInt(),
+            0);
 }
 
 }  // namespace

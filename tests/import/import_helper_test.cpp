@@ -7,6 +7,7 @@
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
 #include "core/test_support.h"
+#include "import/fail_as.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -99,6 +100,87 @@ TEST_F(ImportHelper, FailingCommitOrWholeRollbackLeavesNothing) {
   // The same file without its poison goes in whole.
   EXPECT_EQ(Run({{"a", "1"}, {"c", "3"}}).ok, 2);
   EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"}));
+}
+
+TEST_F(ImportHelper, AFailureOfTheFileStopsAtOnceAndTakesBackTheRowsBeforeIt) {
+  failas::Install(*db);
+  const struct {
+    int code;
+    bool stops;
+    const char* cause;  // the start of the text the user reads
+  } cases[] = {
+      {SQLITE_READONLY, true, "数据库文件为只读"},
+      {SQLITE_READONLY_DIRECTORY, true, "程序文件夹为只读"},
+      {SQLITE_FULL, true, "磁盘空间不足"},
+      {SQLITE_BUSY, true, "数据库文件正在被其他程序使用"},
+      {SQLITE_LOCKED, true, "数据库文件正在被其他程序使用"},
+      {SQLITE_CANTOPEN, true, ""},
+      {SQLITE_IOERR_WRITE, true, ""},
+      {SQLITE_CORRUPT, true, ""},
+      {SQLITE_CONSTRAINT, false, nullptr},
+      {SQLITE_MISMATCH, false, nullptr},
+      {SQLITE_TOOBIG, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    db->Exec("DELETE FROM jy_spbase; DROP TRIGGER IF EXISTS refuse");
+    db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON jy_spbase WHEN NEW.s_spname LIKE 'x%' "
+             "BEGIN SELECT fail_as(" + std::to_string(c.code) + "); END");
+    heard.clear();
+    // Every row after the second fails alike: the import must not plough through them.
+    const std::vector<QStringList> rows = {{"a", "1"}, {"b", "2"}, {"x1", "3"}, {"x2", "4"}, {"x3", "5"}};
+    if (!c.stops) {
+      const importer::Result r = Run(rows);
+      EXPECT_EQ(r.ok, 2);
+      EXPECT_EQ(r.failed, 3) << "one row's refusal is counted and the rest go on";
+      EXPECT_EQ(Stored(), QStringList({"a/1", "b/2"}));
+      continue;
+    }
+    try {
+      Run(rows);
+      ADD_FAILURE() << "the import went on";
+    } catch (const importer::ImportStopped& e) {
+      const QString text = QString::fromUtf8(e.what());
+      EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.cause))) << text.toStdString();
+      EXPECT_TRUE(text.endsWith(QStringLiteral("导入已停止：此前写入的 2 条记录已全部撤销，没有导入任何记录。")))
+          << text.toStdString();
+      EXPECT_EQ(e.Undone(), 2);
+    }
+    EXPECT_TRUE(heard.empty()) << "no row is blamed for it";
+    EXPECT_TRUE(Stored().isEmpty()) << "the message says nothing was kept";
+    EXPECT_FALSE(InTransaction());
+  }
+}
+
+TEST_F(ImportHelper, AFullDiskOrAReadOnlyFileStopsWithItsCause) {
+  // The file may not grow past the pages it has: the rows fill the room left, then the
+  // disk is "full".
+  db->Exec("VACUUM");
+  const int pages = db->raw().execAndGet("PRAGMA page_count").getInt();
+  db->Exec("PRAGMA max_page_count = " + std::to_string(pages));
+  std::vector<QStringList> rows;
+  for (int i = 0; i < 200; ++i) rows.push_back({QStringLiteral("p%1").arg(i), QString(300, QChar(u'x'))});
+  try {
+    Run(rows);
+    ADD_FAILURE() << "200 rows of 300 characters fit a file that may not grow";
+  } catch (const importer::ImportStopped& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("磁盘空间不足"))) << e.what();
+  }
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(Stored().isEmpty());
+  EXPECT_FALSE(InTransaction());
+
+  db->Exec("PRAGMA max_page_count = 1000000; PRAGMA query_only = 1");
+  try {
+    Run({{"a", "1"}});
+    ADD_FAILURE() << "a read-only file took a row";
+  } catch (const importer::ImportStopped& e) {
+    EXPECT_EQ(e.Undone(), 0);
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("数据库文件为只读"))) << e.what();
+    EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral("导入已停止，没有导入任何记录。"))) << e.what();
+  }
+  db->Exec("PRAGMA query_only = 0");
+  EXPECT_EQ(Run({{"a", "1"}}).ok, 1) << "the connection is usable again";
 }
 
 TEST_F(ImportHelper, FieldsAreCheckedBeforeAnyRow) {

@@ -6,7 +6,9 @@
 
 #include "../ledger_entries/ledger_support.h"
 #include "core/export/spreadsheet_writer.h"
+#include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
+#include "import/fail_as.h"
 #include "ledger/entries/entry_logic.h"
 #include "ledger/import/entry_import.h"
 
@@ -112,6 +114,28 @@ TEST_F(EntryImport, AColumnNameFromSettingsThatIsNoColumnNeverReachesTheStatemen
   (*s.jzbset)["jzbtitles"][0]["name"] = "f_com\" TEXT); DROP TABLE jy_jzb; --";
   EXPECT_THROW(Import({"名称", "类型", "日期", "金额"}, {{"甲", "收入", "2024-06-01", "5"}}), std::exception);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryImport, AFileTheDatabaseRefusesStopsWithItsCauseAndKeepsNothing) {
+  // From the second good row on the disk is full; the bad row before it is still told.
+  failas::Install(*db);
+  db->Exec("CREATE TRIGGER full_disk BEFORE INSERT ON jy_jzb WHEN NEW.f_com LIKE 'f%' "
+           "BEGIN SELECT fail_as(" + std::to_string(SQLITE_FULL) + "); END");
+  std::vector<QStringList> rows = {{"甲", "收入", "2024-06-01", "5", "A1"}, {"乙", "借款", "2024-06-01", "5", "A2"}};
+  for (int i = 0; i < 300; ++i) rows.push_back({QStringLiteral("f%1").arg(i), "支出", "2024-06-02", "1", "B"});
+  try {
+    Import(header, rows);
+    ADD_FAILURE() << "the import went on";
+  } catch (const importer::ImportStopped& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QStringLiteral("磁盘空间不足，数据未保存\nrefused\n导入已停止：此前写入的 1 条记录已全部撤销，没有导入任何记录。"));
+  }
+  EXPECT_EQ(messages, QStringList{"第3行：收支类型只能是\"收入\"或\"支出\"；"});
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_jzb").getInt(), 0);
 }
 
 }  // namespace

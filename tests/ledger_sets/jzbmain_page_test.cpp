@@ -31,6 +31,7 @@ class JzbMainPage : public ::testing::Test {
     testsupport::EnsureApp("ledger_sets_tests");
     db->Exec("UPDATE jy_sys SET s_jzb = '{\"jzbtitles\":[]}', s_mobsr = '', s_mobzc = '' WHERE s_id = 1");
     settings.pwd = QStringLiteral("admin1");
+    settings.fontsize = Tf_jzbmain::kDesignTextHeight;  // the size the page is designed at
   }
   void Open() {
     page = std::make_unique<Tf_jzbmain>(nullptr, WindowContext{*db, settings, nullptr, &nav, {}}, cache);
@@ -181,8 +182,9 @@ TEST_F(JzbMainPage, NewSetDialogAndHeaderShowWholeAtTheLargestText) {
   QFont f = before;
   SetFontHeight(f, ScaledFontHeight(28, 1.2));
   QApplication::setFont(f);
+  settings.bei = 1.2;
   Open();
-  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(page.get()));
+  std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(page.get(), ScaledFontHeight(28, 1.2)));
   QStringList faults = layoutcheck::CaptionFaults(dlg.get());
   // The header strip holds the two lines of its label whole.
   auto* label = page->findChild<QLabel*>(QStringLiteral("Label1"));
@@ -192,15 +194,39 @@ TEST_F(JzbMainPage, NewSetDialogAndHeaderShowWholeAtTheLargestText) {
   EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
+// The name dialog has a title bar, and its label, edit and buttons share the one text
+// size at every size, the smallest and the largest included.
+TEST_F(JzbMainPage, NewSetDialogTakesOneTextSizeAndHasATitleBar) {
+  for (int text : {6, 12, 28, 42}) {
+    std::unique_ptr<QDialog> dlg(BuildNewSetNameDialog(nullptr, text));
+    const Qt::WindowFlags flags = dlg->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint) << text;
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << text;
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint) << text;
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("新建账套"));
+    const int px = dlg->font().pixelSize();
+    EXPECT_GT(px, 0) << text;
+    for (const char* name : {"lbl_name", "edt_name", "btn_ok", "btn_cancel"}) {
+      auto* w = dlg->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_EQ(w->font().pixelSize(), px) << text << " " << name;
+    }
+    dlg->show();
+    const QStringList faults = layoutcheck::CaptionFaults(dlg.get());
+    EXPECT_TRUE(faults.isEmpty()) << text << ": " << faults.join(QStringLiteral("; ")).toStdString();
+  }
+}
+
 // The header, its button and the set panels follow the configured text size and
-// window scale like the rest of the program: larger than designed at a large size,
-// every caption whole, the panels still side by side without overlapping.
+// window scale like the rest of the program: smaller than designed at a small size,
+// larger at a large one, every caption whole, the panels side by side without
+// overlapping.
 TEST_F(JzbMainPage, HeaderAndPanelsGrowWithTheTextSize) {
   Open();
   Create(QStringLiteral("家庭"));
   Create(QStringLiteral("店铺"));
-  for (int fontsize : {22, 28, 33})
-    for (double bei : {0.8, 1.0, 1.1}) {
+  for (int fontsize : {12, 22, 28, 33})
+    for (double bei : {0.6, 1.0, 1.1}) {
       settings.fontsize = fontsize;
       settings.bei = bei;
       Open();
@@ -211,7 +237,7 @@ TEST_F(JzbMainPage, HeaderAndPanelsGrowWithTheTextSize) {
       QStringList faults = layoutcheck::CaptionFaults(page.get());
       if (label->heightForWidth(label->width()) > label->height()) faults << QStringLiteral("Label1 is cut");
       if (FontPixelHeight(label) != text) faults << QStringLiteral("Label1 not at the text size");
-      const double grow = std::max(1.0, text / 28.0);
+      const double grow = text / 28.0;
       if (button->font().pixelSize() != std::lround(16 * grow)) faults << QStringLiteral("新建账套 keeps its size");
       auto* panel = page->Panels()[0];
       if (panel->width() != std::lround(Tf_jzbmain::kPanelWidth * grow)) faults << QStringLiteral("panel keeps its size");

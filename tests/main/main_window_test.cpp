@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 #include <stdexcept>
 
 #include "../core/test_support.h"
@@ -183,6 +184,52 @@ TEST_F(MainWindowTest, APageThatCannotBeBuiltOrIsMissingIsReportedAndTheCurrentP
   w->btn_kucunClick();  // built once it can be
   EXPECT_EQ(w->CurrentPageClass(), QStringLiteral("Tf_kucun"));
   EXPECT_EQ(w->lab_title->text(), QStringLiteral("库存统计"));
+}
+
+TEST_F(MainWindowTest, TheLitMenuItemIsThePageShownOrNone) {
+  int backups = 0;
+  mainHooks().showBackup = [&backups](const WindowContext&) { ++backups; };
+  mainHooks().showUpgrade = [](int) {};
+  w->show();
+  const QStringList items{"客户资料", "供应商资料", "商品资料", "备份与还原", "软件升级"};
+  auto click = [this](const char* item) {
+    return [this, item] {
+      auto* b = w->findChild<QPushButton*>(QStringLiteral("bar_item_") + QString::fromUtf8(item));
+      ASSERT_NE(b, nullptr);
+      QTest::mouseClick(b, Qt::LeftButton);
+    };
+  };
+  auto breakProducts = [] {
+    mainHooks().pages[QStringLiteral("TF_spbase")] = [](const WindowContext&) -> QWidget* {
+      throw std::runtime_error("坏了");
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* lit;  // "" : none
+  } steps[] = {
+      {"商品资料 opens its page", click("商品资料"), "商品资料"},
+      {"入库单 from the shortcuts", [this] { w->btn_rklistfClick(); }, ""},
+      {"客户资料", click("客户资料"), "客户资料"},
+      {"备份与还原 only shows a dialog over the page", click("备份与还原"), "客户资料"},
+      {"软件升级 the same", click("软件升级"), "客户资料"},
+      {"供应商资料 shares the page class", click("供应商资料"), "供应商资料"},
+      {"客户资料 again", click("客户资料"), "客户资料"},
+      {"the home page", [this] { w->btn_indexClick(); }, ""},
+      {"商品资料", click("商品资料"), "商品资料"},
+      {"商品资料 again keeps it", click("商品资料"), "商品资料"},
+      {"记账本", [this] { w->btn_kucun1Click(); }, ""},
+      {"a 商品资料 page that cannot be built", [&] { breakProducts(); click("商品资料")(); }, ""},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    for (const QString& item : items) {
+      auto* b = w->findChild<QPushButton*>(QStringLiteral("bar_item_") + item);
+      EXPECT_EQ(b->isChecked(), item == QString::fromUtf8(step.lit)) << step.what << ": " << item.toStdString();
+    }
+  }
+  EXPECT_EQ(backups, 1);
 }
 
 TEST_F(MainWindowTest, SizeGripStopsAtTheMinimumSize) {

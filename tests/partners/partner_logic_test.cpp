@@ -195,5 +195,7 @@ TEST_F(PartnerDb, UnreadableImportFileIsReported) {
   f.write("not a workbook");
   f.close();
   EXPECT_EQ(ck.Import(path, ck.ListColumns(PartnerLogic::SideFields(setjson, "ck")), prompt), -1);
-  EXPECT_EQ(prompt.Messages(), QStringList({U("Excel文件中没有找到工作表！")}));
+  // The reader's own reason, as an error.
+  EXPECT_EQ(prompt.Messages(), QStringList({U("导入数据时出错：不是Excel文件（.xlsx或.xls）：") + path}));
+  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
 }
