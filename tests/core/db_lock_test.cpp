@@ -195,7 +195,7 @@ TEST_F(LockTest, FailedWritesSayWhy) {
        [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/x")), QString::fromStdString(path + "-journal"))); },
        "保存失败：程序文件夹为只读，数据未保存\nunable to open database file"},
       {"other", [&] { db.Exec("DROP VIEW v_kuall"); db.Exec("DROP TABLE jy_kus"); db.Exec("DROP TABLE jy_kuf"); },
-       "保存失败：no such table: jy_kuf"},
+       "保存失败：数据库结构与本软件不符或操作有误，数据未能读写；如数据库文件已损坏，请还原备份文件。\nno such table: jy_kuf"},
   };
   db.SetBusyTimeout(50);
   for (const auto& c : cases) {
