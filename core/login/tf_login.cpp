@@ -243,6 +243,11 @@ QString Tf_login::DatabaseFile() const {
 
 void Tf_login::DatabaseUnreadable(const QString& why) {
   lab_restore->show();
+  // The question is asked right after the window is shown, before the window manager
+  // may have made it active: a box without this window as its parent would open
+  // under it, as the login stays on top.
+  activateWindow();
+  if (QApplication::activeWindow() != this) QApplication::setActiveWindow(this);
   QString text = QString::fromUtf8(login::kMsgDbUnreadable);
   if (!why.isEmpty()) text += QLatin1Char('\n') + why;
   text += QStringLiteral("\n\n") + QString::fromUtf8(login::kMsgOfferRestore);

@@ -1,6 +1,8 @@
 // Backup and restore on a real database file in a temporary folder. File steps can be
 // made to fail one at a time; whatever fails, the live database must stay as it was.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -420,7 +422,7 @@ TEST_F(BackupTest, SwitchWithTheConnectionClosedIsRefused) {
 TEST_F(BackupTest, SwitchStoreFailingRevertsOnceWithoutCallingItselfAgain) {
   QDir().mkpath(path("ok"));
   db.Exec("CREATE TRIGGER no_store BEFORE UPDATE ON jy_sys BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-  const QString failed = U("保存备份设置失败：disk I/O error");
+  const QString failed = U("保存备份设置失败：") + DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk I/O error");
   struct Case {
     const char* name;
     bool storedBefore;
