@@ -140,7 +140,7 @@ TEST_F(TfKucunTest, DialogErrorsShowTheirTexts) {
   };
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
   // The cause follows on a second line (a full disk, a read-only folder).
-  const QString failed = U("保存字段配置失败\n") + DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk full");
+  const QString failed = QStringLiteral("保存字段配置失败\n") + DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\ndisk full");
   EXPECT_EQ(prompts.Messages(), QStringList{failed});
   EXPECT_EQ(Entry(settings, "s_txt1").at("iskucun"), false);
 
