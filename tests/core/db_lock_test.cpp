@@ -231,11 +231,14 @@ TEST(DbErrorText, EveryResultCodeIsSaidInChinese) {
     EXPECT_TRUE(lines[0].contains(han)) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(latin)) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QString::fromUtf8(engine));
-    if (code > 0xff) EXPECT_EQ(lines[0], DbErrorCause(code & 0xff));
+    if (code > 0xff) {
+      EXPECT_EQ(lines[0], DbErrorCause(code & 0xff));
+    }
   }
   // A damaged file asks for the backup.
-  for (int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT})
+  for (int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT}) {
     EXPECT_TRUE(DbErrorCause(code).endsWith(U("请还原备份文件。"))) << code;
+  }
 
   // The wrapper's own checks, as the engine's file meets them.
   QTemporaryDir dir;
