@@ -20,7 +20,13 @@ Prompt& prompt() {
 
 void SetPrompt(Prompt* p) { g_prompt = p; }
 
-static QWidget* Parent() { return QApplication::activeWindow(); }
+// Between two dialogs no window may be active for a moment (the window manager gives the
+// focus back later); the modal window then running is the one the user works in, and a
+// dialog without it as parent could open under a window that stays on top (the login).
+static QWidget* Parent() {
+  QWidget* w = QApplication::activeWindow();
+  return w ? w : QApplication::activeModalWidget();
+}
 
 void WidgetPrompt::Message(const QString& text, const QString& caption, Icon icon) {
   QMessageBox box(Parent());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "common/datefmt.h"
 #include "core/data/db_check.h"
@@ -50,6 +51,20 @@ bool FileOps::Replace(const QString& from, const QString& to, QString* error) {
 }
 
 bool FileOps::Remove(const QString& path) { return QFile::remove(path); }
+
+bool FileOps::KeepAs(const QString& from, const QString& to, QString* error) {
+  // link(2) fails when to exists, so nothing is ever written over.
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+  const int err = errno;
+  if (err != EEXIST && !QFileInfo::exists(to)) {
+    QFile f(from);
+    if (f.copy(to)) return true;  // QFile::copy refuses an existing target too
+    if (error) *error = f.errorString();
+    return false;
+  }
+  if (error) *error = QString::fromLocal8Bit(std::strerror(err));
+  return false;
+}
 
 FileOps::WriteTest FileOps::TestWrite(const QString& path, QString* error) {
   QFile f(path);
@@ -160,31 +175,32 @@ bool BackupLogic::BackupDatabaseTo(const QString& target) {
   return copied;
 }
 
+bool BackupLogic::Stage(const QString& backupFile, const QString& staged) {
+  // The chosen file first goes to a temporary file beside the database; the live file
+  // is replaced only once that copy exists and is known to be a sound database.
+  QString err;
+  if (!files_.CopyFile(backupFile, staged, &err) || !IsSoundDatabaseFile(staged, &err)) {
+    files_.Remove(staged);
+    Status(U(kCopyFailed));
+    return false;
+  }
+  return true;
+}
+
 bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
   const QString db = dbFile_;
   if (db.isEmpty() || !files_.FileExists(backupFile)) {
     Status(U(kCopyFailed));
     return false;
   }
-  // The chosen file first goes to a temporary file beside the database; the live file
-  // is replaced only once that copy exists and is known to be a sound database.
   // Taking the copy first also lets the ".bak" file itself be restored.
   const QString staged = RestoreStagingPath(db);
   const QString kept = db + QStringLiteral(".bak");
-  QString err;
-  if (!files_.CopyFile(backupFile, staged, &err)) {
-    files_.Remove(staged);
-    Status(U(kCopyFailed));
-    return false;
-  }
-  if (!IsSoundDatabaseFile(staged, &err)) {
-    files_.Remove(staged);
-    Status(U(kCopyFailed));
-    return false;
-  }
+  if (!Stage(backupFile, staged)) return false;
 
   Disconnect();
   view_->SetProgress(50);
+  QString err;
   auto giveUp = [&] {
     files_.Remove(staged);
     Reconnect();
@@ -196,6 +212,65 @@ bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
   if (!files_.Replace(staged, db, &err)) return giveUp();
   view_->SetProgress(90);
   Reconnect();
+  return true;
+}
+
+QString BackupLogic::DamagedName() const {
+  const QString base = dbFile_ + QStringLiteral(".damaged_") + Stamp();
+  QString name = base;
+  for (int n = 2; files_.FileExists(name) || files_.DirExists(name); ++n) name = base + QStringLiteral("_%1").arg(n);
+  return name;
+}
+
+bool BackupLogic::RestoreOverDamaged(const QString& backupFile, QString* keptAs) {
+  if (keptAs) keptAs->clear();
+  const QString db = dbFile_;
+  if (db.isEmpty() || !files_.FileExists(backupFile)) {
+    Status(U(kCopyFailed));
+    return false;
+  }
+  const QString staged = RestoreStagingPath(db);
+  if (!Stage(backupFile, staged)) return false;
+
+  Disconnect();
+  QString err, kept;
+  auto giveUp = [&] {
+    files_.Remove(staged);
+    if (!kept.isEmpty()) files_.Remove(kept);  // the second name only; the file stays at db
+    Reconnect();
+    Status(U(kCopyFailed));
+    return false;
+  };
+  if (files_.FileExists(db)) {
+    kept = DamagedName();
+    if (!files_.KeepAs(db, kept, &err)) {
+      kept.clear();
+      return giveUp();
+    }
+  }
+  if (!files_.Replace(staged, db, &err)) return giveUp();
+  Reconnect();
+  if (keptAs) *keptAs = kept;
+  return true;
+}
+
+bool BackupLogic::RestoreFromLogin() {
+  const QString file = prompt_.OpenFile(U("选择要还原的数据库文件"), kFilter);
+  if (file.trimmed().isEmpty()) return false;  // cancelled
+  if (!files_.FileExists(file)) {
+    prompt_.Message(U("选择的文件不存在！"));
+    return false;
+  }
+  QString kept;
+  if (!RestoreOverDamaged(file, &kept)) {
+    prompt_.Message(U("数据库还原失败！所选文件不是完好的本软件数据库备份，当前文件保持不变。"), U("提示"),
+                    Prompt::Icon::Error);
+    return false;
+  }
+  QString text = U("数据库还原成功！");
+  if (!kept.isEmpty()) text += U("\n损坏的数据库文件已保留为：") + QDir::toNativeSeparators(kept);
+  text += U("\n请输入该备份的管理密码登录。");
+  prompt_.Message(text);
   return true;
 }
 

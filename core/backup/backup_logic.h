@@ -28,6 +28,9 @@ class FileOps {
   // Renames from to to, replacing to in one step.
   virtual bool Replace(const QString& from, const QString& to, QString* error);
   virtual bool Remove(const QString& path);
+  // Gives the file at from a second name to (a hard link, or a copy where the file
+  // system has none); never replaces an existing to.
+  virtual bool KeepAs(const QString& from, const QString& to, QString* error);
   enum class WriteTest { Ok, Refused, Failed };
   // Creates path exclusively (never through an existing file or link), then closes
   // and deletes it. Refused: it could not be created; Failed: anything after that.
@@ -83,6 +86,16 @@ class BackupLogic {
   bool BackupDatabaseTo(const QString& target);
   bool RestoreDatabaseFrom(const QString& backupFile);
 
+  // The login's way out of a database it cannot read: the chosen backup passes the same
+  // checks as any restore, the damaged file is kept beside it under a name of its own
+  // (never deleted, never written over; keptAs learns it, empty when there was no file)
+  // and the backup takes its place. False leaves every file as it was.
+  bool RestoreOverDamaged(const QString& backupFile, QString* keptAs = nullptr);
+
+  // Asks for the backup file and runs RestoreOverDamaged with the user's messages.
+  // True once the backup is in place.
+  bool RestoreFromLogin();
+
   // The automatic-backup switch changed to on; pathText is the folder edit's text.
   // Stores the setting or, when a check fails, turns the switch off and stores off.
   void SwitchChanged(bool on, const QString& pathText);
@@ -104,6 +117,10 @@ class BackupLogic {
   void Disconnect();
   void Reconnect();
   void Status(const QString& text) { view_->SetStatus(text); }
+  // Copies backupFile to the staging file beside the database and checks that copy.
+  bool Stage(const QString& backupFile, const QString& staged);
+  // A name beside the database that no file has yet, for the damaged file.
+  QString DamagedName() const;
 
   Db* db_;
   Tsysmain& settings_;

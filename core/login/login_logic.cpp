@@ -1,9 +1,11 @@
 #include "core/login/login_logic.h"
 
 #include <QStringDecoder>
+#include <sqlite3.h>
 
 #include "common/json_guard.h"
 #include "core/helpers/helpers.h"
+#include "core/settings/delivered_settings.h"
 #include "core/security/secret_hash.h"
 
 namespace login {
@@ -17,26 +19,34 @@ struct StoredText {
   const char* column;
   const char* name;
   std::optional<ojson> Tsysmain::*target;
+  bool (*shapeOk)(const ojson&);
+  // A template may be left empty (no template yet); fields the lists cannot do without.
+  bool emptyIsAbsent;
 };
 constexpr StoredText kStoredTexts[] = {
-    {"s_setjson", "字段配置", &Tsysmain::setjson},
-    {"s_mobck", "出库单打印模板", &Tsysmain::mobck},
-    {"s_mobrk", "入库单打印模板", &Tsysmain::mobrk},
+    {"s_setjson", "字段配置", &Tsysmain::setjson, &FieldConfigShapeOk, false},
+    {"s_mobck", "出库单打印模板", &Tsysmain::mobck, &TemplateShapeOk, true},
+    {"s_mobrk", "入库单打印模板", &Tsysmain::mobrk, &TemplateShapeOk, true},
 };
 
-// An empty text is a missing object. A text that does not parse (cut short, nested too
-// deep, not JSON) counts as missing too: the login must never depend on it, or a damaged
-// template would shut the user out of the very designer that replaces it. damaged
-// learns that it was so; the stored text itself is left for the next save to replace.
-std::optional<ojson> ParseStored(const QString& text, bool* damaged) {
+// A text that does not parse (cut short, nested too deep, not JSON) or holds something
+// else than the setting (a number, a list without fields) is replaced for this run by
+// what a fresh database holds: the login must never depend on it, or a damaged template
+// would shut the user out of the very designer that replaces it, and a damaged field
+// configuration would leave every list without columns. damaged learns that it was so;
+// the stored text itself is left for the next save of that setting to replace.
+std::optional<ojson> ParseStored(const StoredText& t, const QString& text, bool* damaged) {
   *damaged = false;
-  if (text.trimmed().isEmpty()) return std::nullopt;
+  if (text.trimmed().isEmpty() && t.emptyIsAbsent) return std::nullopt;
   try {
-    return common::ParseGuardedJson(text.toStdString());
+    if (!text.trimmed().isEmpty()) {
+      ojson parsed = common::ParseGuardedJson(text.toStdString());
+      if (t.shapeOk(parsed)) return parsed;
+    }
   } catch (const std::exception&) {
-    *damaged = true;
-    return std::nullopt;
   }
+  *damaged = true;
+  return DeliveredSettings(t.column);
 }
 
 // The switch is written as 0/1 by this program; older files may hold a text.
@@ -136,21 +146,40 @@ Outcome LoginService::Attempt(const QString& typedRaw, bool remember) {
     // The database settings are loaded whatever the password turns out to be.
     for (const StoredText& t : kStoredTexts) {
       bool bad = false;
-      sys_.*t.target = ParseStored(ColumnText(q, t.column), &bad);
+      sys_.*t.target = ParseStored(t, ColumnText(q, t.column), &bad);
       if (bad) damaged << QStringLiteral("%1（%2）").arg(QString::fromUtf8(t.name), QLatin1String(t.column));
     }
     sys_.isbackup = Flag(q, "s_isbackup");
     sys_.bakurl = ColumnText(q, "s_bakurl");
     stored = ColumnText(q, "s_pwd");
-    if (!secret_hash::Verify(stored, typed)) return Outcome::Refuse(kMsgWrongPassword, Focus::Password);
   } catch (const std::exception& e) {
+    if (ReadFailureIsDamage(e))
+      return Outcome::Unreadable(QString::fromUtf8(kMsgDbUnreadable) + QLatin1Char('\n') + DbErrorCauseText(e));
     return Outcome::Error(DbErrorText(e));
   }
+  if (!secret_hash::Verify(stored, typed)) return Outcome::Refuse(kMsgWrongPassword, Focus::Password);
 
   RehashIfTyped(db_, "s_pwd", stored, typed);
   sys_.pwd = typed;
   RememberedPassword(ini_, store_).Store(remember, typed);
   return Outcome::Success(DamagedSettingsNotice(damaged));
+}
+
+QString DbErrorCauseText(const std::exception& e) { return DbErrorText(e).section(QLatin1Char('\n'), 0, 0); }
+
+bool ReadFailureIsDamage(const std::exception& e) {
+  const auto* se = dynamic_cast<const SQLite::Exception*>(&e);
+  // Not an engine error: the connection is closed because the file could not be opened.
+  if (!se) return QString::fromUtf8(e.what()) == QString::fromUtf8(kMsgDbClosed);
+  switch (se->getErrorCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+      return false;
+    default:
+      return true;
+  }
 }
 
 QString DamagedSettingsNotice(const QStringList& damaged) {

@@ -67,13 +67,28 @@ struct Outcome {
   QString message;
   Focus focus = Focus::None;
   bool error = false;
+  // The database could not be read far enough to check the password: the window offers
+  // to restore a backup. message then says why.
+  bool unreadable = false;
 
   static Outcome Success(QString msg = {}) { return {true, std::move(msg), Focus::None, false}; }
   static Outcome Refuse(const char* msg, Focus f = Focus::None) {
     return {false, QString::fromUtf8(msg), f, false};
   }
   static Outcome Error(QString msg) { return {false, std::move(msg), Focus::None, true}; }
+  static Outcome Unreadable(QString msg) { return {false, std::move(msg), Focus::None, true, true}; }
 };
+
+// Said when the database file cannot be read far enough to check the password.
+inline constexpr const char* kMsgDbUnreadable = "数据库文件已损坏，无法打开。";
+inline constexpr const char* kMsgOfferRestore = "是否现在从备份文件还原数据库？（损坏的文件会改名保留在原文件夹中）";
+
+// Whether a failure to read the settings row means the file cannot serve the login (not a
+// database, damaged, tables or columns missing, not open) rather than a passing state
+// such as a lock another program holds, for which a restore is no answer.
+bool ReadFailureIsDamage(const std::exception& e);
+// The first line of DbErrorText: the user's sentence without the engine's words.
+QString DbErrorCauseText(const std::exception& e);
 
 // The remembered password in the settings INI ("login"/"p"): protected for this user,
 // never the password itself. An older form, the Base64 text of the password, is still
@@ -116,9 +131,11 @@ class LoginService {
   Branding LoadBranding();
 
   // One press of "软件登录". The settings of the row reach sys before the password is
-  // compared, also when it then turns out wrong. A settings text that does not parse is
-  // left absent and never refuses the login: the success then carries the notice that
-  // names it (DamagedSettingsNotice), for the window to show once.
+  // compared, also when it then turns out wrong. A settings text that does not parse or
+  // has the wrong shape is replaced for the run by the one a fresh database holds and
+  // never refuses the login: the success then carries the notice that names it
+  // (DamagedSettingsNotice), for the window to show once. A row that cannot be read
+  // because the file is damaged gives Outcome::Unreadable.
   Outcome Attempt(const QString& typed, bool remember);
 
  private:

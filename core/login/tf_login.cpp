@@ -10,12 +10,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 
+#include "core/backup/backup_logic.h"
 #include "core/login/click_label.h"
 #include "core/login/login_ui.h"
 #include "core/login/tf_sys_lostx.h"
 #include "prompt/prompt.h"
+#include "prompt/slot_guard.h"
 #include "core/settings/tsysmain.h"
 #include "core/startup/startup.h"
 #include "core/ui/context_scale.h"
@@ -126,12 +131,22 @@ Tf_login::Tf_login(const WindowContext& ctx, QWidget* parent, const QString& key
 
   Label3 = Place(new ClickLabel(b), "Label3", {kDesignWidth - 40, pictureHeight - 40, 40, 40});
 
+  lab_restore = Place(new ClickLabel(QStringLiteral("数据库已损坏？从备份文件还原…"), b), "lab_restore", {x, 570, w, 36});
+  lab_restore->setCursor(Qt::PointingHandCursor);
+  {
+    QPalette pal = lab_restore->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xC0, 0x39, 0x2B));
+    lab_restore->setPalette(pal);
+  }
+  lab_restore->hide();
+
   connect(btn_save, &QPushButton::clicked, this, &Tf_login::btn_saveClick);
   connect(s_pwd, &QLineEdit::returnPressed, this, &Tf_login::btn_saveClick);
   connect(lab_wmima, &ClickLabel::clicked, this, &Tf_login::lab_wmimaClick);
   connect(Label3, &ClickLabel::clicked, this, &Tf_login::Label3Click);
   connect(Label5, &ClickLabel::clicked, this, &Tf_login::Label5Click);
   connect(Image_wx, &ClickLabel::clicked, this, &Tf_login::Image_wxClick);
+  connect(lab_restore, &ClickLabel::clicked, this, &Tf_login::lab_restoreClick);
 
   if (ctx_.ini) service_ = std::make_unique<login::LoginService>(ctx_.db, ctx_.settings, *ctx_.ini, store_);
   FormCreate();
@@ -208,9 +223,51 @@ void Tf_login::LoadBranding() {
     setTitle(b.title);
     QPixmap pm;
     if (!b.picture.isEmpty() && pm.loadFromData(b.picture)) Image_wx->setPixmap(pm);
+    lab_restore->hide();
   } catch (const std::exception& e) {
-    prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
+    if (!login::ReadFailureIsDamage(e)) {
+      prompt().Message(DbErrorText(e), QStringLiteral("错误"), Prompt::Icon::Error);
+      return;
+    }
+    // Asked once the window stands, so the question has the login window under it.
+    const QString why = login::DbErrorCauseText(e);
+    QTimer::singleShot(0, this, [this, why] { Guarded([&] { DatabaseUnreadable(why); }); });
   }
+}
+
+QString Tf_login::DatabaseFile() const {
+  const std::string& path = ctx_.db.Path();
+  if (path.empty()) return backup::GetDatabaseFilePath();
+  return QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+}
+
+void Tf_login::DatabaseUnreadable(const QString& why) {
+  lab_restore->show();
+  // The question is asked right after the window is shown, before the window manager
+  // may have made it active: a box without this window as its parent would open
+  // under it, as the login stays on top.
+  activateWindow();
+  if (QApplication::activeWindow() != this) QApplication::setActiveWindow(this);
+  QString text = QString::fromUtf8(login::kMsgDbUnreadable);
+  if (!why.isEmpty()) text += QLatin1Char('\n') + why;
+  text += QStringLiteral("\n\n") + QString::fromUtf8(login::kMsgOfferRestore);
+  if (prompt().Question(text, QStringLiteral("数据库损坏"))) RestoreBackup();
+}
+
+bool Tf_login::RestoreBackup() {
+  backup::FileOps files;
+  backup::BackupLogic logic(&ctx_.db, ctx_.settings, files, prompt(), {}, DatabaseFile());
+  if (!logic.RestoreFromLogin()) return false;
+  // The login starts over on the restored file: its own title, picture and password.
+  s_pwd->clear();
+  lab_restore->hide();
+  LoadBranding();
+  s_pwd->setFocus();
+  return true;
+}
+
+void Tf_login::lab_restoreClick() {
+  Guarded([this] { RestoreBackup(); });
 }
 
 void Tf_login::btn_saveClick() {
@@ -228,6 +285,10 @@ void Tf_login::btn_saveClick() {
     // A damaged settings text is named once, before the main window opens.
     if (!o.message.isEmpty()) prompt().Message(o.message, QStringLiteral("提示"), Prompt::Icon::Warning);
     accept();
+    return;
+  }
+  if (o.unreadable) {
+    DatabaseUnreadable(o.message.section(QLatin1Char('\n'), 1));
     return;
   }
   login::ShowOutcome(o);

@@ -33,6 +33,8 @@ class Tf_login : public FormBase {
   ClickLabel* Label5 = nullptr;
   ClickLabel* Image_wx = nullptr;
   ClickLabel* Label3 = nullptr;
+  // Shown while the database cannot be read: the way to a backup from here.
+  ClickLabel* lab_restore = nullptr;
 
   void FormCreate();
   void FormShow();
@@ -47,12 +49,18 @@ class Tf_login : public FormBase {
   void Label3Click();
   void Label5Click();
   void Image_wxClick();
+  void lab_restoreClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
   void OpenRecovery();
+  // The database cannot be read: say so and offer the restore (why: the engine's words).
+  void DatabaseUnreadable(const QString& why);
+  // Restores a backup over the damaged file; the login then starts over on it.
+  bool RestoreBackup();
+  QString DatabaseFile() const;
   WindowContext ctx_;
   platform::SecretStore store_;
   std::unique_ptr<login::LoginService> service_;

@@ -11,7 +11,7 @@ static bool g_minimum = false;
 void UseMinimumCost(bool minimum) { g_minimum = minimum; }
 
 static void Init() {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
+  if (sodium_init() < 0) throw std::runtime_error(kMsgCryptoInitFailed);
 }
 
 QString Hash(const QString& plain) {
@@ -22,7 +22,7 @@ QString Hash(const QString& plain) {
   const auto mem = g_minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
   if (crypto_pwhash_str_alg(out, p.constData(), static_cast<unsigned long long>(p.size()), ops, mem,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
-    throw std::runtime_error("out of memory while hashing");
+    throw std::runtime_error(kMsgHashFailed);
   return QString::fromLatin1(out);
 }
 

@@ -1,6 +1,8 @@
 // Backup and restore on a real database file in a temporary folder. File steps can be
 // made to fail one at a time; whatever fails, the live database must stay as it was.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@ struct ScriptedFiles : backup::FileOps {
   std::function<bool(const QString& src, const QString& dst)> failCopy;
   bool failReplace = false;
   bool failMakePath = false;
+  bool failKeep = false;
   std::optional<WriteTest> writeTest;
   qint64 freeBytes = -1;  // -1: unknown, never asks
   QStringList copies;
@@ -49,6 +52,13 @@ struct ScriptedFiles : backup::FileOps {
       return false;
     }
     return FileOps::Replace(from, to, error);
+  }
+  bool KeepAs(const QString& from, const QString& to, QString* error) override {
+    if (failKeep) {
+      if (error) *error = QStringLiteral("refused");
+      return false;
+    }
+    return FileOps::KeepAs(from, to, error);
   }
   bool MakePath(const QString& dir, QString* error) override {
     if (failMakePath) {
@@ -183,6 +193,56 @@ TEST_F(BackupTest, AFailingStepLeavesTheLiveDatabaseByteIdentical) {
     EXPECT_FALSE(QFile::exists(live + ".restoring"));
   }
   EXPECT_FALSE(QFile::exists(path("backup_2.db")));
+}
+
+// The login's restore over a file it cannot read: the damaged file is kept under a name of
+// its own, never written over, and any failing step leaves every file as it was.
+TEST_F(BackupTest, RestoreOverADamagedFileKeepsItAndAFailingStepChangesNoFile) {
+  AddCompany("甲");
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  db.Close();
+  const QByteArray damaged = QByteArray(4096, '\x42');
+  auto writeLive = [&] {
+    QFile f(live);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(damaged);
+  };
+  writeLive();
+  const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedFiles&)> arm;
+  } cases[] = {
+      {"copying the backup aside", [](ScriptedFiles& f) { f.failCopy = [](const QString&, const QString&) { return true; }; }},
+      {"keeping the damaged file", [](ScriptedFiles& f) { f.failKeep = true; }},
+      {"putting the copy in place", [](ScriptedFiles& f) { f.failReplace = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = ScriptedFiles();
+    c.arm(files);
+    QString kept = QStringLiteral("x");
+    EXPECT_FALSE(logic->RestoreOverDamaged(copy, &kept));
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(ReadAll(live), damaged);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+  }
+
+  // Twice within one second: the second damaged file gets a name of its own.
+  files = ScriptedFiles();
+  QStringList kept(2);
+  for (QString& k : kept) {
+    db.Close();
+    writeLive();
+    ASSERT_TRUE(logic->RestoreOverDamaged(copy, &k));
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(Companies(), QStringList({U("甲")}));
+  }
+  EXPECT_EQ(kept[0], live + U(".damaged_20240102_030405"));
+  EXPECT_EQ(kept[1], live + U(".damaged_20240102_030405_2"));
+  for (const QString& k : kept) EXPECT_EQ(ReadAll(k), damaged);
 }
 
 TEST_F(BackupTest, BackupOntoTheLiveFileItselfIsRefused) {
@@ -420,7 +480,7 @@ TEST_F(BackupTest, SwitchWithTheConnectionClosedIsRefused) {
 TEST_F(BackupTest, SwitchStoreFailingRevertsOnceWithoutCallingItselfAgain) {
   QDir().mkpath(path("ok"));
   db.Exec("CREATE TRIGGER no_store BEFORE UPDATE ON jy_sys BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-  const QString failed = U("保存备份设置失败：disk I/O error");
+  const QString failed = U("保存备份设置失败：") + DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk I/O error");
   struct Case {
     const char* name;
     bool storedBefore;

@@ -1,6 +1,8 @@
 // The backup window driven with mouse clicks: its switch runs the checks and the
 // store once per click, however often the store fails.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,7 +72,7 @@ TEST_F(BackupWindowTest, AStoreThatKeepsFailingShowsOneMessagePerClick) {
     prompt.shown.clear();
     QTest::mouseClick(w->ck_isbackup, Qt::LeftButton);
     EXPECT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Count(U("保存备份设置失败：disk I/O error")), 1);
+    EXPECT_EQ(prompt.Count(U("保存备份设置失败：") + DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk I/O error")), 1);
     EXPECT_FALSE(w->ck_isbackup->isChecked());
     EXPECT_FALSE(settings.isbackup);
   }

@@ -1,6 +1,8 @@
 // The list pages driven as a user would: dates, search, sorting by the date title,
 // add, edit with refresh of one row, delete with confirmation, layout and settings.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -263,7 +265,7 @@ TEST_F(BillListPageTest, DeleteAsksAndRemovesTheBillWithItsLines) {
   Select(*ck, "K3");
   prompts.answers = {true};
   ck->btn_deleteClick();
-  EXPECT_EQ(prompts.Count(QStringLiteral("删除记录失败: locked")), 1);
+  EXPECT_EQ(prompts.Count(QStringLiteral("删除记录失败: ") + DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\nlocked")), 1);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_no = 'K3'"), 1);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kus WHERE s_fno = 'K3'"), 2);
   EXPECT_EQ(Keys(*ck), (QStringList{"K3"}));

@@ -1,5 +1,7 @@
 // The numbering engine on a delivered database with a clock the tests set.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <limits>
 
@@ -135,7 +137,8 @@ TEST_F(Engine, FailedStatementsReportAndKeepTheRule) {
     const TOrderNumberResult r = engine.GenerateOrderNumber(QStringLiteral("ck"));
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.number, QString());
-    EXPECT_EQ(r.error, U(c.error));
+    // The trigger refuses as a constraint would: the engine's words follow the sentence.
+    EXPECT_EQ(r.error, U(c.error).replace(QStringLiteral(": disk full"), QStringLiteral(": ") + DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\ndisk full")));
     EXPECT_EQ(engine.GetOrderNumber(QStringLiteral("ck")), QString());
     EXPECT_EQ(ReadRule(*db, "ck").lastDate.value_or(""), "2026-12-12");
   }

@@ -1,5 +1,7 @@
 // The rule editor window driven like a user would.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,7 +80,7 @@ TEST_F(OrderEditWindow, FailedSaveStaysOpenAndCloseCancels) {
   EXPECT_EQ(w.cmbSequenceType->currentIndex(), 1);
   EXPECT_EQ(w.edtPrefix->text(), QStringLiteral("RK"));
   QTest::mouseClick(w.btnSave, Qt::LeftButton);
-  EXPECT_EQ(prompt.Messages().value(0), U("保存失败: locked"));
+  EXPECT_EQ(prompt.Messages().value(0), U("保存失败: ") + DbErrorCause(SQLITE_CONSTRAINT) + U("\nlocked"));
   EXPECT_TRUE(w.isVisible());
   QTest::mouseClick(w.closeButton(), Qt::LeftButton);
   EXPECT_EQ(w.result(), QDialog::Rejected);

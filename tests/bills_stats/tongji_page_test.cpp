@@ -1,5 +1,7 @@
 // The grouped statistics pages and their setting dialog driven as a user would.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -133,7 +135,7 @@ TEST_F(TongjiPageTest, TheDialogRefusesWhatCannotBeSaved) {
     EXPECT_EQ(prompts.shown.back().text, U("请至少选择一个分组字段！"));
     Check(d.GroupCheckList, U("f_com - 供应商"));
     QTest::mouseClick(d.btn_save, Qt::LeftButton);
-    EXPECT_TRUE(prompts.shown.back().text.startsWith(U("保存失败：disk full")));
+    EXPECT_TRUE(prompts.shown.back().text.startsWith(U("保存失败：") + DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk full")));
     accepted = d.result() == QDialog::Accepted;
   };
   page->ShowStatisticSettingDialog();

@@ -1,6 +1,8 @@
 // The stock page driven as a user would: the periods and their captions, the field
 // dialog, a stored key the view lacks.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QDialog>
@@ -138,12 +140,13 @@ TEST_F(TfKucunTest, DialogErrorsShowTheirTexts) {
   };
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
   // The cause follows on a second line (a full disk, a read-only folder).
-  EXPECT_EQ(prompts.Messages(), QStringList{"保存字段配置失败\ndisk full"});
+  const QString failed = QStringLiteral("保存字段配置失败\n") + DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\ndisk full");
+  EXPECT_EQ(prompts.Messages(), QStringList{failed});
   EXPECT_EQ(Entry(settings, "s_txt1").at("iskucun"), false);
 
   settings.setjson.reset();
   QTest::mouseClick(page->btn_field_config, Qt::LeftButton);
-  EXPECT_EQ(prompts.Messages(), (QStringList{"保存字段配置失败\ndisk full", "读取字段配置失败"}));
+  EXPECT_EQ(prompts.Messages(), (QStringList{failed, "读取字段配置失败"}));
   for (const auto& shown : prompts.shown) EXPECT_EQ(shown.icon, Prompt::Icon::Error) << shown.text.toStdString();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <future>
 #include <thread>
@@ -195,7 +196,7 @@ TEST_F(LockTest, FailedWritesSayWhy) {
        [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/x")), QString::fromStdString(path + "-journal"))); },
        "保存失败：程序文件夹为只读，数据未保存\nunable to open database file"},
       {"other", [&] { db.Exec("DROP VIEW v_kuall"); db.Exec("DROP TABLE jy_kus"); db.Exec("DROP TABLE jy_kuf"); },
-       "保存失败：no such table: jy_kuf"},
+       "保存失败：数据库结构与本软件不符或操作有误，数据未能读写；如数据库文件已损坏，请还原备份文件。\nno such table: jy_kuf"},
   };
   db.SetBusyTimeout(50);
   for (const auto& c : cases) {
@@ -210,6 +211,62 @@ TEST_F(LockTest, FailedWritesSayWhy) {
     EXPECT_EQ(prompt.Messages(), QStringList{U(c.expected)});
     if (std::string(c.name) == "in use") locker.Exec("ROLLBACK");
     QFile::remove(QString::fromStdString(path + "-journal"));
+  }
+}
+
+// Every primary result code of the engine, and its extended codes through it, reaches the
+// user as one Chinese sentence, the engine's own words on the line after it.
+TEST(DbErrorText, EveryResultCodeIsSaidInChinese) {
+  std::vector<int> codes;
+  for (int c = SQLITE_OK; c <= SQLITE_WARNING; ++c) codes.push_back(c);
+  codes.insert(codes.end(), {SQLITE_ROW, SQLITE_DONE, SQLITE_IOERR_SHORT_READ, SQLITE_CORRUPT_INDEX,
+                             SQLITE_CONSTRAINT_UNIQUE, SQLITE_BUSY_SNAPSHOT, 1000});
+  const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  const QRegularExpression han(QStringLiteral("\\p{Han}{4}"));
+  for (int code : codes) {
+    SCOPED_TRACE(code);
+    const char* engine = sqlite3_errstr(code);
+    const QStringList lines = DbErrorText(SQLite::Exception(engine, code)).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(han)) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(latin)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString::fromUtf8(engine));
+    if (code > 0xff) {
+      EXPECT_EQ(lines[0], DbErrorCause(code & 0xff));
+    }
+  }
+  // A damaged file asks for the backup.
+  for (int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT}) {
+    EXPECT_TRUE(DbErrorCause(code).endsWith(U("请还原备份文件。"))) << code;
+  }
+
+  // The wrapper's own checks, as the engine's file meets them.
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(QStringLiteral("x.db")).toStdString();
+  {
+    SQLite::Database d(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    d.exec("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('1')");
+    SQLite::Statement q(d, "SELECT a FROM t");
+    ASSERT_TRUE(q.executeStep());
+    try {
+      q.getColumn("s_setjson");
+      ADD_FAILURE() << "no such column";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(DbErrorText(e), U(kMsgDbMissingColumn) + U("\nUnknown column name."));
+    }
+  }
+  EXPECT_EQ(DbErrorText(SQLite::Exception("Column index out of range.")),
+            U(kMsgDbWrapperFailed) + U("\nColumn index out of range."));
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QByteArray(4096, '\x77'));
+  f.close();
+  try {
+    SQLite::Database d(path, SQLite::OPEN_READONLY);
+    d.exec("SELECT * FROM t");
+    ADD_FAILURE() << "read a file of no database";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(DbErrorText(e), U("该文件不是数据库文件，或数据库文件已损坏，请还原备份文件。\nfile is not a database"));
   }
 }
 

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -139,14 +141,51 @@ TEST_F(StartupRun, DamagedFileIsSaidToBeDamagedAndTheUserCanStillRestore) {
   EXPECT_TRUE(prompt.shown.empty()) << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
 }
 
-// Empty or foreign files: the damaged message comes first, then the login's own error
-// for its query; nothing else opens.
-TEST_F(StartupRun, ForeignFileIsSaidToBeDamagedBeforeTheLoginFails) {
+// Files the login cannot read far enough to check the password: start-up says the file
+// is damaged, the login window says it cannot be opened and offers a backup, the backup
+// takes the file's place with the damaged file kept beside it, and the login starts over
+// on the backup's own password.
+TEST_F(StartupRun, AnUnreadableFileReachesTheRestoreFromTheLoginWindow) {
+  const QString good = dir.filePath(QStringLiteral("good.db"));
+  SeedOptions own;
+  own.password = QStringLiteral("abc1");
+  testsupport::DatabaseFile(good, own);
+  auto fresh = [](const QString& p) { testsupport::DatabaseFile(p); };
+  auto bytes = [](const QString& p, const QByteArray& b) {
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(b);
+  };
   struct Case {
     const char* name;
     std::function<void(const QString&)> make;
   } cases[] = {
-      {"empty file", [](const QString& p) { QFile f(p); f.open(QIODevice::WriteOnly); }},
+      {"random bytes",
+       [&](const QString& p) {
+         QByteArray b(64 * 1024, '\0');
+         quint32 x = 12345;
+         for (char& c : b) c = char((x = x * 1103515245u + 12345u) >> 24);
+         bytes(p, b);
+       }},
+      {"truncated",
+       [&](const QString& p) {
+         fresh(p);
+         QFile f(p);
+         ASSERT_TRUE(f.resize(3000));
+       }},
+      {"broken header",
+       [&](const QString& p) {
+         fresh(p);
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.write(QByteArray(100, 'x'));
+       }},
+      {"dropped column",
+       [&](const QString& p) {
+         fresh(p);
+         SQLite::Database(p.toStdString(), SQLite::OPEN_READWRITE).exec("ALTER TABLE jy_sys DROP COLUMN s_setjson");
+       }},
+      {"empty file", [&](const QString& p) { bytes(p, {}); }},
       {"another program's database",
        [](const QString& p) {
          SQLite::Database(p.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -155,23 +194,68 @@ TEST_F(StartupRun, ForeignFileIsSaidToBeDamagedBeforeTheLoginFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(db);
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("mysys.dll*")}, QDir::Files))
+      QFile::remove(dir.filePath(f));
     c.make(db);
+    QFile damagedFile(db);
+    ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = damagedFile.readAll();
+    damagedFile.close();
     prompt.shown.clear();
+    prompt.answers = {true};
+    prompt.files = {good};
+
+    const QString restoredSaid = U("数据库还原成功！");
+    QStringList typed;
     const int rc = Start(
-        [] {
-          QTimer::singleShot(0, [] {
-            if (QWidget* login = TopLevel("Tf_login")) login->close();
+        [&] {
+          // Types the delivered password first; once the backup is in place, its own.
+          QTimer typing;
+          QObject::connect(&typing, &QTimer::timeout, [&] {
+            QWidget* login = TopLevel("Tf_login");
+            if (!login) return;
+            const bool restored = std::any_of(prompt.shown.begin(), prompt.shown.end(),
+                                              [&](const auto& m) { return m.text.startsWith(restoredSaid); });
+            const QString pwd = restored ? QStringLiteral("abc1") : QStringLiteral("726");
+            if (typed.size() >= 3 || (!typed.isEmpty() && typed.back() == pwd && pwd == QLatin1String("abc1")))
+              return;
+            typed << pwd;
+            login->findChild<QLineEdit*>(QStringLiteral("s_pwd"))->setText(pwd);
+            login->findChild<QPushButton*>(QStringLiteral("btn_save"))->click();
           });
+          typing.start(10);
           return ShowLogin();
         },
-        [] { return false; });
+        [&] { return mainShown; });
     EXPECT_EQ(rc, 0);
-    EXPECT_FALSE(mainShown);
-    const QStringList said = prompt.Messages();
-    ASSERT_EQ(said.size(), 2) << said.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(said[0], U(kMsgDbDamaged));
-    EXPECT_TRUE(said[1].contains(QStringLiteral("no such table: jy_sys"))) << said[1].toStdString();
+    EXPECT_TRUE(mainShown) << prompt.Messages().join(QStringLiteral(" | ")).toStdString();
+
+    // Said: the start-up's word, then the login window's question, in Chinese alone.
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown[0].text, U(kMsgDbDamaged));
+    int offers = 0;
+    for (const auto& m : prompt.shown) {
+      if (m.kind == QLatin1String("question")) {
+        ++offers;
+        EXPECT_TRUE(m.text.startsWith(U("数据库文件已损坏，无法打开。\n"))) << m.text.toStdString();
+      }
+      // No English from the engine; only the kept file's name has Latin letters.
+      if (m.kind == QLatin1String("question") || m.kind == QLatin1String("message")) {
+        EXPECT_FALSE(m.text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))) &&
+                     !m.text.contains(QStringLiteral("mysys.dll")))
+            << m.text.toStdString();
+      }
+    }
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(typed.contains(QStringLiteral("abc1"))) << "logged in with the backup's own password";
+
+    // The damaged file is kept beside the database, byte for byte.
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("mysys.dll.damaged_*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile k(dir.filePath(kept[0]));
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(k.readAll() == damagedBytes);
+    EXPECT_TRUE(backup::IsSoundDatabaseFile(db));
   }
 }
 

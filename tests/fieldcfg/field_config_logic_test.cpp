@@ -1,6 +1,8 @@
 // The caption dialog's rows: filling with defaults, moving, the stored entries and
 // what a failed store leaves behind.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include "core/fieldcfg/field_config_logic.h"
 #include "prompt/prompt.h"
@@ -131,18 +133,18 @@ TEST_F(FieldConfigStore, AFailedStoreLeavesMemoryAsItWas) {
   const std::string before = settings.setjson->dump();
   const std::string stored = StoredText(*db, "s_setjson");
   BreakStores(*db);
+  const QString kRefused = DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk I/O error");
   FieldGridRows line = FieldRowsFromConfig(settings.setjson, "stitles", LineNamePrefix(), true);
   line[0][kColTitle] = U("货品");
 
   QString error;
   EXPECT_FALSE(SaveLineFieldConfig(*db, settings, line, &error));
-  EXPECT_EQ(error, U("disk I/O error"));
+  EXPECT_EQ(error, kRefused);
   EXPECT_EQ(settings.setjson->dump(), before);
 
   const FieldGridRows header = FieldRowsFromConfig(settings.setjson, "rktitles", ModuleNamePrefix(), false);
   EXPECT_FALSE(ConfirmAndSaveFieldConfig(*db, settings, QStringLiteral("rk"), line, header));
-  EXPECT_EQ(prompt.Messages(), (QStringList{U("保存字段配置失败：disk I/O error"),
-                                            U("保存出库单字段配置失败：disk I/O error")}));
+  EXPECT_EQ(prompt.Messages(), (QStringList{U("保存字段配置失败：") + kRefused, U("保存出库单字段配置失败：") + kRefused}));
   EXPECT_EQ(settings.setjson->dump(), before);
   EXPECT_EQ(StoredText(*db, "s_setjson"), stored);
   // No transaction is left open behind the failure.

@@ -1,6 +1,8 @@
 // The caption dialog driven as a user would: what it shows, moving rows, OK, Cancel
 // and a store that fails.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -159,8 +161,9 @@ TEST_F(DialogTest, AFailedStoreKeepsTheDialogOpenAndMemoryUnchanged) {
   QTest::mouseClick(d->btn_ok, Qt::LeftButton);
   EXPECT_TRUE(d->isVisible());
   EXPECT_NE(d->result(), QDialog::Accepted);
-  EXPECT_EQ(prompt.Count(U("保存字段配置失败：disk I/O error")), 1);
-  EXPECT_EQ(prompt.Count(U("保存出库单字段配置失败：disk I/O error")), 1);
+  const QString refused = DbErrorCause(SQLITE_CONSTRAINT) + U("\ndisk I/O error");
+  EXPECT_EQ(prompt.Count(U("保存字段配置失败：") + refused), 1);
+  EXPECT_EQ(prompt.Count(U("保存出库单字段配置失败：") + refused), 1);
   EXPECT_EQ(settings.setjson->dump(), held);
 }
 

@@ -1,6 +1,7 @@
 // One transaction per file, one savepoint per row: refused rows are skipped with their
 // reason, the rest land, and a file whose commit fails leaves nothing behind.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
 #include <sqlite3.h>
 
 #include "core/data/sql_allow_list.h"
@@ -53,7 +54,7 @@ TEST_F(ImportHelper, RefusedRowIsReportedAndSkippedTheOthersLand) {
   EXPECT_EQ(r.failed, 1);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].row, 2);
-  EXPECT_EQ(heard[0].message, "no");
+  EXPECT_EQ(heard[0].message, DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\nno"));
   EXPECT_FALSE(heard[0].tooLong);
   EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"})) << "trimmed texts, the blank row skipped";
   EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM import_log").getInt(), 2);

@@ -1,6 +1,8 @@
 // "保存并打印" and "打印模板" of the entry editor: the data handed to the print
 // library, the templates of the entry types and the callback that keeps a designed one.
 #include <gtest/gtest.h>
+#include "prompt/db_error.h"
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -170,7 +172,8 @@ TEST_F(EntryPrint, AFailedSavePrintsNothing) {
   w->btnSavePrintClick();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(prompt.Messages(),
-            (QStringList{QStringLiteral("保存失败: 磁盘已满"), QStringLiteral("保存失败，无法进行打印")}));
+            (QStringList{QStringLiteral("保存失败: ") + DbErrorCause(SQLITE_CONSTRAINT) + QStringLiteral("\n磁盘已满"),
+                         QStringLiteral("保存失败，无法进行打印")}));
   EXPECT_NE(w->result(), QDialog::Accepted);
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 1);
 

@@ -7,11 +7,20 @@
 
 #include "core/helpers/helpers.h"
 #include "core/login/login_logic.h"
+#include "core/settings/delivered_settings.h"
+#include <sqlite3.h>
 #include "core/security/secret_hash.h"
 #include "core/test_support.h"
 #include "qt_text.h"
 
 using namespace login;
+
+namespace logintest {
+inline std::string Stored(Db& db, const char* column) {
+  SQLite::Statement q(db.raw(), std::string("SELECT ") + column + " FROM jy_sys WHERE s_id = 1");
+  return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getString() : std::string();
+}
+}  // namespace logintest
 
 namespace {
 
@@ -102,10 +111,12 @@ TEST_F(LoginFixture, BrokenRowStopsTheAttempt) {
   struct Case {
     const char* name;
     const char* sql;
-    const char* message;  // nullptr: an error box with the engine's or parser's text
+    const char* message;  // nullptr: the database cannot be read, in Chinese, with the restore offered
   } cases[] = {
       {"no row", "DELETE FROM jy_sys", kMsgNoSettingsRow},
       {"missing table", "DROP TABLE jy_sys", nullptr},
+      {"dropped column the login reads", "ALTER TABLE jy_sys DROP COLUMN s_setjson", nullptr},
+      {"dropped password column", "ALTER TABLE jy_sys DROP COLUMN s_pwd", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,15 +129,34 @@ TEST_F(LoginFixture, BrokenRowStopsTheAttempt) {
     if (c.message) {
       EXPECT_EQ(o.message, U(c.message));
       EXPECT_FALSE(o.error);
+      EXPECT_FALSE(o.unreadable);
     } else {
       EXPECT_TRUE(o.error);
+      EXPECT_TRUE(o.unreadable);
+      EXPECT_TRUE(o.message.startsWith(U(kMsgDbUnreadable) + '\n')) << o.message.toStdString();
     }
     EXPECT_TRUE(sys.pwd.isEmpty());
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("login"), QStringLiteral("ispwd"))) << "nothing is remembered";
   }
 }
 
-TEST_F(LoginFixture, ASettingsTextThatDoesNotParseIsNamedOnceAndNeverLocksTheUserOut) {
+TEST(ReadFailure, OnlyADamagedFileIsOfferedARestore) {
+  struct Case {
+    int code;
+    bool damage;
+  } cases[] = {{SQLITE_NOTADB, true},  {SQLITE_CORRUPT, true}, {SQLITE_ERROR, true}, {SQLITE_IOERR_SHORT_READ, true},
+               {SQLITE_CANTOPEN, true}, {SQLITE_BUSY, false},  {SQLITE_LOCKED, false}, {SQLITE_NOMEM, false},
+               {SQLITE_INTERRUPT, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(ReadFailureIsDamage(SQLite::Exception("x", c.code)), c.damage);
+  }
+  EXPECT_TRUE(ReadFailureIsDamage(SQLite::Exception("Unknown column name.")));
+  EXPECT_TRUE(ReadFailureIsDamage(std::runtime_error(kMsgDbClosed)));
+  EXPECT_FALSE(ReadFailureIsDamage(std::runtime_error("something else")));
+}
+
+TEST_F(LoginFixture, ADamagedOrMisshapenSettingsTextRunsOnTheDeliveredOneAndIsNamedOnce) {
   const std::string deep = std::string(65, '[') + std::string(65, ']');
   const std::string cut = R"({"v_module":"F","qalpr_item":[{"v_itemtype":)";
   struct Case {
@@ -137,14 +167,25 @@ TEST_F(LoginFixture, ASettingsTextThatDoesNotParseIsNamedOnceAndNeverLocksTheUse
   } cases[] = {
       {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", R"({"stitles":[{"title":"商品)"},
       {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", deep},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", "5"},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", ""},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", R"({"stitles":5,"cktitles":[{}],"rktitles":[{}]})"},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", R"({"stitles":[1,2],"cktitles":[{}],"rktitles":[{}]})"},
+      // What an earlier caption dialog saved over a damaged text: no fields at all.
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）", R"({"stitles":[],"cktitles":[]})"},
+      {"s_setjson", &Tsysmain::setjson, "字段配置（s_setjson）",
+       R"({"stitles":[{}],"cktitles":[{}],"rktitles":[{}],"tongjick":7})"},
       {"s_mobck", &Tsysmain::mobck, "出库单打印模板（s_mobck）", cut},
       {"s_mobck", &Tsysmain::mobck, "出库单打印模板（s_mobck）", deep},
+      {"s_mobck", &Tsysmain::mobck, "出库单打印模板（s_mobck）", "5"},
       {"s_mobrk", &Tsysmain::mobrk, "入库单打印模板（s_mobrk）", cut},
       {"s_mobrk", &Tsysmain::mobrk, "入库单打印模板（s_mobrk）", R"({"a":)" + deep + "}"},
+      {"s_mobrk", &Tsysmain::mobrk, "入库单打印模板（s_mobrk）", R"({"qalpr_item":[]})"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.column) + " = " + c.text.substr(0, 20));
+    SCOPED_TRACE(std::string(c.column) + " = " + c.text.substr(0, 30));
     db = testsupport::MemoryDb();
+    const std::string delivered = logintest::Stored(*db, c.column);
     sys = Tsysmain();
     SQLite::Statement up(db->raw(), std::string("UPDATE jy_sys SET ") + c.column + " = ?");
     up.bind(1, c.text);
@@ -155,7 +196,8 @@ TEST_F(LoginFixture, ASettingsTextThatDoesNotParseIsNamedOnceAndNeverLocksTheUse
     ASSERT_TRUE(o.ok);
     EXPECT_FALSE(o.error);
     EXPECT_EQ(o.message, U(kMsgDamagedHead) + '\n' + U(c.named) + '\n' + U(kMsgDamagedTail));
-    EXPECT_FALSE((sys.*c.field).has_value()) << "counts as missing";
+    ASSERT_TRUE((sys.*c.field).has_value()) << "runs on the delivered text";
+    EXPECT_EQ((sys.*c.field)->dump(), ojson::parse(delivered).dump());
     // The other texts are read as ever.
     for (auto other : {&Tsysmain::setjson, &Tsysmain::mobck, &Tsysmain::mobrk}) {
       if (other == c.field) continue;
@@ -173,6 +215,25 @@ TEST_F(LoginFixture, ASettingsTextThatDoesNotParseIsNamedOnceAndNeverLocksTheUse
   EXPECT_EQ(o.message, U(kMsgDamagedHead) + U("\n字段配置（s_setjson）\n出库单打印模板（s_mobck）\n") + U(kMsgDamagedTail));
   EXPECT_TRUE(Login(QStringLiteral("726")).ok);
   EXPECT_TRUE(DamagedSettingsNotice({}).isEmpty());
+
+  // A configuration of a shape the program reads is kept as stored, whatever it holds.
+  db = testsupport::MemoryDb();
+  Sql(R"(UPDATE jy_sys SET s_setjson = '{"stitles":[{"name":"s_spname"}],"cktitles":[{}],"rktitles":[{}],"tongjick":[]}')");
+  ASSERT_EQ(Login(QStringLiteral("726")).message, QString());
+  EXPECT_EQ(sys.setjson->dump(), R"({"stitles":[{"name":"s_spname"}],"cktitles":[{}],"rktitles":[{}],"tongjick":[]})");
+}
+
+TEST(DeliveredSettings, AreWhatAFreshDatabaseHolds) {
+  auto db = testsupport::MemoryDb();
+  for (const char* column : {"s_setjson", "s_mobck", "s_mobrk", "s_jzb"}) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(DeliveredSettingsText(column), logintest::Stored(*db, column));
+  }
+  ASSERT_TRUE(DeliveredSettings("s_setjson").has_value());
+  EXPECT_TRUE(FieldConfigShapeOk(*DeliveredSettings("s_setjson")));
+  EXPECT_TRUE(TemplateShapeOk(*DeliveredSettings("s_mobck")));
+  EXPECT_TRUE(TemplateShapeOk(*DeliveredSettings("s_mobrk")));
+  EXPECT_FALSE(DeliveredSettings("s_mobsr").has_value()) << "empty in a fresh database";
 }
 
 TEST_F(LoginFixture, BrandingComesFromTheSettingsRow) {

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include "core/login/tf_login.h"
 #include "core/login/tf_sys_lostx.h"
 #include "core/login/tf_sys_pwd.h"
+#include "core/settings/delivered_settings.h"
 #include "prompt/prompt.h"
 #include "core/security/secret_hash.h"
 #include "core/startup/startup.h"
@@ -188,8 +191,10 @@ TEST_F(WindowFixture, DamagedSettingsTextsAreNamedOnceAndTheLoginGoesOn) {
   EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
   EXPECT_EQ(prompt.shown[0].text,
             login::DamagedSettingsNotice({U("字段配置（s_setjson）"), U("出库单打印模板（s_mobck）")}));
-  EXPECT_FALSE(sysmain->setjson.has_value());
-  EXPECT_FALSE(sysmain->mobck.has_value());
+  ASSERT_TRUE(sysmain->setjson.has_value());
+  EXPECT_EQ(*sysmain->setjson, *DeliveredSettings("s_setjson")) << "the run goes on with the delivered texts";
+  ASSERT_TRUE(sysmain->mobck.has_value());
+  EXPECT_EQ(*sysmain->mobck, *DeliveredSettings("s_mobck"));
   EXPECT_TRUE(sysmain->mobrk.has_value());
 }
 
@@ -328,3 +333,77 @@ TEST(LoginWindowsOnTheirContext, PasswordChangeAndRecoveryWithoutTheDataModule) 
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+}  // namespace
+
+// The login window on a file it cannot read: the offer comes once the window stands; a
+// backup that is itself damaged is refused and leaves every file as it was, and the way
+// to a backup stays on the window until a sound one is in place.
+TEST_F(WindowFixture, ADamagedBackupIsRefusedAndASoundOneTakesThePlaceOfTheUnreadableFile) {
+  DestroyDataModule();
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  const QByteArray garbage = QByteArray("SQLite format 3", 16) + QByteArray(8192, '\x5a');
+  WriteAll(path, QByteArray(8192, '\x33'));
+  const QString bad = dir.filePath(QStringLiteral("bad.db"));
+  WriteAll(bad, garbage);
+  const QString good = dir.filePath(QStringLiteral("good.db"));
+  SeedOptions own;
+  own.password = QStringLiteral("abc1");
+  testsupport::DatabaseFile(good, own);
+  CreateDataModule(path, dir.path());
+  const QByteArray before = ReadAll(path);
+  const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+  prompt.answers = {true};
+  prompt.files = {bad};
+  Tf_login w(ProgramContext(), nullptr, key());
+  w.show();
+  for (int i = 0; i < 100 && prompt.shown.empty(); ++i) QCoreApplication::processEvents();
+  const QStringList said = prompt.Messages();
+  ASSERT_EQ(said.size(), 2) << said.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(said[0], U("数据库文件已损坏，无法打开。\n该文件不是数据库文件，或数据库文件已损坏，请还原备份文件。\n\n") +
+                         U(login::kMsgOfferRestore));
+  EXPECT_TRUE(said[1].startsWith(U("数据库还原失败！")));
+  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
+  EXPECT_EQ(ReadAll(path), before) << "the damaged file stays in place";
+  EXPECT_EQ(ReadAll(bad), garbage);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore) << "no file was added or taken away";
+  EXPECT_TRUE(w.lab_restore->isVisible());
+
+  // Nothing opens without a password that checks out.
+  Type(w.s_pwd, QStringLiteral("726"));
+  QTest::keyClick(w.s_pwd, Qt::Key_Return);
+  EXPECT_NE(w.result(), QDialog::Accepted);
+
+  prompt.shown.clear();
+  prompt.answers.clear();
+  prompt.files = {good};
+  w.lab_restoreClick();
+  ASSERT_EQ(prompt.Messages().size(), 1);
+  EXPECT_TRUE(prompt.Messages()[0].startsWith(U("数据库还原成功！\n损坏的数据库文件已保留为："))) << prompt.Messages()[0].toStdString();
+  EXPECT_FALSE(w.lab_restore->isVisible());
+  EXPECT_TRUE(w.s_pwd->text().isEmpty());
+  const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("mysys.dll.damaged_*")}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(ReadAll(dir.filePath(kept[0])), before);
+
+  Type(w.s_pwd, QStringLiteral("726"));
+  QTest::keyClick(w.s_pwd, Qt::Key_Return);
+  EXPECT_EQ(prompt.Messages().back(), U(login::kMsgWrongPassword)) << "the backup keeps its own password";
+  Type(w.s_pwd, QStringLiteral("abc1"));
+  QTest::keyClick(w.s_pwd, Qt::Key_Return);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+}
