@@ -76,10 +76,9 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
   const XlsxLibrary* lxw = LoadXlsxLibrary(error);
   if (!lxw) return false;
   const QByteArray fileName = QFile::encodeName(file);
-  // Rows go straight to a temporary file as they come: a million rows cost no more
-  // memory than one. Texts are then written inline, which every reader takes as text.
+  // Every text a shared string, as Excel writes them: readers that decode no escapes in
+  // inline strings (openpyxl) still undo the _x005F_ of a literal "_xHHHH_" there.
   lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
   lxw_workbook* wb = lxw->newWorkbook(fileName.constData(), &options);
   if (!wb) return Fail(error, QStringLiteral("无法创建工作簿"));
   lxw_worksheet* ws = lxw->addWorksheet(wb, LegalSheetName(sheetName).toUtf8().constData());

@@ -25,7 +25,7 @@ struct Sheet {
   QString error;
   QString name;
   Cells cells;       // non-empty cells
-  int nonText = 0;   // cells stored as anything but a string (shared or inline)
+  int nonText = 0;   // cells stored as anything but a shared string
   int rows = 0;      // extent the file declares (xls) or the last row used (xlsx)
   int columns = 0;
 };
@@ -102,7 +102,7 @@ inline Sheet ReadXlsx(const QString& path) {
       s.name = x.attributes().value(QLatin1String("name")).toString();
 
   std::vector<QString> strings;
-  if (!sst.isEmpty()) {
+  {
     QXmlStreamReader x(sst);
     QString cur;
     bool inSi = false;
@@ -137,19 +137,16 @@ inline Sheet ReadXlsx(const QString& path) {
         value = x.readElementText(QXmlStreamReader::IncludeChildElements);
       }
     if (!hasValue) continue;  // a formatted blank cell
-    if (type == QLatin1String("inlineStr")) {
-      s.cells[pos] = DecodeOoxmlEscapes(value);
-    } else if (type == QLatin1String("s")) {
-      const size_t i = value.toULongLong();
-      if (i >= strings.size()) {
-        s.error = QStringLiteral("string index out of range");
-        return s;
-      }
-      s.cells[pos] = strings[i];
-    } else {
+    if (type != QLatin1String("s")) {
       ++s.nonText;
       continue;
     }
+    const size_t i = value.toULongLong();
+    if (i >= strings.size()) {
+      s.error = QStringLiteral("string index out of range");
+      return s;
+    }
+    s.cells[pos] = strings[i];
     s.rows = std::max(s.rows, pos.first + 1);
     s.columns = std::max(s.columns, pos.second + 1);
   }
