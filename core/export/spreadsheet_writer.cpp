@@ -136,9 +136,12 @@ bool WriteXls(const QString& file, const QString& sheetName, const SheetTable& t
   return true;
 }
 
+bool Sync(const QString& file, QString* error);
+
 bool WriteFile(const QString& file, bool xls, const QString& sheetName, const SheetTable& t, const Tick& tick,
                QString* error) {
-  return xls ? WriteXls(file, sheetName, t, tick, error) : WriteXlsx(file, sheetName, t, tick, error);
+  return (xls ? WriteXls(file, sheetName, t, tick, error) : WriteXlsx(file, sheetName, t, tick, error)) &&
+         Sync(file, error);
 }
 
 // The child's report: a '.' per kRowsPerTick rows, then 'K', or 'E' and the message.
@@ -160,20 +163,47 @@ bool Place(const QString& from, const QString& to, bool replace, QString* error)
     if (::rename(src.constData(), dst.constData()) == 0) return true;
     return Fail(error, SystemError());
   }
-  // link() never replaces: it fails when the name exists, also when it appeared just now.
+  const QString exists = QStringLiteral("文件已存在，不会覆盖：") + to;
+  // Never over a file, also not over one that appeared since it was looked for.
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return Fail(error, exists);
+  if (errno != EINVAL && errno != ENOSYS) return Fail(error, SystemError());
+  // A file system without that rename: a hard link, which never replaces either.
   if (::link(src.constData(), dst.constData()) == 0) {
     ::unlink(src.constData());
     return true;
   }
-  if (errno == EEXIST) return Fail(error, QStringLiteral("文件已存在，不会覆盖：") + to);
+  if (errno == EEXIST) return Fail(error, exists);
+  if (errno != EPERM && errno != EOPNOTSUPP) return Fail(error, SystemError());
+  // Nor hard links (a FAT stick): look, then rename.
+  if (QFileInfo::exists(to)) return Fail(error, exists);
+  if (::rename(src.constData(), dst.constData()) == 0) return true;
   return Fail(error, SystemError());
 }
 
-// The permissions a file created here would get.
+// The permissions a file created here would get (the temporary file has 0600).
 void UsualPermissions(int fd) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  mode_t mask = 022;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    for (QByteArray line; !(line = status.readLine()).isEmpty();)
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) mask = mode_t(m);
+        break;
+      }
   ::fchmod(fd, 0666 & ~mask);
+}
+
+// The written file on disk before it gets its name, so a crash right after the rename
+// never leaves an empty file under it.
+bool Sync(const QString& file, QString* error) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (!ok) Fail(error, SystemError());
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -297,10 +327,6 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
   }
 
   UsualPermissions(tmp.handle());
-  if (::fsync(tmp.handle()) != 0) {
-    *err = SystemError();
-    return SheetWrite::Failed;
-  }
   if (!Place(tmpName, path, options.replace, err)) return SheetWrite::Failed;
   tmp.setAutoRemove(false);
   return SheetWrite::Written;

@@ -54,6 +54,10 @@ TEST_P(RoundTrip, EveryCellComesBackAsTheSameText) {
   EXPECT_EQ(sheet.nonText, 0);
   EXPECT_TRUE(readback::SameCells(sheet.cells, readback::Expected(kHeaders, kRows)));
   EXPECT_EQ(sheet.columns, 4);
+  // Written under a private temporary name, the file still gets the permissions any
+  // file made here gets.
+  PutFile(path(QStringLiteral("plain")), "x");
+  EXPECT_EQ(QFileInfo(file).permissions(), QFileInfo(path(QStringLiteral("plain"))).permissions());
 }
 
 TEST_P(RoundTrip, NoRowsWritesTheHeaderRowAlone) {
