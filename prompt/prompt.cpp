@@ -97,8 +97,9 @@ class DialogProgress : public WorkProgress {
   }
 
   void Begin(Stage stage, qint64 total) override {
-    dialog_.setLabelText(stage == Stage::Reading ? QStringLiteral("正在读取Excel文件，请稍候…")
-                                                 : QStringLiteral("正在导入数据，请稍候…"));
+    dialog_.setLabelText(stage == Stage::Reading   ? QStringLiteral("正在读取Excel文件，请稍候…")
+                         : stage == Stage::Writing ? QStringLiteral("正在导出数据，请稍候…")
+                                                   : QStringLiteral("正在导入数据，请稍候…"));
     total_ = std::clamp<qint64>(total, 0, INT_MAX);
     dialog_.setRange(0, int(total_));  // 0 to 0: a busy bar
     dialog_.setValue(0);

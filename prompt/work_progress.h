@@ -9,6 +9,7 @@ class WorkProgress {
   enum class Stage {
     Reading,    // a file is read (its length in steps unknown)
     Inserting,  // rows go into the database, one step each
+    Writing,    // a list is written to a file, in steps of a few thousand rows
   };
   virtual ~WorkProgress() = default;
   // A new stage with its number of steps (0: not known beforehand).

@@ -37,18 +37,24 @@ QString DisplayText(const QVariant& v) {
   }
 }
 
-// Keeps the grid from repainting while its rows are read.
-class UpdatesPaused {
- public:
-  explicit UpdatesPaused(QWidget* w) : w_(w), was_(w->updatesEnabled()) { w_->setUpdatesEnabled(false); }
-  ~UpdatesPaused() { w_->setUpdatesEnabled(was_); }
-  UpdatesPaused(const UpdatesPaused&) = delete;
-  UpdatesPaused& operator=(const UpdatesPaused&) = delete;
+void FetchAll(QAbstractItemModel* model, const QModelIndex& root) {
+  while (model->canFetchMore(root)) {
+    const int before = model->rowCount(root);
+    model->fetchMore(root);
+    if (model->rowCount(root) == before) break;
+  }
+}
 
- private:
-  QWidget* w_;
-  bool was_;
-};
+// The model's columns the grid shows, in the order the user sees them.
+std::vector<int> ShownColumns(const QTableView& grid) {
+  std::vector<int> columns;
+  const QHeaderView* header = grid.horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (logical >= 0 && !grid.isColumnHidden(logical)) columns.push_back(logical);
+  }
+  return columns;
+}
 
 }  // namespace
 
@@ -57,20 +63,9 @@ GridTexts CollectGridTexts(const QTableView& grid) {
   QAbstractItemModel* model = grid.model();
   if (!model) return out;
   const QModelIndex root = grid.rootIndex();
-  while (model->canFetchMore(root)) {
-    const int before = model->rowCount(root);
-    model->fetchMore(root);
-    if (model->rowCount(root) == before) break;
-  }
-
-  std::vector<int> columns;
-  const QHeaderView* header = grid.horizontalHeader();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    const int logical = header->logicalIndex(visual);
-    if (logical >= 0 && !grid.isColumnHidden(logical)) columns.push_back(logical);
-  }
+  FetchAll(model, root);
+  const std::vector<int> columns = ShownColumns(grid);
   for (int c : columns) out.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-
   const int rowCount = model->rowCount(root);
   out.rows.reserve(size_t(rowCount));
   for (int r = 0; r < rowCount; ++r) {
@@ -95,18 +90,40 @@ void ExportGridToExcel(QTableView* grid, const QString& title) {
                                            proposed, QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
 
-    QString error;
-    bool written = false;
-    {
-      BusyCursor busy;  // a grid of a few hundred thousand rows takes seconds
-      GridTexts texts;
-      {
-        UpdatesPaused paused(grid);
-        texts = CollectGridTexts(*grid);
-      }
-      written = WriteSpreadsheet(path, title, texts.headers, texts.rows, &error);
+    QAbstractItemModel* model = grid->model();
+    const QModelIndex root = grid->rootIndex();
+    FetchAll(model, root);
+    const std::vector<int> columns = ShownColumns(*grid);
+    const int rowCount = model->rowCount(root);
+    // A list the format cannot hold is refused before anything is read or written.
+    const QString tooBig = CheckSheetSize(path, rowCount, qsizetype(columns.size()));
+    if (!tooBig.isEmpty()) {
+      prompt().Failure(QStringLiteral("导出失败：") + tooBig);
+      return;
     }
-    if (!written) prompt().Failure(QStringLiteral("导出失败：") + error);
+
+    SheetTable table;
+    for (int c : columns) table.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    table.rows = rowCount;
+    table.columns = qsizetype(columns.size());
+    // Runs in the writing child, a copy of the program made on this thread between two
+    // events: it reads that copy of the model, which nothing changes any more, and the
+    // window goes on with its own.
+    table.row = [model, root, &columns](qsizetype r, QStringList& cells) {
+      cells.clear();
+      for (int c : columns) cells << DisplayText(model->index(int(r), c, root).data(Qt::DisplayRole));
+    };
+
+    QString error;
+    SheetWrite written = SheetWrite::Failed;
+    {
+      BusyCursor busy;
+      const auto progress = prompt().Progress(QStringLiteral("导出Excel"));
+      written = WriteSheet(path, title, table, SheetWriteOptions{true, progress.get()}, &error);
+      progress->Finish();
+    }
+    // "取消" is its own answer; a failure is told.
+    if (written == SheetWrite::Failed) prompt().Failure(QStringLiteral("导出失败：") + error);
   } catch (const std::exception& e) {
     prompt().Failure(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

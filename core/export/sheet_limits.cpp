@@ -2,21 +2,19 @@
 
 namespace sheetlimits {
 
-namespace {
-QString LongText(qsizetype row, qsizetype col) {
+QString TooLongText(qsizetype row, qsizetype col) {
   return QStringLiteral("第%1行第%2列的文字超过%3个字符，电子表格无法保存")
       .arg(row + 1)
       .arg(col + 1)
       .arg(kMaxCellText);
 }
-}  // namespace
 
 QString CheckTextLengths(const QStringList& headers, const std::vector<QStringList>& rows) {
   for (qsizetype c = 0; c < headers.size(); ++c)
-    if (headers[c].size() > kMaxCellText) return LongText(0, c);
+    if (headers[c].size() > kMaxCellText) return TooLongText(0, c);
   for (size_t r = 0; r < rows.size(); ++r)
     for (qsizetype c = 0; c < rows[r].size(); ++c)
-      if (rows[r][c].size() > kMaxCellText) return LongText(qsizetype(r) + 1, c);
+      if (rows[r][c].size() > kMaxCellText) return TooLongText(qsizetype(r) + 1, c);
   return {};
 }
 

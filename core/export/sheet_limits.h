@@ -12,6 +12,10 @@ constexpr int kMaxCellText = 32767;
 // that does not (row 1 is the header row).
 QString CheckTextLengths(const QStringList& headers, const std::vector<QStringList>& rows);
 
+// The message for the text in row, col (0-based; row 0 is the header row) that is
+// longer than a cell holds.
+QString TooLongText(qsizetype row, qsizetype col);
+
 // The message for a sheet with more rows or columns than the format allows.
 QString TooManyRows(qsizetype rows, qsizetype max, const QString& format);
 QString TooManyColumns(qsizetype columns, qsizetype max, const QString& format);

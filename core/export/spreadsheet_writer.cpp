@@ -1,85 +1,340 @@
 #include "core/export/spreadsheet_writer.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
-#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "core/export/biff8_writer.h"
 #include "core/export/sheet_limits.h"
 #include "core/export/xlsx_library.h"
-#include "platform/atomic_file.h"
+#include "core/import/child_stream.h"
+#include "prompt/work_progress.h"
 
 namespace {
 
 constexpr qsizetype kXlsxMaxRows = 1048576;
 constexpr qsizetype kXlsxMaxColumns = 16384;
+// Rows between two signs of life from the writing child.
+constexpr qsizetype kRowsPerTick = 2048;
+// An export is our own code over our own data: it may take long, but not forever.
+constexpr int kChildSeconds = 6 * 3600;
 
 bool Fail(QString* error, const QString& message) {
   if (error) *error = message;
   return false;
 }
 
-// libxlsxwriter writes only to a named file: it builds the workbook in a private
-// temporary folder, and the finished bytes then replace the target in one rename.
-bool BuildXlsx(const QString& sheetName, const QStringList& headers, const std::vector<QStringList>& rows,
-               QByteArray* out, QString* error) {
-  const qsizetype rowCount = qsizetype(rows.size()) + 1;
-  if (rowCount > kXlsxMaxRows)
-    return Fail(error, sheetlimits::TooManyRows(rowCount, kXlsxMaxRows, QStringLiteral(".xlsx")));
-  qsizetype columns = headers.size();
-  for (const auto& r : rows) columns = std::max(columns, r.size());
-  if (columns > kXlsxMaxColumns)
-    return Fail(error, sheetlimits::TooManyColumns(columns, kXlsxMaxColumns, QStringLiteral(".xlsx")));
-  const QString longText = sheetlimits::CheckTextLengths(headers, rows);
-  if (!longText.isEmpty()) return Fail(error, longText);
+bool IsXls(const QString& path) { return path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive); }
 
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool IsHex(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+void AppendEscape(QString& out, char16_t code) {
+  out += QStringLiteral("_x%1_").arg(QString::number(uint(code), 16).toUpper(), 4, QLatin1Char('0'));
+}
+
+using Tick = std::function<void(qsizetype rowsDone)>;
+
+// Asks the table for its rows, checking every text against the cell limit.
+class RowSource {
+ public:
+  explicit RowSource(const SheetTable& t) : t_(t) {}
+  // Row 0 is the header row.
+  bool Get(qsizetype r, const QStringList*& cells, QString* error) {
+    if (r == 0) {
+      cells = &t_.headers;
+    } else {
+      buf_.clear();
+      t_.row(r - 1, buf_);
+      cells = &buf_;
+    }
+    for (qsizetype c = 0; c < cells->size(); ++c)
+      if ((*cells)[c].size() > sheetlimits::kMaxCellText) return Fail(error, sheetlimits::TooLongText(r, c));
+    return true;
+  }
+
+ private:
+  const SheetTable& t_;
+  QStringList buf_;
+};
+
+bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& t, const Tick& tick,
+               QString* error) {
   const XlsxLibrary* lxw = LoadXlsxLibrary(error);
   if (!lxw) return false;
-
-  QTemporaryDir tmp;
-  if (!tmp.isValid()) return Fail(error, QStringLiteral("无法创建临时文件夹：") + tmp.errorString());
-  const QString file = tmp.filePath(QStringLiteral("book.xlsx"));
   const QByteArray fileName = QFile::encodeName(file);
-  QByteArray tmpDir = QFile::encodeName(tmp.path());
+  // Every text a shared string, as Excel writes them: readers that decode no escapes in
+  // inline strings (openpyxl) still undo the _x005F_ of a literal "_xHHHH_" there.
   lxw_workbook_options options{};
-  options.tmpdir = tmpDir.data();
   lxw_workbook* wb = lxw->newWorkbook(fileName.constData(), &options);
   if (!wb) return Fail(error, QStringLiteral("无法创建工作簿"));
-
-  lxw_error err = LXW_NO_ERROR;
   lxw_worksheet* ws = lxw->addWorksheet(wb, LegalSheetName(sheetName).toUtf8().constData());
   if (!ws) {
-    lxw->close(wb);
+    lxw->freeWorkbook(wb);
     return Fail(error, QStringLiteral("工作表名称无效：") + sheetName);
   }
   lxw_format* text = lxw->addFormat(wb);
   lxw->setNumFormat(text, "@");
-  auto put = [&](lxw_row_t r, const QStringList& row) {
-    for (qsizetype c = 0; c < row.size() && err == LXW_NO_ERROR; ++c)
-      if (!row[c].isEmpty()) err = lxw->writeString(ws, r, lxw_col_t(c), row[c].toUtf8().constData(), text);
-  };
-  put(0, headers);
-  for (size_t r = 0; r < rows.size() && err == LXW_NO_ERROR; ++r) put(lxw_row_t(r + 1), rows[r]);
-  const lxw_error closed = lxw->close(wb);
-  if (err == LXW_NO_ERROR) err = closed;
-  if (err != LXW_NO_ERROR) return Fail(error, QString::fromUtf8(lxw->strerror(err)));
 
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return Fail(error, f.errorString());
-  *out = f.readAll();
-  if (f.error() != QFile::NoError) return Fail(error, f.errorString());
+  RowSource source(t);
+  QString why;
+  for (qsizetype r = 0; r <= t.rows && why.isEmpty(); ++r) {
+    const QStringList* cells = nullptr;
+    if (!source.Get(r, cells, &why)) break;
+    for (qsizetype c = 0; c < cells->size() && why.isEmpty(); ++c) {
+      if ((*cells)[c].isEmpty()) continue;
+      const QByteArray utf8 = EscapeForXlsx((*cells)[c]).toUtf8();
+      const lxw_error err = lxw->writeString(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), text);
+      if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+        why = QStringLiteral("第%1行第%2列的文字含有 .xlsx 文件须转写的字符，转写后超过%3个字符，请改存为 .xls 文件")
+                  .arg(r + 1)
+                  .arg(c + 1)
+                  .arg(sheetlimits::kMaxCellText);
+      else if (err != LXW_NO_ERROR)
+        why = QString::fromUtf8(lxw->strerror(err));
+    }
+    if (r % kRowsPerTick == 0) tick(r);
+  }
+  if (!why.isEmpty()) {
+    lxw->freeWorkbook(wb);
+    return Fail(error, why);
+  }
+  const lxw_error closed = lxw->close(wb);
+  if (closed != LXW_NO_ERROR) return Fail(error, QString::fromUtf8(lxw->strerror(closed)));
   return true;
+}
+
+bool WriteXls(const QString& file, const QString& sheetName, const SheetTable& t, const Tick& tick,
+              QString* error) {
+  // An .xls sheet holds at most 65536 rows: they are collected and built at once.
+  std::vector<QStringList> rows;
+  rows.reserve(size_t(t.rows));
+  for (qsizetype r = 0; r < t.rows; ++r) {
+    QStringList cells;
+    t.row(r, cells);
+    rows.push_back(std::move(cells));
+    if (r % kRowsPerTick == 0) tick(r);
+  }
+  QByteArray bytes;
+  if (!biff8::BuildXls(LegalSheetName(sheetName), t.headers, rows, &bytes, error)) return false;
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    return Fail(error, f.errorString());
+  return true;
+}
+
+bool Sync(const QString& file, QString* error);
+
+bool WriteFile(const QString& file, bool xls, const QString& sheetName, const SheetTable& t, const Tick& tick,
+               QString* error) {
+  return (xls ? WriteXls(file, sheetName, t, tick, error) : WriteXlsx(file, sheetName, t, tick, error)) &&
+         Sync(file, error);
+}
+
+// The child's report: a '.' per kRowsPerTick rows, then 'K', or 'E' and the message.
+void WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    data += w;
+    n -= size_t(w);
+  }
+}
+
+// Gives the finished temporary file its final name: over an existing file, or only
+// where none exists.
+bool Place(const QString& from, const QString& to, bool replace, QString* error) {
+  const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+  if (replace) {
+    if (::rename(src.constData(), dst.constData()) == 0) return true;
+    return Fail(error, SystemError());
+  }
+  const QString exists = QStringLiteral("文件已存在，不会覆盖：") + to;
+  // Never over a file, also not over one that appeared since it was looked for.
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return Fail(error, exists);
+  if (errno != EINVAL && errno != ENOSYS) return Fail(error, SystemError());
+  // A file system without that rename: a hard link, which never replaces either.
+  if (::link(src.constData(), dst.constData()) == 0) {
+    ::unlink(src.constData());
+    return true;
+  }
+  if (errno == EEXIST) return Fail(error, exists);
+  if (errno != EPERM && errno != EOPNOTSUPP) return Fail(error, SystemError());
+  // Nor hard links (a FAT stick): look, then rename.
+  if (QFileInfo::exists(to)) return Fail(error, exists);
+  if (::rename(src.constData(), dst.constData()) == 0) return true;
+  return Fail(error, SystemError());
+}
+
+// The permissions a file created here would get (the temporary file has 0600).
+void UsualPermissions(int fd) {
+  mode_t mask = 022;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    for (QByteArray line; !(line = status.readLine()).isEmpty();)
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) mask = mode_t(m);
+        break;
+      }
+  ::fchmod(fd, 0666 & ~mask);
+}
+
+// The written file on disk before it gets its name, so a crash right after the rename
+// never leaves an empty file under it.
+bool Sync(const QString& file, QString* error) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (!ok) Fail(error, SystemError());
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 }  // namespace
 
+QString EscapeForXlsx(const QString& text) {
+  bool plain = true;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == 0 || u == u'_' || u >= 0xD800) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return text;
+  QString out;
+  out.reserve(text.size() + 16);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (u == u'_') {
+      // A literal "_xHHHH_" would read back as the character it names.
+      const bool looksEscaped = i + 6 < n && text[i + 1] == u'x' && IsHex(text[i + 2]) && IsHex(text[i + 3]) &&
+                                IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == u'_';
+      if (looksEscaped)
+        out += QStringLiteral("_x005F_");
+      else
+        out += text[i];
+    } else if (u == 0 || u == 0xFFFE || u == 0xFFFF) {
+      AppendEscape(out, u);
+    } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      out += text[i];
+      out += text[++i];
+    } else if (QChar::isSurrogate(u)) {
+      AppendEscape(out, u);
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+SheetTable TableOf(const QStringList& headers, const std::vector<QStringList>& rows) {
+  SheetTable t;
+  t.headers = headers;
+  t.rows = qsizetype(rows.size());
+  t.columns = headers.size();
+  for (const auto& r : rows) t.columns = std::max(t.columns, r.size());
+  t.row = [&rows](qsizetype r, QStringList& cells) { cells = rows[size_t(r)]; };
+  return t;
+}
+
+QString CheckSheetSize(const QString& path, qsizetype dataRows, qsizetype columns) {
+  const bool xls = IsXls(path);
+  const QString format = xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
+  const qsizetype maxRows = xls ? biff8::kMaxRows : kXlsxMaxRows;
+  const qsizetype maxColumns = xls ? biff8::kMaxColumns : kXlsxMaxColumns;
+  if (dataRows + 1 > maxRows) return sheetlimits::TooManyRows(dataRows + 1, maxRows, format);
+  if (columns > maxColumns) return sheetlimits::TooManyColumns(columns, maxColumns, format);
+  return {};
+}
+
+SheetWrite WriteSheet(const QString& path, const QString& sheetName, const SheetTable& table,
+                      const SheetWriteOptions& options, QString* error) {
+  QString local;
+  QString* err = error ? error : &local;
+  const bool xls = IsXls(path);
+  const QString tooBig = CheckSheetSize(path, table.rows, std::max(table.columns, table.headers.size()));
+  if (!tooBig.isEmpty()) {
+    *err = tooBig;
+    return SheetWrite::Failed;
+  }
+  const QFileInfo target(path);
+  if (!options.replace && (target.exists() || target.isSymLink())) {
+    *err = QStringLiteral("文件已存在，不会覆盖：") + path;
+    return SheetWrite::Failed;
+  }
+  if (!xls && !LoadXlsxLibrary(err)) return SheetWrite::Failed;  // loaded here, never in the child
+
+  // The temporary file goes when this scope is left without the rename, whatever
+  // stopped the write.
+  QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+  if (!tmp.open()) {
+    *err = QStringLiteral("无法在目标文件夹中创建文件：") + tmp.errorString();
+    return SheetWrite::Failed;
+  }
+  const QString tmpName = tmp.fileName();
+
+  if (!options.progress) {
+    if (!WriteFile(tmpName, xls, sheetName, table, [](qsizetype) {}, err)) return SheetWrite::Failed;
+  } else {
+    WorkProgress& progress = *options.progress;
+    progress.Begin(WorkProgress::Stage::Writing, table.rows / kRowsPerTick + 2);
+    const auto work = [&](int fd) {
+      QString why;
+      const bool ok = WriteFile(
+          tmpName, xls, sheetName, table, [fd](qsizetype) { WriteAll(fd, ".", 1); }, &why);
+      const QByteArray end = ok ? QByteArray("K") : QByteArray("E") + why.toUtf8();
+      WriteAll(fd, end.constData(), size_t(end.size()));
+    };
+    childstream::Options o;
+    o.cap = table.rows / kRowsPerTick + (qint64(1) << 20);
+    o.seconds = kChildSeconds;
+    o.limitMemory = false;  // our own writer, and it may need what the program holds
+    o.progress = &progress;
+    QByteArray out;
+    QString startError;
+    const childstream::End end = childstream::Run(work, o, out, &startError);
+    if (end == childstream::End::Cancelled) {
+      *err = QStringLiteral("已取消导出");
+      return SheetWrite::Cancelled;
+    }
+    qsizetype at = 0;
+    while (at < out.size() && out[at] == '.') ++at;
+    const char tag = at < out.size() ? out[at] : '\0';
+    if (end != childstream::End::Finished || tag != 'K') {
+      *err = tag == 'E' ? QString::fromUtf8(out.mid(at + 1))
+             : !startError.isEmpty() ? startError
+                                     : QStringLiteral("写入文件时意外中断");
+      return SheetWrite::Failed;
+    }
+  }
+
+  UsualPermissions(tmp.handle());
+  if (!Place(tmpName, path, options.replace, err)) return SheetWrite::Failed;
+  tmp.setAutoRemove(false);
+  return SheetWrite::Written;
+}
+
 bool WriteSpreadsheet(const QString& path, const QString& sheetName, const QStringList& headers,
                       const std::vector<QStringList>& rows, QString* error) {
-  const bool xls = path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
-  QByteArray bytes;
-  const bool built = xls ? biff8::BuildXls(LegalSheetName(sheetName), headers, rows, &bytes, error)
-                         : BuildXlsx(sheetName, headers, rows, &bytes, error);
-  return built && platform::WriteFileAtomic(path, bytes, error);
+  return WriteSheet(path, sheetName, TableOf(headers, rows), SheetWriteOptions{}, error) == SheetWrite::Written;
 }
 
 QString LegalSheetName(const QString& name) {

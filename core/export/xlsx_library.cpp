@@ -37,7 +37,8 @@ Loaded Load() {
          Resolve(handle, "workbook_add_format", &x.addFormat, &e) &&
          Resolve(handle, "format_set_num_format", &x.setNumFormat, &e) &&
          Resolve(handle, "worksheet_write_string", &x.writeString, &e) &&
-         Resolve(handle, "workbook_close", &x.close, &e) && Resolve(handle, "lxw_strerror", &x.strerror, &e);
+         Resolve(handle, "workbook_close", &x.close, &e) &&
+         Resolve(handle, "lxw_workbook_free", &x.freeWorkbook, &e) && Resolve(handle, "lxw_strerror", &x.strerror, &e);
   return l;
 }
 

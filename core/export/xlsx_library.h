@@ -17,6 +17,7 @@ struct XlsxLibrary {
   decltype(&format_set_num_format) setNumFormat = nullptr;
   decltype(&worksheet_write_string) writeString = nullptr;
   decltype(&workbook_close) close = nullptr;
+  decltype(&lxw_workbook_free) freeWorkbook = nullptr;  // drops a workbook unwritten
   decltype(&lxw_strerror) strerror = nullptr;
 };
 

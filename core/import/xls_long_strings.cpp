@@ -1,5 +1,6 @@
 #include "core/import/xls_long_strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -98,8 +99,13 @@ bool ReadSharedStrings(const std::vector<QByteArrayView>& parts, std::vector<std
       pos += n;
       skip -= n;
     }
-    if (boundaries > 1) needsHelp = true;
-    strings.push_back(QString::fromUtf16(chars.data(), qsizetype(chars.size())).toStdString());
+    // FreeXL hands texts out as C strings, which end at a NUL; U+FEFF, which a
+    // conversion may take for a byte order mark, and the noncharacters U+FFFE and
+    // U+FFFF are not left to its conversion either.
+    const auto lost = [](char16_t c) { return c == 0 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF; };
+    if (boundaries > 1 || std::any_of(chars.begin(), chars.end(), lost)) needsHelp = true;
+    // Not fromUtf16: that takes a leading U+FEFF or U+FFFE for a byte order mark.
+    strings.push_back(QString(reinterpret_cast<const QChar*>(chars.data()), qsizetype(chars.size())).toStdString());
   }
   return true;
 }

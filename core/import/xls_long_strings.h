@@ -25,7 +25,9 @@ struct Rewritten {
   std::vector<std::string> strings;  // the shared strings in full, UTF-8, by index
 };
 
-// When the stream's shared-string table holds a string that FreeXL cannot follow,
+// When the stream's shared-string table holds a string that FreeXL cannot follow (one
+// over more than two records, or one holding a NUL, which FreeXL's C strings cut, or
+// U+FEFF, U+FFFE or U+FFFF, which a conversion may take for byte order marks),
 // the stream with every shared string replaced by its key, and the strings; nothing
 // when the table needs no help or cannot be read (FreeXL then reads the file as is).
 std::optional<Rewritten> RewriteLongStrings(const QByteArray& stream);

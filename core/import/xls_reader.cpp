@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/export/biff8_writer.h"
 #include "core/import/excel_format.h"
@@ -95,13 +97,13 @@ void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>*
         Append<quint32>(out, r);
         Append<quint16>(out, c);
       };
-      auto text = [&](Kind k, const char* s) {
-        if (!s || !*s) return;
-        const size_t len = std::strlen(s);
+      auto text = [&](Kind k, std::string_view s) {
+        if (s.empty()) return;
         head(k);
-        Append<quint32>(out, static_cast<quint32>(len));
-        out.append(s, len);
+        Append<quint32>(out, static_cast<quint32>(s.size()));
+        out.append(s.data(), s.size());
       };
+      auto cText = [](const char* s) { return s ? std::string_view(s) : std::string_view(); };
       switch (v.type) {
         case FREEXL_CELL_INT:
           head(kCellInt);
@@ -114,18 +116,20 @@ void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>*
         case FREEXL_CELL_SST_TEXT:
           if (shared) {
             const long long k = xlslong::KeyIndex(v.value.text_value);
-            text(kCellText, k >= 0 && size_t(k) < shared->size() ? (*shared)[size_t(k)].c_str() : nullptr);
+            // Whole, NULs included: a C string would end at the first.
+            text(kCellText, k >= 0 && size_t(k) < shared->size() ? std::string_view((*shared)[size_t(k)])
+                                                                 : std::string_view());
             break;
           }
-          text(kCellText, v.value.text_value);
+          text(kCellText, cText(v.value.text_value));
           break;
         case FREEXL_CELL_TEXT:
         case FREEXL_CELL_TIME:
-          text(kCellText, v.value.text_value);
+          text(kCellText, cText(v.value.text_value));
           break;
         case FREEXL_CELL_DATE:
         case FREEXL_CELL_DATETIME:
-          text(kCellDate, v.value.text_value);
+          text(kCellDate, cText(v.value.text_value));
           break;
         default:
           break;
@@ -234,7 +238,9 @@ bool Decode(const QByteArray& s, const SheetLimits& limits, SheetData& out, QStr
     } else if (kind == kCellText || kind == kCellDate) {
       quint32 len = 0;
       if (!take(&len, sizeof len) || s.size() - at < qsizetype(len)) break;
-      text = QString::fromUtf8(s.constData() + at, qsizetype(len));
+      // Not fromUtf8, which drops a leading U+FEFF as a byte order mark.
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+      text = utf8(QByteArrayView(s.constData() + at, qsizetype(len)));
       at += len;
       if (kind == kCellDate) text.truncate(10);  // a date-time's day, as dates read everywhere
     } else {

@@ -153,13 +153,14 @@ void PartnerLogic::Save(int editMode, long long id, const PartnerValues& fields)
     throw std::runtime_error(U("该记录已不存在（可能已被删除），没有保存任何内容").toStdString());
 }
 
+SheetWrite PartnerLogic::Export(const QString& path, const SheetTable& table, WorkProgress* progress,
+                                QString* error) {
+  return WriteSheet(path, QStringLiteral("Company Data"), table, SheetWriteOptions{false, progress}, error);
+}
+
 bool PartnerLogic::Export(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
                           QString* error) {
-  if (QFileInfo::exists(path)) {
-    if (error) *error = U("文件已存在，不会覆盖：") + path;
-    return false;
-  }
-  return WriteSpreadsheet(path, QStringLiteral("Company Data"), headers, rows, error);
+  return Export(path, TableOf(headers, rows), nullptr, error) == SheetWrite::Written;
 }
 
 QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector<GridColumn>& columns) {

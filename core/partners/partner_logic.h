@@ -21,6 +21,8 @@
 class Db;
 class Prompt;
 class WorkProgress;
+struct SheetTable;
+enum class SheetWrite;
 struct SheetData;
 
 // Field name -> text of one partner row.
@@ -71,8 +73,10 @@ class PartnerLogic {
   // the row to change no longer exists or a field is no partner column.
   void Save(int editMode, long long id, const PartnerValues& fields);
 
-  // Header row and rows to one sheet "Company Data" of a new .xlsx file. Never
-  // replaces a file: an existing one makes it fail with a message in error.
+  // The table to one sheet "Company Data" of a new .xlsx file. Never replaces a file:
+  // an existing one makes it fail with a message in error. With progress it is
+  // written away from the window and "取消" there leaves no file.
+  static SheetWrite Export(const QString& path, const SheetTable& table, WorkProgress* progress, QString* error);
   static bool Export(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
                      QString* error);
 

@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "core/data/tf_data.h"
+#include "core/export/spreadsheet_writer.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/partners/tf_company_edit.h"
 #include "core/settings/tsysmain.h"
+#include "core/ui/busy_cursor.h"
 #include "core/ui/context_scale.h"
 #include "prompt/prompt.h"
 #include "prompt/slot_guard.h"
@@ -128,22 +130,33 @@ void TF_company::btn_exportClick() {
     return;
   }
   Guarded(U("导出数据时出错："), [this, path] {
-    QStringList headers, fields;
+    SheetTable table;
+    std::vector<QString> fields;
     for (int col : grid_company->VisibleColumnsInOrder()) {
       const auto& c = grid_company->Columns()[col];
       if (c.field == QLatin1String("f_id")) continue;
-      headers << grid_company->Caption(col);
-      fields << c.field;
+      table.headers << grid_company->Caption(col);
+      fields.push_back(c.field);
     }
-    std::vector<QStringList> rows;
-    rows.reserve(static_cast<size_t>(grid_company->RowCount()));
-    for (int r = 0; r < grid_company->RowCount(); ++r) {
-      QStringList cells;
-      for (const auto& f : fields) cells << grid_company->Text(r, f);
-      rows.push_back(std::move(cells));
-    }
+    table.rows = grid_company->RowCount();
+    table.columns = table.headers.size();
+    // Runs in the writing child, over its own copy of the list taken when it started;
+    // the window keeps its own.
+    const GridModel* model = &grid_company->Model();
+    table.row = [model, &fields](qsizetype r, QStringList& cells) {
+      cells.clear();
+      for (const auto& f : fields) cells << model->Text(int(r), f);
+    };
     QString error;
-    if (!PartnerLogic::Export(path, headers, rows, &error)) throw std::runtime_error(error.toStdString());
+    SheetWrite written = SheetWrite::Failed;
+    {
+      BusyCursor busy;
+      const auto progress = prompt().Progress(U("导出Excel"));
+      written = PartnerLogic::Export(path, table, progress.get(), &error);
+      progress->Finish();
+    }
+    if (written == SheetWrite::Cancelled) return;
+    if (written != SheetWrite::Written) throw std::runtime_error(error.toStdString());
     prompt().Message(U("数据导出成功！"));
   });
 }

@@ -120,4 +120,73 @@ TEST_F(ExportGrid, CancelDoesNothingAndAFailedWriteIsShown) {
   EXPECT_TRUE(grid.updatesEnabled());
 }
 
+// "取消" in the progress ends the export with no file and no half a file, also when one
+// of that name was there before (it stays as it was), and says nothing more.
+TEST_F(ExportGrid, CancelLeavesNoFileAndAnOldOneAsItWas) {
+  for (int r = 0; r < 5000; ++r) AddRow({QString::number(r), QString(), QStringLiteral("名称%1").arg(r), r});
+  prompt.cancelIn = WorkProgress::Stage::Writing;
+  prompt.cancelAfter = 0;
+  for (const char* ext : {".xlsx", ".xls"}) {
+    SCOPED_TRACE(ext);
+    const QString fresh = dir.filePath(QStringLiteral("fresh") + QString::fromLatin1(ext));
+    const QString old = dir.filePath(QStringLiteral("old") + QString::fromLatin1(ext));
+    {
+      QFile f(old);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old content");
+    }
+    prompt.files = {fresh, old};
+    ExportGridToExcel(&grid, QStringLiteral("t"));
+    ExportGridToExcel(&grid, QStringLiteral("t"));
+    EXPECT_FALSE(QFile::exists(fresh));
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old content"));
+    f.close();
+    EXPECT_TRUE(f.remove());
+  }
+  EXPECT_TRUE(prompt.Messages().isEmpty()) << prompt.Messages().join(u'|').toStdString();
+  EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>(4, WorkProgress::Stage::Writing));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Rows as many as the format holds (with the header row) go; one more is refused
+// before a single cell is read, and nothing is written.
+TEST(ExportGridSize, AListLongerThanTheFormatIsRefusedBeforeAnyRowIsRead) {
+  struct Rows : QAbstractTableModel {
+    int rows = 0;
+    mutable int reads = 0;
+    int rowCount(const QModelIndex& = {}) const override { return rows; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex&, int) const override {
+      ++reads;
+      return QStringLiteral("x");
+    }
+  };
+  struct Case {
+    const char* ext;
+    int rows;
+    const char* message;
+  } cases[] = {
+      {".xls", 65536, "导出失败：表格共65537行（含标题行），.xls 文件最多只能保存65536行，请改存为 .xlsx 文件"},
+      {".xlsx", 1048576, "导出失败：表格共1048577行（含标题行），.xlsx 文件最多只能保存1048576行"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    ScriptedPrompt prompt;
+    Rows model;
+    model.rows = c.rows;
+    QTableView grid;
+    grid.setModel(&model);
+    const QString file = dir.filePath(QStringLiteral("big") + QString::fromLatin1(c.ext));
+    prompt.files.push_back(file);
+    ExportGridToExcel(&grid, QStringLiteral("t"));
+    EXPECT_EQ(prompt.Messages(), QStringList{QString::fromUtf8(c.message)});
+    EXPECT_EQ(model.reads, 0);
+    EXPECT_TRUE(prompt.stages.empty());
+    EXPECT_FALSE(QFile::exists(file));
+  }
+}
+
 }  // namespace

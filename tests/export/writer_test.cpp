@@ -8,6 +8,7 @@
 #include "core/export/biff8_format.h"
 #include "core/export/biff8_writer.h"
 #include "core/export/spreadsheet_writer.h"
+#include "core/import/sheet_reader.h"
 #include "export/readers.h"
 
 namespace {
@@ -53,6 +54,10 @@ TEST_P(RoundTrip, EveryCellComesBackAsTheSameText) {
   EXPECT_EQ(sheet.nonText, 0);
   EXPECT_TRUE(readback::SameCells(sheet.cells, readback::Expected(kHeaders, kRows)));
   EXPECT_EQ(sheet.columns, 4);
+  // Written under a private temporary name, the file still gets the permissions any
+  // file made here gets.
+  PutFile(path(QStringLiteral("plain")), "x");
+  EXPECT_EQ(QFileInfo(file).permissions(), QFileInfo(path(QStringLiteral("plain"))).permissions());
 }
 
 TEST_P(RoundTrip, NoRowsWritesTheHeaderRowAlone) {
@@ -93,6 +98,69 @@ TEST_P(RoundTrip, RefusedDataOrPathLeavesTheOldFileAsItWas) {
   EXPECT_FALSE(QFile::exists(missing));
   // No temporary file is left behind either.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+}
+
+// Texts a format cannot hold as they are, or that look like the format's own escapes:
+// each must come back exactly, through our reader and (for .xlsx) an independent one.
+TEST_P(RoundTrip, TextsTheFormatMustSpellComeBackExactly) {
+  const QString nul(QChar(u'\0'));
+  const QStringList texts = {
+      QStringLiteral("lit_x0041_"),
+      QStringLiteral("_x005F_"),
+      QStringLiteral("_x005f_x0041_"),
+      QStringLiteral("___x0041___"),
+      QStringLiteral("_x00zz_ _x0041 x0041_"),
+      nul,
+      QStringLiteral("a") + nul + QStringLiteral("b") + nul,
+      QStringLiteral("\x01\x02\x08\x0b\x0c\r\x0e\x1f\x7f|\r\n|\t"),
+      QStringLiteral("\uFFFE\uFFFF"),
+      QStringLiteral("\uFEFF前"),
+      QStringLiteral("😀_x0041_😀"),
+      QString(32767, QChar(u'长')),
+      QString(32700, QChar(u'a')) + QStringLiteral("_x0041_") + nul,
+  };
+  std::vector<QStringList> rows;
+  for (const auto& t : texts) rows.push_back({t, QStringLiteral("x")});
+  const QString file = path();
+  QString error;
+  ASSERT_TRUE(WriteSpreadsheet(file, QStringLiteral("s"), {QStringLiteral("_x0042_"), nul}, rows, &error))
+      << error.toStdString();
+
+  SheetData ours;
+  ASSERT_TRUE(ReadFirstSheet(file, ours, &error)) << error.toStdString();
+  ASSERT_EQ(ours.rows.size(), texts.size() + 1);
+  EXPECT_EQ(ours.rows[0][0], QStringLiteral("_x0042_"));
+  EXPECT_EQ(ours.rows[0][1], nul);
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    const QString& got = ours.rows[size_t(i) + 1][0];
+    EXPECT_TRUE(got == texts[i]) << i << ": " << got.left(40).toStdString() << " (" << got.size() << " chars)";
+  }
+  if (QString::fromLatin1(GetParam()) == QLatin1String(".xlsx")) {
+    const auto sheet = readback::Read(file);
+    ASSERT_TRUE(sheet.ok) << sheet.error.toStdString();
+    EXPECT_TRUE(readback::SameCells(sheet.cells, readback::Expected({QStringLiteral("_x0042_"), nul}, rows)));
+  }
+}
+
+// Escaped, a full-length text outgrows what an .xlsx cell takes: refused with the
+// cell named and no file, never cut; .xls holds any UTF-16 unit and takes it.
+TEST_P(RoundTrip, AFullLengthTextThatMustBeEscaped) {
+  const QString text = QString(32766, QChar(u'长')) + QChar(u'\0');
+  const QString file = path();
+  QString error;
+  const bool xlsx = QString::fromLatin1(GetParam()) == QLatin1String(".xlsx");
+  ASSERT_EQ(WriteSpreadsheet(file, QStringLiteral("s"), {QStringLiteral("h")}, {{QStringLiteral("a")}, {text}}, &error),
+            !xlsx)
+      << error.toStdString();
+  if (xlsx) {
+    EXPECT_EQ(error, QStringLiteral("第3行第1列的文字含有 .xlsx 文件须转写的字符，转写后超过32767个字符，请改存为 .xls 文件"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    return;
+  }
+  SheetData ours;
+  ASSERT_TRUE(ReadFirstSheet(file, ours, &error)) << error.toStdString();
+  ASSERT_EQ(ours.rows.size(), 3u);
+  EXPECT_TRUE(ours.rows[2][0] == text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(".xlsx", ".xls", ".XLS"),

@@ -191,6 +191,18 @@ TEST_F(PartnerDb, PageExportWritesShownColumnsAndRefusesAnExistingFile) {
   EXPECT_FALSE(QFile::exists(Path("empty.xlsx")));
 }
 
+TEST_F(PartnerDb, PageExportRunsUnderProgressAndCancelLeavesNoFile) {
+  Add("ck", U("甲"), "1");
+  TF_company page(nullptr, Ctx(), "ck");
+  const QString path = Path("cancelled.xlsx");
+  prompt.files = {path};
+  prompt.cancelIn = WorkProgress::Stage::Writing;
+  page.btn_exportClick();
+  EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>{WorkProgress::Stage::Writing});
+  EXPECT_TRUE(prompt.Messages().isEmpty()) << prompt.Messages().join(u'|').toStdString();
+  EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(PartnerDb, PageImportShowsTheNewRowsAtOnce) {
   TF_company page(nullptr, Ctx(), "rk");
   const QString path = Path("in.xlsx");
