@@ -210,16 +210,18 @@ TEST_F(UpgradeWindowTest, LocalUpgradeStopsWithItsMessages) {
   struct Case {
     const char* what;
     QString file;
-    bool scriptBlocked;
+    QString blocked;  // a folder in the way of this file
     QString startError;
     QString message;  // empty: nothing shown after the dialog
   };
   const QString pkg = Package(200000);
   const Case cases[] = {
-      {"cancelled", "", false, "", ""},
-      {"missing file", dir.filePath("gone.fmy"), false, "", "选择的升级包文件不存在！"},
-      {"script not written", pkg, true, "", "创建升级脚本失败！"},
-      {"script not started", pkg, false, "execve failed",
+      {"cancelled", "", "", "", ""},
+      {"missing file", dir.filePath("gone.fmy"), "", "", "选择的升级包文件不存在！"},
+      {"new program not written", pkg, "tarvex.new", "",
+       upgrade::msg::kPackageFailed + "无法写入程序文件“" + Staged() + "”（磁盘已满或没有写入权限）"},
+      {"script not written", pkg, "upgrade_temp.sh", "", "创建升级脚本失败！"},
+      {"script not started", pkg, "", "execve failed",
        "启动升级脚本失败！\n错误详情：execve failed\n请联系技术支持或重新安装程序"},
   };
   for (const Case& c : cases) {
@@ -230,17 +232,18 @@ TEST_F(UpgradeWindowTest, LocalUpgradeStopsWithItsMessages) {
     prompt.files = {c.file};
     prompt.answers = {true};
     scriptError = c.startError;
-    const QString script = dir.filePath("upgrade_temp.sh");
-    QFile::remove(script);
-    QDir(dir.path()).rmdir("upgrade_temp.sh");
-    if (c.scriptBlocked) QDir(dir.path()).mkdir("upgrade_temp.sh");
+    for (const char* name : {"upgrade_temp.sh", "tarvex.new"}) {
+      QFile::remove(dir.filePath(name));
+      QDir(dir.path()).rmdir(name);
+    }
+    if (!c.blocked.isEmpty()) QDir(dir.path()).mkdir(c.blocked);
     auto w = Window();
     w->btn_bendiClick();
     EXPECT_TRUE(settings.upgrading);
     EXPECT_EQ(Shown("message", false), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
     EXPECT_EQ(started.ended, 0);
     // A checked program the script never took is not left lying about.
-    EXPECT_FALSE(QFile::exists(Staged()));
+    EXPECT_FALSE(QFileInfo(Staged()).isFile());
     EXPECT_EQ(ProgramBytes(), "old");
   }
 }
