@@ -9,8 +9,9 @@ namespace platform {
 
 QByteArray UpgradeScriptText() {
   return QByteArrayLiteral(R"SH(#!/bin/sh
-# Replaces the program file with an upgrade package once the program has ended.
-# Arguments: $1 process id of the program, $2 program file, $3 kept copy, $4 package.
+# Replaces the program file with a new one once the program has ended.
+# Arguments: $1 process id of the program, $2 program file, $3 kept copy, $4 the new
+# program, already checked and written beside the program file.
 # Paths arrive only as arguments and are always quoted.
 pid=$1
 source=$2
@@ -19,7 +20,7 @@ upgrade=$4
 script=$0
 
 case $pid in
-  ''|*[!0-9]*) echo "bad process id"; rm -f -- "$script"; exit 1 ;;
+  ''|*[!0-9]*) echo "bad process id"; rm -f -- "$upgrade" "$script"; exit 1 ;;
 esac
 
 echo "等待主程序完全退出..."
@@ -31,12 +32,12 @@ echo "主程序已退出，开始升级..."
 echo "正在备份程序..."
 if ! cp -p -- "$source" "$backup"; then
   echo "备份失败，升级中止"
-  rm -f -- "$script"
+  rm -f -- "$upgrade" "$script"
   exit 1
 fi
 
-# A copy beside the program, renamed over it in one step: the program file is
-# either the old one or the new one, never half of either.
+# Renamed over the program in one step: the program file is either the old one or
+# the new one, never half of either.
 replace_with() {
   tmp=$(mktemp -- "$source.XXXXXX") || return 1
   if cp -- "$1" "$tmp" && chmod --reference="$backup" -- "$tmp" && mv -f -- "$tmp" "$source"; then
@@ -47,12 +48,13 @@ replace_with() {
 }
 
 echo "正在替换程序..."
-if replace_with "$upgrade"; then
+if chmod --reference="$backup" -- "$upgrade" && mv -f -- "$upgrade" "$source"; then
   echo "升级成功，启动新程序..."
   "$source" >/dev/null 2>&1 &
   rm -f -- "$script"
   exit 0
 fi
+rm -f -- "$upgrade"
 echo "升级失败，正在恢复..."
 if replace_with "$backup"; then
   echo "已恢复到原版本"

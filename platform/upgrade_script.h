@@ -9,12 +9,13 @@ namespace platform {
 
 inline constexpr const char* kUpgradeScriptName = "upgrade_temp.sh";
 
-// Run as: /bin/sh upgrade_temp.sh <pid> <program> <kept copy> <package>
-// It waits until process <pid> has ended, copies <program> to <kept copy>, copies
-// <package> to a temporary file beside <program>, gives it the program's permissions
-// and renames it over <program>, then starts the new program from the working folder.
-// When the copy or the rename fails it puts the kept copy back the same way and starts
-// nothing. Either way it deletes itself.
+// Run as: /bin/sh upgrade_temp.sh <pid> <program> <kept copy> <new program>
+// It waits until process <pid> has ended, copies <program> to <kept copy>, gives
+// <new program> (a checked program file the caller wrote beside <program>) the
+// program's permissions and renames it over <program>, then starts the new program
+// from the working folder. When that fails it puts the kept copy back through a
+// temporary file renamed over <program> and starts nothing. Either way it deletes
+// <new program> and itself.
 QByteArray UpgradeScriptText();
 
 // Writes the script to path (owner may read, write and run it).

@@ -1,6 +1,7 @@
 #include "core/settings/tsysmain.h"
 
 #include "core/settings/inifile.h"
+#include "upgrade_url.h"
 
 void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   using namespace tarvex_defaults;
@@ -12,11 +13,7 @@ void LoadStartSettings(Tsysmain& s, const IniFile& ini) {
   s.charset = 134;
   s.fontsize = 26;
   s.font = QStringLiteral("Segoe UI");
-#ifdef TARVEX_UPGRADE_URL  // the build's setting (core/CMakeLists.txt)
-  s.upurl = QString::fromLatin1(TARVEX_UPGRADE_URL);
-#else
-  s.upurl = QString::fromLatin1(kUpgradeUrl);
-#endif
+  s.upurl = QString::fromLatin1(kBuildUpgradeUrl);  // the build's setting (core/CMakeLists.txt)
   s.picurl.clear();
   s.perpage = ini.ReadString(my, QStringLiteral("perpage"), QStringLiteral("20"));
   s.fontsize = ini.ReadInteger(my, QStringLiteral("fontsize"), 28);

@@ -11,13 +11,17 @@
 #include "prompt/prompt.h"
 #include "prompt/slot_guard.h"
 #include "core/ui/window_context.h"
+#include "platform/publisher_key.h"
 
 TF_up::TF_up(const WindowContext& ctx, QWidget* parent)
-    : TF_up(ctx, QCoreApplication::applicationFilePath(), upgrade::RealProcessOps(), parent) {}
+    : TF_up(ctx, QCoreApplication::applicationFilePath(), upgrade::RealProcessOps(), platform::PublisherKey(),
+            parent) {}
 
-TF_up::TF_up(const WindowContext& ctx, const QString& programPath, upgrade::ProcessOps ops, QWidget* parent)
+TF_up::TF_up(const WindowContext& ctx, const QString& programPath, upgrade::ProcessOps ops,
+             const platform::PublicKey& publisher, QWidget* parent)
     : FormBase(parent),
-      logic_(std::make_unique<upgrade::UpgradeLogic>(ctx.settings, programPath, prompt(), std::move(ops))) {
+      logic_(std::make_unique<upgrade::UpgradeLogic>(ctx.settings, programPath, prompt(), std::move(ops),
+                                                     publisher)) {
   FormCreate(ctx);
 }
 

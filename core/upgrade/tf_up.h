@@ -14,8 +14,10 @@ class TF_up : public FormBase {
  public:
   // The program's window: the running program file and real processes.
   explicit TF_up(const WindowContext& ctx, QWidget* parent = nullptr);
-  // For tests: the program file and the process operations handed in.
-  TF_up(const WindowContext& ctx, const QString& programPath, upgrade::ProcessOps ops, QWidget* parent = nullptr);
+  // For tests: the program file, the process operations and the publisher's key
+  // handed in.
+  TF_up(const WindowContext& ctx, const QString& programPath, upgrade::ProcessOps ops,
+        const platform::PublicKey& publisher, QWidget* parent = nullptr);
   ~TF_up() override;
 
   QPlainTextEdit* meo_msg = nullptr;

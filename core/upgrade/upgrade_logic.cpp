@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <exception>
@@ -26,8 +27,13 @@ ProcessOps RealProcessOps() {
   return ops;
 }
 
-UpgradeLogic::UpgradeLogic(Tsysmain& settings, const QString& programPath, Prompt& prompt, ProcessOps ops)
-    : settings_(settings), program_(QFileInfo(programPath).absoluteFilePath()), prompt_(prompt), ops_(std::move(ops)) {}
+UpgradeLogic::UpgradeLogic(Tsysmain& settings, const QString& programPath, Prompt& prompt, ProcessOps ops,
+                           const platform::PublicKey& publisher)
+    : settings_(settings),
+      program_(QFileInfo(programPath).absoluteFilePath()),
+      prompt_(prompt),
+      ops_(std::move(ops)),
+      publisher_(publisher) {}
 
 QString UpgradeLogic::KeptCopyPath() const {
   const QFileInfo fi(program_);
@@ -36,6 +42,11 @@ QString UpgradeLogic::KeptCopyPath() const {
 
 QString UpgradeLogic::ScriptPath() const {
   return QFileInfo(program_).dir().filePath(QString::fromLatin1(platform::kUpgradeScriptName));
+}
+
+QString UpgradeLogic::StagedPath() const {
+  const QFileInfo fi(program_);
+  return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".new"));
 }
 
 QString UpgradeLogic::UpdaterPath() const { return QFileInfo(program_).dir().filePath(QStringLiteral("Kestrup")); }
@@ -75,6 +86,28 @@ void UpgradeLogic::RunLocalUpgrade() {
                         QStringLiteral("确认升级")))
     return;
 
+  // The package is checked exactly as the updater checks a download, and only its
+  // program (without the signature) is handed to the script: the script moves that
+  // file, so what was checked is what runs, and the package itself is never copied.
+  const QString staged = StagedPath();
+  const platform::InstallOutcome checked = platform::InstallPackage(pkg.absoluteFilePath(), staged, publisher_);
+  if (checked.result == platform::InstallResult::BadSignature) {
+    prompt_.Failure(msg::kBadPackage);
+    return;
+  }
+  if (checked.result != platform::InstallResult::Installed) {
+    prompt_.Failure(msg::kPackageFailed + checked.detail);
+    return;
+  }
+  // From here on a failure leaves no checked program lying about for a later script.
+  struct DropStaged {
+    QString path;
+    bool keep = false;
+    ~DropStaged() {
+      if (!keep) QFile::remove(path);
+    }
+  } drop{staged};
+
   const QString script = ScriptPath();
   if (!platform::WriteUpgradeScript(script) || !QFileInfo::exists(script)) {
     prompt_.Failure(QStringLiteral("创建升级脚本失败！"));
@@ -85,11 +118,12 @@ void UpgradeLogic::RunLocalUpgrade() {
     return;
   }
   QString error;
-  if (!ops_.startScript(script, program_, kept, pkg.absoluteFilePath(), folder, &error)) {
+  if (!ops_.startScript(script, program_, kept, staged, folder, &error)) {
     prompt_.Failure(QStringLiteral("启动升级脚本失败！\n错误详情：") + error +
                     QStringLiteral("\n请联系技术支持或重新安装程序"));
     return;
   }
+  drop.keep = true;
   ops_.endProgram();
 }
 

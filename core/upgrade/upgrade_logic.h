@@ -1,10 +1,13 @@
 #pragma once
-// The two ways the program replaces itself: from a package file the user picks (a
-// helper script does the copy once the program has ended) or by handing over to the
-// updater Kestrup beside it. Either way the program then ends.
+// The two ways the program replaces itself: from a package file the user picks (its
+// signature is checked as the updater checks a download, its program is written beside
+// the running one, and a helper script moves it into place once the program has ended)
+// or by handing over to the updater Kestrup beside it. Either way the program then ends.
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "platform/signed_package.h"
 
 class Prompt;
 struct Tsysmain;
@@ -12,6 +15,12 @@ struct Tsysmain;
 namespace upgrade {
 
 inline constexpr qint64 kSmallPackage = 102400;
+
+namespace msg {
+inline const QString kBadPackage =
+    QStringLiteral("选择的升级包未通过签名校验（不是发布者签名的升级包，或已被改动），升级中止，原程序未改动");
+inline const QString kPackageFailed = QStringLiteral("升级中止，原程序未改动：");
+}  // namespace msg
 
 // What the upgrade does to processes, replaceable in tests.
 struct ProcessOps {
@@ -31,8 +40,10 @@ ProcessOps RealProcessOps();
 
 class UpgradeLogic {
  public:
-  // programPath: the running program file.
-  UpgradeLogic(Tsysmain& settings, const QString& programPath, Prompt& prompt, ProcessOps ops);
+  // programPath: the running program file; publisher: the key a package must be
+  // signed with.
+  UpgradeLogic(Tsysmain& settings, const QString& programPath, Prompt& prompt, ProcessOps ops,
+               const platform::PublicKey& publisher);
 
   // "加载本地升级包".
   void LocalUpgrade();
@@ -41,6 +52,7 @@ class UpgradeLogic {
 
   QString KeptCopyPath() const;  // the program file with ".bak"
   QString ScriptPath() const;    // "upgrade_temp.sh" in the program folder
+  QString StagedPath() const;    // the checked new program, beside the running one
   QString UpdaterPath() const;   // "Kestrup" in the program folder
   QString UpdaterParameter() const;
 
@@ -51,6 +63,7 @@ class UpgradeLogic {
   QString program_;
   Prompt& prompt_;
   ProcessOps ops_;
+  platform::PublicKey publisher_;
 };
 
 }  // namespace upgrade

@@ -13,14 +13,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "app_support.h"
 #include "test_server.h"
-#include "updater/core/publisher_key.h"
+#include "platform/publisher_key.h"
 #include "updater/core/updater.h"
 #include "updater/window/tf_update.h"
 
 using namespace kestrup;
+using namespace platform;
 
 namespace {
 
@@ -127,11 +130,36 @@ TEST_F(DownloadTest, SigningAFileWithTheKeyFileMakesAnInstallablePackage) {
   EXPECT_EQ(ProgramBytes(), kNewProgram);
 }
 
+// Which of the download's rules a case is about; only that rule is tightened for it, the
+// others keep the program's own values, so no case can end on a rule it is not about
+// however slowly a loaded machine runs it.
+enum class Rule { None, TransferTimeout, SlowTransfer, SizeCap };
+
+Downloader::Limits LimitsFor(Rule rule) {
+  Downloader::Limits limits;
+  switch (rule) {
+    case Rule::None:
+      break;
+    case Rule::TransferTimeout:
+      limits.transferTimeoutMs = 500;
+      break;
+    case Rule::SlowTransfer:
+      limits.rateGraceMs = 300;
+      limits.minBytesPerSecond = 10000;
+      break;
+    case Rule::SizeCap:
+      limits.maxBytes = 100000;
+      break;
+  }
+  return limits;
+}
+
 struct FailCase {
   const char* what;
   std::function<TestReply(quint16 port)> reply;
   UpdateOutcome outcome;
   bool downloadKept;  // the short download stays
+  Rule rule = Rule::None;
 };
 
 QByteArray Tampered() {
@@ -159,10 +187,10 @@ const QList<FailCase> kFailures = {
      UpdateOutcome::BadSignature, false},
     {"stalled server",
      [](quint16) { return TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Stall, 80000); },
-     UpdateOutcome::TransferError, false},
+     UpdateOutcome::TransferError, false, Rule::TransferTimeout},
     {"server sending a byte now and then",
      [](quint16) { return TestReply::Drip(SignBytes(kNewProgram, TestKey()), 1000, 40); },
-     UpdateOutcome::TransferError, false},
+     UpdateOutcome::TransferError, false, Rule::SlowTransfer},
     {"wrong signature", [](quint16) { return TestReply::Ok(Tampered()); }, UpdateOutcome::BadSignature, false},
     {"signature by another key", [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, OtherKey())); },
      UpdateOutcome::BadSignature, false},
@@ -180,10 +208,11 @@ const QList<FailCase> kFailures = {
      },
      UpdateOutcome::TransferError, false},
     {"body over the cap with its length",
-     [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, TestKey())); }, UpdateOutcome::TransferError, false},
+     [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, TestKey())); }, UpdateOutcome::TransferError, false,
+     Rule::SizeCap},
     {"body over the cap without a length",
      [](quint16) { return TestReply::WithoutLength(SignBytes(kNewProgram, TestKey())); },
-     UpdateOutcome::TransferError, false},
+     UpdateOutcome::TransferError, false, Rule::SizeCap},
 };
 
 TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
@@ -197,15 +226,7 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
       if (path == "/good") return TestReply::Ok(SignBytes(kNewProgram, TestKey()));
       return c.reply(server.port());
     };
-    Downloader::Limits limits;
-    // A stall ends on the time-out; a drip must end on its rate alone, whatever a
-    // loaded machine does to the 40 ms between its bytes.
-    const bool drip = QByteArray(c.what).startsWith("server sending");
-    limits.transferTimeoutMs = drip ? 600000 : 500;
-    limits.rateGraceMs = 300;
-    limits.minBytesPerSecond = 10000;
-    if (QByteArray(c.what).startsWith("body over the cap")) limits.maxBytes = 100000;
-    EXPECT_EQ(Run(limits), c.outcome);
+    EXPECT_EQ(Run(LimitsFor(c.rule)), c.outcome);
     const QStringList expected = c.outcome == UpdateOutcome::TransferError ? QStringList{msg::kNetworkFault, msg::kConnectionError}
                                  : c.outcome == UpdateOutcome::ShortDownload ? QStringList{msg::kShortDownload}
                                                                              : QStringList{msg::kBadSignature};
@@ -217,8 +238,8 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
     } else {
       EXPECT_EQ(status, expected.first());
     }
-    if (QByteArray(c.what).startsWith("server sending")) {
-      EXPECT_TRUE(status.contains("下载速度过慢"));
+    if (c.rule == Rule::SlowTransfer) {
+      EXPECT_TRUE(status.contains("下载速度过慢")) << status.toStdString();
     }
     EXPECT_EQ(ProgramBytes(), kOldProgram);
     EXPECT_TRUE(QFileInfo(Program()).isExecutable());
@@ -265,6 +286,80 @@ TEST_F(DownloadTest, AFolderThatRefusesTheSwapKeepsTheOldProgram) {
   EXPECT_TRUE(said[0].contains("无法写入程序文件")) << said[0].toStdString();
   EXPECT_TRUE(QFileInfo(Program()).isDir());
   EXPECT_EQ(Files(), QStringList{});
+}
+
+// Root writes into read-only folders; for as long as it lives, this drops the calling
+// thread's file-system identity to an ordinary user's, so that the folder refuses root
+// as it refuses anyone else. Another user's run needs nothing.
+class OrdinaryFileUser {
+ public:
+  OrdinaryFileUser() : dropped_(geteuid() == 0) {
+    if (dropped_) setfsuid(65534);
+  }
+  ~OrdinaryFileUser() {
+    if (dropped_) setfsuid(0);
+  }
+  OrdinaryFileUser(const OrdinaryFileUser&) = delete;
+  OrdinaryFileUser& operator=(const OrdinaryFileUser&) = delete;
+
+ private:
+  bool dropped_;
+};
+
+TEST_F(DownloadTest, AReadOnlyFolderKeepsTheProgramAndNamesTheDownloadItCannotDelete) {
+  // An earlier short download left a file anyone may write into a folder nobody may
+  // change: the download lands in that file, and neither the swap nor its removal
+  // can happen.
+  const QString tmy = dir.filePath("tarvex.tmy");
+  const QString left = QStringLiteral("下载的文件“%1”无法删除，请手动删除").arg(tmy);
+  struct Case {
+    const char* what;
+    QByteArray package;
+    bool cut;
+    UpdateOutcome outcome;
+    QStringList said;  // empty: a failed swap, checked below
+  };
+  const QByteArray good = SignBytes(kNewProgram, TestKey());
+  const Case cases[] = {
+      {"signed package", good, false, UpdateOutcome::SwapFailed, {}},
+      {"wrong signature", Tampered(), false, UpdateOutcome::BadSignature,
+       {msg::kBadSignatureKept + QStringLiteral("；") + left}},
+      {"dropped connection", good, true, UpdateOutcome::TransferError, {msg::kNetworkFault, msg::kConnectionError}},
+  };
+  const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::ExeOther;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    {
+      QFile f(tmy);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("short");
+    }
+    QFile::setPermissions(tmy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                   QFile::ReadOther | QFile::WriteOther);
+    server.route = [&](const QByteArray&) {
+      return c.cut ? TestReply::Cut(c.package, TestReply::End::Drop, 80000) : TestReply::Ok(c.package);
+    };
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly));
+    UpdateOutcome outcome;
+    {
+      OrdinaryFileUser user;
+      outcome = Run();
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner));
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.outcome == UpdateOutcome::SwapFailed) {
+      ASSERT_EQ(said.size(), 1);
+      EXPECT_TRUE(said[0].startsWith(msg::kSwapFailed + QStringLiteral("无法写入程序文件"))) << said[0].toStdString();
+      EXPECT_TRUE(said[0].endsWith(QStringLiteral("；") + left)) << said[0].toStdString();
+    } else {
+      EXPECT_EQ(said, c.said);
+    }
+    EXPECT_TRUE(status.endsWith(left)) << status.toStdString();
+    EXPECT_EQ(ProgramBytes(), kOldProgram);
+    EXPECT_EQ(Files(), (QStringList{"tarvex", "tarvex.tmy"}));
+  }
 }
 
 TEST_F(DownloadTest, WindowWithoutAddressSaysStartFromTheProgram) {

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "updater/core/package.h"
+#include "platform/signed_package.h"
 
-using namespace kestrup;
+using namespace platform;
 
 namespace {
 

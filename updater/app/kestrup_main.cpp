@@ -2,14 +2,14 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "updater/core/publisher_key.h"
+#include "platform/publisher_key.h"
 #include "updater/window/tf_update.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("软件升级和修复工具"));
   kestrup::Tf_update w(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1),
-                       kestrup::PublisherKey(), kestrup::ShowUpdaterMessage);
+                       platform::PublisherKey(), kestrup::ShowUpdaterMessage);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     w.move(area.center() - QPoint(w.width() / 2, w.height() / 2));

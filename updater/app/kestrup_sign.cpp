@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sodium.h>
 
-#include "updater/core/package.h"
+#include "platform/signed_package.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ int KeyGen(const QString& path) {
     std::fprintf(stderr, "%s exists; not overwritten\n", qPrintable(path));
     return 1;
   }
-  kestrup::PublicKey pk{};
-  kestrup::SecretKey sk{};
+  platform::PublicKey pk{};
+  platform::SecretKey sk{};
   crypto_sign_keypair(pk.data(), sk.data());
   QSaveFile f(path);
   const QByteArray text = "# Kestrup package signing key. Keep it secret.\n" + Hex(sk.data(), sk.size()).toLatin1() + "\n";
@@ -48,13 +48,13 @@ int KeyGen(const QString& path) {
 }
 
 int Sign(const QString& keyPath, const QString& program, const QString& package) {
-  auto sk = kestrup::ReadSecretKeyFile(keyPath);
+  auto sk = platform::ReadSecretKeyFile(keyPath);
   if (!sk) {
     std::fprintf(stderr, "%s holds no secret key\n", qPrintable(keyPath));
     return 1;
   }
   QString error;
-  const bool ok = kestrup::SignFile(program, package, *sk, &error);
+  const bool ok = platform::SignFile(program, package, *sk, &error);
   sodium_memzero(sk->data(), sk->size());
   if (!ok) {
     std::fprintf(stderr, "cannot sign: %s\n", qPrintable(error));

@@ -1,6 +1,7 @@
 #include "updater/core/downloader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,11 @@ namespace kestrup {
 Downloader::Downloader(QObject* parent)
     : QObject(parent), nam_(new QNetworkAccessManager(this)), rateCheck_(new QTimer(this)) {
   connect(rateCheck_, &QTimer::timeout, this, &Downloader::CheckRate);
+}
+
+QString RemoveDownload(const QString& path) {
+  if (QFile::remove(path) || !QFileInfo::exists(path)) return {};
+  return QStringLiteral("下载的文件“%1”无法删除，请手动删除").arg(QDir::toNativeSeparators(path));
 }
 
 QString NetworkErrorText(QNetworkReply::NetworkError code, const QUrl& url) {
@@ -159,8 +165,8 @@ void Downloader::Fail(const QString& error) {
     r->deleteLater();
   }
   file_.close();
-  file_.remove();
-  emit finished(false, error);
+  const QString left = RemoveDownload(file_.fileName());
+  emit finished(false, left.isEmpty() ? error : error + QStringLiteral("；") + left);
 }
 
 }  // namespace kestrup

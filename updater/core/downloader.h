@@ -58,6 +58,11 @@ class Downloader : public QObject {
   QTimer* rateCheck_ = nullptr;
 };
 
+// Removes a download that is of no further use. Empty once it is gone; otherwise a
+// sentence that names it, so a folder that keeps it (one the user may not write to)
+// does not hide megabytes left behind.
+QString RemoveDownload(const QString& path);
+
 // A failed transfer in the user's words.
 QString NetworkErrorText(QNetworkReply::NetworkError code, const QUrl& url);
 

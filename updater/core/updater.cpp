@@ -6,7 +6,7 @@
 
 namespace kestrup {
 
-Updater::Updater(const QString& appDir, const QStringList& args, const PublicKey& publisher, Say say,
+Updater::Updater(const QString& appDir, const QStringList& args, const platform::PublicKey& publisher, Say say,
                  QObject* parent)
     : QObject(parent),
       appDir_(appDir),
@@ -72,25 +72,29 @@ void Updater::OnDownloaded(bool ok, const QString& error) {
 
 UpdateOutcome Updater::Install() {
   const QString download = DownloadPath(target_.dname);
-  const InstallOutcome r = InstallPackage(download, ProgramPath(target_.dname), publisher_);
+  const platform::InstallOutcome r = platform::InstallPackage(download, ProgramPath(target_.dname), publisher_);
+  // The download goes whatever came of it; a folder that keeps it is named in the
+  // message, since it holds a whole program's size.
+  const QString left = RemoveDownload(download);
+  UpdateOutcome outcome = UpdateOutcome::SwapFailed;
+  QString text;
   switch (r.result) {
-    case InstallResult::Installed:
-      QFile::remove(download);
-      emit statusText(msg::kUpgraded);
-      say_(msg::kUpgraded);
-      return UpdateOutcome::Upgraded;
-    case InstallResult::BadSignature:
-      QFile::remove(download);
-      emit statusText(msg::kBadSignature);
-      say_(msg::kBadSignature);
-      return UpdateOutcome::BadSignature;
-    case InstallResult::Failed:
+    case platform::InstallResult::Installed:
+      outcome = UpdateOutcome::Upgraded;
+      text = msg::kUpgraded;
+      break;
+    case platform::InstallResult::BadSignature:
+      outcome = UpdateOutcome::BadSignature;
+      text = left.isEmpty() ? msg::kBadSignature : msg::kBadSignatureKept;
+      break;
+    case platform::InstallResult::Failed:
+      text = msg::kSwapFailed + r.detail;
       break;
   }
-  QFile::remove(download);
-  emit statusText(msg::kSwapFailed + r.detail);
-  say_(msg::kSwapFailed + r.detail);
-  return UpdateOutcome::SwapFailed;
+  if (!left.isEmpty()) text += QStringLiteral("；") + left;
+  emit statusText(text);
+  say_(text);
+  return outcome;
 }
 
 void Updater::SetBusy(bool busy) {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "updater/core/downloader.h"
-#include "updater/core/package.h"
+#include "platform/signed_package.h"
 #include "updater/core/update_params.h"
 
 namespace kestrup {
@@ -20,6 +20,7 @@ inline const QString kConnectionError = QStringLiteral("网络连接错误，请
 inline const QString kShortDownload = QStringLiteral("网络开小差了，数据下载异常，请重新下载升级");
 inline const QString kUpgraded = QStringLiteral("升级成功");
 inline const QString kBadSignature = QStringLiteral("下载的升级文件未通过签名校验，已删除，原程序未改动");
+inline const QString kBadSignatureKept = QStringLiteral("下载的升级文件未通过签名校验，原程序未改动");
 inline const QString kSwapFailed = QStringLiteral("升级失败，原程序未改动：");
 inline const QString kReady = QStringLiteral("就绪...");
 inline const QString kDownloadFailed = QStringLiteral("下载失败：");
@@ -37,7 +38,7 @@ class Updater : public QObject {
 
   // appDir: the updater's own folder, which holds the program file and the settings
   // file; args: the command line without the program name; say shows a message.
-  Updater(const QString& appDir, const QStringList& args, const PublicKey& publisher, Say say,
+  Updater(const QString& appDir, const QStringList& args, const platform::PublicKey& publisher, Say say,
           QObject* parent = nullptr);
 
   void setLimits(const Downloader::Limits& limits) { downloader_->setLimits(limits); }
@@ -65,7 +66,7 @@ class Updater : public QObject {
   QString appDir_;
   UpdateParams params_;
   UpdateParams target_;
-  PublicKey publisher_;
+  platform::PublicKey publisher_;
   Say say_;
   Downloader* downloader_ = nullptr;
   bool busy_ = false;

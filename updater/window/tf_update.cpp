@@ -15,7 +15,7 @@
 
 namespace kestrup {
 
-Tf_update::Tf_update(const QString& appDir, const QStringList& args, const PublicKey& publisher, Updater::Say say,
+Tf_update::Tf_update(const QString& appDir, const QStringList& args, const platform::PublicKey& publisher, Updater::Say say,
                      QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window),
       updater_(new Updater(appDir, args, publisher, std::move(say), this)) {

@@ -18,7 +18,7 @@ class Tf_update : public QWidget {
   Q_OBJECT
  public:
   // say shows a message (a message box in the program, a recorder in tests).
-  Tf_update(const QString& appDir, const QStringList& args, const PublicKey& publisher, Updater::Say say,
+  Tf_update(const QString& appDir, const QStringList& args, const platform::PublicKey& publisher, Updater::Say say,
             QWidget* parent = nullptr);
 
   Updater& updater() { return *updater_; }

@@ -1,4 +1,4 @@
-#include "updater/core/package.h"
+#include "platform/signed_package.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sodium.h>
 
-namespace kestrup {
+namespace platform {
 
 namespace {
 
@@ -86,13 +86,12 @@ bool SignFile(const QString& payloadPath, const QString& packagePath, const Secr
   return true;
 }
 
-InstallOutcome InstallPackage(const QString& packagePath, const QString& programPath, const PublicKey& key) {
-  // What went wrong in the user's words; the program file is named, the system's own
-  // text (English) stays out of the message.
-  const QString cannotRead =
-      QStringLiteral("无法读取下载的升级文件“%1”").arg(QDir::toNativeSeparators(packagePath));
+InstallOutcome InstallPackage(const QString& packagePath, const QString& targetPath, const PublicKey& key) {
+  // What went wrong in the user's words; the files are named, the system's own text
+  // (English) stays out of the message.
+  const QString cannotRead = QStringLiteral("无法读取升级文件“%1”").arg(QDir::toNativeSeparators(packagePath));
   const QString cannotWrite =
-      QStringLiteral("无法写入程序文件“%1”（程序正在运行、磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(programPath));
+      QStringLiteral("无法写入程序文件“%1”（磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(targetPath));
   if (!SodiumReady()) return {InstallResult::Failed, QStringLiteral("无法初始化签名校验")};
   QFile package(packagePath);
   if (!package.open(QIODevice::ReadOnly)) return {InstallResult::Failed, cannotRead};
@@ -109,7 +108,7 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& program
 
   // The temporary file lies beside the program, so the final rename stays on one file
   // system and is atomic; it vanishes unless commit() renames it.
-  QSaveFile out(programPath);
+  QSaveFile out(targetPath);
   out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly)) return {InstallResult::Failed, cannotWrite};
   constexpr qint64 kChunk = 1 << 20;
@@ -120,7 +119,7 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& program
       return {InstallResult::Failed, cannotWrite};
     }
   }
-  if (!out.setPermissions(ProgramPermissions(programPath))) {
+  if (!out.setPermissions(ProgramPermissions(targetPath))) {
     out.cancelWriting();
     return {InstallResult::Failed, cannotWrite};
   }
@@ -128,4 +127,4 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& program
   return {InstallResult::Installed, {}};
 }
 
-}  // namespace kestrup
+}  // namespace platform

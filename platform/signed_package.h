@@ -2,12 +2,14 @@
 // Update packages: the program file followed by a 64-byte Ed25519 signature of it and
 // the 8-byte marker "KSTRSIG1". Only a package signed by the publisher replaces the
 // program, and it does so by one rename, so the old program stays whole until then.
+// The updater's download and the program's local upgrade both install through
+// InstallPackage, so a package is checked the same way whichever road it comes by.
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
 
-namespace kestrup {
+namespace platform {
 
 inline constexpr char kPackageMagic[] = "KSTRSIG1";
 inline constexpr qint64 kMagicSize = 8;
@@ -31,9 +33,9 @@ bool SignFile(const QString& payloadPath, const QString& packagePath, const Secr
 QByteArray SignBytes(const QByteArray& payload, const SecretKey& sk);
 
 enum class InstallResult {
-  Installed,     // the program file now holds the package's payload
+  Installed,     // the target file now holds the package's payload
   BadSignature,  // no marker, a truncated or wrong signature, or another signer
-  Failed,        // the payload could not be put in place; the old program is untouched
+  Failed,        // the payload could not be put in place; the target is untouched
 };
 
 struct InstallOutcome {
@@ -41,9 +43,10 @@ struct InstallOutcome {
   QString detail;  // why, for Failed
 };
 
-// Verifies the package at packagePath with key, writes its payload to a temporary file
-// beside programPath, marks it executable and renames it over programPath. Nothing
-// outside that temporary file changes before the rename.
-InstallOutcome InstallPackage(const QString& packagePath, const QString& programPath, const PublicKey& key);
+// Verifies the package at packagePath with key, writes its payload (the package without
+// its signature and marker) to a temporary file beside targetPath, marks it executable
+// and renames it over targetPath. Nothing outside that temporary file changes before
+// the rename, and nothing at all when the signature does not check out.
+InstallOutcome InstallPackage(const QString& packagePath, const QString& targetPath, const PublicKey& key);
 
-}  // namespace kestrup
+}  // namespace platform
