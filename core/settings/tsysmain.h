@@ -44,7 +44,6 @@ struct Tsysmain {
 };
 
 namespace tarvex_defaults {
-inline constexpr const char* kUpgradeUrl = "https://download.tarvex.example/tarvexdoc.fmy";
 inline constexpr const char* kDecodeKey = "Tv7k2Q";
 inline constexpr const char* kEncodeKey = "RmXqpL";
 inline constexpr const char* kTitleKey = "Trvx26";
