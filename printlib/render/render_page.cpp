@@ -36,12 +36,22 @@ void PageText(ItemPaging& ip, const TptCustomText& t, int cellsPerPage) {
   if (t.TextSource == TTextSource::tsSum) ip.SumText = SumColumnText(*ip.Data, t);
 }
 
+// Header rows are rows of the table: a page model set up in code may ask for more.
+int HeadRows(const TptGrid& g) { return std::clamp(g.GridHeadRow, 0, std::max(0, g.RowCount)); }
+
 void PageTable(ItemPaging& ip, const TptGrid& g, int cellsPerPage) {
   if (!ip.Data) return;
   const StringGrid& d = *ip.Data;
-  ip.FirstDataRow = std::max(1, g.GridHeadRow);
+  const int headRows = HeadRows(g);
+  ip.FirstDataRow = std::max(1, headRows);
   ip.DataRowCount = std::max(0, d.RowCount() - ip.FirstDataRow);
-  ip.RowsPerCell = std::max(0, g.RowCount - (g.ShowHead ? g.GridHeadRow : 0) - (g.ShowSum ? 1 : 0));
+  ip.RowsPerCell = std::max(0, g.RowCount - (g.ShowHead ? headRows : 0) - (g.ShowSum ? 1 : 0));
+  if (g.ShowHead)
+    for (int r = 0; r < headRows; ++r) {
+      std::vector<QString>& texts = ip.HeaderTexts.emplace_back();
+      for (int i = 0; i < g.ColCount(); ++i)
+        texts.push_back(r == 0 ? g.Columns(i).Caption : GridCellByCaption(&d, g.Columns(i).Field, r));
+    }
   ip.Columns.resize(static_cast<size_t>(g.ColCount()));
   ip.ColumnTotals.assign(static_cast<size_t>(g.ColCount()), 0.0);
   for (int i = 0; i < g.ColCount(); ++i) {
@@ -72,6 +82,20 @@ QString CellValueText(const StringGrid& d, int col, int row, int precision) {
 
 QString FiguresText(double v, int precision) {
   return precision < 0 ? ShortNumberText(v) : QString::number(v, 'f', std::min(precision, 15));
+}
+
+// The part of the page the painter can mark, in the page's coordinates: an item
+// wholly outside it shows nothing, and a sheet of many labels puts most of its cells
+// there.
+QRectF VisibleArea(const QPainter& p) {
+  const QPaintDevice* dev = p.device();
+  if (!dev) return {};
+  bool invertible = false;
+  const QTransform inv = p.worldTransform().inverted(&invertible);
+  if (!invertible) return QRectF(-1e12, -1e12, 2e12, 2e12);
+  QRectF area = inv.mapRect(QRectF(0, 0, dev->width(), dev->height()));
+  if (p.hasClipping()) area &= p.clipBoundingRect();
+  return area.adjusted(-1, -1, 1, 1);
 }
 
 }  // namespace
@@ -175,13 +199,7 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
   if (!ip.Data) return bands;
   const StringGrid& d = *ip.Data;
   const int n = g.ColCount();
-  if (g.ShowHead)
-    for (int r = 0; r < g.GridHeadRow; ++r) {
-      TGridBand b{K::Header, {}};
-      for (int i = 0; i < n; ++i)
-        b.texts.push_back(r == 0 ? g.Columns(i).Caption : GridCellByCaption(&d, g.Columns(i).Field, r));
-      bands.push_back(std::move(b));
-    }
+  for (const std::vector<QString>& texts : ip.HeaderTexts) bands.push_back(TGridBand{K::Header, texts});
   const long long R = ip.RowsPerCell;
   if (R <= 0) return bands;
   const bool tot = g.ShowTotal;
@@ -246,6 +264,7 @@ void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument
   const double gapX = t.MmToX(scene.LbLandscape), gapY = t.MmToY(scene.Lbportrait);
   const double areaLeft = std::trunc(t.MmToX(scene.LeftMargin));
   const double areaTop = std::trunc(t.MmToY(scene.TopMargin));
+  const QRectF visible = VisibleArea(painter);
   for (int r = 0; r < doc.CellRows; ++r)
     for (int c = 0; c < doc.CellCols; ++c) {
       const int cell = page * doc.CellsPerPage() + r * doc.CellCols + c;
@@ -259,6 +278,7 @@ void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument
                                  std::nearbyint(t.MmToY(mm.top())) + origin.y()),
                          QPointF(std::nearbyint(t.MmToX(mm.right())) + origin.x(),
                                  std::nearbyint(t.MmToY(mm.bottom())) + origin.y()));
+        if (!box.intersects(visible) && !visible.contains(box.topLeft())) continue;
         switch (item.ToolType()) {
           case TToolType::ttText: {
             const auto& tx = static_cast<const TptCustomText&>(item);

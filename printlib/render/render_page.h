@@ -31,6 +31,8 @@ struct ItemPaging {
   // total of every summed column.
   std::vector<int> Columns;
   std::vector<double> ColumnTotals;
+  // Tables: the header rows' texts, the same in every cell.
+  std::vector<std::vector<QString>> HeaderTexts;
 };
 
 struct PrintDocument {
