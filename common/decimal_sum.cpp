@@ -1,0 +1,173 @@
+#include "common/decimal_sum.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/money_text.h"
+
+namespace common {
+namespace {
+
+constexpr int kScale = 18;                 // decimals kept
+constexpr int kMaxDigits = 38;             // 10^38 > the largest kept value, < 2^127
+
+__int128 Pow10(int n) {
+  __int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+const __int128 kLimit = Pow10(kMaxDigits);  // |value| x 10^18 must stay below this
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+enum class Parsed { kNotNumber, kExact, kTooLarge };
+
+// Reads text as units of 10^-18 (rounded half away from zero beyond that) and as a
+// double for the cases the units cannot hold.
+Parsed Parse(std::string_view text, __int128& units, double& value) {
+  size_t i = 0, n = text.size();
+  while (i < n && Blank(text[i])) ++i;
+  while (n > i && Blank(text[n - 1])) --n;
+  const size_t start = i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string digits;  // significant digits, leading zeros dropped
+  int fraction = 0;    // digits after the point
+  bool any = false, point = false;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (point) ++fraction;
+      if (!digits.empty() || c != '0') digits.push_back(c);
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return Parsed::kNotNumber;
+  long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    if (i >= n || text[i] < '0' || text[i] > '9') return Parsed::kNotNumber;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != n) return Parsed::kNotNumber;
+
+  value = std::strtod(std::string(text.substr(start, n - start)).c_str(), nullptr);
+  if (!std::isfinite(value)) return Parsed::kNotNumber;
+  units = 0;
+  if (digits.empty()) return Parsed::kExact;  // zero, whatever its form
+
+  // digits x 10^shift are the units.
+  const long shift = exponent - fraction + kScale;
+  if (static_cast<long>(digits.size()) + shift > kMaxDigits) return Parsed::kTooLarge;
+  long keep = static_cast<long>(digits.size());
+  bool roundUp = false;
+  if (shift < 0) {
+    keep += shift;  // digits below 10^-18 go
+    if (keep < 0) return Parsed::kExact;  // far below the last kept decimal
+    roundUp = digits[keep] >= '5';
+  }
+  __int128 u = 0;
+  for (long k = 0; k < keep; ++k) u = u * 10 + (digits[k] - '0');
+  if (shift > 0) u *= Pow10(static_cast<int>(shift));
+  if (roundUp) ++u;
+  if (u >= kLimit) return Parsed::kTooLarge;
+  units = negative ? -u : u;
+  return Parsed::kExact;
+}
+
+std::string UnsignedText(unsigned __int128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v > 0) {
+    s.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return std::string(s.rbegin(), s.rend());
+}
+
+// Up to 15 significant digits without an exponent, for sums past the exact range.
+std::string DoubleText(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);
+  const double rounded = std::strtod(buf, nullptr);
+  std::string out(400, '\0');
+  const int len = std::snprintf(out.data(), out.size(), std::fabs(rounded) >= 1e15 ? "%.0f" : "%.15g", rounded);
+  out.resize(len > 0 ? static_cast<size_t>(len) : 0);
+  return out == "-0" ? "0" : out;
+}
+
+}  // namespace
+
+bool DecimalSum::Add(std::string_view text) {
+  __int128 units = 0;
+  double value = 0;
+  const Parsed p = Parse(text, units, value);
+  if (p == Parsed::kNotNumber) return false;
+  approx_ += value;
+  if (p == Parsed::kTooLarge) {
+    exact_ = false;
+  } else if (exact_) {
+    __int128 sum;
+    if (__builtin_add_overflow(units_, units, &sum) || sum >= kLimit || sum <= -kLimit) exact_ = false;
+    else units_ = sum;
+  }
+  return true;
+}
+
+void DecimalSum::Add(const DecimalSum& other) {
+  approx_ += other.approx_;
+  if (!other.exact_) exact_ = false;
+  if (!exact_) return;
+  __int128 sum;
+  if (__builtin_add_overflow(units_, other.units_, &sum) || sum >= kLimit || sum <= -kLimit) exact_ = false;
+  else units_ = sum;
+}
+
+bool DecimalSum::IsZero() const { return exact_ ? units_ == 0 : approx_ == 0; }
+
+std::string DecimalSum::Text() const {
+  if (!exact_) return DoubleText(approx_);
+  const unsigned __int128 mag = units_ < 0 ? -static_cast<unsigned __int128>(units_) : units_;
+  const unsigned __int128 scale = static_cast<unsigned __int128>(Pow10(kScale));
+  std::string out = UnsignedText(mag / scale);
+  std::string frac = UnsignedText(mag % scale);
+  frac.insert(0, kScale - frac.size(), '0');
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (!frac.empty()) out += '.' + frac;
+  return units_ < 0 ? '-' + out : out;
+}
+
+double DecimalSum::Value() const {
+  return exact_ ? std::strtod(Text().c_str(), nullptr) : approx_;
+}
+
+std::string DecimalSum::Money() const {
+  if (!exact_) return FixedTwoDecimals(approx_);
+  const unsigned __int128 mag = units_ < 0 ? -static_cast<unsigned __int128>(units_) : units_;
+  const unsigned __int128 fenUnit = static_cast<unsigned __int128>(Pow10(kScale - 2));
+  const unsigned __int128 fen = (mag + fenUnit / 2) / fenUnit;
+  std::string cents = UnsignedText(fen % 100);
+  if (cents.size() < 2) cents.insert(0, 1, '0');
+  const std::string out = UnsignedText(fen / 100) + '.' + cents;
+  return units_ < 0 && fen != 0 ? '-' + out : out;
+}
+
+bool IsDecimalText(std::string_view text) {
+  __int128 units = 0;
+  double value = 0;
+  return Parse(text, units, value) == Parsed::kExact;
+}
+
+}  // namespace common

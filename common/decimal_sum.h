@@ -1,0 +1,40 @@
+#pragma once
+// Sums of decimal numbers given as text, added exactly. Amounts and quantities are
+// stored as the user typed them ("0.1", "4669.74"); adding them as binary doubles
+// leaves noise ("1000.00000000016") that can tip a money rounding by a fen, so
+// footers, statistics and printed totals add the texts themselves.
+#include <string>
+#include <string_view>
+
+namespace common {
+
+class DecimalSum {
+ public:
+  // Adds a plain decimal number given as text: optional blanks and sign, digits with
+  // an optional "." and an optional exponent. Anything else (empty, words, "nan",
+  // "inf", an exponent past what a double holds) adds nothing and returns false.
+  // Values are kept to 18 decimals; from 1e20 on the sum goes on as a double and
+  // Exact() turns false.
+  bool Add(std::string_view text);
+  void Add(const DecimalSum& other);
+
+  bool Exact() const { return exact_; }
+  bool IsZero() const;
+  // The nearest double.
+  double Value() const;
+  // Exact text, no exponent, no trailing zeros, never "-0": "1000", "964.435", "-0.5".
+  std::string Text() const;
+  // Two decimals, halves away from zero on the exact value: the rule of
+  // common::FixedTwoDecimals, applied to the true sum instead of a binary one.
+  std::string Money() const;
+
+ private:
+  __extension__ __int128 units_ = 0;  // value x 10^18
+  double approx_ = 0;   // the same sum in binary, used once it leaves the exact range
+  bool exact_ = true;
+};
+
+// True when text is a plain decimal number that DecimalSum adds exactly.
+bool IsDecimalText(std::string_view text);
+
+}  // namespace common
