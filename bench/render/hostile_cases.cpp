@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -91,7 +90,6 @@ std::vector<Case> HostileTemplates() {
   {
     ordered_json text = Item(1, 10, 10, 190, 270);
     text["v_WordWrap"] = 1;
-    text["v_textCaption"] = std::string(1000000, 'a').replace(0, 0, "");
     std::string words;
     while (words.size() < 1000000) words += "发票 word ";
     text["v_textCaption"] = words;
@@ -177,9 +175,7 @@ std::unique_ptr<TprintScene> PhotoSheet(const QImage& photo, bool transparent) {
 
 void BenchHostileTemplates(int runs) {
   std::printf("hostile templates, read, paged and page 1 drawn at 96 dpi (median of %d):\n", runs);
-  const char* only = std::getenv("BENCH_CASE");
   for (const Case& c : HostileTemplates()) {
-    if (only && !std::string(c.name).starts_with(only)) continue;
     bool refused = false;
     const double ms = benchfig::MedianMillis(runs, [&] { PreviewOnce(c.text, &refused); });
     std::printf("  %-52s %8.1f ms%s\n", c.name, ms, refused ? " (refused)" : "");

@@ -1,6 +1,7 @@
 // Paging and page rendering on a generated bill of 10,000 lines printed through a
 // table of 30 rows (345 pages), and on a 2 x 5 sheet of 10,000 barcode labels (1,000
-// pages). Each PDF figure stands beside QPdfWriter writing the same cells as plain
+// pages); a photo on a label sheet transparent and opaque, and hostile templates
+// read and drawn as the preview does (bench/render/hostile_cases.cpp). Each PDF figure stands beside QPdfWriter writing the same cells as plain
 // text, the floor any renderer here can reach.
 //
 //   bench_render [--runs=N] [--out=FOLDER]
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/render/hostile_cases.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
@@ -240,5 +242,7 @@ int main(int argc, char** argv) {
     std::printf("labels: %d pages to PDF: median %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
                 floor, floor > 0 ? ours / floor : 0);
   }
+  BenchPhotoLabels(runs);
+  BenchHostileTemplates(runs);
   return 0;
 }
