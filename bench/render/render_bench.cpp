@@ -1,7 +1,6 @@
 // Paging and page rendering on a generated bill of 10,000 lines printed through a
 // table of 30 rows (345 pages), and on a 2 x 5 sheet of 10,000 barcode labels (1,000
-// pages); a photo on a label sheet transparent and opaque, and hostile templates
-// read and drawn as the preview does (bench/render/hostile_cases.cpp). Each PDF figure stands beside QPdfWriter writing the same cells as plain
+// pages). Each PDF figure stands beside QPdfWriter writing the same cells as plain
 // text, the floor any renderer here can reach.
 //
 //   bench_render [--runs=N] [--out=FOLDER]
