@@ -94,9 +94,19 @@ std::vector<Case> HostileTemplates() {
     while (words.size() < 1000000) words += "发票 word ";
     text["v_textCaption"] = words;
     cases.push_back({"caption of a million characters, word wrap", Template(a4, {text})});
+    text["v_textCaption"] = std::string(1000000, 'a');
+    cases.push_back({"a million characters without a space, word wrap", Template(a4, {text})});
+    std::string lines;
+    while (lines.size() < 1000000) lines += "行\n";
+    text["v_textCaption"] = lines;
+    cases.push_back({"half a million lines, word wrap", Template(a4, {text})});
+    text["v_textCaption"] = words;
     text["v_WordWrap"] = 0;
     text["v_Alignment"] = 8;
     cases.push_back({"caption of a million characters, right bottom", Template(a4, {text})});
+    text["v_Alignment"] = 4;
+    text["v_space"] = 1;
+    cases.push_back({"caption of a million characters, spread", Template(a4, {text})});
   }
   {
     ordered_json text = Item(1, 10, 10, 190, 270);

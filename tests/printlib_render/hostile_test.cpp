@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "printlib/model/rotated_text.h"
 #include "printlib/model/template_io.h"
 #include "render_support.h"
 
@@ -175,4 +176,22 @@ TEST(PreparedPictures, MatchTheWholePictureTurnedAndKeyedAndAreKept) {
         }
       EXPECT_EQ(PreparedPicture(src, turns, transparent, QSize(2, 2)).cacheKey(), small.cacheKey());
     }
+}
+
+TEST(HostileTemplates, VisibleTextPartKeepsTheEndTheAlignmentShows) {
+  const QString pair = QString::fromUcs4(U"\U0001F600");
+  const struct {
+    QString text;
+    int max, part;
+    QString kept;
+  } cases[] = {
+      {QStringLiteral("abcdef"), 10, 2, QStringLiteral("abcdef")},
+      {QStringLiteral("abcdef"), 2, 0, QStringLiteral("ab")},
+      {QStringLiteral("abcdef"), 2, 1, QStringLiteral("cd")},
+      {QStringLiteral("abcdef"), 2, 2, QStringLiteral("ef")},
+      {QStringLiteral("a") + pair + QStringLiteral("b"), 2, 0, QStringLiteral("a")},
+      {QStringLiteral("a") + pair + QStringLiteral("b"), 2, 2, QStringLiteral("b")},
+      {QStringLiteral("ab") + pair, 2, 2, pair},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleTextPart(c.text, c.max, c.part), c.kept) << c.text.toStdString();
 }
