@@ -134,7 +134,7 @@ class PreparedPictures {
     QImage image;
   };
   static constexpr size_t kMaxEntries = 64;
-  static constexpr qsizetype kMaxBytes = qsizetype(256) << 20;
+  static constexpr qsizetype kMaxBytes = qsizetype(64) << 20;
 
   // Picked pixel by pixel (no blending), so a keyed colour is left out exactly as on
   // the whole picture: the pixels kept are pixels of the picture.
