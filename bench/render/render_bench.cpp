@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/render/hostile_cases.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
@@ -240,5 +241,7 @@ int main(int argc, char** argv) {
     std::printf("labels: %d pages to PDF: median %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
                 floor, floor > 0 ? ours / floor : 0);
   }
+  BenchPhotoLabels(runs);
+  BenchHostileTemplates(runs);
   return 0;
 }

@@ -103,7 +103,7 @@ TToolFont TextToFont(const QString& AText) {
       case 1: font.Name = value; break;
       case 2: {
         const int v = value.toInt(&ok);
-        font.Size = ok ? v : 8;
+        font.Size = ok ? std::clamp(v, kFontMinSize, kFontMaxSize) : 8;
         break;
       }
       case 3: {

@@ -40,9 +40,12 @@ QString MoneyToChineseUpper(double AAmount);
 // Font text of templates: face, size, colour, character set, then bold, italic,
 // underline, strikeout as 1 or 0, each field followed by ",".
 QString FontToText(const TToolFont& AFont);
+// Font sizes in points as the designer's font dialog takes them.
+inline constexpr int kFontMinSize = 1;
+inline constexpr int kFontMaxSize = 512;
 // Reads that text field by field; a field that is missing keeps the value of a new
 // font, one that does not read as a number takes 8 (size), 0 (colour) or 134 (set).
-// Never fails.
+// A size outside kFontMinSize..kFontMaxSize is held to that range. Never fails.
 TToolFont TextToFont(const QString& AText);
 
 // Logical pixels per millimetre of a device across (AHorizontal) or down. Without a

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QThread>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,8 +190,10 @@ bool RunSteps(const char* ATemplateJson, const char* AMasterJson, const char* AD
   PrintHelpLink = Decode(AHelpLink);
   PrintSaveProc = ASaveProc;
 
-  const QString templateText = Decode(ATemplateJson);
   PrintTemplateJson.reset();
+  // Measured without running through the whole of a text of gigabytes.
+  if (ATemplateJson) CheckTemplateTextSize(strnlen(ATemplateJson, kTemplateMaxTextBytes + 1));
+  const QString templateText = Decode(ATemplateJson);
   if (!templateText.isEmpty()) {
     nlohmann::ordered_json parsed = ParseOutsideJson(templateText);
     if (!parsed.is_object()) throw PrintError(QStringLiteral("the template must be a JSON object"));
@@ -226,6 +229,13 @@ bool RunSetInit(uintptr_t /*AHandle: not used*/, const char* ATemplateJson, cons
                 const char* AHelpLink) noexcept {
   try {
     return RunSteps(ATemplateJson, AMasterJson, ADetailJson, ASaveProc, AMode, AHelpLink);
+  } catch (const TemplateTooLarge& e) {
+    // Said as it is: the template is no damaged file the user could mend.
+    try {
+      ShowLibFailure(e.Message());
+    } catch (...) {
+    }
+    return false;
   } catch (...) {
     ReportFailure();
     return false;

@@ -17,6 +17,11 @@ QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignm
 
 // Extra pixels between characters that spread a w-wide text over W.
 int AutoSpaceExtra(int W, int w, int charCount);
+// At most maxChars characters of text, a pair of surrogates counted as one place:
+// the first ones (part 0), the middle ones (1) or the last ones (2). A character
+// takes at least a pixel, so a text longer than the pixels its run has on the
+// device shows no more than this much of it.
+QString VisibleTextPart(const QString& text, qsizetype maxChars, int part);
 
 // The font height is the font's pixel height on the painter's device times AScale,
 // cut to whole pixels. With alignment 0, no rotation and AWordWrap the text is

@@ -59,6 +59,16 @@ long long Int(const ordered_json& obj, const char* key) {
   return static_cast<long long>(std::clamp(d, -lim, lim));
 }
 
+// A length held to what a page can show.
+double Length(const ordered_json& obj, const char* key, double lo = -kTemplateMaxLengthMm) {
+  return std::clamp(Num(obj, key), lo, kTemplateMaxLengthMm);
+}
+
+// An integer held to lo..hi, as the designer's own boxes would have taken it.
+int IntIn(const ordered_json& obj, const char* key, int lo, int hi) {
+  return static_cast<int>(std::clamp<long long>(Int(obj, key), lo, hi));
+}
+
 int Int32(const ordered_json& obj, const char* key) {
   return static_cast<int>(std::clamp<long long>(Int(obj, key), std::numeric_limits<int>::min(),
                                                 std::numeric_limits<int>::max()));
@@ -149,8 +159,8 @@ std::unique_ptr<TCustomTool> ReadText(const ordered_json& e) {
 std::unique_ptr<TCustomTool> ReadGrid(const ordered_json& e) {
   auto g = std::make_unique<TptGrid>();
   g->Grid = Text(e, tplkey::v_gridTable);
-  g->RowCount = static_cast<int>(std::clamp<long long>(Int(e, tplkey::v_gridRowCount), 0, kGridMaxRows));
-  g->SetColCount(static_cast<int>(std::clamp<long long>(Int(e, tplkey::v_gridColCount), 0, kGridMaxCols)));
+  g->RowCount = IntIn(e, tplkey::v_gridRowCount, 0, kGridMaxRows);
+  g->SetColCount(IntIn(e, tplkey::v_gridColCount, 0, kGridMaxCols));
   g->ShowHead = Flag(e, tplkey::v_gridShowHead);
   g->HeadFont = TextToFont(Text(e, tplkey::v_gridHeadFont));
   g->Fullnull = Flag(e, tplkey::v_gridFullnull);
@@ -162,10 +172,11 @@ std::unique_ptr<TCustomTool> ReadGrid(const ordered_json& e) {
   g->TotalText = Text(e, tplkey::v_gridTotalText);
   g->ShowDaxie = Flag(e, tplkey::v_Showdaxie);
   g->DaxieText = Text(e, tplkey::v_daxieText);
-  g->SumCol = Int32(e, tplkey::v_gridSumCol);
+  g->SumCol = IntIn(e, tplkey::v_gridSumCol, 0, kGridMaxSumCol);
   g->SetAutoSpace(false);
-  g->GridHeadRow = Int32(e, tplkey::v_gridHeadRow);
-  g->GridHeadHeight = Int32(e, tplkey::v_gridHeadheight);
+  // Header rows are rows of the table: there are never more of them than it has.
+  g->GridHeadRow = IntIn(e, tplkey::v_gridHeadRow, 0, g->RowCount);
+  g->GridHeadHeight = IntIn(e, tplkey::v_gridHeadheight, 0, static_cast<int>(kTemplateMaxLengthMm));
   const ordered_json& cols = Array(e, tplkey::qalpr_gridcol);
   const size_t n = std::min(cols.size(), static_cast<size_t>(g->ColCount()));
   for (size_t i = 0; i < n; ++i) {
@@ -174,10 +185,10 @@ std::unique_ptr<TCustomTool> ReadGrid(const ordered_json& e) {
     TptGridColumn& col = g->Columns(static_cast<int>(i));
     col.Field = Text(c, tplkey::v_field);
     col.Caption = Text(c, tplkey::v_caption);
-    col.Width = Num(c, tplkey::v_width);
+    col.Width = Length(c, tplkey::v_width, 0);
     col.HeadAlign = Int32(c, tplkey::v_headAlign);
     col.DataAlign = Int32(c, tplkey::v_dataAlign);
-    col.Precision = Int32(c, tplkey::v_precision);
+    col.Precision = IntIn(c, tplkey::v_precision, -1, kColMaxPrecision);
     col.Sum = Flag(c, tplkey::v_sum);
   }
   return g;
@@ -213,7 +224,8 @@ std::unique_ptr<TCustomTool> ReadImage(const ordered_json& e) {
   if (!data.isEmpty()) {
     QByteArray bytes;
     TToolPicture pic;
-    if (!MimeBase64Decode(data.toLatin1(), &bytes) || !pic.LoadJpeg(bytes))
+    if (!MimeBase64Decode(data.toLatin1(), &bytes) ||
+        !pic.LoadJpeg(bytes, QSize(kPictureMaxWidth, kPictureMaxHeight)))
       throw TemplateError(QStringLiteral("模板格式错误：图片数据不是有效的 JPEG 图片"));
     img->SetPicture(pic);
   }
@@ -235,7 +247,8 @@ void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
   pen.Style = style >= 0 && style < 5 ? kPenStyles[style] : TPenStyle::psSolid;
   pen.Color = ColorValue(e, tplkey::v_BorderColor);
   t.SetPen(pen);
-  t.SetPenWidthMm(Num(e, tplkey::v_BorderWidth));
+  // The designer's pen is 1 to 10 screen pixels wide.
+  t.SetPenWidthMm(std::clamp(Num(e, tplkey::v_BorderWidth), 0.0, kToolMaxDesignPenWidth / scene.PixelPerMmX));
   TToolBrush brush = t.Brush();
   brush.Color = ColorValue(e, tplkey::v_BackColor);
   t.SetBrush(brush);
@@ -243,8 +256,8 @@ void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
   t.SetWordWrap(Flag(e, tplkey::v_WordWrap));
   const long long angle = Int(e, tplkey::v_Angle);
   if (angle >= 0 && angle <= 3) t.SetAngle(static_cast<TRotation>(angle));
-  t.SetBoxMm(QRectF(Num(e, tplkey::v_Left), Num(e, tplkey::v_Top), Num(e, tplkey::v_Width),
-                    Num(e, tplkey::v_Height)));
+  t.SetBoxMm(QRectF(Length(e, tplkey::v_Left), Length(e, tplkey::v_Top), Length(e, tplkey::v_Width, 0),
+                    Length(e, tplkey::v_Height, 0)));
 }
 
 void SetNewPage(TprintScene& s) {
@@ -466,6 +479,10 @@ void SaveScene(const TprintScene& AScene, const QString& AModuleName, const QStr
   if (ASaveProc) ASaveProc(text.c_str());
 }
 
+void CheckTemplateTextSize(size_t bytes) {
+  if (bytes > kTemplateMaxTextBytes) throw TemplateTooLarge();
+}
+
 void CheckTemplateLimits(const ordered_json& ATemplate) {
   if (!ATemplate.is_object()) return;
   const auto items = ATemplate.find(tplkey::qalpr_item);
@@ -487,16 +504,16 @@ void LoadScene(TprintScene& s, const ordered_json* t, const QString& AModuleName
   CheckTemplateLimits(*t);
 
   const ordered_json& page = Object(*t, tplkey::qalpr_scene);
-  s.Width = Num(page, tplkey::v_PageWidth);
-  s.Height = Num(page, tplkey::v_PageHeight);
-  s.LeftMargin = Num(page, tplkey::v_LeftMargin);
-  s.RightMargin = Num(page, tplkey::v_RightMargin);
-  s.TopMargin = Num(page, tplkey::v_TopMargin);
-  s.BottomMargin = Num(page, tplkey::v_BottomMargin);
-  s.LbWidth = Num(page, tplkey::v_LbWidth);
-  s.LbHeight = Num(page, tplkey::v_LbHeight);
-  s.LbLandscape = Num(page, tplkey::v_LbLandscape);
-  s.Lbportrait = Num(page, tplkey::v_Lbportrait);
+  s.Width = Length(page, tplkey::v_PageWidth);
+  s.Height = Length(page, tplkey::v_PageHeight);
+  s.LeftMargin = Length(page, tplkey::v_LeftMargin);
+  s.RightMargin = Length(page, tplkey::v_RightMargin);
+  s.TopMargin = Length(page, tplkey::v_TopMargin);
+  s.BottomMargin = Length(page, tplkey::v_BottomMargin);
+  s.LbWidth = Length(page, tplkey::v_LbWidth);
+  s.LbHeight = Length(page, tplkey::v_LbHeight);
+  s.LbLandscape = Length(page, tplkey::v_LbLandscape);
+  s.Lbportrait = Length(page, tplkey::v_Lbportrait);
   // A page has at least one label cell, and never more than a sheet can hold.
   s.LbRowCount = ClampLabelCells(Int(page, tplkey::v_LbRowCount));
   s.LbColCount = ClampLabelCells(Int(page, tplkey::v_LbColCount));
@@ -528,6 +545,7 @@ void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString&
     LoadScene(AScene, nullptr, AModuleName, AWayName, AOnItem);
     return;
   }
+  CheckTemplateTextSize(AText.size());
   ordered_json doc;
   try {
     doc = common::ParseGuardedJson(AText);

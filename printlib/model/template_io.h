@@ -32,6 +32,26 @@ using LoadedItemHook = std::function<void(TCustomTool&)>;
 // Items a template may hold; a page with more is no layout anyone made by hand, and
 // each item costs a widget in the designer.
 inline constexpr int kTemplateMaxItems = 10000;
+// A template text larger than this is refused before it is parsed: the most items a
+// template may hold with long texts and their pictures (each at most kPictureMaxWidth
+// pixels wide) stay far below it, and reading a larger one only costs the user
+// minutes and gigabytes before it fails.
+inline constexpr size_t kTemplateMaxTextBytes = size_t(64) << 20;
+inline const QString kTemplateTooLargeMessage = QStringLiteral("模板过大（超过64MB），不是有效的打印模板，无法读取");
+// A template text refused for its size alone.
+class TemplateTooLarge : public TemplateError {
+ public:
+  TemplateTooLarge() : TemplateError(kTemplateTooLargeMessage) {}
+};
+// TemplateTooLarge for a text of more than kTemplateMaxTextBytes bytes.
+void CheckTemplateTextSize(size_t bytes);
+
+// Lengths a template gives in millimetres (page, margins, label cells and gaps, item
+// boxes, table headers and columns) are held to this range on reading: 2 m is longer
+// than any sheet a printer takes, and every length turns into pixels and page areas
+// (a page copied as a picture at screen resolution stays within 230 MB).
+inline constexpr double kTemplateMaxLengthMm = 2000;
+
 // TemplateError when the template holds more than kTemplateMaxItems items. Table
 // columns need no check: the reader makes at most kGridMaxCols of them.
 void CheckTemplateLimits(const nlohmann::ordered_json& ATemplate);

@@ -353,6 +353,21 @@ bool TToolPicture::LoadJpeg(const QByteArray& bytes) {
   return true;
 }
 
+bool TToolPicture::LoadJpeg(const QByteArray& bytes, const QSize& maxSize) {
+  QBuffer buf;
+  buf.setData(bytes);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, "jpeg");
+  const QSize size = reader.size();
+  const bool shrink = size.isValid() && (size.width() > maxSize.width() || size.height() > maxSize.height());
+  if (shrink) reader.setScaledSize(size.scaled(maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  QImage img;
+  if (!reader.read(&img) || img.isNull()) return false;
+  image_ = img;
+  jpeg_ = shrink ? QByteArray() : bytes;
+  return true;
+}
+
 bool TToolPicture::LoadFromFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;

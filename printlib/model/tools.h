@@ -35,6 +35,8 @@ inline constexpr int kToolMinSize = 14;
 inline constexpr int kToolMaxCoord = 1000000;
 // Pen widths kept by an item, in pixels.
 inline constexpr int kToolMaxPenWidth = 1000;
+// The widest pen the designer sets, in screen pixels.
+inline constexpr int kToolMaxDesignPenWidth = 10;
 
 struct ToolMouseEvent {
   Qt::MouseButton Button = Qt::LeftButton;          // the button that changed (down/up)
@@ -264,6 +266,11 @@ class TptShape : public TCustomTool {
 
 // A picture as an item holds it: the decoded image and, when it came as JPEG, the
 // original bytes, which a template writes back unchanged.
+// Pictures a template holds: the designer makes a chosen picture at most 500 pixels
+// wide; no page shows a picture taller than this.
+inline constexpr int kPictureMaxWidth = 500;
+inline constexpr int kPictureMaxHeight = 4000;
+
 class TToolPicture {
  public:
   bool HasGraphic() const { return !image_.isNull(); }
@@ -272,6 +279,9 @@ class TToolPicture {
   void SetImage(const QImage& img);
   // False (and the picture unchanged) when the bytes are no JPEG picture.
   bool LoadJpeg(const QByteArray& bytes);
+  // The same, held to maxSize: a larger picture is decoded straight at the largest
+  // size that fits, keeping its proportions, and is then no longer the stored JPEG.
+  bool LoadJpeg(const QByteArray& bytes, const QSize& maxSize);
   // Any picture file Qt reads; JPEG files keep their bytes.
   bool LoadFromFile(const QString& path);
   // The picture as JPEG bytes: the original ones when it came as JPEG.
@@ -323,6 +333,10 @@ struct TptGridColumn {
 // these ranges before anything is allocated.
 inline constexpr int kGridMaxCols = 256;
 inline constexpr int kGridMaxRows = 1000;
+// The column that holds the sum rows' caption, as the designer offers it (1..1000;
+// 0 when none), and the decimals a column may be given (-1: as stored).
+inline constexpr int kGridMaxSumCol = 1000;
+inline constexpr int kColMaxPrecision = 9;
 
 class TptGrid : public TCustomTool {
  public:

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 #include "printlib/barcode/TFlatBarcode.h"
 #include "printlib/model/rotated_text.h"
@@ -95,7 +97,89 @@ void DrawCommon(QPainter& p, const TCustomTool& item, const QRectF& box, const T
 
 QRect TextRect(const QRectF& box) { return box.toAlignedRect().adjusted(1, 1, 0, 0); }
 
+// Pictures as targets show them, kept across cells, pages and repaints: preparing a
+// photo of millions of pixels for every label cell made a sheet take seconds a paint.
+// Entries are found by the picture's identity, the turn, the keying and the size; the
+// oldest go first.
+class PreparedPictures {
+ public:
+  QImage Get(const QImage& src, int turns, bool transparent, const QSize& size) {
+    const Key key{src.cacheKey(), turns, transparent, size.width(), size.height()};
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->key == key) {
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().image;
+      }
+    QImage made = Prepare(src, turns, transparent, size);
+    bytes_ += made.sizeInBytes();
+    entries_.push_front({key, made});
+    while (entries_.size() > kMaxEntries || (bytes_ > kMaxBytes && entries_.size() > 1)) {
+      bytes_ -= entries_.back().image.sizeInBytes();
+      entries_.pop_back();
+    }
+    return made;
+  }
+
+ private:
+  struct Key {
+    qint64 picture;
+    int turns;
+    bool transparent;
+    int width, height;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    QImage image;
+  };
+  static constexpr size_t kMaxEntries = 64;
+  static constexpr qsizetype kMaxBytes = qsizetype(64) << 20;
+
+  // Picked pixel by pixel (no blending), so a keyed colour is left out exactly as on
+  // the whole picture: the pixels kept are pixels of the picture.
+  static QImage Prepare(const QImage& src, int turns, bool transparent, const QSize& size) {
+    const QSize unturned = turns % 2 ? size.transposed() : size;
+    QImage img = unturned == src.size() ? src : src.scaled(unturned, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    img = img.convertToFormat(QImage::Format_RGB32);
+    if (transparent) {
+      // The colour of the turned picture's bottom-left pixel is left out.
+      const QPoint corners[4] = {{0, src.height() - 1}, {0, 0}, {src.width() - 1, 0},
+                                 {src.width() - 1, src.height() - 1}};
+      const QPoint at = corners[turns & 3];
+      const QRgb key = src.copy(at.x(), at.y(), 1, 1).convertToFormat(QImage::Format_RGB32).pixel(0, 0) | 0xFF000000u;
+      // Every pixel kept is opaque, so the form the painter blends fastest holds it as is.
+      img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+          if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+      }
+    }
+    return TptImage::TurnCounterClockwise(img, turns);
+  }
+
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+  qsizetype bytes_ = 0;
+};
+
+PreparedPictures& PictureCache() {
+  static PreparedPictures cache;
+  return cache;
+}
+
 }  // namespace
+
+QImage PreparedPicture(const QImage& src, int quarterTurns, bool transparent, const QSize& size) {
+  if (src.isNull() || size.isEmpty()) return {};
+  const int turns = ((quarterTurns % 4) + 4) % 4;
+  const QSize own = turns % 2 ? src.size().transposed() : src.size();
+  const QSize fit = size.boundedTo(own);
+  // Nothing to do: the picture itself.
+  if (fit == own && turns == 0 && !transparent && src.format() == QImage::Format_RGB32) return src;
+  return PictureCache().Get(src, turns, transparent, fit);
+}
 
 TRenderTarget TRenderTarget::AtDpi(double dpiX, double dpiY, double scale, TRenderMode mode) {
   return TRenderTarget{dpiX / 25.4, dpiY / 25.4, scale, mode};
@@ -188,45 +272,40 @@ void DrawShapeItem(QPainter& p, const TptShape& item, const QRectF& box, const T
 void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const TRenderTarget& t) {
   DrawCommon(p, item, box, t);
   if (!item.Picture().HasGraphic()) return;
-  QImage img = TptImage::TurnCounterClockwise(item.Picture().Image().convertToFormat(QImage::Format_RGB32),
-                                              static_cast<int>(item.Angle()));
-  if (item.Transparent()) {
-    // The colour of the bottom-left pixel is left out.
-    const QRgb key = img.pixel(0, img.height() - 1);
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-      for (int x = 0; x < img.width(); ++x)
-        if ((line[x] | 0xFF000000u) == (key | 0xFF000000u)) line[x] = 0;
+  const QImage& src = item.Picture().Image();
+  const int turns = static_cast<int>(item.Angle());
+  const QSize turned = turns % 2 ? src.size().transposed() : src.size();
+  QRectF r = box;
+  if (!Designing(t) && item.PicShowType != 1) {
+    // The picture's own size: its pixels at its stated resolution (show type 0) or at
+    // the design surface's (show type 2), on the target at its scale.
+    const double perMmX = item.PicShowType == 0 && src.dotsPerMeterX() > 0 ? src.dotsPerMeterX() / 1000.0
+                                                                            : item.SurfacePxPerMmX();
+    const double perMmY = item.PicShowType == 0 && src.dotsPerMeterY() > 0 ? src.dotsPerMeterY() / 1000.0
+                                                                            : item.SurfacePxPerMmY();
+    const double w = std::trunc(turned.width() / perMmX * t.PxPerMmX * t.Scale);
+    const double h = std::trunc(turned.height() / perMmY * t.PxPerMmY * t.Scale);
+    if (item.PicShowType == 2) {
+      r = QRectF(box.topLeft(), QSizeF(w, h));
+    } else {
+      if (item.PicShowType != 0) return;
+      const double cw = box.width(), ch = box.height();
+      const double fx = w == 0 ? 1 : cw / w, fy = h == 0 ? 1 : ch / h;
+      if (fx >= 1 && fy >= 1)
+        r = QRectF(box.left() + std::floor((cw - w) / 2), box.top() + std::floor((ch - h) / 2), w, h);
+      else if (fy <= fx)  // shrunk to the box's height, keeping the proportions
+        r = QRectF(box.left() + std::floor((cw - std::trunc(w * fy)) / 2), box.top(), std::trunc(w * fy), ch);
+      else
+        r = QRectF(box.left(), box.top() + std::floor((ch - std::trunc(h * fx)) / 2), cw, std::trunc(h * fx));
     }
   }
-  if (Designing(t) || item.PicShowType == 1) {
-    p.drawImage(box, img);
-    return;
-  }
-  // The picture's own size: its pixels at its stated resolution (show type 0) or at
-  // the design surface's (show type 2), on the target at its scale.
-  const double perMmX = item.PicShowType == 0 && img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() / 1000.0
-                                                                          : item.SurfacePxPerMmX();
-  const double perMmY = item.PicShowType == 0 && img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() / 1000.0
-                                                                          : item.SurfacePxPerMmY();
-  const double w = std::trunc(img.width() / perMmX * t.PxPerMmX * t.Scale);
-  const double h = std::trunc(img.height() / perMmY * t.PxPerMmY * t.Scale);
-  if (item.PicShowType == 2) {
-    p.drawImage(QRectF(box.topLeft(), QSizeF(w, h)), img);
-    return;
-  }
-  if (item.PicShowType != 0) return;
-  const double cw = box.width(), ch = box.height();
-  const double fx = w == 0 ? 1 : cw / w, fy = h == 0 ? 1 : ch / h;
-  QRectF r;
-  if (fx >= 1 && fy >= 1)
-    r = QRectF(box.left() + std::floor((cw - w) / 2), box.top() + std::floor((ch - h) / 2), w, h);
-  else if (fy <= fx)  // shrunk to the box's height, keeping the proportions
-    r = QRectF(box.left() + std::floor((cw - std::trunc(w * fy)) / 2), box.top(), std::trunc(w * fy), ch);
-  else
-    r = QRectF(box.left(), box.top() + std::floor((ch - std::trunc(h * fx)) / 2), cw, std::trunc(h * fx));
-  p.drawImage(r, img);
+  if (r.isEmpty()) return;
+  // Never more pixels than the target shows there: a photo of millions of pixels on a
+  // label is a few thousand on screen.
+  const QSizeF shown = p.worldTransform().mapRect(r).size();
+  const QSize want(std::clamp(static_cast<int>(std::ceil(shown.width())), 1, turned.width()),
+                   std::clamp(static_cast<int>(std::ceil(shown.height())), 1, turned.height()));
+  p.drawImage(r, PreparedPicture(src, turns, item.Transparent(), want));
 }
 
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& t) {

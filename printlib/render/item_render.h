@@ -49,6 +49,11 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
 void DrawItemFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& target);
 void DrawShapeItem(QPainter& p, const TptShape& item, const QRectF& box, const TRenderTarget& target);
 void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const TRenderTarget& target);
+// The picture turned by quarter turns counter-clockwise, at size (turned; at most the
+// turned picture's own), with transparent the colour of the turned picture's
+// bottom-left pixel left out. Made once and kept for the next call that asks the same
+// of the same picture.
+QImage PreparedPicture(const QImage& src, int quarterTurns, bool transparent, const QSize& size);
 void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRenderTarget& target);
 
 // One band of a table on a page: the texts of its columns (none for a filler row).

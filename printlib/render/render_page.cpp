@@ -17,14 +17,54 @@ bool OneRowPerCell(const TptCustomText& t) {
          ((t.TextSource == TTextSource::tsData || t.TextSource == TTextSource::tsSum) && t.DisplayMode == 1);
 }
 
+common::DecimalSum SumOfTexts(const StringGrid& data, int col) {
+  common::DecimalSum sum;
+  // Texts that are no numbers count as 0.
+  for (int r = 1; r < data.RowCount(); ++r) sum.Add(data.Cell(col, r).toStdString());
+  return sum;
+}
+
+// The capitals of an amount name the same fen as its two-decimal figures.
+QString MoneyCapitals(const common::DecimalSum& sum) {
+  return MoneyToChineseUpper(QString::fromStdString(sum.Money()).toDouble());
+}
+
 QString SumColumnText(const StringGrid& data, const TptCustomText& t) {
   const int col = GridColumnIndex(&data, t.Field);
   if (col < 0) return {};
-  double sum = 0;
-  for (int r = 1; r < data.RowCount(); ++r) sum += StrToFloatSafe(data.Cell(col, r));
-  if (t.SumType == 0) return ShortNumberText(sum);
-  if (t.SumType == 1) return MoneyToChineseUpper(sum);
+  const common::DecimalSum sum = SumOfTexts(data, col);
+  if (t.SumType == 0) return QString::fromStdString(sum.Text());
+  if (t.SumType == 1) return MoneyCapitals(sum);
   return {};
+}
+
+// Rounds a plain decimal text ("-12.3456", no exponent) to decimals places, halves
+// away from zero.
+std::string RoundDecimalText(const std::string& exact, int decimals) {
+  std::string s = exact;
+  const bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.erase(0, 1);
+  size_t point = s.find('.');
+  if (point == std::string::npos) {
+    point = s.size();
+    s += '.';
+  }
+  std::string frac = s.substr(point + 1);
+  std::string whole = s.substr(0, point);
+  const bool up = static_cast<int>(frac.size()) > decimals && frac[static_cast<size_t>(decimals)] >= '5';
+  frac.resize(static_cast<size_t>(decimals), '0');
+  std::string digits = whole + frac;
+  if (up) {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+    if (i < 0) digits.insert(digits.begin(), '1');
+    else ++digits[static_cast<size_t>(i)];
+  }
+  const size_t wholeLen = digits.size() - static_cast<size_t>(decimals);
+  std::string out = digits.substr(0, wholeLen);
+  if (decimals > 0) out += '.' + digits.substr(wholeLen);
+  if (negative && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
+  return out;
 }
 
 void PageText(ItemPaging& ip, const TptCustomText& t, int cellsPerPage) {
@@ -36,19 +76,28 @@ void PageText(ItemPaging& ip, const TptCustomText& t, int cellsPerPage) {
   if (t.TextSource == TTextSource::tsSum) ip.SumText = SumColumnText(*ip.Data, t);
 }
 
+// Header rows are rows of the table: a page model set up in code may ask for more.
+int HeadRows(const TptGrid& g) { return std::clamp(g.GridHeadRow, 0, std::max(0, g.RowCount)); }
+
 void PageTable(ItemPaging& ip, const TptGrid& g, int cellsPerPage) {
   if (!ip.Data) return;
   const StringGrid& d = *ip.Data;
-  ip.FirstDataRow = std::max(1, g.GridHeadRow);
+  const int headRows = HeadRows(g);
+  ip.FirstDataRow = std::max(1, headRows);
   ip.DataRowCount = std::max(0, d.RowCount() - ip.FirstDataRow);
-  ip.RowsPerCell = std::max(0, g.RowCount - (g.ShowHead ? g.GridHeadRow : 0) - (g.ShowSum ? 1 : 0));
+  ip.RowsPerCell = std::max(0, g.RowCount - (g.ShowHead ? headRows : 0) - (g.ShowSum ? 1 : 0));
+  if (g.ShowHead)
+    for (int r = 0; r < headRows; ++r) {
+      std::vector<QString>& texts = ip.HeaderTexts.emplace_back();
+      for (int i = 0; i < g.ColCount(); ++i)
+        texts.push_back(r == 0 ? g.Columns(i).Caption : GridCellByCaption(&d, g.Columns(i).Field, r));
+    }
   ip.Columns.resize(static_cast<size_t>(g.ColCount()));
-  ip.ColumnTotals.assign(static_cast<size_t>(g.ColCount()), 0.0);
+  ip.ColumnTotals.assign(static_cast<size_t>(g.ColCount()), common::DecimalSum());
   for (int i = 0; i < g.ColCount(); ++i) {
     const int col = GridColumnIndex(&d, g.Columns(i).Field);
     ip.Columns[i] = col;
-    if (col >= 0 && g.Columns(i).Sum)
-      for (int r = 1; r < d.RowCount(); ++r) ip.ColumnTotals[i] += StrToFloatSafe(d.Cell(col, r));
+    if (col >= 0 && g.Columns(i).Sum) ip.ColumnTotals[i] = SumOfTexts(d, col);
   }
   // A table without room for data rows shows its header on one page (and, with data
   // rows, refuses the document: see BuildPrintDocument).
@@ -63,18 +112,57 @@ void PageTable(ItemPaging& ip, const TptGrid& g, int cellsPerPage) {
 
 QString CellValueText(const StringGrid& d, int col, int row, int precision) {
   if (col < 0) return {};
-  const QString& raw = d.Cell(col, row);
-  if (precision < 0) return raw;
-  bool ok = false;
-  const double v = raw.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? QString::number(v, 'f', std::min(precision, 15)) : raw;
+  return FixedDecimalsText(d.Cell(col, row), precision);
 }
 
-QString FiguresText(double v, int precision) {
-  return precision < 0 ? ShortNumberText(v) : QString::number(v, 'f', std::min(precision, 15));
+// Writes every data cell a table column shows with fixed decimals back as it prints.
+void ReformatTableCells(const TptGrid& g, StringGrid& d) {
+  const int first = std::max(1, HeadRows(g));
+  for (int i = 0; i < g.ColCount(); ++i) {
+    const TptGridColumn& c = g.Columns(i);
+    if (c.Precision < 0) continue;
+    const int col = GridColumnIndex(&d, c.Field);
+    if (col < 0) continue;
+    for (int r = first; r < d.RowCount(); ++r) {
+      const QString& cell = d.Cell(col, r);
+      const QString shown = FixedDecimalsText(cell, c.Precision);
+      if (shown != cell) d.SetCell(col, r, shown);
+    }
+  }
+}
+
+// The part of the page the painter can mark, in the page's coordinates: an item
+// wholly outside it shows nothing, and a sheet of many labels puts most of its cells
+// there.
+QRectF VisibleArea(const QPainter& p) {
+  const QPaintDevice* dev = p.device();
+  if (!dev) return {};
+  bool invertible = false;
+  const QTransform inv = p.worldTransform().inverted(&invertible);
+  if (!invertible) return QRectF(-1e12, -1e12, 2e12, 2e12);
+  QRectF area = inv.mapRect(QRectF(0, 0, dev->width(), dev->height()));
+  if (p.hasClipping()) area &= p.clipBoundingRect();
+  return area.adjusted(-1, -1, 1, 1);
 }
 
 }  // namespace
+
+QString FixedDecimalsText(const QString& text, int decimals) {
+  if (decimals < 0) return text;
+  common::DecimalSum v;
+  if (!v.Add(text.trimmed().toStdString())) return text;
+  return SumFiguresText(v, decimals);
+}
+
+QString SumFiguresText(const common::DecimalSum& sum, int decimals) {
+  if (decimals < 0) return QString::fromStdString(sum.Text());
+  if (decimals == 2 || !sum.Exact()) {
+    // Past the exact range only the money rule has a sound answer.
+    if (decimals == 2) return QString::fromStdString(sum.Money());
+    return QString::number(sum.Value(), 'f', std::min(decimals, 15));
+  }
+  return QString::fromStdString(RoundDecimalText(sum.Text(), std::min(decimals, 18)));
+}
 
 QString ResolveItemText(const TptCustomText& t, const ItemPaging& ip, int cellIndex, const PrintDocument& doc) {
   switch (t.TextSource) {
@@ -139,6 +227,12 @@ PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup looku
   // A label count below 1 would leave no cell to print in: it counts as one.
   doc.CellRows = std::max(1, ClampLabelCells(scene.LbRowCount));
   doc.CellCols = std::max(1, ClampLabelCells(scene.LbColCount));
+  // Before anything adds them up: sums over a column read the figures as printed.
+  for (const TCustomTool* item : scene.ToolList.List)
+    if (item && item->ToolType() == TToolType::ttGrid) {
+      const auto& g = static_cast<const TptGrid&>(*item);
+      if (StringGrid* data = lookup(g.Grid)) ReformatTableCells(g, *data);
+    }
   int pages = 1;
   for (const TCustomTool* item : scene.ToolList.List) {
     if (!item) continue;
@@ -175,13 +269,7 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
   if (!ip.Data) return bands;
   const StringGrid& d = *ip.Data;
   const int n = g.ColCount();
-  if (g.ShowHead)
-    for (int r = 0; r < g.GridHeadRow; ++r) {
-      TGridBand b{K::Header, {}};
-      for (int i = 0; i < n; ++i)
-        b.texts.push_back(r == 0 ? g.Columns(i).Caption : GridCellByCaption(&d, g.Columns(i).Field, r));
-      bands.push_back(std::move(b));
-    }
+  for (const std::vector<QString>& texts : ip.HeaderTexts) bands.push_back(TGridBand{K::Header, texts});
   const long long R = ip.RowsPerCell;
   if (R <= 0) return bands;
   const bool tot = g.ShowTotal;
@@ -191,14 +279,14 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
   const bool last = cellIndex == lastCell;
   const long long from = cellIndex * R;
   const long long to = std::min<long long>(ip.DataRowCount, from + R);
-  std::vector<double> pageSums(static_cast<size_t>(n), 0.0);
+  std::vector<common::DecimalSum> pageSums(static_cast<size_t>(n));
   for (long long k = from; k < to; ++k) {
     const int row = ip.FirstDataRow + static_cast<int>(k);
     TGridBand b{K::Data, {}};
     for (int i = 0; i < n; ++i) {
       const TptGridColumn& c = g.Columns(i);
       b.texts.push_back(CellValueText(d, ip.Columns[i], row, c.Precision));
-      if (c.Sum) pageSums[i] += StrToFloatSafe(b.texts.back());
+      if (c.Sum) pageSums[i].Add(b.texts.back().toStdString());
     }
     bands.push_back(std::move(b));
   }
@@ -209,25 +297,22 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
   if (g.ShowSum && (shown > 0 || !last)) {
     TGridBand b{K::Subtotal, std::vector<QString>(static_cast<size_t>(n))};
     for (int i = 0; i < n; ++i)
-      if (g.Columns(i).Sum) b.texts[i] = FiguresText(pageSums[i], g.Columns(i).Precision);
+      if (g.Columns(i).Sum) b.texts[i] = SumFiguresText(pageSums[i], g.Columns(i).Precision);
     if (g.SumCol >= 1 && g.SumCol <= n) b.texts[g.SumCol - 1] = g.SumText;
     bands.push_back(std::move(b));
   }
   if (last && tot) {
     TGridBand b{K::Total, std::vector<QString>(static_cast<size_t>(n))};
-    bool found = false;
-    double upper = 0;
+    const common::DecimalSum* upper = nullptr;
     for (int i = 0; i < n; ++i) {
       const TptGridColumn& c = g.Columns(i);
       if (!c.Sum) continue;
-      b.texts[i] = FiguresText(ip.ColumnTotals[i], c.Precision);
-      if (!found && c.Caption.compare(g.DaxieText, Qt::CaseInsensitive) == 0) {
-        found = true;
-        upper = ip.ColumnTotals[i];
-      }
+      b.texts[i] = SumFiguresText(ip.ColumnTotals[i], c.Precision);
+      if (!upper && c.Caption.compare(g.DaxieText, Qt::CaseInsensitive) == 0) upper = &ip.ColumnTotals[i];
     }
     if (g.SumCol >= 1 && g.SumCol <= n) b.texts[g.SumCol - 1] = g.ShowDaxie ? QString() : g.TotalText;
-    if (g.ShowDaxie && upperTotal) *upperTotal = QStringLiteral("合计大写:") + MoneyToChineseUpper(upper);
+    if (g.ShowDaxie && upperTotal)
+      *upperTotal = QStringLiteral("合计大写:") + MoneyCapitals(upper ? *upper : common::DecimalSum());
     bands.push_back(std::move(b));
   }
   return bands;
@@ -246,6 +331,7 @@ void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument
   const double gapX = t.MmToX(scene.LbLandscape), gapY = t.MmToY(scene.Lbportrait);
   const double areaLeft = std::trunc(t.MmToX(scene.LeftMargin));
   const double areaTop = std::trunc(t.MmToY(scene.TopMargin));
+  const QRectF visible = VisibleArea(painter);
   for (int r = 0; r < doc.CellRows; ++r)
     for (int c = 0; c < doc.CellCols; ++c) {
       const int cell = page * doc.CellsPerPage() + r * doc.CellCols + c;
@@ -259,6 +345,7 @@ void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument
                                  std::nearbyint(t.MmToY(mm.top())) + origin.y()),
                          QPointF(std::nearbyint(t.MmToX(mm.right())) + origin.x(),
                                  std::nearbyint(t.MmToY(mm.bottom())) + origin.y()));
+        if (!box.intersects(visible) && !visible.contains(box.topLeft())) continue;
         switch (item.ToolType()) {
           case TToolType::ttText: {
             const auto& tx = static_cast<const TptCustomText&>(item);

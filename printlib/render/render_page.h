@@ -2,12 +2,14 @@
 // Pages of a print layout filled with the call's data tables. The paging is worked out
 // once per document as plain numbers (pages, label cells, which data rows each item
 // shows in each cell, where totals fall), so any page is drawn straight away without
-// going through the pages before it, and drawing never changes the items or the data.
+// going through the pages before it, and drawing never changes the items or the data
+// (working out the paging writes reformatted cells back into the data once).
 #include <QDateTime>
 #include <QSizeF>
 #include <QString>
 #include <vector>
 
+#include "common/decimal_sum.h"
 #include "printlib/helpers/string_grid.h"
 #include "printlib/model/print_scene.h"
 #include "printlib/render/item_render.h"
@@ -28,9 +30,11 @@ struct ItemPaging {
   int Pages = 0;          // pages this item needs (0: none of its own)
   QString SumText;        // a sum text's whole-table figure, worked out once
   // Tables: the data column of every table column (-1: none) and the whole table's
-  // total of every summed column.
+  // total of every summed column, added exactly over the cell texts as printed.
   std::vector<int> Columns;
-  std::vector<double> ColumnTotals;
+  std::vector<common::DecimalSum> ColumnTotals;
+  // Tables: the header rows' texts, the same in every cell.
+  std::vector<std::vector<QString>> HeaderTexts;
 };
 
 struct PrintDocument {
@@ -54,8 +58,17 @@ QSizeF PaperSizeMm(const TprintScene& scene);
 // Looks up a data table by name; the library's registry by default.
 using DataTableLookup = StringGrid* (*)(const QString& name);
 
-// Works out the paging of the scene over the data tables. The scene's items must stay
-// alive and unchanged while the document is used.
+// A data cell as a table column with this many decimals (-1: as stored) prints it: a
+// number rounded with halves away from zero on its decimal text (two decimals: the
+// money rule of every amount the program shows); any other text as it stands.
+QString FixedDecimalsText(const QString& text, int decimals);
+// A sum shown with that many decimals (-1: its exact decimal text).
+QString SumFiguresText(const common::DecimalSum& sum, int decimals);
+
+// Works out the paging of the scene over the data tables. Each cell a table column
+// reformats to its decimals is written back into the data table, so the page
+// subtotals, the total, its capitals and sum texts all add the figures as printed.
+// The scene's items must stay alive and unchanged while the document is used.
 PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup = nullptr,
                                  const QDateTime& now = QDateTime::currentDateTime());
 

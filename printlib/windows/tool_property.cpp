@@ -30,6 +30,7 @@
 #include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
+#include "printlib/model/template_io.h"
 #include "printlib/model/print_error.h"
 #include "printlib/windows/tool_property_widgets.h"
 
@@ -281,7 +282,7 @@ QWidget* TFrmToolProperty::BuildTabGui() {
   f->addRow(QStringLiteral("对齐方式："), CmbAlignment = List(kAlignments, "CmbAlignment"));
   f->addRow(QString(), ChkShowBorder = Check(QStringLiteral("显示边框"), "ChkShowBorder"));
   f->addRow(QStringLiteral("边框类型："), CmbBorderStyle = List(kBorderStyles, "CmbBorderStyle"));
-  f->addRow(QStringLiteral("边框宽度："), EdtBorderWidth = Spin(1, 10, "EdtBorderWidth"));
+  f->addRow(QStringLiteral("边框宽度："), EdtBorderWidth = Spin(1, kToolMaxDesignPenWidth, "EdtBorderWidth"));
   f->addRow(QStringLiteral("边框颜色："), ClbBorderColor = List({}, "ClbBorderColor"));
   f->addRow(QStringLiteral("背景颜色："), ClbBackColor = List({}, "ClbBackColor"));
   FillColorBox(ClbBorderColor);
@@ -390,7 +391,7 @@ QWidget* TFrmToolProperty::BuildTabGrid() {
   f->addRow(QString(), ChkGridFullNull = Check(QStringLiteral("不足数据行数补空行"), "ChkGridFullNull"));
   ChkGridShowTotal = Check(QStringLiteral("显示合计"), "ChkGridShowTotal");
   EdtGridTotalText = Edit("EdtGridTotalText");
-  EdtGridSumCol = Spin(1, 1000, "EdtGridSumCol");
+  EdtGridSumCol = Spin(1, kGridMaxSumCol, "EdtGridSumCol");
   f->addRow(QString(), Row({ChkGridShowTotal, EdtGridTotalText, new QLabel(QStringLiteral("在")), EdtGridSumCol,
                             new QLabel(QStringLiteral("列"))}));
   CkDaxie = Check(QStringLiteral("显示金额大写，请选择需要大写的合计列"), "CkDaxie");
@@ -822,8 +823,10 @@ void TFrmToolProperty::ApplyGrid(TptGrid& AItem) {
   AItem.ShowDaxie = CkDaxie->isChecked();
   AItem.DaxieText = CmbDaXie->currentText();
   AItem.SumCol = EdtGridSumCol->value();
-  AItem.GridHeadRow = StrToIntSafe(EdtGridHeadRow->text());
-  AItem.GridHeadHeight = StrToIntSafe(EdtGridHeadHeight->text());
+  // Header rows are rows of the table, and the header no higher than a page.
+  AItem.GridHeadRow = std::clamp(StrToIntSafe(EdtGridHeadRow->text()), 0, AItem.RowCount);
+  AItem.GridHeadHeight =
+      std::clamp(StrToIntSafe(EdtGridHeadHeight->text()), 0, static_cast<int>(kTemplateMaxLengthMm));
 
   auto cell = [this](int row, int col) {
     const QTableWidgetItem* it = AdvGrid->item(row, col);

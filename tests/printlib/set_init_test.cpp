@@ -8,6 +8,7 @@
 
 #include "print_test_support.h"
 #include "printlib/helpers/qor_print.h"
+#include "printlib/model/template_io.h"
 
 namespace {
 
@@ -137,6 +138,11 @@ TEST_F(SetInitTest, DeepOrOversizedTextsAreRefused) {
   }
   manyItems.replace(manyItems.find(R"({"v_itemtype":3},)"), 17, "");
   EXPECT_TRUE(Call(manyItems.c_str(), "[]", "[]"));
+  // Larger than any template: refused unparsed, saying so.
+  const std::string huge = "{\"v_name\":\"" + std::string(kTemplateMaxTextBytes, 'x') + "\"}";
+  messages.texts.clear();
+  EXPECT_FALSE(Call(huge.c_str(), "[]", "[]", "ShowPreview"));
+  EXPECT_EQ(messages.texts, QStringList{kTemplateTooLargeMessage});
 }
 
 TEST_F(SetInitTest, TwoCallsLeaveOnlyTheSecondCallsTables) {

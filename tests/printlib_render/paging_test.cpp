@@ -183,7 +183,8 @@ TEST(Paging, TableWithoutRoomForDataRefusesTheDocument) {
   }
 }
 
-TEST(Paging, PrecisionShapesTheShownTextNotTheData) {
+// The cells are written back as printed, so every sum over them adds the printed figures.
+TEST(Paging, PrecisionWritesThePrintedTextBack) {
   DataTables data;
   StringGrid& d = data.Add(QStringLiteral("子表"), {QStringLiteral("品名"), QStringLiteral("数量")},
                            {{QStringLiteral("a"), QStringLiteral("3")}, {QStringLiteral("b"), QStringLiteral("x")},
@@ -204,7 +205,8 @@ TEST(Paging, PrecisionShapesTheShownTextNotTheData) {
     EXPECT_EQ(bands[1].texts[1], QStringLiteral("3.00"));
     EXPECT_EQ(bands[2].texts[1], QStringLiteral("x"));  // not a number: as stored
     EXPECT_EQ(bands[4].texts[1], QStringLiteral("4.25"));
-    EXPECT_EQ(d.Cell(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(d.Cell(1, 1), QStringLiteral("3.00"));
+    EXPECT_EQ(d.Cell(1, 2), QStringLiteral("x"));
     EXPECT_EQ(ResolveItemText(*sum, doc.Items[1], 0, doc), MoneyToChineseUpper(4.25));
   }
 }
@@ -229,4 +231,90 @@ TEST(Paging, TextsOfEachSource) {
   EXPECT_EQ(ExpandPageNumbers(QStringLiteral("第%p页/共%P页"), 2, 3), QStringLiteral("第2页/共3页"));
   EXPECT_EQ(ShortNumberText(1234.5), QStringLiteral("1234.5"));
   EXPECT_EQ(ShortNumberText(1e20), QStringLiteral("100000000000000000000"));
+}
+
+namespace {
+
+// A bill of amounts through a table with page subtotals, the total and its capitals.
+struct PrintedBill {
+  QStringList cells;        // data cells of the amount column, in order
+  QStringList subtotals;    // one per page
+  QString total, capitals;
+};
+
+PrintedBill PrintBill(const QStringList& amounts, int rowCount) {
+  DataTables data;
+  std::vector<QStringList> rows;
+  for (const QString& a : amounts) rows.push_back({QStringLiteral("货"), a});
+  data.Add(QStringLiteral("子表"), {QStringLiteral("品名"), QStringLiteral("金额")}, rows);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 200), rowCount);
+  g->Columns(1).Field = g->Columns(1).Caption = QStringLiteral("金额");
+  g->Columns(1).Precision = 2;
+  g->ShowSum = g->ShowTotal = g->ShowDaxie = true;
+  g->DaxieText = QStringLiteral("金额");
+  const PrintDocument doc = BuildPrintDocument(s);
+  PrintedBill out;
+  for (int page = 0; page < doc.PageCount; ++page) {
+    QString upper;
+    for (const TGridBand& b : TableBandsInCell(*g, doc.Items[0], page, &upper)) {
+      if (b.kind == TGridBand::Kind::Data) out.cells << b.texts[1];
+      if (b.kind == TGridBand::Kind::Subtotal) out.subtotals << b.texts[1];
+      if (b.kind == TGridBand::Kind::Total) out.total = b.texts[1];
+    }
+    if (!upper.isEmpty()) out.capitals = upper;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Paging, PrintedBillAgreesWithItself) {
+  // Two lines at 1.005 (binary 1.00499...), ties both ways, and a bill of 60 lines over
+  // pages whose cells round up and down.
+  QStringList sixty;
+  for (int k = 1; k <= 60; ++k) sixty << QStringLiteral("%1.%2").arg(k).arg(k % 4 == 0 ? "005" : k % 4 == 1 ? "715" : k % 4 == 2 ? "075" : "3");
+  struct Case {
+    const char* name;
+    QStringList amounts;
+    QStringList cells;  // empty: not checked
+    QString total;
+  } cases[] = {
+      {"1.005 twice", {QStringLiteral("1.005"), QStringLiteral("1.005")}, {"1.01", "1.01"}, QStringLiteral("2.02")},
+      {"ties", {QStringLiteral("23.075"), QStringLiteral("28.725"), QStringLiteral("-0.125")}, {"23.08", "28.73", "-0.13"},
+       QStringLiteral("51.68")},
+      {"60 lines", sixty, {}, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintedBill bill = PrintBill(c.amounts, 10);
+    if (!c.cells.isEmpty()) EXPECT_EQ(bill.cells, c.cells);
+    if (!c.total.isEmpty()) EXPECT_EQ(bill.total, c.total);
+    ASSERT_EQ(bill.cells.size(), c.amounts.size());
+    // The page subtotals add up to the total, which adds up the printed cells.
+    common::DecimalSum cells, subtotals;
+    for (const QString& t : bill.cells) cells.Add(t.toStdString());
+    for (const QString& t : bill.subtotals) subtotals.Add(t.toStdString());
+    EXPECT_EQ(QString::fromStdString(subtotals.Money()), bill.total);
+    EXPECT_EQ(QString::fromStdString(cells.Money()), bill.total);
+    EXPECT_EQ(bill.capitals, QStringLiteral("合计大写:") + MoneyToChineseUpper(bill.total.toDouble()));
+  }
+  EXPECT_EQ(PrintBill(sixty, 10).subtotals.size(), 8);
+  EXPECT_EQ(PrintBill({QStringLiteral("1.005"), QStringLiteral("1.005")}, 10).capitals,
+            QStringLiteral("合计大写:贰元零贰分"));
+}
+
+TEST(Paging, FixedDecimalsRoundHalvesAwayFromZeroOnTheText) {
+  const struct {
+    const char* text;
+    int decimals;
+    const char* shown;
+  } cases[] = {
+      {"1.005", 2, "1.01"},   {"2.675", 2, "2.68"},   {"-1.005", 2, "-1.01"}, {"3", 2, "3.00"},
+      {"0.5", 0, "1"},        {"-0.5", 0, "-1"},      {"9.9995", 3, "10.000"}, {"-0.0004", 3, "0.000"},
+      {"1e2", 1, "100.0"},    {" 7.25 ", 1, "7.3"},   {"abc", 2, "abc"},       {"nan", 2, "nan"},
+      {"1.005", -1, "1.005"}, {"", 2, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FixedDecimalsText(QString::fromUtf8(c.text), c.decimals), QString::fromUtf8(c.shown)) << c.text;
 }

@@ -1,0 +1,7 @@
+#pragma once
+// Cases of bench_render beside its bill and label figures.
+
+// Hostile templates, each read, paged and drawn as the preview does; one line each.
+void BenchHostileTemplates(int runs);
+// A 4000 x 3000 photo on a 3 x 8 label sheet, transparent beside opaque.
+void BenchPhotoLabels(int runs);
