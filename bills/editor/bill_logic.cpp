@@ -193,8 +193,9 @@ common::DecimalSum BillLines::ExactSum() const {
   const int fm = FieldIndex(kMoney);
   if (fm < 0) return sum;
   // The amounts are added as the decimal texts they are, so the total is their true
-  // sum rounded once; an amount that is no number adds nothing.
-  for (const auto& r : rows_) sum.Add(r[fm].toStdString());
+  // sum rounded once; an amount that is no number the editor takes adds nothing.
+  for (const auto& r : rows_)
+    if (ReadNumber(r[fm])) sum.Add(r[fm].toStdString());
   return sum;
 }
 

@@ -119,7 +119,7 @@ TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
   // The amounts' own decimals count: 4669.735 - 3705.3 is 964.435, 964.434999999999 in binary.
   BillLines exact;
   exact.Define(Stitles());
-  for (const char* m : {"4669.735", "-3705.3", "nan"}) exact.SetValue(exact.AppendBlank(), QStringLiteral("s_money"), m);
+  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) exact.SetValue(exact.AppendBlank(), QStringLiteral("s_money"), m);
   EXPECT_EQ(exact.Total(), QStringLiteral("964.44"));
 
   BillLines noMoney;
