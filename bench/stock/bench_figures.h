@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -94,6 +95,16 @@ inline std::string SqlText(const std::string& s) {
   return out + "'";
 }
 
+// The statement as the tool can run it: the program's exact sum is its own SQL
+// function, so the tool gets the plain SUM() the figure is measured against.
+inline std::string ToolSql(std::string sql) {
+  const std::pair<const char*, const char*> swaps[] = {{"decimal_sum(", "SUM("}, {"decimal_neg(", "-("}};
+  for (const auto& [ours, tools] : swaps)
+    for (size_t at = sql.find(ours); at != std::string::npos; at = sql.find(ours, at))
+      sql.replace(at, std::strlen(ours), tools);
+  return sql;
+}
+
 // Wall time in ms of one sqlite3 process that reads script from a file and writes
 // to out (no shell; the paths are arguments); -1 when the tool fails.
 inline double ToolProcessMillis(const QString& db, const QString& script, const QString& out = QProcess::nullDevice()) {
@@ -116,7 +127,8 @@ inline QString WriteToolScript(const QString& scratch, const QString& name, cons
   f << ".parameter init\n";
   // The double quotes keep the SQL literal in one piece, so the value is bound as text.
   for (const auto& [k, v] : st.params) f << ".parameter set " << k << " \"" << SqlText(v) << "\"\n";
-  for (int i = 0; i < times; ++i) f << sql << ";\n";
+  const std::string toolSql = ToolSql(sql);
+  for (int i = 0; i < times; ++i) f << toolSql << ";\n";
   return path;
 }
 

@@ -1,7 +1,6 @@
 #include "bills/editor/bill_logic.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -100,13 +99,9 @@ HeaderLayout LayoutHeader(const TFieldConfigArray& titles, int panelWidth, const
 // ---- Numbers ------------------------------------------------------------------------
 
 bool ParseNumber(const QString& text, double* value) {
-  static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-  const QString t = text.trimmed();
-  if (t.isEmpty() || !re.match(t).hasMatch()) return false;
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return false;
-  if (value) *value = v;
+  const std::optional<double> v = ReadNumber(text);
+  if (!v) return false;
+  if (value) *value = *v;
   return true;
 }
 
@@ -114,7 +109,8 @@ bool LineAmount(const QString& number, const QString& price, QString* amount) {
   double n = 0, p = 0;
   if (!ParseNumber(number, &n) || !ParseNumber(price, &p)) return false;
   const double m = n * p;
-  if (!std::isfinite(m)) return false;
+  // An amount past what the money text holds to the fen is no amount either.
+  if (!std::isfinite(m) || std::fabs(m) >= kNumberLimit) return false;
   if (amount) *amount = FormatNumber(m);
   return true;
 }
@@ -192,16 +188,20 @@ bool BillLines::UpdateAmount(int row) {
   return SetValue(row, fm, amount);
 }
 
-double BillLines::Sum() const {
+common::DecimalSum BillLines::ExactSum() const {
+  common::DecimalSum sum;
   const int fm = FieldIndex(kMoney);
-  if (fm < 0) return 0;
-  double sum = 0;
-  for (const auto& r : rows_) {
-    double v = 0;
-    if (ParseNumber(r[fm], &v)) sum += v;
-  }
+  if (fm < 0) return sum;
+  // The amounts are added as the decimal texts they are, so the total is their true
+  // sum rounded once; an amount that is no number the editor takes adds nothing.
+  for (const auto& r : rows_)
+    if (ReadNumber(r[fm])) sum.Add(r[fm].toStdString());
   return sum;
 }
+
+double BillLines::Sum() const { return ExactSum().Value(); }
+
+QString BillLines::Total() const { return QString::fromStdString(ExactSum().Money()); }
 
 // ---- Checks -------------------------------------------------------------------------
 

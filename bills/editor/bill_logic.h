@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/decimal_sum.h"
 #include "core/printdata/print_data.h"
 #include "core/settings/fieldconfig.h"
 
@@ -74,9 +75,11 @@ inline constexpr int kLineTextSize = 100;  // characters of a line's text field
 inline constexpr int kBlankLines = 31;
 
 // A number as the editor reads one: optional blanks, sign, decimal digits with an
-// optional point and exponent. Anything else (letters, "inf", "0x10", "") is no number.
+// optional point and exponent, below the program's number limit. Anything else
+// (letters, "inf", "1e999", "0x10", "") is no number.
 bool ParseNumber(const QString& text, double* value);
-// quantity x price as text (15 significant digits), or false when either is no number.
+// quantity x price as text (15 significant digits), or false when either is no number
+// or the product passes the number limit.
 bool LineAmount(const QString& number, const QString& price, QString* amount);
 // The total as the header shows it: "#0.00".
 QString FormatTotal(double sum);
@@ -120,9 +123,12 @@ class BillLines {
   bool UpdateAmount(int row);
   // Sum of s_money over all lines (no number adds 0).
   double Sum() const;
-  QString Total() const { return FormatTotal(Sum()); }
+  // The total as the header shows it: the exact sum of the amounts, "#0.00".
+  QString Total() const;
 
  private:
+  common::DecimalSum ExactSum() const;
+
   QStringList fields_;
   std::vector<std::vector<QString>> rows_;
 };

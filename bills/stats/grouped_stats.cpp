@@ -180,10 +180,11 @@ GroupQuery GroupedStats::BuildGroupQuery(const QStringList& items, const QString
   for (const auto& [column, caption] : source_.sums) {
     const std::string quoted = allow_.Quoted(QString::fromStdString(column), refused);
     if (!select.empty()) select += ", ";
-    select += "SUM(" + quoted + ") AS " + QuoteIdent(column);
+    // Added exactly as the decimal texts they are stored as: a binary SUM() shows noise
+    // ("1000.00000000016") and can tip the money rule by a fen. The amount is shown as
+    // money, a quantity as the figure it is.
+    select += "decimal_sum(" + quoted + ") AS " + QuoteIdent(column);
     q.columns.push_back({QString::fromStdString(column), FieldTitle(QString::fromStdString(column)), 130, true, true});
-    // SUM() over REAL values carries binary noise ("6898085.07999999"); the amount is
-    // shown as money, a quantity as the figure it is.
     if (column == source_.amountSum)
       q.columns.back().twoDecimals = true;
     else

@@ -21,12 +21,13 @@ bool Is(const QString& name, std::initializer_list<const char*> names) {
   return false;
 }
 
-// Quantities are cast so that numbers stored as text add up as numbers; lines of any
-// other type count nothing.
+// Quantities are added as the decimal numbers they are stored as (a text by its
+// leading number, as a cast reads it), exactly, so 0.1 ten thousand times is 1000;
+// lines of any other type count nothing.
 constexpr const char* kSumExpressions =
-    "SUM(CASE WHEN s_ftype = 'rk' THEN CAST(s_number AS REAL) ELSE 0 END) AS rksum,"
-    "SUM(CASE WHEN s_ftype = 'ck' THEN CAST(s_number AS REAL) ELSE 0 END) AS cksum,"
-    "SUM(CASE s_ftype WHEN 'rk' THEN CAST(s_number AS REAL) WHEN 'ck' THEN -CAST(s_number AS REAL) ELSE 0 END)"
+    "decimal_sum(CASE WHEN s_ftype = 'rk' THEN s_number ELSE 0 END) AS rksum,"
+    "decimal_sum(CASE WHEN s_ftype = 'ck' THEN s_number ELSE 0 END) AS cksum,"
+    "decimal_sum(CASE s_ftype WHEN 'rk' THEN s_number WHEN 'ck' THEN decimal_neg(s_number) ELSE 0 END)"
     " AS kusum";
 
 QString Day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }

@@ -1,5 +1,7 @@
 #include "core/data/db.h"
 
+#include "core/data/decimal_sql.h"
+
 #include <sqlite3.h>
 
 #include <QString>
@@ -54,6 +56,7 @@ bool Db::OpenWith(const std::string& path, int flags, std::string* error) {
     }
     sqlite3_busy_handler(db_->getHandle(), &Db::OnBusy, this);
     sqlite3_commit_hook(db_->getHandle(), &Db::OnCommit, this);
+    if (!RegisterDecimalSum(db_->getHandle())) throw std::runtime_error("decimal_sum");
     return true;
   } catch (const std::exception& e) {
     if (error) *error = e.what();

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-#include "common/money_text.h"
-#include "core/settings/inifile.h"
+#include "common/decimal_sum.h"
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) { setProperty("open", false); }
 
@@ -143,9 +142,9 @@ QString GridModel::CellText(int row, int col) const {
   if (col < 0 || col >= columnCount()) return {};
   QString text = ToQ(TextView(row, columnField_[static_cast<size_t>(col)]));
   if (columns_[static_cast<size_t>(col)].twoDecimals) {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok) text = QString::fromStdString(common::FixedTwoDecimals(v));
+    // Rounded on the decimal text itself, not on a binary copy of it.
+    common::DecimalSum v;
+    if (v.Add(text.toStdString())) text = QString::fromStdString(v.Money());
   }
   return text;
 }
@@ -231,28 +230,39 @@ void GridModel::AppendRow(const std::vector<std::pair<QString, QString>>& values
   DataChanged();
 }
 
-double GridModel::Sum(int col) const {
-  if (col < 0 || col >= columnCount()) return 0;
+const common::DecimalSum& GridModel::ExactSum(int col) const {
   auto& cached = sums_[static_cast<size_t>(col)];
   if (!cached) {
     const int f = columnField_[static_cast<size_t>(col)];
     const bool shownToTheFen = columns_[static_cast<size_t>(col)].twoDecimals;
-    double s = 0;
+    common::DecimalSum s;
     if (f >= 0)
       for (size_t r = 0; r < rows_.size(); ++r) {
-        const double v = CellNumber(rows_.Cell(r, static_cast<size_t>(f)));
-        s += shownToTheFen ? CellNumber(common::FixedTwoDecimals(v)) : v;
+        const std::string_view cell = rows_.Cell(r, static_cast<size_t>(f));
+        if (!shownToTheFen) {
+          s.Add(cell);
+          continue;
+        }
+        // The footer adds the figures the cells show, so it is the sum of what is read.
+        common::DecimalSum shown;
+        if (shown.Add(cell)) s.Add(shown.Money());
       }
     cached = s;
   }
   return *cached;
 }
 
+double GridModel::Sum(int col) const {
+  if (col < 0 || col >= columnCount()) return 0;
+  return ExactSum(col).Value();
+}
+
 QString GridModel::FooterText(int col) const {
   if (col < 0 || col >= columnCount()) return {};
   const GridColumn& c = columns_[static_cast<size_t>(col)];
   if (!c.sum) return c.footer ? QString::fromUtf8(c.footer) : QString();
-  return c.sumPlain ? FormatNumber(Sum(col)) : QString::fromStdString(FormatSum(Sum(col)));
+  const common::DecimalSum& s = ExactSum(col);
+  return QString::fromStdString(c.sumPlain ? s.Text() : s.Money());
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/decimal_sum.h"
 #include "core/grid/grid_rows.h"
 
 namespace SQLite {
@@ -83,9 +84,12 @@ class GridModel : public QAbstractTableModel {
   // Appends a row given as field -> text; fields the data lacks are skipped.
   void AppendRow(const std::vector<std::pair<QString, QString>>& values);
 
-  // Footer
-  double Sum(int col) const;
-  // A sum column's figure ("#0.00", or plain for sumPlain), else the column's fixed text.
+  // Footer. Cells are added as the decimal texts they hold, exactly: 0.1 ten thousand
+  // times is 1000, and "#0.00" rounds the true sum. A cell that is no plain number
+  // (empty, words, "inf") adds nothing.
+  double Sum(int col) const;  // the nearest double
+  // A sum column's figure ("#0.00", or the exact plain number for sumPlain), else the
+  // column's fixed text.
   QString FooterText(int col) const;
 
   // QAbstractTableModel
@@ -109,5 +113,7 @@ class GridModel : public QAbstractTableModel {
   std::vector<std::string> fields_;
   GridRows rows_;
   bool open_ = false;
-  mutable std::vector<std::optional<double>> sums_;
+  const common::DecimalSum& ExactSum(int col) const;
+
+  mutable std::vector<std::optional<common::DecimalSum>> sums_;
 };

@@ -5,6 +5,7 @@
 
 #include "core/data/db.h"
 #include "core/data/sql_columns.h"
+#include "core/settings/inifile.h"
 #include "core/import/sheet_reader.h"
 #include "prompt/work_progress.h"
 #include "core/helpers/u8.h"
@@ -304,9 +305,7 @@ PickResult ChoosePicked(const GridModel& model, int row, const std::optional<ojs
     if (f.name == U("s_spname") && model.FieldIndex(f.name) >= 0) {
       out.name = model.Text(row, f.name);
     } else if (f.name == U("s_price") && model.FieldIndex(f.name) >= 0) {
-      bool ok = false;
-      const double v = model.Text(row, f.name).trimmed().toDouble(&ok);
-      out.price = ok ? v : 0;
+      out.price = ReadNumber(model.Text(row, f.name)).value_or(0);
     }
   }
   if (out.name.trimmed().isEmpty()) {

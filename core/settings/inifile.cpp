@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,4 +142,35 @@ QString FormatNumber(double v) {
   }
   if (v < 0) out.insert(out.begin(), '-');
   return QString::fromStdString(out);
+}
+
+std::optional<double> ReadNumber(const QString& text) {
+  const std::string t = text.trimmed().toStdString();
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  auto digits = [&] {
+    const char* from = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    return p != from;
+  };
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  const bool whole = digits();
+  bool fraction = false;
+  if (p != end && *p == '.') {
+    ++p;
+    fraction = digits();
+  }
+  if (!whole && !fraction) return std::nullopt;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (!digits()) return std::nullopt;
+  }
+  if (p != end) return std::nullopt;
+  // from_chars takes no leading "+".
+  const char* first = t.data() + (t.front() == '+' ? 1 : 0);
+  double v = 0;
+  const auto r = std::from_chars(first, end, v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || std::fabs(v) >= kNumberLimit) return std::nullopt;
+  return v;
 }

@@ -18,13 +18,6 @@ namespace {
 
 const char* const kAll = "全部";
 
-std::optional<double> ReadNumber(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
-
 QString ValueOf(const EntryValues& values, const QString& column) {
   const auto it = values.find(column);
   return it == values.end() ? QString() : it->second;
@@ -93,6 +86,8 @@ EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values) {
 }
 
 QString SignedAmount(const QString& amountText, const QString& type) {
+  // Only a checked amount gets here; the fallback keeps a stray text from becoming a
+  // number it never was.
   const QString number = FormatNumber(ReadNumber(amountText).value_or(0));
   return type == QString::fromUtf8(kIncome) ? number : QStringLiteral("-") + number;
 }

@@ -69,11 +69,9 @@ QString ValidateImportRow(int row, const QString& com, const QString& type, cons
     err += no + QStringLiteral("行：日期不能为空；");
   else if (!NormalizeImportDate(date))
     err += no + QStringLiteral("行：日期格式错误，请使用yyyy-mm-dd格式；");
-  bool isNumber = false;
-  money.toDouble(&isNumber);
   if (money.isEmpty())
     err += no + QStringLiteral("行：金额不能为空；");
-  else if (!isNumber)
+  else if (!ReadNumber(money))
     err += no + QStringLiteral("行：金额格式错误，请输入有效数字；");
   return err;
 }
@@ -112,7 +110,7 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
       if (fields[c] == QLatin1String("f_date")) {
         row[c] = NormalizeImportDate(row[c]).value_or(row[c].trimmed());
       } else if (fields[c] == QLatin1String("f_money")) {
-        const double x = std::fabs(row[c].trimmed().toDouble());
+        const double x = std::fabs(ReadNumber(row[c]).value_or(0));
         row[c] = FormatNumber(type == QString::fromUtf8(kExpense) ? -x : x);
       }
     }

@@ -1,6 +1,7 @@
 #include "ledger/online/online_requests.h"
 
 #include "common/money_text.h"
+#include "core/settings/inifile.h"
 
 namespace online {
 
@@ -109,10 +110,9 @@ InputRefusal CheckEntryInput(const QStringList& rights, const QString& curMonth,
   if (jleixing.trimmed().isEmpty()) return {QStringLiteral("请输入或选择【科目】名"), QStringLiteral("jleixing")};
   if (jbank.trimmed().isEmpty()) return {QStringLiteral("请输入或选择【账户】名"), QStringLiteral("jbank")};
   if (jmoney.trimmed().isEmpty()) return {QStringLiteral("请输入金额"), QStringLiteral("jmoney")};
-  bool ok = false;
-  const double v = QString(jmoney).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-  if (!ok) return {QStringLiteral("请输入金额"), QStringLiteral("jmoney")};
-  if (v > 99999999.99) return {QStringLiteral("金额不能超过99999999.99"), QStringLiteral("jmoney")};
+  const std::optional<double> v = ReadNumber(QString(jmoney).remove(QLatin1Char(',')));
+  if (!v) return {QStringLiteral("请输入金额"), QStringLiteral("jmoney")};
+  if (*v > 99999999.99) return {QStringLiteral("金额不能超过99999999.99"), QStringLiteral("jmoney")};
   return {};
 }
 

@@ -68,11 +68,13 @@ stats::GroupedStatsSource LedgerStatsSource(const WindowContext& ctx) {
   s.groupWidth = 140;
   s.storeSums = false;
   // Expenses are stored negative: their total shows positive, the balance is income
-  // less expenses.
+  // less expenses. The amounts are added exactly as the decimal texts they are stored
+  // as, so each row's balance is its own income less its expenses to the fen; the
+  // absolute value drops the sign of that exact text.
   s.fixedValues = {
-      {"SUM(CASE WHEN f_s2z = '收入' THEN CAST(f_money AS REAL) ELSE 0 END)", U("收入")},
-      {"ABS(SUM(CASE WHEN f_s2z = '支出' THEN CAST(f_money AS REAL) ELSE 0 END))", U("支出")},
-      {"SUM(CAST(f_money AS REAL))", U("收支差额")},
+      {"decimal_sum(CASE WHEN f_s2z = '收入' THEN f_money ELSE 0 END)", U("收入")},
+      {"ltrim(decimal_sum(CASE WHEN f_s2z = '支出' THEN f_money ELSE 0 END), '-')", U("支出")},
+      {"decimal_sum(f_money)", U("收支差额")},
   };
   s.sideColumn = "f_zhangtao";
   s.sideValue = ctx.settings.zhangtao;

@@ -87,9 +87,10 @@ TEST(AmountTest, QuantityTimesPriceAsShortestText) {
     const char* amount;  // nullptr: no number
   } cases[] = {
       {"2", "3.5", "7"},      {"0.1", "3", "0.3"},       {" 4 ", "2.25", "9"},
-      {"-2", "1.5", "-3"},    {"1e3", "2", "2000"},      {"123456789012", "1000", "123456789012000"},
+      {"-2", "1.5", "-3"},    {"1e3", "2", "2000"},      {"123456789012", "10", "1234567890120"},
       {"abc", "3", nullptr},  {"2", "3,5", nullptr},     {"2", "", nullptr},
       {"inf", "1", nullptr},  {"0x10", "1", nullptr},    {"1e400", "1", nullptr},
+      {"nan", "1", nullptr},  {"1e13", "0", nullptr},    {"1e7", "1e6", nullptr},
   };
   for (const auto& c : cases) {
     QString amount = QStringLiteral("unchanged");
@@ -115,6 +116,11 @@ TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
   lines.Define(Stitles());
   for (const char* m : {"10", "2.5", "", "abc"}) lines.SetValue(lines.AppendBlank(), QStringLiteral("s_money"), m);
   EXPECT_EQ(lines.Total(), QStringLiteral("12.50"));
+  // The amounts' own decimals count: 4669.735 - 3705.3 is 964.435, 964.434999999999 in binary.
+  BillLines exact;
+  exact.Define(Stitles());
+  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) exact.SetValue(exact.AppendBlank(), QStringLiteral("s_money"), m);
+  EXPECT_EQ(exact.Total(), QStringLiteral("964.44"));
 
   BillLines noMoney;
   noMoney.Define({Entry("s_spname", true)});

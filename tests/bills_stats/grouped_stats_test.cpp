@@ -81,6 +81,17 @@ TEST_F(GroupedStatsTest, GroupsSumsOverInclusiveDatesOfOneSide) {
   }
 }
 
+TEST_F(GroupedStatsTest, QuantitiesAndAmountsAddUpExactly) {
+  {
+    SQLite::Transaction tx(db->raw());
+    AddBill(*db, "T1", "ck", "十分", "2024-08-01", std::vector<Line>(10000, Line{"钉子", "0.1", "0.1"}));
+    tx.commit();
+  }
+  auto logic = Logic();
+  // A binary SUM() gives 1000.00000000016 for both.
+  EXPECT_EQ(Run(logic, {QStringLiteral("f_com")}, QDate(2024, 8, 1), QDate(2024, 8, 1)), QStringList{U("十分|1000|1000")});
+}
+
 TEST_F(GroupedStatsTest, ColumnsFollowTheGroupOrderWithCaptions) {
   auto logic = Logic();
   const GroupQuery q = logic.BuildGroupQuery({kYear, U("s_spname - 商品名称"), QStringLiteral("f_date")}, {}, {},

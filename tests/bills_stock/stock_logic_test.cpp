@@ -56,6 +56,22 @@ TEST_F(StockLogicTest, SumsInboundOutboundAndDifferenceOfTextQuantities) {
   EXPECT_EQ(db->raw().execAndGet("PRAGMA cache_size").getInt64(), -65536);
 }
 
+TEST_F(StockLogicTest, QuantitiesAddUpExactlyAsTheyWereEntered) {
+  {
+    SQLite::Transaction tx(db->raw());
+    for (int i = 0; i < 10000; ++i) AddLine(*db, {"R1", "rk", "2024-06-01", "螺丝", "0.1"});
+    AddLine(*db, {"C1", "ck", "2024-06-02", "螺丝", "0.7"});
+    AddLine(*db, {"C1", "ck", "2024-06-02", "螺丝", "-0.2"});  // a return counts against the outbound
+    tx.commit();
+  }
+  auto st = StockQuery(*db, ReadFieldConfig(settings.setjson, "stitles"), StatPeriod::All, QDate(2024, 6, 30));
+  ASSERT_TRUE(st->executeStep());
+  // A binary sum shows 1000.00000000016 and 999.50000000016.
+  EXPECT_EQ(st->getColumn("rksum").getString() + "/" + st->getColumn("cksum").getString() + "/" +
+                st->getColumn("kusum").getString(),
+            "1000/0.5/999.5");
+}
+
 TEST_F(StockLogicTest, FlaggedFieldSplitsProductsButPriceAndQuantityNeverGroup) {
   AddLine(*db, {"R1", "rk", "2024-06-01", "螺丝", "5", "红"});
   AddLine(*db, {"R1", "rk", "2024-06-01", "螺丝", "7", "蓝"});

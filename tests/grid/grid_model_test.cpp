@@ -123,6 +123,29 @@ TEST(GridModel, FooterSumsParseCellsAndShowTwoDecimals) {
   EXPECT_EQ(m.FooterText(0), "99.50");
 }
 
+TEST(GridModel, FootersAddTheCellTextsExactly) {
+  GridModel m;
+  std::vector<GridColumn> cols = {{"s_number", "数量", 90, true, true}, {"s_money", "金额", 90, true, true},
+                                  {"shown", "收支差额", 90, true, true}};
+  cols[0].sumPlain = true;
+  cols[2].twoDecimals = true;
+  m.SetColumns(cols);
+  std::vector<std::vector<std::string>> rows(10000, {"0.1", "0.1", "0.1"});
+  m.SetRows({"s_number", "s_money", "shown"}, rows);
+  EXPECT_EQ(m.FooterText(0), "1000");  // the binary sum shows 1000.00000000016
+  EXPECT_EQ(m.FooterText(1), "1000.00");
+  EXPECT_EQ(m.FooterText(2), "1000.00");
+
+  // 4669.735 - 3705.3 is 964.434999999999 in binary, 964.435 exactly: to the fen 964.44.
+  m.SetRows({"s_number", "s_money", "shown"}, {{"4669.735", "4669.735", "964.435"}, {"-3705.3", "-3705.3", "1.005"}});
+  EXPECT_EQ(m.FooterText(0), "964.435");
+  EXPECT_EQ(m.FooterText(1), "964.44");
+  EXPECT_EQ(m.CellText(0, 2), "964.44");
+  EXPECT_EQ(m.CellText(1, 2), "1.01");
+  EXPECT_EQ(m.FooterText(2), "965.45");  // the sum of the figures shown
+  EXPECT_DOUBLE_EQ(m.Sum(0), 964.435);
+}
+
 TEST(GridModel, OpenPropertyDistinguishesNoDataFromNoRows) {
   GridModel m;
   m.SetColumns(BillColumns());

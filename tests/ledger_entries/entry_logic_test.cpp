@@ -42,6 +42,10 @@ TEST_F(Entries, ChecksReportTheFirstFailingVisibleFieldWithItsMessage) {
       {"f_no", "", "单号 不能为空！"},
       {"f_date", "", "日期 不能为空！"},
       {"f_money", "12x", "金额格式不正确！"},
+      {"f_money", "nan", "金额格式不正确！"},
+      {"f_money", "inf", "金额格式不正确！"},
+      {"f_money", "1e999", "金额格式不正确！"},
+      {"f_money", "1e13", "金额格式不正确！"},
       {"f_money", "-3", "金额不能为负数"},
   };
   for (const Case& c : cases) {
@@ -67,8 +71,10 @@ TEST_F(Entries, HiddenFieldsAreNotCheckedAndNoSettingsUseTheFixedMessages) {
   v["f_no"] = " ";
   EXPECT_EQ(CheckEntry(s, v).message, QStringLiteral("请输入单号"));
   v = Filled();
-  v["f_money"] = "abc";
-  EXPECT_EQ(CheckEntry(s, v).message, QStringLiteral("金额格式不正确，请输入有效的数字"));
+  for (const char* amount : {"abc", "nan", "-inf", "1e308"}) {
+    v["f_money"] = amount;
+    EXPECT_EQ(CheckEntry(s, v).message, QStringLiteral("金额格式不正确，请输入有效的数字")) << amount;
+  }
 }
 
 TEST_F(Entries, TheTypeSignsTheAmount) {

@@ -71,6 +71,17 @@ TEST_F(EntryImport, OneRowCollectsEveryReason) {
                            "第5行：金额格式错误，请输入有效数字；"));
 }
 
+TEST_F(EntryImport, AmountsThatAreNoFiniteNumberBelowTheLimitAreRefused) {
+  for (const char* money : {"nan", "inf", "-inf", "1e999", "1e308", "10000000000000"})
+    EXPECT_EQ(ValidateImportRow(1, "甲", "收入", "2024-06-01", money), QStringLiteral("第2行：金额格式错误，请输入有效数字；"))
+        << money;
+  const auto r = Import({"名称", "类型", "日期", "金额"},
+                        {{"甲", "支出", "2024-06-01", "9999999999999.99"}, {"乙", "收入", "2024-06-01", "nan"}});
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.failed, 1);
+  EXPECT_EQ(Stored("SELECT group_concat(f_com || '|' || f_money, ';') FROM jy_jzb"), "甲|-9999999999999.99");
+}
+
 TEST_F(EntryImport, HeadersMapByListCaptionAndTheFirstRepeatWins) {
   const QStringList fields = MatchImportHeader({" 名称 ", "金额", "名称", "不认识", "字段1"}, EntryColumns(s));
   // 字段1 is hidden in the list, so it is not imported.

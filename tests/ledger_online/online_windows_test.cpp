@@ -49,6 +49,8 @@ TEST(OnlineChecks, EntryInputTable) {
       {{}, "2024-06-01", "房租", "现金", "", "请输入金额", "jmoney"},
       {{}, "2024-06-01", "房租", "现金", "100000000", "金额不能超过99999999.99", "jmoney"},
       {{}, "2024-06-01", "房租", "现金", "99,999,999.99", "", ""},
+      {{}, "2024-06-01", "房租", "现金", "nan", "请输入金额", "jmoney"},
+      {{}, "2024-06-01", "房租", "现金", "-inf", "请输入金额", "jmoney"},
   };
   for (const auto& c : cases) {
     const auto r = online::CheckEntryInput(c.rights, "2024-06", c.date, c.subject, c.bank, c.money);

@@ -150,6 +150,17 @@ TEST_F(JzbTongji, GroupsSumIncomeExpensesAndBalanceOfTheOpenSetOnly) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
+TEST_F(JzbTongji, TheBalanceIsTheExactSumRoundedOnce) {
+  // 4669.735 - 3705.3 is 964.434999999999 in binary and 964.435 exactly.
+  AddEntry(*db, kSet, "收入", "2024-06-10", "丙", "货款", "4669.735");
+  AddEntry(*db, kSet, "支出", "2024-06-11", "丙", "货款", "-3705.3");
+  auto page = Open();
+  page->ApplyGroupQuery({U("f_com - 对方")}, QString());
+  ListGrid& grid = *page->Grid();
+  EXPECT_TRUE(Rows(grid).contains(U("丙|4669.74|3705.30|964.44"))) << Rows(grid).join(' ').toStdString();
+  EXPECT_EQ(Footer(grid).mid(1), (QStringList{"4819.74", "3755.80", "1063.94"}));
+}
+
 TEST_F(JzbTongji, KeywordNarrowsTheGroupedColumnsOnlyAndIsBound) {
   auto page = Open();
   const QStringList items = {U("f_com - 对方"), U("f_txt1 - 类别")};
