@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +103,32 @@ void LayoutFigure(const char* what, int runs, const std::string& text) {
   if (!read) std::printf("  (the file was not read)\n");
 }
 
+// A 500 x 500 grid whose every cell shows the picture file name ("p.png", a small
+// PNG, or one that is missing): the time of one repaint once it is set up, which a
+// hover asks for too.
+void PictureGridFigure(const char* what, int runs, bool withFile) {
+  QTemporaryDir dir;
+  if (withFile) {
+    QImage pic(12, 12, QImage::Format_RGB32);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) pic.setPixel(x, y, qRgb(x * 20, y * 20, (x + y) * 10));
+    if (!pic.save(dir.filePath("p.png"))) std::abort();
+  }
+  Form f(dir.path());
+  f.grid->SetRowCount(kMaxGridCount);
+  f.grid->SetColCount(kMaxGridCount);
+  f.Show();
+  for (int r = 0; r < kMaxGridCount; ++r)
+    for (int c = 1; c <= kMaxGridCount; ++c) {
+      TCell& cell = f.grid->Model().cells.At(r, c);
+      cell.DispType = kDispImage;
+      cell.str = QStringLiteral("p.png");
+    }
+  f.grid->repaint();
+  const std::string label = std::string(what) + (withFile ? " (" + std::to_string(QFileInfo(dir.filePath("p.png")).size()) + "-byte PNG)" : "");
+  Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
+}
+
 int SaveLargest(const QString& folder, bool full) {
   Form f(folder);
   f.grid->SetRowCount(kMaxGridCount);
@@ -146,6 +173,9 @@ int main(int argc, char** argv) {
   int runs = 3;
   for (const QString& a : args)
     if (a.startsWith("--runs=")) runs = std::max(1, a.mid(7).toInt());
+
+  PictureGridFigure("repaint 500 x 500 picture cells", runs, true);
+  PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
 
   for (const int n : {20000, 100000, 320000}) {
     const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";

@@ -320,11 +320,7 @@ void TKXGridPanelComponent::DrawCells() {
                             (cell.Height ? cell.Height : s.RowHeight) - 2 * pad),
                       pic);
         } else {
-          const QFont f = CanvasFont(DefaultFontSize(), 0);
-          p.setFont(f);
-          p.setPen(Qt::black);
-          DrawMarkedText(p, x + 3, FitTextToWidth(f, "[" + QFileInfo(cell.str).fileName() + "]", s.ColWidth),
-                         cell.y + 1);
+          DrawMissingPicture(p, x + 3, cell.y + 1, cell.str, s.ColWidth);
         }
         continue;
       }

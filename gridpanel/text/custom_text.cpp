@@ -17,6 +17,7 @@
 #include "prompt/prompt.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
+#include "gridpanel/text/picture_cache.h"
 
 namespace gridpanel {
 
@@ -60,15 +61,20 @@ const QString kGuo = QStringLiteral("国");
 
 QString FileNameOnly(const QString& name) { return QFileInfo(name).fileName(); }
 
+// Room left and right of a missing picture's label for glyphs that reach past their advance.
+constexpr int kLabelMargin = 4;
+
 }  // namespace
 
-TCustomText::TCustomText(QWidget* parent) : QWidget(parent) {
+TCustomText::TCustomText(QWidget* parent) : QWidget(parent), pictures_(std::make_unique<PictureCache>()) {
   QFont f = font();
   defaultSize_ = f.pointSize() > 0 ? f.pointSize() : 9;
   defaultName_ = f.family();
   textBaseDir_ = QDir::currentPath();
   setMouseTracking(true);
 }
+
+TCustomText::~TCustomText() = default;
 
 int TCustomText::TextWidth(const QFont& font, const QString& text) {
   return Metrics(font).horizontalAdvance(text);
@@ -174,26 +180,45 @@ void TCustomText::Refresh() {
 }
 
 QImage TCustomText::LoadPicture(const QString& name) const {
-  const QString path = FileInBase(TextBaseDir(), name);
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-  return QImage(path);
+  return pictures_->Get(name, [this](const QString& n) { return FileInBase(TextBaseDir(), n); });
+}
+
+void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
+  // A grid of missing pictures names the same few files in every cell: each name is
+  // fitted and drawn once a drawing, into a label that every such cell then copies.
+  const QString key = QString::number(width) + QLatin1Char('|') + name;
+  auto it = missingLabels_.constFind(key);
+  if (it == missingLabels_.constEnd()) {
+    const QFont f = CanvasFont(defaultSize_, 0);
+    const QString shown = FitTextToWidth(f, "[" + FileNameOnly(name) + "]", width);
+    const int h = TextHeight(f, kGuo);
+    // Room above and below for the shifts of marked-up text; what reaches beyond is cut.
+    QImage label(std::clamp(MeasureMarkedText(f, shown) + 2 * kLabelMargin, 1, 4096), 3 * h,
+                 QImage::Format_ARGB32_Premultiplied);
+    label.fill(Qt::transparent);
+    {
+      QPainter lp(&label);
+      lp.setFont(f);
+      lp.setPen(Qt::black);
+      DrawMarkedText(lp, kLabelMargin, shown, h);
+    }
+    it = missingLabels_.insert(key, label);
+  }
+  const int h = it->height() / 3;
+  p.drawImage(x - kLabelMargin, y - h, *it);
 }
 
 void TCustomText::PaintBackground() {
   QPainter p(&bitmap_);
   const QRect r(0, 0, bitmap_.width(), bitmap_.height());
   backgroundDrawn_ = false;
+  // Every drawing starts here: the picture files are looked at again from now on.
+  pictures_->NewPass();
+  missingLabels_.clear();
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
-    // The picture is read again when its name or folder changes, so a new name shows
-    // the new picture.
-    const QString from = FileInBase(TextBaseDir(), name);
-    if (backLoadedFrom_ != from || backPicture_.isNull()) {
-      backPicture_ = LoadPicture(name);
-      backLoadedFrom_ = from;
-    }
-    if (!backPicture_.isNull()) {
-      p.drawImage(r, backPicture_);
+    if (const QImage back = LoadPicture(name); !back.isNull()) {
+      p.drawImage(r, back);
       backgroundDrawn_ = true;
     }
   }
@@ -459,10 +484,7 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
         if (!pic.isNull()) {
           p.drawImage(rect, pic);
         } else {
-          const QFont f = CanvasFont(defaultSize_, 0);
-          p.setFont(f);
-          p.setPen(Qt::black);
-          DrawMarkedText(p, rect.x(), FitTextToWidth(f, "[" + FileNameOnly(cell.str) + "]", d), rect.y());
+          DrawMissingPicture(p, rect.x(), rect.y(), cell.str, d);
         }
         continue;
       }
@@ -517,6 +539,8 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
 }
 
 void TCustomText::RenderLines(int startY) {
+  pictures_->NewPass();
+  missingLabels_.clear();
   QPainter p(&bitmap_);
   int y = startY;
   size_t table = 0;
