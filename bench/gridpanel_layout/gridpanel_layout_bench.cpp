@@ -3,8 +3,11 @@
 // file, lay the grid out and repaint it (the setup a paint event runs).
 //
 //   bench_gridpanel_layout [--runs=N]       hostile layout files and templates
-//   bench_gridpanel_layout save FOLDER [full]  one save of a 500 x 500 grid, for /usr/bin/time -v;
-//                                              full: every cell a 255-byte text of <C2> tags
+//   bench_gridpanel_layout save FOLDER [full|worst]  one save of a 500 x 500 grid, for
+//                                              /usr/bin/time -v; full: every cell a 255-byte
+//                                              text of <C2> tags; worst: every text of every
+//                                              cell at its width in control bytes, the
+//                                              fullest file the writer makes
 //   bench_gridpanel_layout read FOLDER         one read, layout and repaint of that file, then
 //                                              one more repaint; with READER_ONLY set, the
 //                                              reader alone
@@ -129,15 +132,27 @@ void PictureGridFigure(const char* what, int runs, bool withFile) {
   Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
 }
 
-int SaveLargest(const QString& folder, bool full) {
+int SaveLargest(const QString& folder, const QString& mode) {
   Form f(folder);
   f.grid->SetRowCount(kMaxGridCount);
   f.grid->SetColCount(kMaxGridCount);
   f.Show();
-  if (full)
+  if (mode == "full")
     for (int r = 0; r < kMaxGridCount; ++r)
       for (int c = 1; c <= kMaxGridCount; ++c)
         f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
+  if (mode == "worst") {
+    // Every text at its width in control bytes, each written as \u00XX.
+    const QString control(int(kStrBytes), QChar(0x01));
+    for (int r = 0; r < kMaxGridCount; ++r)
+      for (int c = 0; c <= kMaxGridCount; ++c) {
+        TCell& cell = f.grid->Model().cells.At(r, c);
+        cell.str = control;
+        cell.FontName = control.left(int(kFontNameBytes));
+        cell.ComponentType = control.left(int(kComponentTypeBytes));
+        cell.ComponentName = control.left(int(kComponentNameBytes));
+      }
+  }
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
   const double ms = benchfig::Millis([&] { f.grid->SaveLayout(); });
   std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
@@ -158,8 +173,11 @@ int ReadLargest(const QString& folder) {
   });
   const double again = benchfig::Millis([&] { f->grid->repaint(); });
   const TCell* last = f->grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
-  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
-              f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
+  const TCell* first = f->grid->Model().cells.Find(0, 1);
+  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\", first cell %lld bytes; "
+              "repaint %.0f ms\n",
+              ms, f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)",
+              first ? static_cast<long long>(first->str.toUtf8().size()) : -1LL, again);
   return 0;
 }
 
@@ -168,7 +186,7 @@ int ReadLargest(const QString& folder) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 && args[3] == "full");
+  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 ? args[3] : QString());
   if (args.size() >= 3 && args[1] == "read") return ReadLargest(args[2]);
   int runs = 3;
   for (const QString& a : args)

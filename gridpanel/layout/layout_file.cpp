@@ -29,9 +29,17 @@ constexpr long long kMaxPixels = 1'000'000;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
+// The grid's member in the file: its component name, held to the name's width when
+// written and when looked up.
+std::string GridKey(const GridModel& grid) {
+  return std::string(Utf8Head(Utf8(grid.componentName), kComponentNameBytes));
+}
+
 // The cell keys in the order they are written and read, with the field each fills.
-// Texts are held to the cell's byte widths: a longer one could only come from a file
-// edited by hand, and would make every repaint walk all of it.
+// Texts are held to the cell's byte widths, when written as when read: so what is
+// written reads back as it stands, and the largest file the writer makes bounds what
+// the reader accepts. A longer text in a file was edited in by hand, and would make
+// every repaint walk all of it.
 struct CellKey {
   const char* name;
   std::variant<int TCell::*, Colour TCell::*, bool TCell::*, QString TCell::*> field;
@@ -45,7 +53,8 @@ const CellKey kCellKeys[] = {
     {"str", &TCell::str, 0, 0, kStrBytes}, {"Color", &TCell::Color, 0, 0xFFFFFFFFLL}, {"Align", &TCell::Align},
     {"FontName", &TCell::FontName, 0, 0, kFontNameBytes}, {"FontSize", &TCell::FontSize},
     {"FontStyle", &TCell::FontStyle}, {"FontColor", &TCell::FontColor, 0, 0xFFFFFFFFLL},
-    {"ComponentType", &TCell::ComponentType}, {"ComponentName", &TCell::ComponentName},
+    {"ComponentType", &TCell::ComponentType, 0, 0, kComponentTypeBytes},
+    {"ComponentName", &TCell::ComponentName, 0, 0, kComponentNameBytes},
     {"Visible", &TCell::Visible}, {"DrawTop", &TCell::DrawTop}, {"DrawLeft", &TCell::DrawLeft},
     {"DrawBottom", &TCell::DrawBottom}, {"DrawRight", &TCell::DrawRight}, {"LineStyle", &TCell::LineStyle},
     {"TopLineStyle", &TCell::TopLineStyle}, {"LeftLineStyle", &TCell::LeftLineStyle},
@@ -91,9 +100,9 @@ class LayoutWriter {
     Key(key);
     buf_ += v ? "true" : "false";
   }
-  void Text(std::string_view key, const QString& v) {
+  void Text(std::string_view key, const QString& v, size_t maxBytes) {
     Key(key);
-    Quoted(Utf8(v));
+    Quoted(Utf8Head(Utf8(v), maxBytes));
   }
   void Finish() { spill_(buf_); }
 
@@ -133,7 +142,7 @@ void WriteCell(LayoutWriter& w, const TCell& c) {
         [&](auto member) {
           using Field = std::remove_cv_t<std::remove_reference_t<decltype(c.*member)>>;
           if constexpr (std::is_same_v<Field, bool>) w.Flag(key.name, c.*member);
-          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member);
+          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member, key.maxBytes);
           else w.Number(key.name, c.*member);
         },
         key.field);
@@ -143,11 +152,11 @@ void WriteCell(LayoutWriter& w, const TCell& c) {
 void WriteLayout(LayoutWriter& w, const GridModel& grid) {
   const GridSettings& s = grid.s;
   w.Open('{');
-  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName));
-  w.Text("Version", QString::fromLatin1(kLayoutVersion));
-  w.Key(Utf8(grid.componentName));
+  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName), std::string::npos);
+  w.Text("Version", QString::fromLatin1(kLayoutVersion), std::string::npos);
+  w.Key(GridKey(grid));
   w.Open('{');
-  w.Text("ComponentName", grid.componentName);
+  w.Text("ComponentName", grid.componentName, kComponentNameBytes);
   w.Number("FRowcount", s.RowCount);
   w.Number("FColcount", s.ColCount);
   w.Number("FCellLineColor", s.CellLineColor);
@@ -162,7 +171,7 @@ void WriteLayout(LayoutWriter& w, const GridModel& grid) {
   w.Flag("FBorder", s.Border);
   w.Number("FEditFontFocusColor", s.EditFontFocusColor);
   w.Number("FEditFocusColor", s.EditFocusColor);
-  w.Text("FBackImageFile", s.BackImageFile);
+  w.Text("FBackImageFile", s.BackImageFile, kStrBytes);
   w.Flag("FShowBackImage", s.ShowBackImage);
   w.Flag("FRunEdit", s.RunEdit);
   const TCell blank;
@@ -234,7 +243,7 @@ bool Bool(const ordered_json& obj, const char* key) {
 QString Str(const ordered_json& obj, const char* key) {
   const ordered_json& v = Member(obj, key);
   if (!v.is_string()) WrongType(key);
-  return TextOf(v, std::string::npos);
+  return TextOf(v, kStrBytes);
 }
 
 int CellKeyIndex(const std::string& key) {
@@ -496,7 +505,7 @@ bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, Gr
   const auto version = root.find("Version");
   const long long v =
       version != root.end() && version->is_string() ? LayoutVersionNumber(version->get<std::string>()) : 0;
-  const auto member = root.find(Utf8(grid.componentName));
+  const auto member = root.find(GridKey(grid));
   if (member == root.end() || !member->is_object()) return false;
   const ordered_json& g = *member;
 
@@ -550,7 +559,7 @@ bool ReadLayoutWith(GridModel& grid, std::string_view text, const QString& path,
   ordered_json root;
   std::vector<CellRead> cells;
   try {
-    LayoutSax sax(root, cells, Utf8(grid.componentName), text, path);
+    LayoutSax sax(root, cells, GridKey(grid), text, path);
     parse(sax);
   } catch (const common::JsonSyntaxError& e) {
     throw std::runtime_error("布局文件不是有效的 JSON，" + e.Detail());
@@ -586,6 +595,16 @@ QByteArray LayoutJson(const GridModel& grid) {
   });
   WriteLayout(w, grid);
   return text;
+}
+
+qint64 LayoutJsonSize(const GridModel& grid) {
+  qint64 bytes = 0;
+  LayoutWriter w([&](std::string& part) {
+    bytes += static_cast<qint64>(part.size());
+    part.clear();
+  });
+  WriteLayout(w, grid);
+  return bytes;
 }
 
 void WriteLayoutFile(const GridModel& grid, const QString& path) {

@@ -42,6 +42,9 @@ struct TLineType {
 
 // Byte widths of the cell's short strings.
 inline constexpr size_t kStrBytes = 255, kCellLinkBytes = 200, kCellMarkBytes = 7, kFontNameBytes = 20;
+// Byte widths of the names of a control placed over a cell (its class and object
+// name) and of the grid's own name in the layout file.
+inline constexpr size_t kComponentTypeBytes = 64, kComponentNameBytes = 64;
 
 struct TCell {
   int x = 0, y = 0;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "gridpanel/layout/layout_file.h"
@@ -198,8 +199,8 @@ TEST(LayoutFile, LargestGridReadsBackItsLastCell) {
   EXPECT_EQ(read.cells, g.cells);
 }
 
-// Texts longer than the cell's byte widths (text 255, font name 20) are cut as they
-// are read, never inside a character; a control name has no width and stays whole.
+// Texts longer than the cell's byte widths (text 255, font name 20, control name 64)
+// are cut as they are read, never inside a character.
 TEST(LayoutFile, LongTextsAreCutToTheirWidthsAtRead) {
   const QString han = QString("中").repeated(300);  // 3 bytes each
   const struct {
@@ -210,7 +211,7 @@ TEST(LayoutFile, LongTextsAreCutToTheirWidthsAtRead) {
       {"str", "a" + han, "a" + QString("中").repeated(84)},
       {"str", QString(300, 'x'), QString(255, 'x')},
       {"FontName", "宋体宋体宋体宋体", "宋体宋体宋体"},
-      {"ComponentName", QString(1000, 'e'), QString(1000, 'e')},
+      {"ComponentName", QString(1000, 'e'), QString(64, 'e')},
   };
   for (const auto& c : cases) {
     ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
@@ -278,6 +279,94 @@ TEST(LayoutFile, WritingReplacesAtomicallyAndReportsFailure) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), LayoutJson(SampleGrid()));
   EXPECT_THROW(WriteLayoutFile(SampleGrid(), dir.filePath("missing/folder/x.cfg")), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text at its width in control bytes (each written as \u00XX, six bytes), every
+// number at its widest.
+TCell WorstCell() {
+  const QString control = QString(int(kStrBytes), QChar(0x01));
+  TCell c;
+  for (int* v : {&c.x, &c.y, &c.Gap, &c.Width, &c.Height, &c.ColMerge, &c.RowMerge, &c.DispType, &c.Align,
+                 &c.FontSize, &c.FontStyle, &c.LineStyle, &c.TopLineStyle, &c.LeftLineStyle, &c.BottomLineStyle,
+                 &c.RightLineStyle})
+    *v = std::numeric_limits<int>::min();
+  c.Color = c.FontColor = c.TextCellColor = 0xFFFFFFFF;
+  c.str = control;
+  c.FontName = control.left(int(kFontNameBytes));
+  c.ComponentType = control.left(int(kComponentTypeBytes));
+  c.ComponentName = control.left(int(kComponentNameBytes));
+  c.DrawTop = c.DrawLeft = c.DrawBottom = c.DrawRight = c.Visible = false;
+  return c;
+}
+
+GridModel WorstGrid(int rows, int cols, const TCell& cell) {
+  GridModel g;
+  g.componentName = QString(int(kComponentNameBytes), QChar(0x02));
+  g.s.RowCount = rows;
+  g.s.ColCount = cols;
+  for (int* v : {&g.s.CellLineStyle, &g.s.ColWidth, &g.s.RowHeight, &g.s.TableWidth, &g.s.TableHeight, &g.s.Gap})
+    *v = std::numeric_limits<int>::min();
+  g.s.CellLineColor = g.s.EditFontFocusColor = g.s.EditFocusColor = 0xFFFFFFFF;
+  g.s.BackImageFile = QString(int(kStrBytes), QChar(0x03));
+  g.s.ColSizing = g.s.RowSizing = g.s.Border = g.s.ShowBackImage = g.s.RunEdit = false;
+  g.NewCellArray();
+  for (int r = 0; r < g.cells.Rows(); ++r)
+    for (int c = 0; c < g.cells.Cols(); ++c) g.cells.At(r, c) = cell;  // the texts are shared, not copied
+  return g;
+}
+
+// The writer holds texts to the widths the reader keeps, so what it writes reads back
+// as written; and the fullest file it can write, every text escaped at its worst in
+// the largest grid, is within the size the reader accepts. (Writing and reading that
+// file, some 700 MB, is the benchmark's "save FOLDER worst" and "read FOLDER".)
+TEST(LayoutFile, FullestFileTheWriterMakesIsOneTheReaderTakes) {
+  TCell longer = WorstCell();
+  longer.str = QString(300, QChar(0x01)) + "x";
+  longer.FontName = QString(30, QChar('f'));
+  longer.ComponentType = QString(300, QChar('t'));
+  longer.ComponentName = QString(300, QChar('n'));
+  GridModel g = WorstGrid(3, 3, longer);
+  g.componentName = QString(300, QChar('g'));
+  g.s.BackImageFile = QString(300, QChar('b'));
+  GridModel read;
+  read.componentName = g.componentName;
+  ASSERT_TRUE(ReadLayoutText(LayoutText(g), read));
+  const TCell& cell = read.cells.At(2, 3);
+  EXPECT_EQ(cell.str, QString(int(kStrBytes), QChar(0x01)));
+  EXPECT_EQ(cell.FontName, QString(int(kFontNameBytes), QChar('f')));
+  EXPECT_EQ(cell.ComponentType, QString(int(kComponentTypeBytes), QChar('t')));
+  EXPECT_EQ(cell.ComponentName, QString(int(kComponentNameBytes), QChar('n')));
+  EXPECT_EQ(read.s.BackImageFile, QString(int(kStrBytes), QChar('b')));
+  // Read again and written again, the file is the same: nothing more was cut.
+  GridModel again;
+  again.componentName = g.componentName;
+  ASSERT_TRUE(ReadLayoutText(LayoutJson(read).toStdString(), again));
+  EXPECT_EQ(LayoutJson(again), LayoutJson(read));
+
+  // The fullest file from its pieces: the file without rows, and each row, which is
+  // the first row's size plus the longer digits of its key. The same sum over 12 rows
+  // (keys of one and two digits) is checked against the writer first.
+  const auto size = [](int rows) { return LayoutJsonSize(WorstGrid(rows, kMaxGridCount, WorstCell())); };
+  const auto digits = [](int n) { return qint64(QString::number(n).size()); };
+  const auto keyDigits = [&](int rows) {
+    qint64 extra = 0;
+    for (int r = 0; r < rows; ++r) extra += digits(r) - 1;
+    return extra;
+  };
+  const qint64 noRows = size(0), firstRow = size(1) - noRows;
+  const auto fromPieces = [&](int rows) {
+    return noRows + (digits(rows) - digits(0)) + rows * firstRow + keyDigits(rows);
+  };
+  ASSERT_EQ(size(12), fromPieces(12));
+  const qint64 fullest = fromPieces(kMaxGridCount);
+  EXPECT_LE(fullest, kMaxLayoutFileBytes);
+  // The limit is that file's size with little room to spare, so nothing much larger
+  // is parsed.
+  EXPECT_GE(fullest, kMaxLayoutFileBytes - kMaxLayoutFileBytes / 100) << fullest;
 }
 
 }  // namespace
