@@ -66,7 +66,7 @@ constexpr int kLabelMargin = 4;
 
 }  // namespace
 
-TCustomText::TCustomText(QWidget* parent) : QWidget(parent), pictures_(std::make_unique<PictureCache>()) {
+TCustomText::TCustomText(QWidget* parent) : QWidget(parent), pictures_(std::make_unique<gridpanel_detail::PictureCache>()) {
   QFont f = font();
   defaultSize_ = f.pointSize() > 0 ? f.pointSize() : 9;
   defaultName_ = f.family();
@@ -366,10 +366,10 @@ void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y)
         f.setUnderline(startFont.underline());
         f.setStrikeOut(startFont.strikeOut());
         break;
-      case Inline::Colour:
+      case Inline::TextColour:
         if (tok.value >= 1 && tok.value <= 5) colour = ToQColor(ColourOfCode(tok.value));
         break;
-      case Inline::ColourOff:
+      case Inline::TextColourOff:
       case Inline::LinkOff: colour = startColour; break;
       case Inline::LinkOn: colour = ToQColor(kBlue); break;
       case Inline::Sup: SetSize(f, half); y = startY; break;

@@ -18,9 +18,11 @@
 
 class QPainter;
 
-namespace gridpanel {
-
+namespace gridpanel_detail {
 class PictureCache;
+}
+
+namespace gridpanel {
 
 struct THyperLink {
   QString Target;
@@ -145,7 +147,7 @@ class TCustomText : public QWidget {
   std::vector<TTableSL> tables_;
   int contentHeight_ = 0;
   int hovered_ = -1;
-  std::unique_ptr<PictureCache> pictures_;
+  std::unique_ptr<gridpanel_detail::PictureCache> pictures_;
   mutable QHash<QString, QImage> missingLabels_;
 };
 

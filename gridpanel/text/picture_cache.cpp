@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-namespace gridpanel {
+namespace gridpanel_detail {
 
 QImage PictureCache::AtPath(const QString& path) {
   if (path.isEmpty()) return {};
@@ -35,4 +35,4 @@ void PictureCache::Trim(const QString& keep) {
   }
 }
 
-}  // namespace gridpanel
+}  // namespace gridpanel_detail

@@ -1,4 +1,5 @@
 #pragma once
+// Internal to the component (not installed, not exported).
 // Decoded pictures of the text-base folder, kept per file until the file changes. A
 // grid repaints every cell on each paint (a hover repaints), and a grid of picture
 // cells names the same few files thousands of times: each file is looked at once a
@@ -9,7 +10,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace gridpanel {
+namespace gridpanel_detail {
 
 class PictureCache {
  public:
@@ -48,4 +49,4 @@ class PictureCache {
   std::uint64_t pass_ = 1;
 };
 
-}  // namespace gridpanel
+}  // namespace gridpanel_detail
