@@ -6,7 +6,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "common/json_guard.h"
 #include "gridpanel/layout/layout_file.h"
+#include "gridpanel/markup/text32.h"
 
 using namespace gridpanel;
 using nlohmann::ordered_json;
@@ -367,6 +369,94 @@ TEST(LayoutFile, FullestFileTheWriterMakesIsOneTheReaderTakes) {
   // The limit is that file's size with little room to spare, so nothing much larger
   // is parsed.
   EXPECT_GE(fullest, kMaxLayoutFileBytes - kMaxLayoutFileBytes / 100) << fullest;
+}
+
+}  // namespace
+
+namespace {
+
+// Strings are cut while they are read. Whatever stands after the kept head, the
+// reader keeps what it would keep of the whole string, and refuses, at the same line
+// and column, what the parser refuses in it.
+TEST(LayoutFile, LongStringsAreCutAsTheyAreReadWithTheSameResult) {
+  const std::string base = LayoutText(SampleGrid());
+  const size_t strAt = base.find("\"str\": \"\"", base.find("\"col2\""));
+  const auto withStr = [&](const std::string& raw) {
+    std::string t = base;
+    t.replace(strAt, 9, "\"str\": \"" + raw + "\"");
+    return t;
+  };
+  const auto times = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::string x(1535, 'x'), pair = "\\ud83d\\ude00";
+  const std::string raws[] = {
+      times("\\u0001", 300),                          // escapes beyond any width
+      "a" + times(pair, 600),                         // four-byte characters as pairs
+      x + pair + std::string(5000, 'y'),              // a pair across the cut
+      x + "\\ud83d" + std::string(50, 'y'),           // a high half at the cut, then no low half
+      std::string(3000, 'x') + "\\ude00",             // a low half alone after the cut
+      std::string(3000, 'x') + "\\ud83d",             // a high half, then the string's end
+      std::string(3000, 'x') + "\\q",                 // no such escape
+      std::string(3000, 'x') + "\\u12g4",             // no hex digit
+      std::string(3000, 'x') + "\xff",                // no UTF-8
+      std::string(3000, 'x') + "\xe0\x80\x80",        // an overlong sequence
+      std::string(3000, 'x') + "\x01",                // a control character unescaped
+      std::string(3000, 'x') + "\\\"\\\\\\/\\b\\f\\n\\r\\t" + "中" + pair,  // every escape, fine
+  };
+  for (const std::string& raw : raws) {
+    const std::string text = withStr(raw);
+    std::string expectedError;
+    QString expectedStr;
+    try {
+      const ordered_json j = ordered_json::parse(text);
+      const std::string whole = j["KXGridPanelComponent1"]["row0"]["col2"][0]["str"].get<std::string>();
+      expectedStr = QString::fromStdString(std::string(Utf8Head(whole, kStrBytes)));
+    } catch (const nlohmann::json::parse_error& e) {
+      try {
+        common::ThrowJsonSyntaxError(text, e.byte, e);
+      } catch (const common::JsonSyntaxError& s) {
+        expectedError = s.Detail();
+      }
+    }
+    GridModel read;
+    try {
+      ASSERT_TRUE(ReadLayoutText(text, read));
+      EXPECT_TRUE(expectedError.empty()) << raw.substr(raw.size() - 20);
+      EXPECT_EQ(read.cells.At(0, 2).str, expectedStr) << raw.substr(0, 20);
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(expectedError.empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find(expectedError), std::string::npos) << e.what() << " / " << expectedError;
+    }
+  }
+
+  // Long keys that differ only after the cut stay apart: the row after two of them is
+  // the third row from "row0".
+  GridModel four = SampleGrid();
+  four.s.RowCount = 4;
+  four.NewCellArray();
+  four.SetupGeometry(4, 3);
+  four.cells.At(1, 1).str = "第二行";
+  ordered_json j = ordered_json::parse(LayoutText(four));
+  ordered_json& g = j["KXGridPanelComponent1"];
+  ordered_json rows = ordered_json::object();
+  for (auto& [k, v] : g.items())
+    if (k.rfind("row", 0) == 0) rows[k] = v;
+  for (const auto& [k, v] : rows.items()) g.erase(k);
+  g["row0"] = rows["row0"];
+  g[std::string(3000, 'k') + "1"] = rows["row0"];
+  g[std::string(3000, 'k') + "2"] = rows["row0"];
+  g["row1"] = rows["row1"];
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+  EXPECT_EQ(read.cells.At(3, 1).str, "第二行");
+
+  // A number of thousands of digits is refused, not held.
+  std::string digits = LayoutText(SampleGrid());
+  digits.replace(digits.find("\"FGap\": ") + 8, 1, "5" + std::string(5000, '0'));
+  EXPECT_THROW(ReadLayoutText(digits, read), std::runtime_error);
 }
 
 }  // namespace
