@@ -2,7 +2,8 @@
 // that used to freeze it. Each figure is the median of several runs of: read the
 // file, lay the grid out and repaint it (the setup a paint event runs).
 //
-//   bench_gridpanel_layout [--runs=N]       hostile layout files and templates
+//   bench_gridpanel_layout [--runs=N]       picture-cell repaints, hostile layout files and
+//                                           templates
 //   bench_gridpanel_layout save FOLDER [full|worst]  one save of a 500 x 500 grid, for
 //                                              /usr/bin/time -v; full: every cell a 255-byte
 //                                              text of <C2> tags; worst: every text of every
