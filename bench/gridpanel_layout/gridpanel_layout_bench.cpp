@@ -110,7 +110,7 @@ void LayoutFigure(const char* what, int runs, const std::string& text) {
 // A 500 x 500 grid whose every cell shows the picture file name ("p.png", a small
 // PNG, or one that is missing): the time of one repaint once it is set up, which a
 // hover asks for too.
-void PictureGridFigure(const char* what, int runs, bool withFile) {
+void PictureGridFigure(const char* what, int runs, bool withFile, bool ownNames = false) {
   QTemporaryDir dir;
   if (withFile) {
     QImage pic(12, 12, QImage::Format_RGB32);
@@ -126,7 +126,7 @@ void PictureGridFigure(const char* what, int runs, bool withFile) {
     for (int c = 1; c <= kMaxGridCount; ++c) {
       TCell& cell = f.grid->Model().cells.At(r, c);
       cell.DispType = kDispImage;
-      cell.str = QStringLiteral("p.png");
+      cell.str = ownNames ? QStringLiteral("p%1_%2.png").arg(r).arg(c) : QStringLiteral("p.png");
     }
   f.grid->repaint();
   const std::string label = std::string(what) + (withFile ? " (" + std::to_string(QFileInfo(dir.filePath("p.png")).size()) + "-byte PNG)" : "");
@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
 
   PictureGridFigure("repaint 500 x 500 picture cells", runs, true);
   PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
+  PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
 
   for (const int n : {20000, 100000, 320000}) {
     const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";

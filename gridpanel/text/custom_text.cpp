@@ -184,13 +184,17 @@ QImage TCustomText::LoadPicture(const QString& name) const {
 }
 
 void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
-  // A grid of missing pictures names the same few files in every cell: each name is
-  // fitted and drawn once a drawing, into a label that every such cell then copies.
+  // A grid of missing pictures names the same few files in every cell, or shows the
+  // same few fitted heads of many names: each name is fitted once a drawing, and each
+  // fitted text drawn once, into a label that every such cell then copies.
   const QString key = QString::number(width) + QLatin1Char('|') + name;
-  auto it = missingLabels_.constFind(key);
+  auto fit = fittedNames_.constFind(key);
+  const QFont f = CanvasFont(defaultSize_, 0);
+  if (fit == fittedNames_.constEnd())
+    fit = fittedNames_.insert(key, FitTextToWidth(f, "[" + FileNameOnly(name) + "]", width));
+  const QString& shown = *fit;
+  auto it = missingLabels_.constFind(shown);
   if (it == missingLabels_.constEnd()) {
-    const QFont f = CanvasFont(defaultSize_, 0);
-    const QString shown = FitTextToWidth(f, "[" + FileNameOnly(name) + "]", width);
     const int h = TextHeight(f, kGuo);
     // Room above and below for the shifts of marked-up text; what reaches beyond is cut.
     QImage label(std::clamp(MeasureMarkedText(f, shown) + 2 * kLabelMargin, 1, 4096), 3 * h,
@@ -202,7 +206,7 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
       lp.setPen(Qt::black);
       DrawMarkedText(lp, kLabelMargin, shown, h);
     }
-    it = missingLabels_.insert(key, label);
+    it = missingLabels_.insert(shown, label);
   }
   const int h = it->height() / 3;
   p.drawImage(x - kLabelMargin, y - h, *it);
@@ -215,6 +219,7 @@ void TCustomText::PaintBackground() {
   // Every drawing starts here: the picture files are looked at again from now on.
   pictures_->NewPass();
   missingLabels_.clear();
+  fittedNames_.clear();
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
     if (const QImage back = LoadPicture(name); !back.isNull()) {
@@ -541,6 +546,7 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
 void TCustomText::RenderLines(int startY) {
   pictures_->NewPass();
   missingLabels_.clear();
+  fittedNames_.clear();
   QPainter p(&bitmap_);
   int y = startY;
   size_t table = 0;

@@ -148,6 +148,7 @@ class TCustomText : public QWidget {
   int contentHeight_ = 0;
   int hovered_ = -1;
   std::unique_ptr<gridpanel_detail::PictureCache> pictures_;
+  mutable QHash<QString, QString> fittedNames_;
   mutable QHash<QString, QImage> missingLabels_;
 };
 
