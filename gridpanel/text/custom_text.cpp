@@ -63,6 +63,9 @@ QString FileNameOnly(const QString& name) { return QFileInfo(name).fileName(); }
 
 // Room left and right of a missing picture's label for glyphs that reach past their advance.
 constexpr int kLabelMargin = 4;
+// Fitted names of missing pictures kept at most (the font they are fitted in is the
+// control's, which does not change).
+constexpr qsizetype kMaxFittedNames = 1 << 19;
 
 }  // namespace
 
@@ -180,7 +183,8 @@ void TCustomText::Refresh() {
 }
 
 QImage TCustomText::LoadPicture(const QString& name) const {
-  return pictures_->Get(name, [this](const QString& n) { return FileInBase(TextBaseDir(), n); });
+  return pictures_->Get(
+      name, [this] { return TextBaseDir(); }, [](const QString& n, const QString& base) { return FileInBase(base, n); });
 }
 
 void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
@@ -189,12 +193,14 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
   // fitted text drawn once, into a label that every such cell then copies.
   const QString key = QString::number(width) + QLatin1Char('|') + name;
   auto fit = fittedNames_.constFind(key);
-  const QFont f = CanvasFont(defaultSize_, 0);
-  if (fit == fittedNames_.constEnd())
-    fit = fittedNames_.insert(key, FitTextToWidth(f, "[" + FileNameOnly(name) + "]", width));
+  if (fit == fittedNames_.constEnd()) {
+    if (fittedNames_.size() >= kMaxFittedNames) fittedNames_.clear();
+    fit = fittedNames_.insert(key, FitTextToWidth(CanvasFont(defaultSize_, 0), "[" + FileNameOnly(name) + "]", width));
+  }
   const QString& shown = *fit;
   auto it = missingLabels_.constFind(shown);
   if (it == missingLabels_.constEnd()) {
+    const QFont f = CanvasFont(defaultSize_, 0);
     const int h = TextHeight(f, kGuo);
     // Room above and below for the shifts of marked-up text; what reaches beyond is cut.
     QImage label(std::clamp(MeasureMarkedText(f, shown) + 2 * kLabelMargin, 1, 4096), 3 * h,
@@ -219,7 +225,6 @@ void TCustomText::PaintBackground() {
   // Every drawing starts here: the picture files are looked at again from now on.
   pictures_->NewPass();
   missingLabels_.clear();
-  fittedNames_.clear();
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
     if (const QImage back = LoadPicture(name); !back.isNull()) {
@@ -546,7 +551,6 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
 void TCustomText::RenderLines(int startY) {
   pictures_->NewPass();
   missingLabels_.clear();
-  fittedNames_.clear();
   QPainter p(&bitmap_);
   int y = startY;
   size_t table = 0;

@@ -5,19 +5,45 @@
 
 namespace gridpanel_detail {
 
+QDateTime PictureCache::FolderTime(const QString& folder) {
+  auto it = folderTimes_.constFind(folder);
+  if (it == folderTimes_.constEnd()) {
+    const QFileInfo info(folder);
+    it = folderTimes_.insert(folder, info.isDir() ? info.lastModified() : QDateTime());
+  }
+  return *it;
+}
+
 QImage PictureCache::AtPath(const QString& path) {
   if (path.isEmpty()) return {};
+  const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+  if (const auto m = missing_.constFind(path); m != missing_.constEnd()) {
+    const QDateTime folderTime = FolderTime(folder);
+    if (folderTime.isValid() && folderTime == *m) return {};
+    missing_.erase(m);
+  }
   Entry& e = files_[path];
   if (e.seen == pass_) return e.picture;
   e.seen = pass_;
   const QFileInfo info(path);
-  const bool exists = info.isFile();
-  const qint64 size = exists ? info.size() : -1;
-  const QDateTime modified = exists ? info.lastModified() : QDateTime();
+  if (!info.isFile()) {
+    // Remembered by its folder's time instead, which a file that appears changes.
+    files_.remove(path);
+    // A folder changed within the last seconds may change again within the same
+    // time stamp: such a miss is looked for again.
+    const QDateTime folderTime = FolderTime(folder);
+    if (folderTime.isValid() && folderTime.secsTo(QDateTime::currentDateTime()) > 2) {
+      if (missing_.size() >= kMaxNames) missing_.clear();
+      missing_.insert(path, folderTime);
+    }
+    return {};
+  }
+  const qint64 size = info.size();
+  const QDateTime modified = info.lastModified();
   if (size == e.size && modified == e.modified) return e.picture;
   e.size = size;
   e.modified = modified;
-  e.picture = exists ? QImage(path) : QImage();
+  e.picture = QImage(path);
   Trim(path);
   return e.picture;
 }
