@@ -2,15 +2,20 @@
 // that used to freeze it. Each figure is the median of several runs of: read the
 // file, lay the grid out and repaint it (the setup a paint event runs).
 //
-//   bench_gridpanel_layout [--runs=N]       hostile layout files and templates
-//   bench_gridpanel_layout save FOLDER [full]  one save of a 500 x 500 grid, for /usr/bin/time -v;
-//                                              full: every cell a 255-byte text of <C2> tags
+//   bench_gridpanel_layout [--runs=N]       picture-cell repaints, hostile layout files and
+//                                           templates
+//   bench_gridpanel_layout save FOLDER [full|worst]  one save of a 500 x 500 grid, for
+//                                              /usr/bin/time -v; full: every cell a 255-byte
+//                                              text of <C2> tags; worst: every text of every
+//                                              cell at its width in control bytes, the
+//                                              fullest file the writer makes
 //   bench_gridpanel_layout read FOLDER         one read, layout and repaint of that file, then
 //                                              one more repaint; with READER_ONLY set, the
 //                                              reader alone
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -102,15 +107,53 @@ void LayoutFigure(const char* what, int runs, const std::string& text) {
   if (!read) std::printf("  (the file was not read)\n");
 }
 
-int SaveLargest(const QString& folder, bool full) {
+// A 500 x 500 grid whose every cell shows the picture file name ("p.png", a small
+// PNG, or one that is missing): the time of one repaint once it is set up, which a
+// hover asks for too.
+void PictureGridFigure(const char* what, int runs, bool withFile, bool ownNames = false) {
+  QTemporaryDir dir;
+  if (withFile) {
+    QImage pic(12, 12, QImage::Format_RGB32);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) pic.setPixel(x, y, qRgb(x * 20, y * 20, (x + y) * 10));
+    if (!pic.save(dir.filePath("p.png"))) std::abort();
+  }
+  Form f(dir.path());
+  f.grid->SetRowCount(kMaxGridCount);
+  f.grid->SetColCount(kMaxGridCount);
+  f.Show();
+  for (int r = 0; r < kMaxGridCount; ++r)
+    for (int c = 1; c <= kMaxGridCount; ++c) {
+      TCell& cell = f.grid->Model().cells.At(r, c);
+      cell.DispType = kDispImage;
+      cell.str = ownNames ? QStringLiteral("p%1_%2.png").arg(r).arg(c) : QStringLiteral("p.png");
+    }
+  f.grid->repaint();
+  const std::string label = std::string(what) + (withFile ? " (" + std::to_string(QFileInfo(dir.filePath("p.png")).size()) + "-byte PNG)" : "");
+  Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
+}
+
+int SaveLargest(const QString& folder, const QString& mode) {
   Form f(folder);
   f.grid->SetRowCount(kMaxGridCount);
   f.grid->SetColCount(kMaxGridCount);
   f.Show();
-  if (full)
+  if (mode == "full")
     for (int r = 0; r < kMaxGridCount; ++r)
       for (int c = 1; c <= kMaxGridCount; ++c)
         f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
+  if (mode == "worst") {
+    // Every text at its width in control bytes, each written as \u00XX.
+    const QString control(int(kStrBytes), QChar(0x01));
+    for (int r = 0; r < kMaxGridCount; ++r)
+      for (int c = 0; c <= kMaxGridCount; ++c) {
+        TCell& cell = f.grid->Model().cells.At(r, c);
+        cell.str = control;
+        cell.FontName = control.left(int(kFontNameBytes));
+        cell.ComponentType = control.left(int(kComponentTypeBytes));
+        cell.ComponentName = control.left(int(kComponentNameBytes));
+      }
+  }
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
   const double ms = benchfig::Millis([&] { f.grid->SaveLayout(); });
   std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
@@ -131,8 +174,11 @@ int ReadLargest(const QString& folder) {
   });
   const double again = benchfig::Millis([&] { f->grid->repaint(); });
   const TCell* last = f->grid->Model().cells.Find(kMaxGridCount - 1, kMaxGridCount);
-  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\"; repaint %.0f ms\n", ms,
-              f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)", again);
+  const TCell* first = f->grid->Model().cells.Find(0, 1);
+  std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\", first cell %lld bytes; "
+              "repaint %.0f ms\n",
+              ms, f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)",
+              first ? static_cast<long long>(first->str.toUtf8().size()) : -1LL, again);
   return 0;
 }
 
@@ -141,11 +187,15 @@ int ReadLargest(const QString& folder) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 && args[3] == "full");
+  if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 ? args[3] : QString());
   if (args.size() >= 3 && args[1] == "read") return ReadLargest(args[2]);
   int runs = 3;
   for (const QString& a : args)
     if (a.startsWith("--runs=")) runs = std::max(1, a.mid(7).toInt());
+
+  PictureGridFigure("repaint 500 x 500 picture cells", runs, true);
+  PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
+  PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
 
   for (const int n : {20000, 100000, 320000}) {
     const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";

@@ -22,7 +22,7 @@
 #include <algorithm>
 
 #include "prompt/prompt.h"
-#include "prompt/slot_guard.h"
+#include "gridpanel/text/event_guard.h"
 #include "gridpanel/grid/grid_panel.h"
 #include "gridpanel/markup/text32.h"
 #include "gridpanel/text/custom_text.h"
@@ -242,9 +242,9 @@ void TKXCellProper::Build() {
   status->addWidget(StatusText, 1);
   root->addWidget(status);
 
-  auto guard = [](auto f) { return [f] { Guarded(f); }; };
+  auto guard = [](auto f) { return [f] { GuardedSlot(f); }; };
   connect(StringGrid1, &QTableWidget::cellClicked, this,
-          [this](int r, int c) { Guarded([&] { StringGrid1Click(r, c); }); });
+          [this](int r, int c) { GuardedSlot([&] { StringGrid1Click(r, c); }); });
   connect(Button2, &QPushButton::clicked, this, guard([this] { Button2Click(); }));
   connect(BtnOk, &QPushButton::clicked, this, guard([this] { BtnOkClick(); }));
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,6 @@
 #include "gridpanel/dialog/component_editor.h"
 
-#include "prompt/slot_guard.h"
+#include "gridpanel/text/event_guard.h"
 #include "gridpanel/dialog/cell_proper.h"
 
 namespace gridpanel {
@@ -13,7 +13,7 @@ void TKXGridPanelComponentEditor::ExecuteVerb(int index, TKXGridPanelComponent& 
                                               const std::function<void()>& modified) {
   if (index != 0) return;
   bool accepted = false;
-  Guarded([&] { accepted = DesignCellDialog(grid); });
+  GuardedSlot([&] { accepted = DesignCellDialog(grid); });
   if (accepted && modified) modified();
 }
 

@@ -19,7 +19,7 @@
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
-#include "prompt/slot_guard.h"
+#include "gridpanel/text/event_guard.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
@@ -320,11 +320,7 @@ void TKXGridPanelComponent::DrawCells() {
                             (cell.Height ? cell.Height : s.RowHeight) - 2 * pad),
                       pic);
         } else {
-          const QFont f = CanvasFont(DefaultFontSize(), 0);
-          p.setFont(f);
-          p.setPen(Qt::black);
-          DrawMarkedText(p, x + 3, FitTextToWidth(f, "[" + QFileInfo(cell.str).fileName() + "]", s.ColWidth),
-                         cell.y + 1);
+          DrawMissingPicture(p, x + 3, cell.y + 1, cell.str, s.ColWidth);
         }
         continue;
       }
@@ -591,7 +587,7 @@ void TKXGridPanelComponent::BuildPopupMenu() {
     }
     QAction* a = menu_->addAction(QString::fromUtf8(item.caption));
     const int tag = item.tag;
-    connect(a, &QAction::triggered, this, [this, tag] { Guarded([&] { PopupMenuClick(tag); }); });
+    connect(a, &QAction::triggered, this, [this, tag] { GuardedSlot([&] { PopupMenuClick(tag); }); });
     if (tag == 1) {
       pasteAction_ = a;
       a->setEnabled(false);

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <istream>
+#include <streambuf>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,9 +32,17 @@ constexpr long long kMaxPixels = 1'000'000;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
+// The grid's member in the file: its component name, held to the name's width when
+// written and when looked up.
+std::string GridKey(const GridModel& grid) {
+  return std::string(Utf8Head(Utf8(grid.componentName), kComponentNameBytes));
+}
+
 // The cell keys in the order they are written and read, with the field each fills.
-// Texts are held to the cell's byte widths: a longer one could only come from a file
-// edited by hand, and would make every repaint walk all of it.
+// Texts are held to the cell's byte widths, when written as when read: so what is
+// written reads back as it stands, and the largest file the writer makes bounds what
+// the reader accepts. A longer text in a file was edited in by hand, and would make
+// every repaint walk all of it.
 struct CellKey {
   const char* name;
   std::variant<int TCell::*, Colour TCell::*, bool TCell::*, QString TCell::*> field;
@@ -45,7 +56,8 @@ const CellKey kCellKeys[] = {
     {"str", &TCell::str, 0, 0, kStrBytes}, {"Color", &TCell::Color, 0, 0xFFFFFFFFLL}, {"Align", &TCell::Align},
     {"FontName", &TCell::FontName, 0, 0, kFontNameBytes}, {"FontSize", &TCell::FontSize},
     {"FontStyle", &TCell::FontStyle}, {"FontColor", &TCell::FontColor, 0, 0xFFFFFFFFLL},
-    {"ComponentType", &TCell::ComponentType}, {"ComponentName", &TCell::ComponentName},
+    {"ComponentType", &TCell::ComponentType, 0, 0, kComponentTypeBytes},
+    {"ComponentName", &TCell::ComponentName, 0, 0, kComponentNameBytes},
     {"Visible", &TCell::Visible}, {"DrawTop", &TCell::DrawTop}, {"DrawLeft", &TCell::DrawLeft},
     {"DrawBottom", &TCell::DrawBottom}, {"DrawRight", &TCell::DrawRight}, {"LineStyle", &TCell::LineStyle},
     {"TopLineStyle", &TCell::TopLineStyle}, {"LeftLineStyle", &TCell::LeftLineStyle},
@@ -91,9 +103,9 @@ class LayoutWriter {
     Key(key);
     buf_ += v ? "true" : "false";
   }
-  void Text(std::string_view key, const QString& v) {
+  void Text(std::string_view key, const QString& v, size_t maxBytes) {
     Key(key);
-    Quoted(Utf8(v));
+    Quoted(Utf8Head(Utf8(v), maxBytes));
   }
   void Finish() { spill_(buf_); }
 
@@ -133,7 +145,7 @@ void WriteCell(LayoutWriter& w, const TCell& c) {
         [&](auto member) {
           using Field = std::remove_cv_t<std::remove_reference_t<decltype(c.*member)>>;
           if constexpr (std::is_same_v<Field, bool>) w.Flag(key.name, c.*member);
-          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member);
+          else if constexpr (std::is_same_v<Field, QString>) w.Text(key.name, c.*member, key.maxBytes);
           else w.Number(key.name, c.*member);
         },
         key.field);
@@ -143,11 +155,11 @@ void WriteCell(LayoutWriter& w, const TCell& c) {
 void WriteLayout(LayoutWriter& w, const GridModel& grid) {
   const GridSettings& s = grid.s;
   w.Open('{');
-  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName));
-  w.Text("Version", QString::fromLatin1(kLayoutVersion));
-  w.Key(Utf8(grid.componentName));
+  w.Text("ConfigName", QString::fromLatin1(kLayoutConfigName), std::string::npos);
+  w.Text("Version", QString::fromLatin1(kLayoutVersion), std::string::npos);
+  w.Key(GridKey(grid));
   w.Open('{');
-  w.Text("ComponentName", grid.componentName);
+  w.Text("ComponentName", grid.componentName, kComponentNameBytes);
   w.Number("FRowcount", s.RowCount);
   w.Number("FColcount", s.ColCount);
   w.Number("FCellLineColor", s.CellLineColor);
@@ -162,7 +174,7 @@ void WriteLayout(LayoutWriter& w, const GridModel& grid) {
   w.Flag("FBorder", s.Border);
   w.Number("FEditFontFocusColor", s.EditFontFocusColor);
   w.Number("FEditFocusColor", s.EditFocusColor);
-  w.Text("FBackImageFile", s.BackImageFile);
+  w.Text("FBackImageFile", s.BackImageFile, kStrBytes);
   w.Flag("FShowBackImage", s.ShowBackImage);
   w.Flag("FRunEdit", s.RunEdit);
   const TCell blank;
@@ -234,7 +246,7 @@ bool Bool(const ordered_json& obj, const char* key) {
 QString Str(const ordered_json& obj, const char* key) {
   const ordered_json& v = Member(obj, key);
   if (!v.is_string()) WrongType(key);
-  return TextOf(v, std::string::npos);
+  return TextOf(v, kStrBytes);
 }
 
 int CellKeyIndex(const std::string& key) {
@@ -318,6 +330,203 @@ constexpr size_t kMaxGridMembers = 1'000'000;
 // up to the array's size.
 constexpr size_t kMaxCellReads = static_cast<size_t>(kMaxGridCount + 1) * (kMaxGridCount + 1);
 
+// The layout text as the parser reads it, with every string cut while it is read: a
+// string's first kKeptStringBytes bytes pass, whole characters and escapes, and of
+// the rest only a hash is passed on ("#" and 16 hex digits), so that long keys stay
+// apart. The rest is still checked as the parser would check it; what the parser
+// would refuse is passed on, for the parser to refuse. No text the reader keeps is
+// longer than 255 bytes, which no more than 6 x 255 bytes of escapes make, so nothing
+// kept changes, and a text of hundreds of megabytes costs no memory. Numbers longer
+// than kMaxNumberChars are refused.
+class CutStrings : public std::streambuf {
+ public:
+  static constexpr size_t kKeptStringBytes = 6 * 256;
+  static constexpr size_t kMaxNumberChars = 1024;
+
+  explicit CutStrings(std::streambuf& in) : in_(in) {}
+
+  // Where the parser's position (bytes it was given) lies in the text itself.
+  size_t SourcePosition(size_t position) const {
+    auto it = std::upper_bound(shifts_.begin(), shifts_.end(), position,
+                               [](size_t p, const Shift& s) { return p < s.from; });
+    if (it == shifts_.begin()) return position;
+    --it;
+    return static_cast<size_t>(static_cast<long long>(position) + it->by);
+  }
+
+ protected:
+  int_type underflow() override {
+    out_.clear();
+    while (out_.empty()) {
+      const std::streamsize n = in_.sgetn(block_, sizeof block_);
+      if (n <= 0) return traits_type::eof();
+      for (std::streamsize i = 0; i < n; ++i) Take(static_cast<unsigned char>(block_[i]));
+    }
+    setg(out_.data(), out_.data(), out_.data() + out_.size());
+    return traits_type::to_int_type(out_[0]);
+  }
+
+ private:
+  // Where a character stands in its string: between characters, after "\", in the
+  // hex digits of "\u", in the continuation bytes of a UTF-8 sequence.
+  enum class Unit { Between, Escape, Hex, Utf8 };
+  struct Shift {
+    size_t from;  // parser positions from here on
+    long long by;  // lie this much further on in the text
+  };
+
+  void Put(char c) {
+    out_.push_back(c);
+    ++given_;
+  }
+
+  void Take(unsigned char b) {
+    ++source_;
+    if (!inString_) {
+      if (b == '"') {
+        inString_ = true;
+        kept_ = 0;
+        skipping_ = passing_ = false;
+        unit_ = Unit::Between;
+        high_ = false;
+        hash_ = kFnvOffset;
+        numberRun_ = 0;
+      } else if ((b >= '0' && b <= '9') || b == '-' || b == '+' || b == '.' || b == 'e' || b == 'E') {
+        if (++numberRun_ > kMaxNumberChars) throw std::runtime_error("布局文件中的数值过长，已拒绝读取");
+      } else {
+        numberRun_ = 0;
+      }
+      Put(static_cast<char>(b));
+      return;
+    }
+    if (!skipping_) {
+      const bool ends = b == '"' && unit_ == Unit::Between;
+      if (!ends) Track(b);
+      Put(static_cast<char>(b));
+      if (ends) {
+        inString_ = false;
+        return;
+      }
+      // Past the kept bytes, at a character's end (a high surrogate waits for its pair):
+      // the rest is only checked.
+      if (!passing_ && ++kept_ >= kKeptStringBytes && unit_ == Unit::Between && !high_) {
+        skipping_ = true;
+        pending_.clear();
+      }
+      return;
+    }
+    if (b == '"' && unit_ == Unit::Between && !high_) {
+      // The string's end: the hash of what was left out, then the quote.
+      static constexpr char kHex[] = "0123456789abcdef";
+      Put('#');
+      for (int shift = 60; shift >= 0; shift -= 4) Put(kHex[(hash_ >> shift) & 0xF]);
+      Put('"');
+      shifts_.push_back({given_, static_cast<long long>(source_) - static_cast<long long>(given_)});
+      inString_ = false;
+      skipping_ = false;
+      return;
+    }
+    pending_.push_back(static_cast<char>(b));
+    if (!Track(b)) {
+      // The parser would refuse this: it gets the kept bytes, then this unit (with the
+      // high half before it), and stops there.
+      shifts_.push_back({given_, static_cast<long long>(source_ - pending_.size()) - static_cast<long long>(given_)});
+      for (char c : pending_) Put(c);
+      skipping_ = false;
+      passing_ = true;
+      return;
+    }
+    hash_ = (hash_ ^ b) * kFnvPrime;
+    if (unit_ == Unit::Between && !high_) pending_.clear();
+  }
+
+  // Follows one byte of a string's content; false when the parser would refuse it.
+  bool Track(unsigned char b) {
+    switch (unit_) {
+      case Unit::Between:
+        if (b == '\\') {
+          unit_ = Unit::Escape;
+          return true;
+        }
+        if (high_) return false;  // a high surrogate must be followed by its low half
+        if (b < 0x20 || b == '"') return false;
+        if (b < 0x80) return true;
+        if (b >= 0xC2 && b <= 0xDF) return StartUtf8(1, 0x80, 0xBF);
+        if (b == 0xE0) return StartUtf8(2, 0xA0, 0xBF);
+        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return StartUtf8(2, 0x80, 0xBF);
+        if (b == 0xED) return StartUtf8(2, 0x80, 0x9F);
+        if (b == 0xF0) return StartUtf8(3, 0x90, 0xBF);
+        if (b >= 0xF1 && b <= 0xF3) return StartUtf8(3, 0x80, 0xBF);
+        if (b == 0xF4) return StartUtf8(3, 0x80, 0x8F);
+        return false;
+      case Unit::Utf8:
+        if (b < lo_ || b > hi_) return false;
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (--need_ == 0) unit_ = Unit::Between;
+        return true;
+      case Unit::Escape:
+        if (b == 'u') {
+          unit_ = Unit::Hex;
+          need_ = 4;
+          code_ = 0;
+          return true;
+        }
+        if (high_) return false;
+        unit_ = Unit::Between;
+        return b == '"' || b == '\\' || b == '/' || b == 'b' || b == 'f' || b == 'n' || b == 'r' || b == 't';
+      case Unit::Hex: {
+        int digit = -1;
+        if (b >= '0' && b <= '9') digit = b - '0';
+        else if (b >= 'a' && b <= 'f') digit = b - 'a' + 10;
+        else if (b >= 'A' && b <= 'F') digit = b - 'A' + 10;
+        if (digit < 0) return false;
+        code_ = code_ * 16 + static_cast<unsigned>(digit);
+        if (--need_ > 0) return true;
+        unit_ = Unit::Between;
+        const bool low = code_ >= 0xDC00 && code_ <= 0xDFFF;
+        if (high_ != low) return false;  // a low half alone, or a high half without one
+        high_ = code_ >= 0xD800 && code_ <= 0xDBFF;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool StartUtf8(int need, unsigned char lo, unsigned char hi) {
+    unit_ = Unit::Utf8;
+    need_ = need;
+    lo_ = lo;
+    hi_ = hi;
+    return true;
+  }
+
+  static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
+
+  std::streambuf& in_;
+  char block_[1 << 16];
+  std::string out_;
+  size_t source_ = 0;  // bytes of the text taken
+  size_t given_ = 0;   // bytes given to the parser
+  std::vector<Shift> shifts_;
+  bool inString_ = false, skipping_ = false, passing_ = false, high_ = false;
+  size_t kept_ = 0, numberRun_ = 0;
+  Unit unit_ = Unit::Between;
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
+  unsigned code_ = 0;
+  std::string pending_;
+  std::uint64_t hash_ = kFnvOffset;
+};
+
+// A text in memory as a stream buffer, for CutStrings.
+class ViewBuffer : public std::streambuf {
+ public:
+  explicit ViewBuffer(std::string_view text) {
+    char* p = const_cast<char*>(text.data());
+    setg(p, p, p + text.size());
+  }
+};
+
 // Reads a layout text into an ordered document of only what the reader looks at: the
 // root's "ConfigName", "Version" and this grid's object; in it the settings, and the
 // rows from "row0" on as far as a grid can reach; in a row the columns a grid can
@@ -346,7 +555,10 @@ class LayoutSax {
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
   bool key(std::string& k);
+  // The stream the parser reads, whose positions are mapped back to the text's.
+  void ReadingFrom(const CutStrings& cut) { cut_ = &cut; }
   bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    if (cut_) position = cut_->SourcePosition(position);
     if (!text_.empty() || path_.isEmpty()) common::ThrowJsonSyntaxError(text_, position, ex);
     // Read from the file: its head up to the fault gives the line and column.
     QFile f(path_);
@@ -372,6 +584,7 @@ class LayoutSax {
   }
 
   common::OrderedJsonBuilder dom_;
+  const CutStrings* cut_ = nullptr;
   std::vector<CellRead>& cells_;
   std::string componentName_;
   std::string_view text_;
@@ -385,12 +598,27 @@ class LayoutSax {
   int field_ = -1;
 };
 
+// Keys whose place counts are kept up to a million in a grid object: a long one is
+// kept as its head and a hash of the whole, so many long keys cost little memory and
+// still stand apart.
+std::string KeptKey(const std::string& k) {
+  constexpr size_t kWhole = 64, kHead = 40;
+  if (k.size() <= kWhole) return k;
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : k) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string kept = k.substr(0, kHead) + '#';
+  for (int shift = 60; shift >= 0; shift -= 4) kept += kHex[(h >> shift) & 0xF];
+  return kept;
+}
+
 bool LayoutSax::key(std::string& k) {
   if (skipFrom_) return true;
   if (cell_) {
     field_ = CellKeyIndex(k);
     return true;
   }
+  if (depth_ == kGrid || depth_ == kRow) k = KeptKey(k);
   switch (depth_) {
     case kRoot: {
       const bool mine = k == componentName_;
@@ -496,7 +724,7 @@ bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, Gr
   const auto version = root.find("Version");
   const long long v =
       version != root.end() && version->is_string() ? LayoutVersionNumber(version->get<std::string>()) : 0;
-  const auto member = root.find(Utf8(grid.componentName));
+  const auto member = root.find(GridKey(grid));
   if (member == root.end() || !member->is_object()) return false;
   const ordered_json& g = *member;
 
@@ -550,7 +778,7 @@ bool ReadLayoutWith(GridModel& grid, std::string_view text, const QString& path,
   ordered_json root;
   std::vector<CellRead> cells;
   try {
-    LayoutSax sax(root, cells, Utf8(grid.componentName), text, path);
+    LayoutSax sax(root, cells, GridKey(grid), text, path);
     parse(sax);
   } catch (const common::JsonSyntaxError& e) {
     throw std::runtime_error("布局文件不是有效的 JSON，" + e.Detail());
@@ -588,6 +816,16 @@ QByteArray LayoutJson(const GridModel& grid) {
   return text;
 }
 
+qint64 LayoutJsonSize(const GridModel& grid) {
+  qint64 bytes = 0;
+  LayoutWriter w([&](std::string& part) {
+    bytes += static_cast<qint64>(part.size());
+    part.clear();
+  });
+  WriteLayout(w, grid);
+  return bytes;
+}
+
 void WriteLayoutFile(const GridModel& grid, const QString& path) {
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly);
@@ -604,7 +842,11 @@ void WriteLayoutFile(const GridModel& grid, const QString& path) {
 
 bool ReadLayoutText(std::string_view text, GridModel& grid) {
   return ReadLayoutWith(grid, text, QString(), [&](LayoutSax& sax) {
-    ordered_json::sax_parse(text.begin(), text.end(), &sax);
+    ViewBuffer view(text);
+    CutStrings cut(view);
+    sax.ReadingFrom(cut);
+    std::istream in(&cut);
+    ordered_json::sax_parse(in, &sax);
   });
 }
 
@@ -613,7 +855,12 @@ bool ReadLayoutFromFile(const QString& path, GridModel& grid) {
   if (info.size() > kMaxLayoutFileBytes) throw std::runtime_error("布局文件过大");
   std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
   if (!in) throw std::runtime_error(("无法读取布局文件：" + path).toStdString());
-  return ReadLayoutWith(grid, {}, path, [&](LayoutSax& sax) { ordered_json::sax_parse(in, &sax); });
+  return ReadLayoutWith(grid, {}, path, [&](LayoutSax& sax) {
+    CutStrings cut(*in.rdbuf());
+    sax.ReadingFrom(cut);
+    std::istream cutIn(&cut);
+    ordered_json::sax_parse(cutIn, &sax);
+  });
 }
 
 }  // namespace gridpanel

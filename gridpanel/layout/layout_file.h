@@ -11,17 +11,21 @@ namespace gridpanel {
 
 inline constexpr char kLayoutConfigName[] = "KXGridPanelComponentConfig";
 inline constexpr char kLayoutVersion[] = "1.0.0.2";
-// Larger files are refused before they are parsed. The largest grid (500 rows of 501
-// cells with the hidden column) writes some 775 bytes a cell with empty texts; this
-// leaves over 2 KB a cell, room for a full text, font name and control names in each.
-inline constexpr qint64 kMaxLayoutFileBytes = 512LL * 1024 * 1024;
+// Larger files are refused before they are parsed. This is the fullest file the writer
+// makes, rounded up to whole MiB: the largest grid (500 rows of 501 cells with the
+// hidden column) with every text at its width and made of control characters, each
+// written as \u00XX, and every number at its widest (846,899,285 bytes).
+inline constexpr qint64 kMaxLayoutFileBytes = 808LL * 1024 * 1024;
 
 // "a.b.c.d" as a × 1000000 + b × 10000 + c × 100 + d; parts that are no whole
 // number and missing parts count as 0.
 long long LayoutVersionNumber(std::string_view version);
 
-// The file's text for this grid (2-space indent, UTF-8, no byte-order mark).
+// The file's text for this grid (2-space indent, UTF-8, no byte-order mark). Texts
+// are cut to the widths the reader keeps.
 QByteArray LayoutJson(const GridModel& grid);
+// Its size in bytes, without holding it.
+qint64 LayoutJsonSize(const GridModel& grid);
 // Writes the text atomically; a failure throws std::runtime_error with a message
 // for the user and leaves any earlier file as it was.
 void WriteLayoutFile(const GridModel& grid, const QString& path);

@@ -287,10 +287,10 @@ constexpr TagDef kTags[] = {
     {"</SUP>", 0, Inline::SupSubOff, 0},        {"</SUB>", 0, Inline::SupSubOff, 0},
     {"<#>", 0, Inline::Style, 1},               {"<!>", 0, Inline::Style, 4},
     {"<$>", 0, Inline::Style, 3},               {"<@>", 0, Inline::Style, 2},
-    {"</>", 0, Inline::StyleOff, 0},            {"<C1>", 0, Inline::Colour, 1},
-    {"<C2>", 0, Inline::Colour, 2},             {"<C3>", 0, Inline::Colour, 3},
-    {"<C4>", 0, Inline::Colour, 4},             {"<C5>", 0, Inline::Colour, 5},
-    {"</C>", 0, Inline::ColourOff, 0},
+    {"</>", 0, Inline::StyleOff, 0},            {"<C1>", 0, Inline::TextColour, 1},
+    {"<C2>", 0, Inline::TextColour, 2},             {"<C3>", 0, Inline::TextColour, 3},
+    {"<C4>", 0, Inline::TextColour, 4},             {"<C5>", 0, Inline::TextColour, 5},
+    {"</C>", 0, Inline::TextColourOff, 0},
 };
 
 // The tags' texts as code points, made once.
@@ -349,7 +349,7 @@ InlineToken NextInline(TextView text, size_t pos) {
   // A "<C" begins a four-character colour tag whatever follows; only "<C1>" to
   // "<C5>" (matched above) change the colour.
   if (text[pos] == U'<' && pos + 4 <= text.size() && AsciiUpper(text[pos + 1]) == U'C') {
-    tok.kind = Inline::Colour;
+    tok.kind = Inline::TextColour;
     tok.length = 4;
     tok.value = 0;
     return tok;

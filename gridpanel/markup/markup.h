@@ -42,6 +42,9 @@ struct TLineType {
 
 // Byte widths of the cell's short strings.
 inline constexpr size_t kStrBytes = 255, kCellLinkBytes = 200, kCellMarkBytes = 7, kFontNameBytes = 20;
+// Byte widths of the names of a control placed over a cell (its class and object
+// name) and of the grid's own name in the layout file.
+inline constexpr size_t kComponentTypeBytes = 64, kComponentNameBytes = 64;
 
 struct TCell {
   int x = 0, y = 0;
@@ -122,14 +125,14 @@ std::vector<int> AlignmentRow(TextView line);
 
 // Inline tags as the measuring and drawing walks meet them.
 enum class Inline {
-  Char, Style, StyleOff, Colour, ColourOff, LinkOn, LinkOff, Sup, Sub, SupSubOff,
+  Char, Style, StyleOff, TextColour, TextColourOff, LinkOn, LinkOff, Sup, Sub, SupSubOff,
   FontSize, FontSizeOff, FontName, FontNameOff, Hidden
 };
 struct InlineToken {
   Inline kind = Inline::Char;
   size_t length = 1;
   char32_t ch = 0;   // Char
-  int value = 0;     // Style (style code), Colour (code 1-5, 0 changes nothing), FontSize
+  int value = 0;     // Style (style code), TextColour (code 1-5, 0 changes nothing), FontSize
   QString name;      // FontName
 };
 InlineToken NextInline(TextView text, size_t pos);

@@ -40,6 +40,8 @@ bool OpenLink(const QString& target) {
   return QDesktopServices::openUrl(QUrl(target.trimmed(), QUrl::StrictMode));
 }
 
-void SetLinkOpenerForTests(std::function<void(const QString&)> opener) { Opener() = std::move(opener); }
-
 }  // namespace gridpanel
+
+void gridpanel_detail::SetLinkOpenerForTests(std::function<void(const QString&)> opener) {
+  gridpanel::Opener() = std::move(opener);
+}

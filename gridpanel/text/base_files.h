@@ -1,4 +1,5 @@
 #pragma once
+// Internal to the component (not installed; the test hook is not exported).
 // Picture files, the background picture and the layout file are named by texts and
 // by the layout file; every such name is resolved inside the text-base folder and
 // never leaves it.
@@ -15,7 +16,9 @@ QString FileInBase(const QString& baseDir, const QString& name);
 bool IsOpenableLink(const QString& target);
 // Opens an openable address in the default browser; anything else is refused.
 bool OpenLink(const QString& target);
+}  // namespace gridpanel
+
+namespace gridpanel_detail {
 // Tests see the addresses instead of a browser starting; nullptr restores it.
 void SetLinkOpenerForTests(std::function<void(const QString&)> opener);
-
-}  // namespace gridpanel
+}  // namespace gridpanel_detail

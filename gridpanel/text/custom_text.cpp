@@ -17,6 +17,7 @@
 #include "prompt/prompt.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
+#include "gridpanel/text/picture_cache.h"
 
 namespace gridpanel {
 
@@ -60,15 +61,23 @@ const QString kGuo = QStringLiteral("国");
 
 QString FileNameOnly(const QString& name) { return QFileInfo(name).fileName(); }
 
+// Room left and right of a missing picture's label for glyphs that reach past their advance.
+constexpr int kLabelMargin = 4;
+// Fitted names of missing pictures kept at most (the font they are fitted in is the
+// control's, which does not change).
+constexpr qsizetype kMaxFittedNames = 1 << 19;
+
 }  // namespace
 
-TCustomText::TCustomText(QWidget* parent) : QWidget(parent) {
+TCustomText::TCustomText(QWidget* parent) : QWidget(parent), pictures_(std::make_unique<gridpanel_detail::PictureCache>()) {
   QFont f = font();
   defaultSize_ = f.pointSize() > 0 ? f.pointSize() : 9;
   defaultName_ = f.family();
   textBaseDir_ = QDir::currentPath();
   setMouseTracking(true);
 }
+
+TCustomText::~TCustomText() = default;
 
 int TCustomText::TextWidth(const QFont& font, const QString& text) {
   return Metrics(font).horizontalAdvance(text);
@@ -174,26 +183,52 @@ void TCustomText::Refresh() {
 }
 
 QImage TCustomText::LoadPicture(const QString& name) const {
-  const QString path = FileInBase(TextBaseDir(), name);
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-  return QImage(path);
+  return pictures_->Get(
+      name, [this] { return TextBaseDir(); }, [](const QString& n, const QString& base) { return FileInBase(base, n); });
+}
+
+void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
+  // A grid of missing pictures names the same few files in every cell, or shows the
+  // same few fitted heads of many names: each name is fitted once a drawing, and each
+  // fitted text drawn once, into a label that every such cell then copies.
+  const QString key = QString::number(width) + QLatin1Char('|') + name;
+  auto fit = fittedNames_.constFind(key);
+  if (fit == fittedNames_.constEnd()) {
+    if (fittedNames_.size() >= kMaxFittedNames) fittedNames_.clear();
+    fit = fittedNames_.insert(key, FitTextToWidth(CanvasFont(defaultSize_, 0), "[" + FileNameOnly(name) + "]", width));
+  }
+  const QString& shown = *fit;
+  auto it = missingLabels_.constFind(shown);
+  if (it == missingLabels_.constEnd()) {
+    const QFont f = CanvasFont(defaultSize_, 0);
+    const int h = TextHeight(f, kGuo);
+    // Room above and below for the shifts of marked-up text; what reaches beyond is cut.
+    QImage label(std::clamp(MeasureMarkedText(f, shown) + 2 * kLabelMargin, 1, 4096), 3 * h,
+                 QImage::Format_ARGB32_Premultiplied);
+    label.fill(Qt::transparent);
+    {
+      QPainter lp(&label);
+      lp.setFont(f);
+      lp.setPen(Qt::black);
+      DrawMarkedText(lp, kLabelMargin, shown, h);
+    }
+    it = missingLabels_.insert(shown, label);
+  }
+  const int h = it->height() / 3;
+  p.drawImage(x - kLabelMargin, y - h, *it);
 }
 
 void TCustomText::PaintBackground() {
   QPainter p(&bitmap_);
   const QRect r(0, 0, bitmap_.width(), bitmap_.height());
   backgroundDrawn_ = false;
+  // Every drawing starts here: the picture files are looked at again from now on.
+  pictures_->NewPass();
+  missingLabels_.clear();
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
-    // The picture is read again when its name or folder changes, so a new name shows
-    // the new picture.
-    const QString from = FileInBase(TextBaseDir(), name);
-    if (backLoadedFrom_ != from || backPicture_.isNull()) {
-      backPicture_ = LoadPicture(name);
-      backLoadedFrom_ = from;
-    }
-    if (!backPicture_.isNull()) {
-      p.drawImage(r, backPicture_);
+    if (const QImage back = LoadPicture(name); !back.isNull()) {
+      p.drawImage(r, back);
       backgroundDrawn_ = true;
     }
   }
@@ -341,10 +376,10 @@ void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y)
         f.setUnderline(startFont.underline());
         f.setStrikeOut(startFont.strikeOut());
         break;
-      case Inline::Colour:
+      case Inline::TextColour:
         if (tok.value >= 1 && tok.value <= 5) colour = ToQColor(ColourOfCode(tok.value));
         break;
-      case Inline::ColourOff:
+      case Inline::TextColourOff:
       case Inline::LinkOff: colour = startColour; break;
       case Inline::LinkOn: colour = ToQColor(kBlue); break;
       case Inline::Sup: SetSize(f, half); y = startY; break;
@@ -459,10 +494,7 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
         if (!pic.isNull()) {
           p.drawImage(rect, pic);
         } else {
-          const QFont f = CanvasFont(defaultSize_, 0);
-          p.setFont(f);
-          p.setPen(Qt::black);
-          DrawMarkedText(p, rect.x(), FitTextToWidth(f, "[" + FileNameOnly(cell.str) + "]", d), rect.y());
+          DrawMissingPicture(p, rect.x(), rect.y(), cell.str, d);
         }
         continue;
       }
@@ -517,6 +549,8 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
 }
 
 void TCustomText::RenderLines(int startY) {
+  pictures_->NewPass();
+  missingLabels_.clear();
   QPainter p(&bitmap_);
   int y = startY;
   size_t table = 0;

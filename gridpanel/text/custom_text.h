@@ -5,16 +5,22 @@
 // grid panel derives from it and shares the bitmap, the cells and the drawing.
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gridpanel/grid/grid_model.h"
 #include "gridpanel/markup/markup.h"
 
 class QPainter;
+
+namespace gridpanel_detail {
+class PictureCache;
+}
 
 namespace gridpanel {
 
@@ -47,6 +53,7 @@ class TCustomText : public QWidget {
 
  public:
   explicit TCustomText(QWidget* parent = nullptr);
+  ~TCustomText() override;
 
   int LineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(int v) { lineSpacing_ = v; }
@@ -108,6 +115,8 @@ class TCustomText : public QWidget {
   void PaintBackground();
   // A picture of the text-base folder; null when the name leaves it or it cannot be read.
   QImage LoadPicture(const QString& name) const;
+  // In place of a picture that cannot be shown: "[" + its file name + "]", fitted to width.
+  void DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const;
   MarkupContext Context() const;
 
   void paintEvent(QPaintEvent* e) override;
@@ -138,8 +147,9 @@ class TCustomText : public QWidget {
   std::vector<TTableSL> tables_;
   int contentHeight_ = 0;
   int hovered_ = -1;
-  QString backLoadedFrom_;
-  QImage backPicture_;
+  std::unique_ptr<gridpanel_detail::PictureCache> pictures_;
+  mutable QHash<QString, QString> fittedNames_;
+  mutable QHash<QString, QImage> missingLabels_;
 };
 
 // Qt colour of a stored 0x00BBGGRR value.

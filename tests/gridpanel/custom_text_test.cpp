@@ -89,7 +89,7 @@ TEST_F(TextFixture, TableWithoutShownColumnDrawsNothing) {
 
 TEST_F(TextFixture, LinkOnTheFirstLineOpensOnClick) {
   QStringList opened;
-  SetLinkOpenerForTests([&](const QString& url) { opened << url; });
+  gridpanel_detail::SetLinkOpenerForTests([&](const QString& url) { opened << url; });
   Show({"<HLK>(首页)https://example.com/a</HLK>", "javascript:alert(1) http://"});
   ASSERT_FALSE(text.Links().empty());
   const THyperLink link = text.Links()[0];
@@ -98,7 +98,7 @@ TEST_F(TextFixture, LinkOnTheFirstLineOpensOnClick) {
   QTest::mouseMove(&text, QPoint((link.Left + link.Right) / 2, (link.Top + link.Bottom) / 2));
   QTest::mouseClick(&text, Qt::LeftButton, {}, QPoint((link.Left + link.Right) / 2, (link.Top + link.Bottom) / 2));
   EXPECT_EQ(opened, QStringList{"https://example.com/a"});
-  SetLinkOpenerForTests(nullptr);
+  gridpanel_detail::SetLinkOpenerForTests(nullptr);
 }
 
 TEST(BaseFiles, NamesStayInTheTextBaseFolder) {

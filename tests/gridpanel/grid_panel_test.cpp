@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -424,6 +426,52 @@ TEST_F(GridForm, DraggingTheRightBorderOfAMergedCell) {
   EXPECT_EQ(Cell(1, 3).Width, cw - 10);
   EXPECT_EQ(Cell(1, 3).x, 2 * cw + 10);
   EXPECT_EQ(Cell(0, 1).Width, cw);  // the header row keeps its border
+}
+
+}  // namespace
+
+namespace {
+
+// A picture cell's file is decoded once and drawn from memory until the file changes
+// (its size or time); a missing file is remembered as missing until it appears.
+TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
+  // A bitmap file has the same size whatever its colours.
+  const QString path = dir.filePath("cell.bmp");
+  auto save = [&](Qt::GlobalColor colour) {
+    QImage pic(4, 4, QImage::Format_RGB32);
+    pic.fill(colour);
+    ASSERT_TRUE(pic.save(path));
+  };
+  auto centre = [&] {
+    grid->EnsureLaidOut();
+    const TCell& c = Cell(1, 1);
+    return grid->Bitmap().pixelColor(c.x + c.Width / 2, c.y + c.Height / 2);
+  };
+  save(Qt::red);
+  grid->EnsureLaidOut();
+  MutableCell(1, 1).DispType = kDispImage;
+  MutableCell(1, 1).str = "cell.bmp";
+  EXPECT_EQ(centre(), QColor(Qt::red));
+
+  // Another picture of the same size under the same time: still the one in memory.
+  const QDateTime stamp = QFileInfo(path).lastModified();
+  save(Qt::blue);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_EQ(centre(), QColor(Qt::red));
+  // A new time: read again.
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_EQ(centre(), QColor(Qt::blue));
+
+  // Gone: the cell names the file instead; back again: drawn again.
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_NE(centre(), QColor(Qt::blue));
+  save(Qt::green);
+  EXPECT_EQ(centre(), QColor(Qt::green));
 }
 
 }  // namespace

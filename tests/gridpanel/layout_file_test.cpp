@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "common/json_guard.h"
 #include "gridpanel/layout/layout_file.h"
+#include "gridpanel/markup/text32.h"
 
 using namespace gridpanel;
 using nlohmann::ordered_json;
@@ -198,8 +201,8 @@ TEST(LayoutFile, LargestGridReadsBackItsLastCell) {
   EXPECT_EQ(read.cells, g.cells);
 }
 
-// Texts longer than the cell's byte widths (text 255, font name 20) are cut as they
-// are read, never inside a character; a control name has no width and stays whole.
+// Texts longer than the cell's byte widths (text 255, font name 20, control name 64)
+// are cut as they are read, never inside a character.
 TEST(LayoutFile, LongTextsAreCutToTheirWidthsAtRead) {
   const QString han = QString("中").repeated(300);  // 3 bytes each
   const struct {
@@ -210,7 +213,7 @@ TEST(LayoutFile, LongTextsAreCutToTheirWidthsAtRead) {
       {"str", "a" + han, "a" + QString("中").repeated(84)},
       {"str", QString(300, 'x'), QString(255, 'x')},
       {"FontName", "宋体宋体宋体宋体", "宋体宋体宋体"},
-      {"ComponentName", QString(1000, 'e'), QString(1000, 'e')},
+      {"ComponentName", QString(1000, 'e'), QString(64, 'e')},
   };
   for (const auto& c : cases) {
     ordered_json j = ordered_json::parse(LayoutText(SampleGrid()));
@@ -278,6 +281,182 @@ TEST(LayoutFile, WritingReplacesAtomicallyAndReportsFailure) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), LayoutJson(SampleGrid()));
   EXPECT_THROW(WriteLayoutFile(SampleGrid(), dir.filePath("missing/folder/x.cfg")), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text at its width in control bytes (each written as \u00XX, six bytes), every
+// number at its widest.
+TCell WorstCell() {
+  const QString control = QString(int(kStrBytes), QChar(0x01));
+  TCell c;
+  for (int* v : {&c.x, &c.y, &c.Gap, &c.Width, &c.Height, &c.ColMerge, &c.RowMerge, &c.DispType, &c.Align,
+                 &c.FontSize, &c.FontStyle, &c.LineStyle, &c.TopLineStyle, &c.LeftLineStyle, &c.BottomLineStyle,
+                 &c.RightLineStyle})
+    *v = std::numeric_limits<int>::min();
+  c.Color = c.FontColor = c.TextCellColor = 0xFFFFFFFF;
+  c.str = control;
+  c.FontName = control.left(int(kFontNameBytes));
+  c.ComponentType = control.left(int(kComponentTypeBytes));
+  c.ComponentName = control.left(int(kComponentNameBytes));
+  c.DrawTop = c.DrawLeft = c.DrawBottom = c.DrawRight = c.Visible = false;
+  return c;
+}
+
+GridModel WorstGrid(int rows, int cols, const TCell& cell) {
+  GridModel g;
+  g.componentName = QString(int(kComponentNameBytes), QChar(0x02));
+  g.s.RowCount = rows;
+  g.s.ColCount = cols;
+  for (int* v : {&g.s.CellLineStyle, &g.s.ColWidth, &g.s.RowHeight, &g.s.TableWidth, &g.s.TableHeight, &g.s.Gap})
+    *v = std::numeric_limits<int>::min();
+  g.s.CellLineColor = g.s.EditFontFocusColor = g.s.EditFocusColor = 0xFFFFFFFF;
+  g.s.BackImageFile = QString(int(kStrBytes), QChar(0x03));
+  g.s.ColSizing = g.s.RowSizing = g.s.Border = g.s.ShowBackImage = g.s.RunEdit = false;
+  g.NewCellArray();
+  for (int r = 0; r < g.cells.Rows(); ++r)
+    for (int c = 0; c < g.cells.Cols(); ++c) g.cells.At(r, c) = cell;  // the texts are shared, not copied
+  return g;
+}
+
+// The writer holds texts to the widths the reader keeps, so what it writes reads back
+// as written; and the fullest file it can write, every text escaped at its worst in
+// the largest grid, is within the size the reader accepts. (Writing and reading that
+// file, some 700 MB, is the benchmark's "save FOLDER worst" and "read FOLDER".)
+TEST(LayoutFile, FullestFileTheWriterMakesIsOneTheReaderTakes) {
+  TCell longer = WorstCell();
+  longer.str = QString(300, QChar(0x01)) + "x";
+  longer.FontName = QString(30, QChar('f'));
+  longer.ComponentType = QString(300, QChar('t'));
+  longer.ComponentName = QString(300, QChar('n'));
+  GridModel g = WorstGrid(3, 3, longer);
+  g.componentName = QString(300, QChar('g'));
+  g.s.BackImageFile = QString(300, QChar('b'));
+  GridModel read;
+  read.componentName = g.componentName;
+  ASSERT_TRUE(ReadLayoutText(LayoutText(g), read));
+  const TCell& cell = read.cells.At(2, 3);
+  EXPECT_EQ(cell.str, QString(int(kStrBytes), QChar(0x01)));
+  EXPECT_EQ(cell.FontName, QString(int(kFontNameBytes), QChar('f')));
+  EXPECT_EQ(cell.ComponentType, QString(int(kComponentTypeBytes), QChar('t')));
+  EXPECT_EQ(cell.ComponentName, QString(int(kComponentNameBytes), QChar('n')));
+  EXPECT_EQ(read.s.BackImageFile, QString(int(kStrBytes), QChar('b')));
+  // Read again and written again, the file is the same: nothing more was cut.
+  GridModel again;
+  again.componentName = g.componentName;
+  ASSERT_TRUE(ReadLayoutText(LayoutJson(read).toStdString(), again));
+  EXPECT_EQ(LayoutJson(again), LayoutJson(read));
+
+  // The fullest file from its pieces: the file without rows, and each row, which is
+  // the first row's size plus the longer digits of its key. The same sum over 12 rows
+  // (keys of one and two digits) is checked against the writer first.
+  const auto size = [](int rows) { return LayoutJsonSize(WorstGrid(rows, kMaxGridCount, WorstCell())); };
+  const auto digits = [](int n) { return qint64(QString::number(n).size()); };
+  const auto keyDigits = [&](int rows) {
+    qint64 extra = 0;
+    for (int r = 0; r < rows; ++r) extra += digits(r) - 1;
+    return extra;
+  };
+  const qint64 noRows = size(0), firstRow = size(1) - noRows;
+  const auto fromPieces = [&](int rows) {
+    return noRows + (digits(rows) - digits(0)) + rows * firstRow + keyDigits(rows);
+  };
+  ASSERT_EQ(size(12), fromPieces(12));
+  const qint64 fullest = fromPieces(kMaxGridCount);
+  EXPECT_LE(fullest, kMaxLayoutFileBytes);
+  // The limit is that file's size with little room to spare, so nothing much larger
+  // is parsed.
+  EXPECT_GE(fullest, kMaxLayoutFileBytes - kMaxLayoutFileBytes / 100) << fullest;
+}
+
+}  // namespace
+
+namespace {
+
+// Strings are cut while they are read. Whatever stands after the kept head, the
+// reader keeps what it would keep of the whole string, and refuses, at the same line
+// and column, what the parser refuses in it.
+TEST(LayoutFile, LongStringsAreCutAsTheyAreReadWithTheSameResult) {
+  const std::string base = LayoutText(SampleGrid());
+  const size_t strAt = base.find("\"str\": \"\"", base.find("\"col2\""));
+  const auto withStr = [&](const std::string& raw) {
+    std::string t = base;
+    t.replace(strAt, 9, "\"str\": \"" + raw + "\"");
+    return t;
+  };
+  const auto times = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::string x(1535, 'x'), pair = "\\ud83d\\ude00";
+  const std::string raws[] = {
+      times("\\u0001", 300),                          // escapes beyond any width
+      "a" + times(pair, 600),                         // four-byte characters as pairs
+      x + pair + std::string(5000, 'y'),              // a pair across the cut
+      x + "\\ud83d" + std::string(50, 'y'),           // a high half at the cut, then no low half
+      std::string(3000, 'x') + "\\ude00",             // a low half alone after the cut
+      std::string(3000, 'x') + "\\ud83d",             // a high half, then the string's end
+      std::string(3000, 'x') + "\\q",                 // no such escape
+      std::string(3000, 'x') + "\\u12g4",             // no hex digit
+      std::string(3000, 'x') + "\xff",                // no UTF-8
+      std::string(3000, 'x') + "\xe0\x80\x80",        // an overlong sequence
+      std::string(3000, 'x') + "\x01",                // a control character unescaped
+      std::string(3000, 'x') + "\\\"\\\\\\/\\b\\f\\n\\r\\t" + "中" + pair,  // every escape, fine
+  };
+  for (const std::string& raw : raws) {
+    const std::string text = withStr(raw);
+    std::string expectedError;
+    QString expectedStr;
+    try {
+      const ordered_json j = ordered_json::parse(text);
+      const std::string whole = j["KXGridPanelComponent1"]["row0"]["col2"][0]["str"].get<std::string>();
+      expectedStr = QString::fromStdString(std::string(Utf8Head(whole, kStrBytes)));
+    } catch (const nlohmann::json::parse_error& e) {
+      try {
+        common::ThrowJsonSyntaxError(text, e.byte, e);
+      } catch (const common::JsonSyntaxError& s) {
+        expectedError = s.Detail();
+      }
+    }
+    GridModel read;
+    try {
+      ASSERT_TRUE(ReadLayoutText(text, read));
+      EXPECT_TRUE(expectedError.empty()) << raw.substr(raw.size() - 20);
+      EXPECT_EQ(read.cells.At(0, 2).str, expectedStr) << raw.substr(0, 20);
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(expectedError.empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find(expectedError), std::string::npos) << e.what() << " / " << expectedError;
+    }
+  }
+
+  // Long keys that differ only after the cut stay apart: the row after two of them is
+  // the third row from "row0".
+  GridModel four = SampleGrid();
+  four.s.RowCount = 4;
+  four.NewCellArray();
+  four.SetupGeometry(4, 3);
+  four.cells.At(1, 1).str = "第二行";
+  ordered_json j = ordered_json::parse(LayoutText(four));
+  ordered_json& g = j["KXGridPanelComponent1"];
+  ordered_json rows = ordered_json::object();
+  for (auto& [k, v] : g.items())
+    if (k.rfind("row", 0) == 0) rows[k] = v;
+  for (const auto& [k, v] : rows.items()) g.erase(k);
+  g["row0"] = rows["row0"];
+  g[std::string(3000, 'k') + "1"] = rows["row0"];
+  g[std::string(3000, 'k') + "2"] = rows["row0"];
+  g["row1"] = rows["row1"];
+  GridModel read;
+  ASSERT_TRUE(ReadLayoutText(j.dump(), read));
+  EXPECT_EQ(read.cells.At(3, 1).str, "第二行");
+
+  // A number of thousands of digits is refused, not held.
+  std::string digits = LayoutText(SampleGrid());
+  digits.replace(digits.find("\"FGap\": ") + 8, 1, "5" + std::string(5000, '0'));
+  EXPECT_THROW(ReadLayoutText(digits, read), std::runtime_error);
 }
 
 }  // namespace

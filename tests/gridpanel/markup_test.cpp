@@ -184,13 +184,13 @@ TEST(Markup, InlineWalkTakesFourCharactersAfterLessThanC) {
     const InlineToken tok = NextInline(t, p);
     if (tok.kind == Inline::Char) shown += tok.ch;
     else kinds.push_back(tok.kind);
-    if (tok.kind == Inline::Colour) {
+    if (tok.kind == Inline::TextColour) {
       EXPECT_EQ(tok.value, 0);
     }
     p += tok.length;
   }
   EXPECT_EQ(shown, U"> and bold");
-  EXPECT_EQ(kinds, (std::vector<Inline>{Inline::Colour, Inline::Style, Inline::StyleOff}));
+  EXPECT_EQ(kinds, (std::vector<Inline>{Inline::TextColour, Inline::Style, Inline::StyleOff}));
   EXPECT_EQ(NextInline(ToText(QStringLiteral("<c3>")), 0).value, 3);
   EXPECT_EQ(NextInline(ToText(QStringLiteral("<FONTSIZE=14>")), 0).value, 14);
   EXPECT_EQ(NextInline(ToText(QStringLiteral("<Ca")), 0).kind, Inline::Char);

@@ -1,0 +1,71 @@
+#pragma once
+// Internal to the component (not installed, not exported).
+// Decoded pictures of the text-base folder, kept per file until the file changes. A
+// grid repaints every cell on each paint (a hover repaints), and a grid of picture
+// cells names the same few files thousands of times: each file is looked at once a
+// repaint and decoded again only when its size or time changed. A missing file is
+// remembered as missing until its folder changes (a file that appears changes it), so
+// even a grid whose every cell names a file of its own that is not there repaints
+// without looking for each.
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+namespace gridpanel_detail {
+
+class PictureCache {
+ public:
+  // Files kept at most, and decoded bytes kept at most (the picture just read stays
+  // whatever its size); missing files and names remembered at most.
+  static constexpr int kMaxFiles = 256;
+  static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+  static constexpr int kMaxNames = 1 << 19;
+
+  // A new repaint: each file and folder is looked at again, once, when next asked for.
+  void NewPass() {
+    ++pass_;
+    byName_.clear();
+    folderTimes_.clear();
+  }
+  // The picture named name in the folder folder(), its file given by path(name, folder)
+  // (empty: no file); null when there is no such file or it does not decode.
+  template <class Folder, class Resolve>
+  QImage Get(const QString& name, Folder&& folder, Resolve&& path) {
+    if (const auto it = byName_.constFind(name); it != byName_.constEnd()) return it.value();
+    if (const QString base = folder(); base != base_) {
+      base_ = base;
+      pathOf_.clear();
+    }
+    auto p = pathOf_.constFind(name);
+    if (p == pathOf_.constEnd()) {
+      if (pathOf_.size() >= kMaxNames) pathOf_.clear();
+      p = pathOf_.insert(name, path(name, base_));
+    }
+    const QImage picture = AtPath(*p);
+    byName_.insert(name, picture);
+    return picture;
+  }
+  QImage AtPath(const QString& path);
+
+ private:
+  struct Entry {
+    qint64 size = -1;
+    QDateTime modified;
+    QImage picture;
+    std::uint64_t seen = 0;  // the repaint that last looked at the file
+  };
+  void Trim(const QString& keep);
+  QDateTime FolderTime(const QString& folder);
+
+  QHash<QString, Entry> files_;
+  QHash<QString, QDateTime> missing_;  // file: its folder's time when it was missing
+  QHash<QString, QDateTime> folderTimes_;
+  QHash<QString, QImage> byName_;
+  QHash<QString, QString> pathOf_;
+  QString base_;
+  std::uint64_t pass_ = 1;
+};
+
+}  // namespace gridpanel_detail
