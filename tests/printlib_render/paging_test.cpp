@@ -288,8 +288,12 @@ TEST(Paging, PrintedBillAgreesWithItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PrintedBill bill = PrintBill(c.amounts, 10);
-    if (!c.cells.isEmpty()) EXPECT_EQ(bill.cells, c.cells);
-    if (!c.total.isEmpty()) EXPECT_EQ(bill.total, c.total);
+    if (!c.cells.isEmpty()) {
+      EXPECT_EQ(bill.cells, c.cells);
+    }
+    if (!c.total.isEmpty()) {
+      EXPECT_EQ(bill.total, c.total);
+    }
     ASSERT_EQ(bill.cells.size(), c.amounts.size());
     // The page subtotals add up to the total, which adds up the printed cells.
     common::DecimalSum cells, subtotals;
