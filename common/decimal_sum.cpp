@@ -25,8 +25,13 @@ bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 enum class Parsed { kNotNumber, kExact, kTooLarge };
 
-// Reads text as units of 10^-18 (rounded half away from zero beyond that) and as a
-// double for the cases the units cannot hold.
+double TextValue(std::string_view text) {
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// Reads text as units of 10^-18, rounded half away from zero beyond that. Sums run
+// over every row of a statistic, so the common case (a short plain decimal) reads
+// its digits once and allocates nothing; value is set only for kTooLarge.
 Parsed Parse(std::string_view text, __int128& units, double& value) {
   size_t i = 0, n = text.size();
   while (i < n && Blank(text[i])) ++i;
@@ -34,21 +39,25 @@ Parsed Parse(std::string_view text, __int128& units, double& value) {
   const size_t start = i;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string digits;  // significant digits, leading zeros dropped
-  int fraction = 0;    // digits after the point
+  // First pass: the shape, where the significant digits start and how many there are.
+  size_t firstSignificant = std::string_view::npos;
+  long significant = 0;  // digits from the first non-zero one on
+  long fraction = 0;     // digits after the point
   bool any = false, point = false;
   for (; i < n; ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
       any = true;
       if (point) ++fraction;
-      if (!digits.empty() || c != '0') digits.push_back(c);
+      if (firstSignificant != std::string_view::npos) ++significant;
+      else if (c != '0') firstSignificant = i, significant = 1;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
+  const size_t digitsEnd = i;
   if (!any) return Parsed::kNotNumber;
   long exponent = 0;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
@@ -61,27 +70,39 @@ Parsed Parse(std::string_view text, __int128& units, double& value) {
     if (expNegative) exponent = -exponent;
   }
   if (i != n) return Parsed::kNotNumber;
-
-  value = std::strtod(std::string(text.substr(start, n - start)).c_str(), nullptr);
-  if (!std::isfinite(value)) return Parsed::kNotNumber;
   units = 0;
-  if (digits.empty()) return Parsed::kExact;  // zero, whatever its form
+  if (significant == 0) return Parsed::kExact;  // zero, whatever its form
 
-  // digits x 10^shift are the units.
+  // The significant digits times 10^shift are the units.
   const long shift = exponent - fraction + kScale;
-  if (static_cast<long>(digits.size()) + shift > kMaxDigits) return Parsed::kTooLarge;
-  long keep = static_cast<long>(digits.size());
-  bool roundUp = false;
+  if (significant + shift > kMaxDigits) {
+    value = TextValue(text.substr(start, n - start));
+    return std::isfinite(value) ? Parsed::kTooLarge : Parsed::kNotNumber;
+  }
+  long keep = significant;
   if (shift < 0) {
     keep += shift;  // digits below 10^-18 go
     if (keep < 0) return Parsed::kExact;  // far below the last kept decimal
-    roundUp = digits[keep] >= '5';
   }
   __int128 u = 0;
-  for (long k = 0; k < keep; ++k) u = u * 10 + (digits[k] - '0');
+  long taken = 0;
+  bool roundUp = false;
+  for (size_t k = firstSignificant; k < digitsEnd; ++k) {
+    const char c = text[k];
+    if (c == '.') continue;
+    if (taken == keep) {
+      roundUp = c >= '5';
+      break;
+    }
+    u = u * 10 + (c - '0');
+    ++taken;
+  }
   if (shift > 0) u *= Pow10(static_cast<int>(shift));
   if (roundUp) ++u;
-  if (u >= kLimit) return Parsed::kTooLarge;
+  if (u >= kLimit) {
+    value = TextValue(text.substr(start, n - start));
+    return Parsed::kTooLarge;
+  }
   units = negative ? -u : u;
   return Parsed::kExact;
 }
@@ -96,6 +117,10 @@ std::string UnsignedText(unsigned __int128 v) {
   return std::string(s.rbegin(), s.rend());
 }
 
+std::string UnitsText(__int128 units);
+
+double UnitsValue(__int128 units) { return std::strtod(UnitsText(units).c_str(), nullptr); }
+
 // Up to 15 significant digits without an exponent, for sums past the exact range.
 std::string DoubleText(double v) {
   if (!std::isfinite(v)) return "0";
@@ -108,6 +133,17 @@ std::string DoubleText(double v) {
   return out == "-0" ? "0" : out;
 }
 
+std::string UnitsText(__int128 units) {
+  const unsigned __int128 mag = units < 0 ? -static_cast<unsigned __int128>(units) : units;
+  const unsigned __int128 scale = static_cast<unsigned __int128>(Pow10(kScale));
+  std::string out = UnsignedText(mag / scale);
+  std::string frac = UnsignedText(mag % scale);
+  frac.insert(0, kScale - frac.size(), '0');
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (!frac.empty()) out += '.' + frac;
+  return units < 0 ? '-' + out : out;
+}
+
 }  // namespace
 
 bool DecimalSum::Add(std::string_view text) {
@@ -115,43 +151,38 @@ bool DecimalSum::Add(std::string_view text) {
   double value = 0;
   const Parsed p = Parse(text, units, value);
   if (p == Parsed::kNotNumber) return false;
-  approx_ += value;
-  if (p == Parsed::kTooLarge) {
-    exact_ = false;
-  } else if (exact_) {
+  if (p == Parsed::kExact) value = 0;  // only needed once the sum is no longer exact
+  if (exact_) {
     __int128 sum;
-    if (__builtin_add_overflow(units_, units, &sum) || sum >= kLimit || sum <= -kLimit) exact_ = false;
-    else units_ = sum;
+    if (p == Parsed::kExact && !__builtin_add_overflow(units_, units, &sum) && sum < kLimit && sum > -kLimit) {
+      units_ = sum;
+      return true;
+    }
+    approx_ = Value();
+    exact_ = false;
   }
+  approx_ += p == Parsed::kExact ? UnitsValue(units) : value;
   return true;
 }
 
 void DecimalSum::Add(const DecimalSum& other) {
-  approx_ += other.approx_;
-  if (!other.exact_) exact_ = false;
-  if (!exact_) return;
-  __int128 sum;
-  if (__builtin_add_overflow(units_, other.units_, &sum) || sum >= kLimit || sum <= -kLimit) exact_ = false;
-  else units_ = sum;
+  if (exact_ && other.exact_) {
+    __int128 sum;
+    if (!__builtin_add_overflow(units_, other.units_, &sum) && sum < kLimit && sum > -kLimit) {
+      units_ = sum;
+      return;
+    }
+  }
+  if (exact_) approx_ = Value();
+  exact_ = false;
+  approx_ += other.Value();
 }
 
 bool DecimalSum::IsZero() const { return exact_ ? units_ == 0 : approx_ == 0; }
 
-std::string DecimalSum::Text() const {
-  if (!exact_) return DoubleText(approx_);
-  const unsigned __int128 mag = units_ < 0 ? -static_cast<unsigned __int128>(units_) : units_;
-  const unsigned __int128 scale = static_cast<unsigned __int128>(Pow10(kScale));
-  std::string out = UnsignedText(mag / scale);
-  std::string frac = UnsignedText(mag % scale);
-  frac.insert(0, kScale - frac.size(), '0');
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) out += '.' + frac;
-  return units_ < 0 ? '-' + out : out;
-}
+std::string DecimalSum::Text() const { return exact_ ? UnitsText(units_) : DoubleText(approx_); }
 
-double DecimalSum::Value() const {
-  return exact_ ? std::strtod(Text().c_str(), nullptr) : approx_;
-}
+double DecimalSum::Value() const { return exact_ ? UnitsValue(units_) : approx_; }
 
 std::string DecimalSum::Money() const {
   if (!exact_) return FixedTwoDecimals(approx_);
