@@ -262,7 +262,8 @@ TEST_F(ImportFaults, ADatabaseThatRefusesEveryRowStopsTheImportWithItsCause) {
   rows[0] = {"客户名称", "备注"};
   prompt.shown.clear();
   prompt.progressUp.clear();
-  EXPECT_EQ(ImportPartners(Put(Workbook(rows))), U("导入第 2 行数据时出错：no\n导入数据时出错：") + stop)
+  EXPECT_EQ(ImportPartners(Put(Workbook(rows))), U("导入第 2 行数据时出错：数据与已有记录冲突或不符合数据库的要求（如编号重复），数据未保存。\nno\n"
+                                          "导入数据时出错：") + stop)
       << "one message for the stop, not one per remaining row";
   EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
   EXPECT_FALSE(prompt.progressUp.back());
