@@ -26,10 +26,17 @@ else
   FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   UNITY=OFF
 fi
+EXE_FLAGS=$FLAGS
+if [[ $MODE == thread ]]; then
+  # Every program gets the plain clone() (the file says why).
+  mkdir -p "$BUILD_DIR"
+  clang -O1 -fPIC -c scripts/tsan_clone.c -o "$BUILD_DIR/tsan_clone.o"
+  EXE_FLAGS="$FLAGS $(cd "$BUILD_DIR" && pwd)/tsan_clone.o"
+fi
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DTARVEX_BUILD_BENCH=OFF -DTARVEX_FUZZ=OFF -DTARVEX_UNITY=$UNITY \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$EXE_FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" \
   -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
