@@ -7,8 +7,8 @@
 #   bash scripts/sanitize.sh --thread [CTest arguments]
 #     ThreadSanitizer, in build-tsan/. A test with a data race report fails. Qt's own
 #     libraries are not instrumented, so a handoff through them (a queued call, Qt's
-#     thread pool) looks like a race to the sanitizer: scripts/tsan.supp names those
-#     handoffs and nothing of ours.
+#     thread pool) looks like a race to the sanitizer: scripts/tsan.supp says how
+#     those are left out, and nothing of ours is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=address
@@ -42,7 +42,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 if [[ $MODE == thread ]]; then
   # exitcode: a test that reported a race fails even when all its cases passed.
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:exitcode=66:second_deadlock_stack=1:history_size=4"
+  # ignore_noninstrumented_modules: Qt's own calls of the C library's memory
+  # functions go unchecked, as its other reads and writes do (scripts/tsan.supp).
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1:history_size=4"
 else
   export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
