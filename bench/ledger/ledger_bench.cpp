@@ -95,9 +95,15 @@ struct Fixture {
   }
 };
 
-Fixture& F() {
-  static Fixture f;
+// Held until main ends it: its windows must go before the application object.
+std::unique_ptr<Fixture>& Held() {
+  static std::unique_ptr<Fixture> f;
   return f;
+}
+
+Fixture& F() {
+  if (!Held()) Held() = std::make_unique<Fixture>();
+  return *Held();
 }
 
 void BM_EntryListStatement(benchmark::State& state) {
@@ -157,5 +163,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Held().reset();
   return 0;
 }

@@ -39,6 +39,7 @@
 #include "core/data/db_check.h"
 #include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
+#include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/settings/fieldconfig.h"
 #include "core/startup/startup.h"
@@ -93,7 +94,9 @@ long long SaveOneBill() {
 int Child(int argc, char** argv, bool noCheck) {
   QApplication app(argc, argv);
   // The program's own windows and pages, as it starts; then the two steps timed here.
+  // Closing is not timed: the quit at the end skips the backup window the close offers.
   RegisterProgramWindows();
+  mainHooks().autoBackupOnExit = [](const WindowContext&) { return true; };
   startupWindows().createMain = [noCheck] {
     auto* main = new TF_main(ProgramContext());
     struct Shown : QObject {
