@@ -1,15 +1,49 @@
 #pragma once
 // Timing every benchmark takes the same way: wall times in milliseconds, medians of
-// them, and the process's resident size. Depends on nothing of the program.
+// them, and the process's resident size; the smoke run; figures that cannot be.
+// Depends on nothing of the program.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace benchfig {
+
+// The smoke run (TARVEX_BENCH_SMOKE set; CTest's bench-smoke label runs every benchmark
+// so): each benchmark at its smallest size, once, to show that it still runs to its
+// figures. Its figures mean nothing.
+inline bool Smoke() {
+  static const bool on = std::getenv("TARVEX_BENCH_SMOKE") != nullptr;
+  return on;
+}
+
+// full, or smoke in the smoke run.
+template <typename T>
+T Sized(T full, T smoke) {
+  return Smoke() ? smoke : full;
+}
+
+// A figure that cannot be: a time, size or count that is not above zero (or not a
+// number) means the work it stands for did not happen. The benchmark says so and
+// ends with exit code 3 rather than print it.
+inline double Checked(double v, const char* what) {
+  if (!(v > 0) || !std::isfinite(v)) {
+    std::fprintf(stderr, "impossible figure: %s is %g\n", what, v);
+    std::exit(3);
+  }
+  return v;
+}
+
+// ours / floor, both checked: a ratio against a floor of zero is no figure.
+inline double Ratio(double ours, double floor, const char* what) {
+  Checked(floor, what);
+  return Checked(ours, what) / floor;
+}
 
 inline double Median(std::vector<double> v) {
   if (v.empty()) return NAN;

@@ -62,6 +62,9 @@ function(tarvex_no_undefined target)
   endif()
 endfunction()
 
+# Where the test programs write their XML reports.
+set(TARVEX_TEST_RESULTS ${CMAKE_BINARY_DIR}/tests/results)
+
 # One test program per folder under tests/, every *.cpp in it.
 function(tarvex_test_folder name folder)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
@@ -74,7 +77,9 @@ function(tarvex_test_folder name folder)
   # debug information was a fifth of the time these units take.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  # The XML report lists the cases that skipped themselves: CTest only sees that the
+  # program passed (scripts/skipped-tests.sh shows them after a run).
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_output=xml:${TARVEX_TEST_RESULTS}/${name}.xml
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_SCHEMA=${CMAKE_SOURCE_DIR}/schema/schema.sql;TARVEX_BIN_DIR=${TARVEX_BIN_DIR};TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARVEX_LSAN_ENV}"
@@ -84,7 +89,15 @@ endfunction()
 # How the sanitized copies that run among the tests are compiled (the print library
 # and its loader, the readers the fuzz corpora are replayed through): -O1 as
 # AddressSanitizer advises, its reports stay exact; line tables are all its reports use.
-set(TARVEX_ASAN_TEST_FLAGS -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
+# A tree built under ThreadSanitizer cannot take AddressSanitizer beside it: there the
+# copies are built as the rest of the tree, and their replays run under its sanitizer.
+if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+  set(TARVEX_ASAN_TEST_FLAGS)
+  set(TARVEX_ASAN_TEST_LINK_FLAGS)
+else()
+  set(TARVEX_ASAN_TEST_FLAGS -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
+  set(TARVEX_ASAN_TEST_LINK_FLAGS -fsanitize=address)
+endif()
 
 # LeakSanitizer's settings for every test that runs sanitized: the suppressions of
 # leaks that lie inside system libraries (the file says which and why).

@@ -1,19 +1,56 @@
 #!/usr/bin/env bash
-# Builds everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer
-# into its own folder (build-sanitize) and runs every test there. Any finding stops
-# the test it occurs in, which then fails.
+# Builds everything with clang under a sanitizer into a folder of its own and runs
+# every test there.
+#   bash scripts/sanitize.sh [CTest arguments]
+#     AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/. Any finding
+#     stops the test it occurs in, which then fails.
+#   bash scripts/sanitize.sh --thread [CTest arguments]
+#     ThreadSanitizer, in build-tsan/. A test with a data race report fails. Qt's own
+#     libraries are not instrumented, so a handoff through them (a queued call, Qt's
+#     thread pool) looks like a race to the sanitizer: scripts/tsan.supp says how
+#     those are left out, and nothing of ours is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build-sanitize}
+MODE=address
+if [[ "${1:-}" == "--thread" ]]; then
+  MODE=thread
+  shift
+fi
 JOBS=${JOBS:-$(nproc)}
-FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+if [[ $MODE == thread ]]; then
+  BUILD_DIR=${BUILD_DIR:-build-tsan}
+  FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+  UNITY=ON  # the address mode already compiles every source alone
+else
+  BUILD_DIR=${BUILD_DIR:-build-sanitize}
+  FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  UNITY=OFF
+fi
+EXE_FLAGS=$FLAGS
+if [[ $MODE == thread ]]; then
+  # Every program gets the plain clone() (the file says why).
+  mkdir -p "$BUILD_DIR"
+  clang -O1 -fPIC -c scripts/tsan_clone.c -o "$BUILD_DIR/tsan_clone.o"
+  EXE_FLAGS="$FLAGS $(cd "$BUILD_DIR" && pwd)/tsan_clone.o"
+fi
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja \
-  -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DTARVEX_BUILD_BENCH=OFF -DTARVEX_FUZZ=OFF -DTARVEX_UNITY=OFF \
+  -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DTARVEX_BUILD_BENCH=OFF -DTARVEX_FUZZ=OFF -DTARVEX_UNITY=$UNITY \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$EXE_FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" \
   -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
+if [[ $MODE == thread ]]; then
+  # exitcode: a test that reported a race fails even when all its cases passed.
+  # ignore_noninstrumented_modules: Qt's own calls of the C library's memory
+  # functions go unchecked, as its other reads and writes do (scripts/tsan.supp).
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1:history_size=4"
+else
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+fi
+rm -rf "$BUILD_DIR/tests/results"
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@" || status=$?
+bash scripts/skipped-tests.sh "$BUILD_DIR/tests/results"
+exit $status

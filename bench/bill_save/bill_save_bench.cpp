@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "bills/editor/bill_logic.h"
 #include "core/data/db.h"
 #include "core/settings/fieldconfig.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int kLines = 30;
-constexpr int kStoredBills = 20000;
+const int kStoredBills = benchfig::Sized(20000, 200);
 constexpr int kLinesPerStoredBill = 10;
 
 struct Fixture {
@@ -125,9 +126,9 @@ void BM_SaveNew30LineBill(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadAndSave30LineBill)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(15)
+BENCHMARK(BM_LoadAndSave30LineBill)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveNew30LineBill)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(15)
+BENCHMARK(BM_SaveNew30LineBill)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "core/grid/list_grid.h"
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = benchfig::Sized(100000, 1000);
 constexpr int kFields = 20;
 
 std::vector<std::string> FieldNames() {
@@ -170,11 +171,11 @@ void BM_RemoveRowAndSum(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillFromTexts)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FillFromStatement)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RemoveRowAndSum)->Unit(benchmark::kMillisecond)->Iterations(500)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillFromTexts)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillFromStatement)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemoveRowAndSum)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(500, 5))->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   // Widgets without a screen unless one was asked for.

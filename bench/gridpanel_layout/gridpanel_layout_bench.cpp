@@ -91,7 +91,7 @@ std::string Repeat(const std::string& piece, int n) {
 void Figure(const char* what, int runs, const std::function<void()>& f) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) times.push_back(benchfig::Millis(f));
-  std::printf("%-62s %10.1f ms\n", what, Median(times));
+  std::printf("%-62s %10.1f ms\n", what, benchfig::Checked(Median(times), what));
   std::fflush(stdout);
 }
 
@@ -189,21 +189,24 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 ? args[3] : QString());
   if (args.size() >= 3 && args[1] == "read") return ReadLargest(args[2]);
-  int runs = 3;
+  int runs = benchfig::Sized(3, 1);
   for (const QString& a : args)
     if (a.startsWith("--runs=")) runs = std::max(1, a.mid(7).toInt());
 
   PictureGridFigure("repaint 500 x 500 picture cells", runs, true);
-  PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
-  PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
+  if (!benchfig::Smoke()) {
+    PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
+    PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
+  }
 
-  for (const int n : {20000, 100000, 320000}) {
+  for (const int n : benchfig::Sized<std::vector<int>>({20000, 100000, 320000}, {2000})) {
     const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";
     LayoutFigure(label.c_str(), runs, SmallLayout(ManyKeys(n), ""));
   }
-  LayoutFigure("layout file, 1 MB cell text of <C2> tags", runs, SmallLayout("", Repeat("<C2>", 262144)));
+  LayoutFigure(benchfig::Smoke() ? "layout file, 8 KB cell text of <C2> tags" : "layout file, 1 MB cell text of <C2> tags",
+               runs, SmallLayout("", Repeat("<C2>", benchfig::Sized(262144, 2048))));
 
-  for (const int n : {100000, 320000}) {
+  for (const int n : benchfig::Sized<std::vector<int>>({100000, 320000}, {1000})) {
     const std::string text = "{\"v_module\":\"F\"," + ManyKeys(n) + "\"qalpr_item\":[]}";
     const std::string label = "template, " + std::to_string(n) + " keys in one object";
     Figure(label.c_str(), runs, [&] {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "core/data/db.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/partners/partner_logic.h"
@@ -17,6 +18,10 @@
 #include "schema/seed.h"
 
 namespace {
+
+// Rows in the smaller and larger product sheets and in the partner sheet.
+const int kFewProducts = benchfig::Sized(5000, 50), kManyProducts = benchfig::Sized(20000, 200),
+          kPartners = benchfig::Sized(5000, 50);
 
 struct Fixture {
   QTemporaryDir dir;
@@ -30,8 +35,8 @@ struct Fixture {
     std::string err;
     if (!BuildDatabaseFile(path, SeedOptions{}, {}, &err) || !db.Open(path.toStdString(), &err)) Die(err);
     config = ojson::parse(db.raw().execAndGet("SELECT s_setjson FROM jy_sys WHERE s_id = 1").getString());
-    for (int rows : {5000, 20000}) productFiles[rows] = ProductSheet(rows);
-    partnerFile = PartnerSheet(5000);
+    for (int rows : {kFewProducts, kManyProducts}) productFiles[rows] = ProductSheet(rows);
+    partnerFile = PartnerSheet(kPartners);
   }
 
   [[noreturn]] static void Die(const std::string& why) {
@@ -106,19 +111,19 @@ void BM_ImportPartners(benchmark::State& state) {
   const auto columns = ck.ListColumns(PartnerLogic::SideFields(f.config, QStringLiteral("ck")));
   ScriptedPrompt prompt;
   for (auto _ : state) {
-    if (ck.Import(f.partnerFile, columns, prompt) != 5000) state.SkipWithError("partner rows missing");
+    if (ck.Import(f.partnerFile, columns, prompt) != kPartners) state.SkipWithError("partner rows missing");
     state.PauseTiming();
     prompt.shown.clear();
     f.db.Exec("DELETE FROM jy_company");
     state.ResumeTiming();
   }
-  state.counters["rows"] = 5000;
+  state.counters["rows"] = kPartners;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ImportProducts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)
+BENCHMARK(BM_ImportProducts)->Arg(kFewProducts)->Arg(kManyProducts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchfig::Sized(7, 1))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportPartners)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportPartners)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kEntries = 200000;
+const int kEntries = benchfig::Sized(200000, 2000);
 const char* const kSets[] = {"家庭", "店铺", "工作室"};
 const QDate kLastDay(2025, 6, 30);
 
@@ -95,9 +95,15 @@ struct Fixture {
   }
 };
 
-Fixture& F() {
-  static Fixture f;
+// Held until main ends it: its windows must go before the application object.
+std::unique_ptr<Fixture>& Held() {
+  static std::unique_ptr<Fixture> f;
   return f;
+}
+
+Fixture& F() {
+  if (!Held()) Held() = std::make_unique<Fixture>();
+  return *Held();
 }
 
 void BM_EntryListStatement(benchmark::State& state) {
@@ -129,7 +135,7 @@ void BM_EntryListSqlite3Tool(benchmark::State& state) {
                                       {":d2", f.search.to.toString(Qt::ISODate).toStdString()}}};
   for (auto _ : state) {
     const double ms = benchfig::ToolMillis(f.path, tool, 10, 5, f.dir.path());
-    if (std::isnan(ms)) {
+    if (std::isnan(ms) || ms < 0) {
       state.SkipWithError("the sqlite3 tool failed");
       break;
     }
@@ -140,25 +146,23 @@ void BM_EntryListSqlite3Tool(benchmark::State& state) {
 void BM_EntrySave(benchmark::State& state) {
   Fixture& f = F();
   const ledger::EntryValues v{{"f_com", "超市"}, {"f_no", "JZNEW"}, {"f_date", "2025-06-30"}, {"f_money", "12.5"}};
-  for (auto _ : state) {
-    TxGuard tx(f.db);
-    ledger::SaveEntry(f.db, f.settings, QStringLiteral("支出"), v);
-    tx.Commit();
-  }
+  // As the editor saves: the save is its own transaction.
+  for (auto _ : state) ledger::SaveEntry(f.db, f.settings, QStringLiteral("支出"), v);
 }
 
 }  // namespace
 
-BENCHMARK(BM_EntryListStatement)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EntryListFill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EntryListSqlite3Tool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)
+BENCHMARK(BM_EntryListStatement)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(5, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntryListFill)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(5, 1))->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntryListSqlite3Tool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(benchfig::Sized(3, 1))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EntrySave)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntrySave)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Held().reset();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "common/print_library.h"
 #include "core/data/db.h"
 #include "core/settings/tsysmain.h"
@@ -41,7 +42,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 10;
+  int runs = benchfig::Sized(10, 1);
   QString library = QStringLiteral(BENCH_PRINT_LIBRARY);
   QString templateFile = QStringLiteral(BENCH_TEMPLATE);
   for (int i = 1; i < argc; ++i) {
@@ -65,19 +66,31 @@ int main(int argc, char** argv) {
   settings.zhangtao = QStringLiteral("店铺");
   settings.jzbset = ojson::parse(db.raw().execAndGet("SELECT s_jzb FROM jy_sys WHERE s_id = 1").getString());
   settings.mobzc = ojson::parse(tf.readAll().toStdString());
-  QString id;
+  // The entries before it go in as one transaction; the entry itself is saved as the
+  // editor saves it (in a transaction of its own).
+  const int entries = benchfig::Sized(kEntries, 200);
   {
     TxGuard tx(db);
-    for (int i = 0; i < kEntries; ++i) {
-      ledger::EntryValues v{{QStringLiteral("f_no"), QStringLiteral("JZ%1").arg(i)},
-                            {QStringLiteral("f_date"), QStringLiteral("2025-06-30")},
-                            {QStringLiteral("f_com"), QStringLiteral("往来单位%1").arg(i % 300)},
-                            {QStringLiteral("f_money"), QStringLiteral("%1.5").arg(i % 1000)},
-                            {QStringLiteral("f_txt1"), QStringLiteral("备注%1").arg(i)}};
-      id = ledger::SaveEntry(db, settings, QStringLiteral("支出"), v);
+    SQLite::Statement ins(db.raw(), "INSERT INTO jy_jzb (f_zhangtao, f_s2z, f_date, f_com, f_no, f_money, f_txt1) "
+                                    "VALUES (?, '支出', '2025-06-30', ?, ?, ?, ?)");
+    for (int i = 0; i < entries - 1; ++i) {
+      ins.reset();
+      ins.bind(1, settings.zhangtao.toStdString());
+      ins.bind(2, "往来单位" + std::to_string(i % 300));
+      ins.bind(3, "JZ" + std::to_string(i));
+      ins.bind(4, "-" + std::to_string(i % 1000) + ".5");
+      ins.bind(5, "备注" + std::to_string(i));
+      ins.exec();
     }
     tx.Commit();
   }
+  const int last = entries - 1;
+  const ledger::EntryValues v{{QStringLiteral("f_no"), QStringLiteral("JZ%1").arg(last)},
+                              {QStringLiteral("f_date"), QStringLiteral("2025-06-30")},
+                              {QStringLiteral("f_com"), QStringLiteral("往来单位%1").arg(last % 300)},
+                              {QStringLiteral("f_money"), QStringLiteral("%1.5").arg(last % 1000)},
+                              {QStringLiteral("f_txt1"), QStringLiteral("备注%1").arg(last)}};
+  const QString id = ledger::SaveEntry(db, settings, QStringLiteral("支出"), v);
 
   std::vector<double> shown;
   for (int r = 0; r < runs; ++r) {
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
   // The first run loads the library from disk; later loads find it kept in memory.
   std::printf("entry preview shown (print data + SetInit to page 1 painted, library loaded): "
               "first %.1f ms, median %.1f ms, max %.1f ms over %d runs (target < 500 ms)\n",
-              shown.front(), Median(shown), *std::max_element(shown.begin(), shown.end()), runs);
+              benchfig::Checked(shown.front(), "first preview"), benchfig::Checked(Median(shown), "median preview"),
+              *std::max_element(shown.begin(), shown.end()), runs);
   return 0;
 }

@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
               last.toString(Qt::ISODate).toLocal8Bit().constData(), rows, static_cast<int>(q.columns.size()));
   std::printf("resident: %.0f MB before the page, %.0f MB after 1 five-year search, %.0f MB after %d (%+.1f MB a search)\n",
               rssBefore, rssAfter, rssRefilled, kSearches, (rssRefilled - rssAfter) / (kSearches - 1));
-  std::printf("first search %.0f ms; median search (statement and grid) %.0f ms; statement alone %.0f ms\n", firstFill,
-              fill, statement);
+  std::printf("first search %.0f ms; median search (statement and grid) %.0f ms; statement alone %.0f ms\n",
+              benchfig::Checked(firstFill, "first search"), benchfig::Checked(fill, "median search"),
+              benchfig::Checked(statement, "statement"));
   std::printf("sqlite3: the page's statement %.0f ms, the same as SELECT * %.0f ms\n", narrowTool, starTool);
   std::printf("scrolling: %d pages painted, %.2f ms per page\n", steps, scroll / steps);
   std::printf("goal: under 600 MB resident with the five years shown, and no growth from repeating the search\n");

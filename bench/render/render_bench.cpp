@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimer>
@@ -31,7 +32,7 @@ using benchfig::Median;
 
 namespace {
 
-constexpr int kLines = 10000;
+const int kLines = benchfig::Sized(10000, 300);
 
 long ResidentKb() {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -119,6 +120,17 @@ void A4At300(QPdfWriter& pdf) {
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
+[[noreturn]] void Fail(const QString& what) {
+  std::fprintf(stderr, "%s\n", qPrintable(what));
+  std::exit(1);
+}
+
+// A PDF that was not written gives no figure.
+double Written(const QString& path, double ms) {
+  if (QFileInfo(path).size() <= 0) Fail(QStringLiteral("the PDF was not written: ") + path);
+  return ms;
+}
+
 // The document to PDF through RenderPage.
 double RenderPdf(const TprintScene& s, const PrintDocument& doc, const QString& path) {
   return benchfig::Millis([&] {
@@ -169,13 +181,18 @@ std::pair<double, double> PdfMedians(int runs, const std::function<double()>& ou
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = benchfig::Sized(5, 1);
   QString out = QDir::tempPath();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0) runs = std::max(1, std::stoi(a.substr(7)));
     if (a.rfind("--out=", 0) == 0) out = QString::fromStdString(a.substr(6));
   }
+  // The PDF files go there: a folder that is missing or cannot be written gives no
+  // figures, it is refused before any work.
+  const QFileInfo outInfo(out);
+  if (!outInfo.isDir() || !outInfo.isWritable())
+    Fail(QStringLiteral("--out: no folder that can be written: ") + out);
   QApplication app(argc, argv);
   SetLibMessageSink([](const QString& t) { std::fprintf(stderr, "message: %s\n", qPrintable(t)); });
 
@@ -200,7 +217,9 @@ int main(int argc, char** argv) {
       });
       RunSetInit(0, tpl.c_str(), "[{\"单号\":\"CK001\"}]", detail.c_str(), nullptr, "", "");
     }
-    std::printf("preview shown (SetInit to page 1, %d lines): median %.1f ms\n", kLines, Median(shown));
+    if (shown.size() != size_t(runs)) Fail(QStringLiteral("the preview did not show every time"));
+    std::printf("preview shown (SetInit to page 1, %d lines): median %.1f ms\n", kLines,
+                benchfig::Checked(Median(shown), "preview shown"));
     std::printf("resident memory while previewing: %.1f MB\n", rss / 1024.0);
   }
 
@@ -226,20 +245,22 @@ int main(int argc, char** argv) {
         }));
       std::printf("  page %d at 96 dpi: median %.2f ms\n", page + 1, Median(t));
     }
+    const QString ourPdf = out + QStringLiteral("/bench_bill.pdf"), floorPdf = out + QStringLiteral("/bench_bill_floor.pdf");
     const auto [ours, floor] = PdfMedians(
-        runs, [&] { return RenderPdf(*bill, doc, out + QStringLiteral("/bench_bill.pdf")); },
-        [&] { return FloorPdf(detail, {0, 1, 3, 4}, 29, out + QStringLiteral("/bench_bill_floor.pdf")); });
+        runs, [&] { return Written(ourPdf, RenderPdf(*bill, doc, ourPdf)); },
+        [&] { return Written(floorPdf, FloorPdf(detail, {0, 1, 3, 4}, 29, floorPdf)); });
     std::printf("  whole bill to PDF: median %.0f ms; plain QPdfWriter text of the cells: %.0f ms (x%.2f)\n", ours, floor,
-                floor > 0 ? ours / floor : 0);
+                benchfig::Ratio(ours, floor, "bill PDF against plain text"));
   }
   {
     std::unique_ptr<TprintScene> labels = LabelScene();
     const PrintDocument doc = BuildPrintDocument(*labels);
+    const QString ourPdf = out + QStringLiteral("/bench_labels.pdf"), floorPdf = out + QStringLiteral("/bench_labels_floor.pdf");
     const auto [ours, floor] =
-        PdfMedians(runs, [&] { return RenderPdf(*labels, doc, out + QStringLiteral("/bench_labels.pdf")); },
-                   [&] { return FloorPdf(detail, {2}, 10, out + QStringLiteral("/bench_labels_floor.pdf")); });
+        PdfMedians(runs, [&] { return Written(ourPdf, RenderPdf(*labels, doc, ourPdf)); },
+                   [&] { return Written(floorPdf, FloorPdf(detail, {2}, 10, floorPdf)); });
     std::printf("labels: %d pages to PDF: median %.0f ms; plain QPdfWriter text: %.0f ms (x%.2f)\n", doc.PageCount, ours,
-                floor, floor > 0 ? ours / floor : 0);
+                floor, benchfig::Ratio(ours, floor, "label PDF against plain text"));
   }
   BenchPhotoLabels(runs);
   BenchHostileTemplates(runs);

@@ -32,11 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "app/program_windows.h"
+#include "bench/bench_timing.h"
 #include "bench/gen/bench_db.h"
 #include "bills/editor/bill_logic.h"
 #include "core/data/db_check.h"
 #include "core/data/tf_data.h"
 #include "core/login/tf_login.h"
+#include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/settings/fieldconfig.h"
 #include "core/startup/startup.h"
@@ -90,6 +93,10 @@ long long SaveOneBill() {
 // One start of the program in this process; prints the instants it reaches.
 int Child(int argc, char** argv, bool noCheck) {
   QApplication app(argc, argv);
+  // The program's own windows and pages, as it starts; then the two steps timed here.
+  // Closing is not timed: the quit at the end skips the backup window the close offers.
+  RegisterProgramWindows();
+  mainHooks().autoBackupOnExit = [](const WindowContext&) { return true; };
   startupWindows().createMain = [noCheck] {
     auto* main = new TF_main(ProgramContext());
     struct Shown : QObject {
@@ -173,8 +180,8 @@ int main(int argc, char** argv) {
 
   QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
   if (const char* d = std::getenv("TARVEX_BENCH_DIR")) dir = QString::fromLocal8Bit(d);
-  std::vector<double> scales = {1.0, 10.0};
-  int runs = 5;
+  std::vector<double> scales = benchfig::Sized<std::vector<double>>({1.0, 10.0}, {0.01});
+  int runs = benchfig::Sized(5, 1);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--dir=", 0) == 0) dir = QString::fromLocal8Bit(a.c_str() + 6);
@@ -236,7 +243,9 @@ int main(int argc, char** argv) {
     const DbState s = CheckDatabaseFile(path.toStdString(), 5000);
     const double check = (NowNs() - t0) / 1e6;
     std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills, QFileInfo(path).size() / 1048576.0,
-                Median(login), Median(mainAfter), Median(saveChecking), Median(saveNone), check,
+                benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(mainAfter), "main after"),
+                benchfig::Checked(Median(saveChecking), "save, check"), benchfig::Checked(Median(saveNone), "save, none"),
+                benchfig::Checked(check, "integrity_check"),
                 s == DbState::Ok ? "" : "  (check failed)",
                 notChecking ? "  (the check had ended before some saves)" : "");
     std::fflush(stdout);

@@ -143,6 +143,20 @@ inline long long ToolRows(const QString& db, const ToolStatement& st, const QStr
   return rows;
 }
 
+// ours against the tool's time as "%.2f", or "-" when the tool's time is below what it
+// can tell apart from its own start (zero after the subtraction): a ratio against a
+// floor of zero is no figure. A tool that failed (not a number) is refused.
+inline std::string AgainstTool(double ours, double tool) {
+  if (std::isnan(tool)) {
+    std::fprintf(stderr, "impossible figure: the sqlite3 tool failed\n");
+    std::exit(3);
+  }
+  if (!(tool > 0)) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", Checked(ours, "against the tool") / tool);
+  return buf;
+}
+
 // Median time of the statement in the tool: a process running it repeat times, less
 // one that runs "SELECT 1" as often, divided by repeat. NAN when the tool fails.
 inline double ToolMillis(const QString& db, const ToolStatement& st, int repeat, int runs, const QString& scratch) {

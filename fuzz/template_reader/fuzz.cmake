@@ -13,7 +13,7 @@ if(NOT TARGET template_reader_replay_asan)
     ${_template_reader_model_srcs})
   target_link_libraries(template_reader_replay_asan PRIVATE brevald_core)
   target_compile_options(template_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
-  target_link_options(template_reader_replay_asan PRIVATE -fsanitize=address)
+  target_link_options(template_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_LINK_FLAGS})
   set_target_properties(template_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME template_reader_replay_asan COMMAND template_reader_replay_asan ${_template_reader_dir}/corpus)
   set_tests_properties(template_reader_replay_asan PROPERTIES

@@ -14,7 +14,7 @@ if(NOT TARGET xls_reader_replay_asan)
   target_link_libraries(xls_reader_replay_asan PRIVATE sheet_reader_asan tarvex_core)
   target_compile_definitions(xls_reader_replay_asan PRIVATE XLS_FUZZ_THROUGH_CHILD)
   target_compile_options(xls_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
-  target_link_options(xls_reader_replay_asan PRIVATE -fsanitize=address)
+  target_link_options(xls_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_LINK_FLAGS})
   set_target_properties(xls_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xls_reader_replay_asan COMMAND xls_reader_replay_asan ${_xls_reader_dir}/corpus)
   set_tests_properties(xls_reader_replay_asan PROPERTIES

@@ -13,7 +13,7 @@ if(NOT TARGET xlsx_reader_replay_asan)
   target_link_libraries(xlsx_reader_replay_asan PRIVATE sheet_reader_asan tarvex_core)
   target_include_directories(xlsx_reader_replay_asan PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(xlsx_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_FLAGS})
-  target_link_options(xlsx_reader_replay_asan PRIVATE -fsanitize=address)
+  target_link_options(xlsx_reader_replay_asan PRIVATE ${TARVEX_ASAN_TEST_LINK_FLAGS})
   set_target_properties(xlsx_reader_replay_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME xlsx_reader_replay_asan COMMAND xlsx_reader_replay_asan ${_xlsx_reader_dir}/corpus)
   set_tests_properties(xlsx_reader_replay_asan PROPERTIES

@@ -1,3 +1,4 @@
+
 // Filtering, check digits, widths, the Code 93 error and the picture of TFlatBarcode.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "printlib/barcode/TFlatBarcode.h"
 #include "qt_text.h"
+#include "test_tools.h"
 
 // Readable failures.
 
@@ -468,10 +470,9 @@ TEST(BarcodeShapes, PdfHoldsVectorsAndText) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_FALSE(f.readAll().contains("/Subtype /Image"));
-  const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the PDF's text is not read back";
+  SKIP_WITHOUT_TOOL("pdftotext");
   QProcess text;
-  text.start(pdftotext, {path, QStringLiteral("-")});
+  text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished(20000));
   const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified().remove(QLatin1Char(' '));
   EXPECT_EQ(out, QStringLiteral("6901234567892"));

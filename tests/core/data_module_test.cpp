@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <unistd.h>
@@ -93,7 +95,6 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
     std::function<void(const QString& db, const QString& folder)> make;
     QString message;  // the one message expected; empty: none
     bool checkOk;
-    bool needsNonRoot = false;  // file modes do not stop root
   } cases[] = {
       {"empty file", [](const QString& db, const QString&) { QFile f(db); f.open(QIODevice::WriteOnly); },
        damaged, false},
@@ -122,18 +123,9 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
          QDir(folder).removeRecursively();
        },
        readOnly, true},
-      {"read-only database and folder",
-       [](const QString& db, const QString& folder) {
-         testsupport::DatabaseFile(db);
-         QFile::setPermissions(db, QFile::ReadOwner);
-         for (const QString& d : {QFileInfo(db).absolutePath(), folder})
-           QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
-       },
-       readOnly, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsNonRoot && ::geteuid() == 0) continue;
     QTemporaryDir caseDir;
     const QString folder = caseDir.filePath(QStringLiteral("prog")), data = caseDir.filePath(QStringLiteral("data"));
     QDir().mkpath(folder);
@@ -154,6 +146,50 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
     DestroyDataModule();
     for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
+}
+
+// A read-only database in a read-only folder opens, says once that settings cannot be
+// saved, and the full check still passes. File modes do not stop root: run as root,
+// the test runs again in a copy of this program that has given root up.
+TEST_F(DataModuleTest, ReadOnlyDatabaseAndFolderAreSaidOnce) {
+  if (::geteuid() == 0) {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "run as root, and setpriv (util-linux) is not installed to give root up";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral("--"), self,
+                          QStringLiteral("--gtest_filter=DataModuleTest.ReadOnlyDatabaseAndFolderAreSaidOnce")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    // setpriv's own code when the program cannot be started, e.g. from a folder an
+    // unprivileged user may not enter.
+    if (child.exitCode() == 126 || child.exitCode() == 127)
+      GTEST_SKIP() << "run as root, and this program cannot run as an unprivileged user from where it lies: "
+                   << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    return;
+  }
+  QTemporaryDir caseDir;
+  const QString folder = caseDir.filePath(QStringLiteral("prog")), data = caseDir.filePath(QStringLiteral("data"));
+  QDir().mkpath(folder);
+  QDir().mkpath(data);
+  const QString db = data + QStringLiteral("/mysys.dll");
+  testsupport::DatabaseFile(db);
+  QFile::setPermissions(db, QFile::ReadOwner);
+  for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
+  Create(db, folder);
+  EXPECT_TRUE(f_data->checkOk);
+  const QString readOnly = QString::fromUtf8(kMsgSettingsReadOnly);
+  EXPECT_EQ(prompt.Messages(), QStringList{readOnly});
+  setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 30);
+  setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31);
+  EXPECT_EQ(prompt.Count(readOnly), 1);
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Tarvexset.ini")));
+  DestroyDataModule();
+  for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(DataModuleTest, BackgroundCheckAnswersThroughTheEventLoopAndCanBeStopped) {

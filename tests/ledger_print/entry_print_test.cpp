@@ -22,6 +22,7 @@
 #include "ledger/entries/tf_jzbdan.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger_entries/ledger_support.h"
+#include "test_tools.h"
 
 using namespace ledgertest;
 
@@ -450,6 +451,7 @@ std::string EntryTemplate(const char* title) {
 TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
   const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
   if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  SKIP_WITHOUT_TOOL("pdftotext");
   const QString library = bin + QStringLiteral("/" BREVALD_LIBRARY_FILE);
   struct Case {
     const char* type;

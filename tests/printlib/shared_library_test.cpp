@@ -19,6 +19,7 @@
 
 #include "common/print_library.h"
 #include "print_test_support.h"
+#include "test_tools.h"
 
 namespace {
 
@@ -294,6 +295,7 @@ QStringList PdfPages(const QString& path) {
 // preview's "打印" and in the print-dialog-first mode, the PDF files read the same
 // page for page, subtotals included.
 TEST_F(SharedLibrary, SubtotalsPrintTheSameFromThePreviewAndTheDialogFirstMode) {
+  SKIP_WITHOUT_TOOL("pdftotext");
   const std::string tmpl = SubtotalTemplate();
   nlohmann::ordered_json lines = nlohmann::ordered_json::array();
   for (int i = 1; i <= 7; ++i) lines.push_back({{"序号", i}, {"名称", "货品" + std::to_string(i)}, {"数量", i * 10}});

@@ -55,6 +55,7 @@ if(NOT TARVEX_ASAN AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # The shared tests find the library in TARVEX_BIN_DIR: here the folder of the
   # sanitized one.
   add_test(NAME printlib_asan_tests COMMAND printlib_asan_tests --gtest_brief=1
+    --gtest_output=xml:${TARVEX_TEST_RESULTS}/printlib_asan_tests.xml
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(printlib_asan_tests PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_BIN_DIR=${_asan_lib_dir};TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0;${TARVEX_LSAN_ENV}"

@@ -12,6 +12,7 @@
 #include "printlib/windows/print_dialog.h"
 #include "printlib/windows/print_job.h"
 #include "render_support.h"
+#include "test_tools.h"
 
 using namespace rendertest;
 
@@ -167,6 +168,8 @@ TEST(RenderPage, LabelCellsRepeatItemsWithTheirRows) {
 }
 
 TEST(RenderPage, PdfHoldsTheTextsInOrder) {
+  SKIP_WITHOUT_TOOL("pdfinfo");
+  SKIP_WITHOUT_TOOL("pdftotext");
   BillPage page;
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bill.pdf"));
@@ -204,6 +207,7 @@ TEST(RenderPage, PdfHoldsTheTextsInOrder) {
 // A label sheet of barcodes reaches the PDF as bars and text, no pictures, so it
 // prints sharp at any resolution.
 TEST(RenderPage, BarcodesReachThePdfAsShapesAndText) {
+  SKIP_WITHOUT_TOOL("pdftotext");
   EnsureGui();
   DataTables data;
   data.Add(QStringLiteral("子表"), {QStringLiteral("条码")},
@@ -244,6 +248,8 @@ TEST(RenderPage, BarcodesReachThePdfAsShapesAndText) {
 // The print loop draws through the same renderer: a PDF "printer" gets the page at its
 // own paper size with its texts, every copy drawn.
 TEST(RenderPage, PrintLoopToAPdfFile) {
+  SKIP_WITHOUT_TOOL("pdfinfo");
+  SKIP_WITHOUT_TOOL("pdftotext");
   EnsureGui();
   BillPage page;
   QTemporaryDir dir;
@@ -339,6 +345,7 @@ QString PdfText(const QString& path) {
 // An empty barcode text still shows its symbology (start and stop, for EAN and UPC
 // the padded zeros); only a one-row-per-label barcode whose rows ran out stays empty.
 TEST(RenderPage, EmptyBarcodeTextDrawsTheSymbologyUnlessItsRowsRanOut) {
+  SKIP_WITHOUT_TOOL("pdftotext");
   EnsureGui();
   struct Case {
     int displayMode;
@@ -377,6 +384,8 @@ TEST(RenderPage, EmptyBarcodeTextDrawsTheSymbologyUnlessItsRowsRanOut) {
 // A template without a page size goes on A4, and the job carries the name it was
 // given (the print queue shows it; a PDF keeps it as its title).
 TEST(RenderPage, PageWithoutSizePrintsOnA4UnderTheJobsName) {
+  SKIP_WITHOUT_TOOL("pdfinfo");
+  SKIP_WITHOUT_TOOL("pdftotext");
   EnsureGui();
   TprintScene s(QStringLiteral("F"), 0, 0);
   Place<TptText>(s, QRectF(10, 10, 40, 10))->SetCaption(QStringLiteral("无纸张"));
