@@ -135,7 +135,7 @@ Run Export(QTableView& grid, const QString& path, qint64 cancelAfterMs) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  constexpr int kRows = 1000000;
+  const int kRows = benchfig::Sized(1000000, 20000);
   GridModel model;
   Fill(model, kRows);
   QTableView grid;
@@ -151,7 +151,9 @@ int main(int argc, char** argv) {
   QFile::remove(dir.filePath(QStringLiteral("full.xlsx")));
 
   // Once while the rows are written, once while the finished sheet is packed.
-  for (qint64 after : {qint64(2000), qint64(full.rowsDoneMs + (qint64(full.totalMs) - full.rowsDoneMs) / 2)}) {
+  benchfig::Checked(full.totalMs, "the full export's time");
+  const qint64 inRows = benchfig::Sized(qint64(2000), std::max<qint64>(1, full.rowsDoneMs / 2));
+  for (qint64 after : {inRows, qint64(full.rowsDoneMs + (qint64(full.totalMs) - full.rowsDoneMs) / 2)}) {
     const Run cut = Export(grid, dir.filePath(QStringLiteral("cut.xlsx")), after);
     std::printf("取消 %lld ms in:         press to end %lld ms, longest stretch %lld ms, files left: %lld%s\n",
                 after, cut.pressToEndMs, cut.longestAwayMs, qint64(cut.left.size()),
