@@ -24,6 +24,32 @@
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
 
+namespace gridpanel_detail {
+
+// What drawing a text cell works out before it draws: the font, the text cut to the
+// cell's width and how wide that is. A grid repaints every cell on each paint (a hover
+// repaints), and fitting and measuring a text costs far more than drawing it, so each
+// cell keeps what it worked out with what it was worked out from, and works it out
+// again only when one of those differs.
+struct CellText {
+  // From
+  QString str, fontName, baseFontName;
+  int fontSize = 0, fontStyle = 0, width = 0, baseFontSize = 0, angleMarks = 0, bracketMarks = 0;
+  bool valid = false;
+  // To
+  QFont font;
+  QString shown;
+  int shownWidth = 0;
+  bool tags = false;
+};
+
+struct CellTexts {
+  std::vector<CellText> cells;
+  int cols = 0;
+};
+
+}  // namespace gridpanel_detail
+
 namespace gridpanel {
 
 Qt::PenStyle PenStyleOf(int code) {
@@ -70,7 +96,8 @@ bool EditLike(const QWidget* w) {
 
 }  // namespace
 
-TKXGridPanelComponent::TKXGridPanelComponent(QWidget* parent) : TCustomText(parent) {
+TKXGridPanelComponent::TKXGridPanelComponent(QWidget* parent)
+    : TCustomText(parent), texts_(std::make_unique<gridpanel_detail::CellTexts>()) {
   setObjectName(QStringLiteral("KXGridPanelComponent1"));
   grid_.componentName = objectName();
   BuildPopupMenu();
@@ -298,6 +325,13 @@ void TKXGridPanelComponent::DrawCells() {
   }
 
   p.setBrush(Qt::NoBrush);
+  std::vector<gridpanel_detail::CellText>& texts = texts_->cells;
+  if (texts_->cols != cells.Cols() || texts.size() != size_t(cells.Rows()) * size_t(cells.Cols())) {
+    texts.assign(size_t(cells.Rows()) * size_t(cells.Cols()), {});
+    texts_->cols = cells.Cols();
+  }
+  const MarkupContext ctx = Context();
+  const gridpanel_detail::CellText* lastFont = nullptr;
   int tabOrder = 0;
   QWidget* lastInTab = nullptr;
   y = 0;
@@ -326,9 +360,35 @@ void TKXGridPanelComponent::DrawCells() {
       }
       if (cell.Align == 0) cell.Align = 2;
       if (cell.str.isEmpty()) continue;  // nothing to fit, fill or draw
-      const QFont f = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
-      const QString shown = FitTextToWidth(f, cell.str, cell.Width);
-      const int w = MeasureMarkedText(f, shown);
+      gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];
+      if (!t.valid || t.width != cell.Width || t.fontSize != cell.FontSize || t.fontStyle != cell.FontStyle ||
+          t.baseFontSize != defaultSize_ || t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks ||
+          t.str != cell.str || t.fontName != cell.FontName || t.baseFontName != defaultName_) {
+        t.str = cell.str;
+        t.fontName = cell.FontName;
+        t.baseFontName = defaultName_;
+        t.fontSize = cell.FontSize;
+        t.fontStyle = cell.FontStyle;
+        t.width = cell.Width;
+        t.baseFontSize = defaultSize_;
+        t.angleMarks = ctx.angleMarks;
+        t.bracketMarks = ctx.bracketMarks;
+        // Cells of one font share one.
+        if (lastFont && lastFont->fontSize == t.fontSize && lastFont->fontStyle == t.fontStyle &&
+            lastFont->fontName == t.fontName && lastFont->baseFontSize == t.baseFontSize &&
+            lastFont->baseFontName == t.baseFontName)
+          t.font = lastFont->font;
+        else
+          t.font = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
+        t.shown = FitTextToWidth(t.font, cell.str, cell.Width);
+        t.shownWidth = MeasureMarkedText(t.font, t.shown);
+        t.tags = HasInlineTags(ToText(t.shown));
+        t.valid = true;
+      }
+      lastFont = &t;
+      const QFont& f = t.font;
+      const QString& shown = t.shown;
+      const int w = t.shownWidth;
       int tx = x + pad;
       if (cell.Align == 2) tx = (cell.Width - w) / 2 + x;
       else if (cell.Align == 3) tx = cell.Width + x - w - pad;
@@ -337,7 +397,7 @@ void TKXGridPanelComponent::DrawCells() {
         p.fillRect(QRect(x + 1, cell.y + 1, cell.Width - 1, cell.Height - 1), ToQColor(cell.TextCellColor));
       p.setFont(f);
       p.setPen(ToQColor(cell.FontColor));
-      DrawMarkedText(p, tx + 2, shown, ty);
+      DrawMarkedText(p, tx + 2, shown, ty, t.tags);
     }
   }
   laidOut_ = true;

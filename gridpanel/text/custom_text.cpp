@@ -212,10 +212,29 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
       lp.setPen(Qt::black);
       DrawMarkedText(lp, kLabelMargin, shown, h);
     }
-    it = missingLabels_.insert(shown, label);
+    // Only the inked part is kept: a fully clear pixel drawn over leaves the one below
+    // as it was, and a grid of many such cells copies far fewer pixels.
+    it = missingLabels_.insert(shown, InkedPart(label, QPoint(-kLabelMargin, -h)));
   }
-  const int h = it->height() / 3;
-  p.drawImage(x - kLabelMargin, y - h, *it);
+  if (!it->image.isNull()) p.drawImage(x + it->offset.x(), y + it->offset.y(), it->image);
+}
+
+// The smallest part of label holding every pixel that is not fully clear, and where
+// it sits (offset is where label's corner sits); a null picture when there is none.
+TCustomText::InkedLabel TCustomText::InkedPart(const QImage& label, QPoint offset) {
+  int left = label.width(), right = -1, top = label.height(), bottom = -1;
+  for (int y = 0; y < label.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(label.constScanLine(y));
+    for (int x = 0; x < label.width(); ++x)
+      if (qAlpha(row[x]) != 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  if (right < 0) return {};
+  return {label.copy(left, top, right - left + 1, bottom - top + 1), offset + QPoint(left, top)};
 }
 
 void TCustomText::PaintBackground() {
@@ -332,12 +351,16 @@ int TCustomText::MeasureMarkedText(const QFont& font, const QString& text) const
 }
 
 void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y) const {
-  const Text t = ToText(text);
+  DrawMarkedText(p, x, text, y, HasInlineTags(ToText(text)));
+}
+
+void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y, bool tags) const {
   QFont f = p.font();
-  if (!HasInlineTags(t)) {
+  if (!tags) {
     p.drawText(x, y + Metrics(f).ascent(), text);
     return;
   }
+  const Text t = ToText(text);
   const QColor startColour = p.pen().color();
   const QFont startFont = f;
   const int startSize = f.pointSize();

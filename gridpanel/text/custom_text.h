@@ -109,6 +109,8 @@ class TCustomText : public QWidget {
   int MeasureMarkedText(const QFont& font, const QString& text) const;
   // Draws with the painter's font and pen colour as the starting format.
   void DrawMarkedText(QPainter& p, int x, const QString& text, int y) const;
+  // The same, told whether text holds inline tags.
+  void DrawMarkedText(QPainter& p, int x, const QString& text, int y, bool tags) const;
   QString FitTextToWidth(const QFont& font, const QString& text, int width) const;
   void BuildTableCells(int t);
   int DrawTable(QPainter& p, int t, int y0);
@@ -149,7 +151,13 @@ class TCustomText : public QWidget {
   int hovered_ = -1;
   std::unique_ptr<gridpanel_detail::PictureCache> pictures_;
   mutable QHash<QString, QString> fittedNames_;
-  mutable QHash<QString, QImage> missingLabels_;
+  // A drawn label: its picture and where that sits against the point it is drawn at.
+  struct InkedLabel {
+    QImage image;
+    QPoint offset;
+  };
+  static InkedLabel InkedPart(const QImage& label, QPoint offset);
+  mutable QHash<QString, InkedLabel> missingLabels_;
 };
 
 // Qt colour of a stored 0x00BBGGRR value.

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -22,12 +23,17 @@ class PictureCache {
   static constexpr int kMaxFiles = 256;
   static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   static constexpr int kMaxNames = 1 << 19;
+  // Files of one folder found missing in one repaint before the folder's names are
+  // read once for the rest of that repaint, in place of a look for each file.
+  static constexpr int kListAfterMisses = 32;
 
   // A new repaint: each file and folder is looked at again, once, when next asked for.
   void NewPass() {
     ++pass_;
     byName_.clear();
     folderTimes_.clear();
+    listings_.clear();
+    now_ = -1;
   }
   // The picture named name in the folder folder(), its file given by path(name, folder)
   // (empty: no file); null when there is no such file or it does not decode.
@@ -57,15 +63,29 @@ class PictureCache {
     std::uint64_t seen = 0;  // the repaint that last looked at the file
   };
   void Trim(const QString& keep);
-  QDateTime FolderTime(const QString& folder);
+  // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
+  // no time zone, which a grid of many missing files would otherwise ask for each.
+  qint64 FolderTime(const QString& folder);
+  qint64 Now();
+  void Missing(const QString& path, const QString& folder);
+  // Whether this repaint's listing of folder lacks name (false while the folder is not
+  // listed, which it is once enough of its files were missing).
+  bool NotListed(const QString& folder, const QString& name);
+  struct Listing {
+    int misses = 0;
+    bool listed = false;
+    QSet<QString> names;
+  };
 
   QHash<QString, Entry> files_;
-  QHash<QString, QDateTime> missing_;  // file: its folder's time when it was missing
-  QHash<QString, QDateTime> folderTimes_;
+  QHash<QString, qint64> missing_;  // file: its folder's time when it was missing
+  QHash<QString, qint64> folderTimes_;
+  QHash<QString, Listing> listings_;
   QHash<QString, QImage> byName_;
   QHash<QString, QString> pathOf_;
   QString base_;
   std::uint64_t pass_ = 1;
+  qint64 now_ = -1;  // the time of this repaint, once asked for
 };
 
 }  // namespace gridpanel_detail
