@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
@@ -290,8 +291,54 @@ void TKXGridPanelComponent::DrawCells() {
   const int lastRow = std::min(s.RowCount, cells.Rows() - 1);
   const int lastCol = std::min(s.ColCount, cells.Cols() - 1);
 
+  // Solid sides are gathered and drawn at once: they are all one colour and opaque, so
+  // the order they are drawn in does not change a pixel. A side that goes on from the
+  // one before it in the same direction lengthens it, and a left side that is the
+  // right side just drawn is not drawn twice: a row of cells draws a few long lines in
+  // place of four short ones a cell. Other styles keep a call each, so that each
+  // line's dashes start where its own line starts.
+  std::vector<QLine> solid;
+  qsizetype lastTop = -1, lastBottom = -1;
+  QLine lastRight;
+  int penStyle = -1;
+  enum Side { kTop, kRight, kBottom, kLeft };
+  auto side = [&](Side which, bool draw, int style, int x1, int y1, int x2, int y2) {
+    if (!draw) return;
+    const Qt::PenStyle pen = PenStyleOf(style);
+    if (pen == Qt::NoPen) return;
+    if (pen != Qt::SolidLine) {
+      if (penStyle != int(pen)) {
+        p.setPen(QPen(lineColour, 1, pen));
+        penStyle = int(pen);
+      }
+      p.drawLine(x1, y1, x2, y2);
+      return;
+    }
+    const QLine line(x1, y1, x2, y2);
+    if (which == kTop && x1 < x2 && lastTop >= 0) {
+      QLine& before = solid[size_t(lastTop)];
+      if (before.y1() == y1 && before.x2() == x1) {
+        before.setP2(line.p2());
+        return;
+      }
+    }
+    if (which == kBottom && x1 > x2 && lastBottom >= 0) {
+      QLine& before = solid[size_t(lastBottom)];
+      if (before.y1() == y1 && before.x2() == x1) {
+        before.setP2(line.p2());
+        return;
+      }
+    }
+    if (which == kLeft && lastRight == QLine(x2, y2, x1, y1)) return;
+    solid.push_back(line);
+    if (which == kTop) lastTop = x1 < x2 ? qsizetype(solid.size()) - 1 : -1;
+    if (which == kBottom) lastBottom = x1 > x2 ? qsizetype(solid.size()) - 1 : -1;
+    if (which == kRight) lastRight = line;
+  };
   int y = 0, bottom = 0;
   for (int r = 0; r <= lastRow; ++r) {
+    lastTop = lastBottom = -1;
+    lastRight = QLine();
     int x = 0;
     for (int c = 1; c <= lastCol; ++c) {
       TCell& cell = cells.At(r, c);
@@ -304,16 +351,15 @@ void TKXGridPanelComponent::DrawCells() {
       x = std::min(x, W - 1);
       const int right = std::min(x + cell.Width, W - 1);
       bottom = y + cell.Height;
-      auto side = [&](bool draw, int style, int x1, int y1, int x2, int y2) {
-        if (!draw) return;
-        p.setPen(QPen(lineColour, 1, PenStyleOf(style)));
-        p.drawLine(x1, y1, x2, y2);
-      };
-      side(cell.DrawTop, cell.TopLineStyle, x, y, right, y);
-      side(cell.DrawRight, cell.RightLineStyle, right, y, right, bottom);
-      side(cell.DrawBottom, cell.BottomLineStyle, right, bottom, x, bottom);
-      side(cell.DrawLeft, cell.LeftLineStyle, x, bottom, x, y);
+      side(kTop, cell.DrawTop, cell.TopLineStyle, x, y, right, y);
+      side(kRight, cell.DrawRight, cell.RightLineStyle, right, y, right, bottom);
+      side(kBottom, cell.DrawBottom, cell.BottomLineStyle, right, bottom, x, bottom);
+      side(kLeft, cell.DrawLeft, cell.LeftLineStyle, x, bottom, x, y);
     }
+  }
+  if (!solid.empty()) {
+    p.setPen(QPen(lineColour, 1, Qt::SolidLine));
+    p.drawLines(solid.data(), int(solid.size()));
   }
   s.TableWidth = s.ColWidth * s.ColCount;
   s.TableHeight = bottom;
