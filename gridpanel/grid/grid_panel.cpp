@@ -7,6 +7,8 @@
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -42,6 +44,11 @@ struct CellText {
   QString shown;
   int shownWidth = 0;
   bool tags = false;
+  // A text without tags in a font without lines through or under it is drawn from its
+  // glyphs, shaped once.
+  bool glyphs = false;
+  int ascent = 0;
+  QList<QGlyphRun> runs;
 };
 
 struct CellTexts {
@@ -429,6 +436,9 @@ void TKXGridPanelComponent::DrawCells() {
         t.shown = FitTextToWidth(t.font, cell.str, cell.Width);
         t.shownWidth = MeasureMarkedText(t.font, t.shown);
         t.tags = HasInlineTags(ToText(t.shown));
+        t.glyphs = !t.tags && !t.font.underline() && !t.font.strikeOut() && !t.font.overline();
+        t.runs = t.glyphs ? PlainGlyphRuns(t.font, t.shown) : QList<QGlyphRun>();
+        t.ascent = QFontMetrics(t.font, &bitmap_).ascent();
         t.valid = true;
       }
       lastFont = &t;
@@ -441,9 +451,13 @@ void TKXGridPanelComponent::DrawCells() {
       const int ty = cell.y + std::abs(cell.Height - h) / 2;
       if (cell.TextCellColor != 0)
         p.fillRect(QRect(x + 1, cell.y + 1, cell.Width - 1, cell.Height - 1), ToQColor(cell.TextCellColor));
-      p.setFont(f);
       p.setPen(ToQColor(cell.FontColor));
-      DrawMarkedText(p, tx + 2, shown, ty, t.tags);
+      if (t.glyphs) {
+        for (const QGlyphRun& run : std::as_const(t.runs)) p.drawGlyphRun(QPointF(tx + 2, ty + t.ascent), run);
+      } else {
+        p.setFont(f);
+        DrawMarkedText(p, tx + 2, shown, ty, t.tags);
+      }
     }
   }
   laidOut_ = true;

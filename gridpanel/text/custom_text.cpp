@@ -350,6 +350,27 @@ int TCustomText::MeasureMarkedText(const QFont& font, const QString& text) const
   return w;
 }
 
+QList<QGlyphRun> TCustomText::PlainGlyphRuns(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font, &MetricsDevice());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return {};
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  const QPointF up(0, line.ascent());
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> at = run.positions();
+    for (QPointF& pt : at) pt -= up;
+    run.setPositions(at);
+  }
+  return runs;
+}
+
 void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y) const {
   DrawMarkedText(p, x, text, y, HasInlineTags(ToText(text)));
 }

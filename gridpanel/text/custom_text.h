@@ -5,6 +5,7 @@
 // grid panel derives from it and shares the bitmap, the cells and the drawing.
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -109,6 +110,10 @@ class TCustomText : public QWidget {
   int MeasureMarkedText(const QFont& font, const QString& text) const;
   // Draws with the painter's font and pen colour as the starting format.
   void DrawMarkedText(QPainter& p, int x, const QString& text, int y) const;
+  // The glyphs that drawing text without inline tags in font draws, placed against
+  // the point (x, top + the font's ascent) that such a drawing starts from: drawn from
+  // these, a text is not shaped again.
+  static QList<QGlyphRun> PlainGlyphRuns(const QFont& font, const QString& text);
   // The same, told whether text holds inline tags.
   void DrawMarkedText(QPainter& p, int x, const QString& text, int y, bool tags) const;
   QString FitTextToWidth(const QFont& font, const QString& text, int width) const;
