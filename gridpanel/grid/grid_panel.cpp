@@ -426,19 +426,30 @@ void TKXGridPanelComponent::DrawCells() {
         t.baseFontSize = defaultSize_;
         t.angleMarks = ctx.angleMarks;
         t.bracketMarks = ctx.bracketMarks;
-        // Cells of one font share one.
-        if (lastFont && lastFont->fontSize == t.fontSize && lastFont->fontStyle == t.fontStyle &&
-            lastFont->fontName == t.fontName && lastFont->baseFontSize == t.baseFontSize &&
-            lastFont->baseFontName == t.baseFontName)
+        const bool sameFont = lastFont && lastFont->fontSize == t.fontSize && lastFont->fontStyle == t.fontStyle &&
+                              lastFont->fontName == t.fontName;
+        if (sameFont && lastFont->width == t.width && lastFont->str == t.str) {
+          // Like the cell before it (worked out in this drawing): what that one worked
+          // out, shared.
           t.font = lastFont->font;
-        else
-          t.font = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
-        t.shown = FitTextToWidth(t.font, cell.str, cell.Width);
-        t.shownWidth = MeasureMarkedText(t.font, t.shown);
-        t.tags = HasInlineTags(ToText(t.shown));
-        t.glyphs = !t.tags && !t.font.underline() && !t.font.strikeOut() && !t.font.overline();
-        t.runs = t.glyphs ? PlainGlyphRuns(t.font, t.shown) : QList<QGlyphRun>();
-        t.ascent = QFontMetrics(t.font, &bitmap_).ascent();
+          t.shown = lastFont->shown;
+          t.shownWidth = lastFont->shownWidth;
+          t.tags = lastFont->tags;
+          t.glyphs = lastFont->glyphs;
+          t.runs = lastFont->runs;
+          t.ascent = lastFont->ascent;
+        } else {
+          // Cells of one font share one.
+          t.font = sameFont ? lastFont->font
+                            : CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle,
+                                         cell.FontName);
+          t.shown = FitTextToWidth(t.font, cell.str, cell.Width);
+          t.shownWidth = MeasureMarkedText(t.font, t.shown);
+          t.tags = HasInlineTags(ToText(t.shown));
+          t.glyphs = !t.tags && !t.font.underline() && !t.font.strikeOut() && !t.font.overline();
+          t.runs = t.glyphs ? PlainGlyphRuns(t.font, t.shown) : QList<QGlyphRun>();
+          t.ascent = QFontMetrics(t.font, &bitmap_).ascent();
+        }
         t.valid = true;
       }
       lastFont = &t;
