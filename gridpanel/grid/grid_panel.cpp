@@ -39,6 +39,7 @@ struct CellText {
   QString str, fontName, baseFontName;
   int fontSize = 0, fontStyle = 0, width = 0, baseFontSize = 0, angleMarks = 0, bracketMarks = 0;
   bool valid = false;
+  bool picture = false;  // worked out for a picture cell whose picture is missing: shown only
   // To
   QFont font;
   QString shown;
@@ -407,16 +408,33 @@ void TKXGridPanelComponent::DrawCells() {
                             (cell.Height ? cell.Height : s.RowHeight) - 2 * pad),
                       pic);
         } else {
-          DrawMissingPicture(p, x + 3, cell.y + 1, cell.str, s.ColWidth);
+          // The label's text is kept with the cell as a text cell's is.
+          gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];
+          if (!t.valid || !t.picture || t.width != s.ColWidth || t.baseFontSize != defaultSize_ ||
+              t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks || t.str != cell.str ||
+              t.baseFontName != defaultName_) {
+            t = {};
+            t.str = cell.str;
+            t.width = s.ColWidth;
+            t.baseFontSize = defaultSize_;
+            t.baseFontName = defaultName_;
+            t.angleMarks = ctx.angleMarks;
+            t.bracketMarks = ctx.bracketMarks;
+            t.picture = true;
+            t.shown = FittedPictureName(cell.str, s.ColWidth);
+            t.valid = true;
+          }
+          DrawMissingLabel(p, x + 3, cell.y + 1, t.shown);
         }
         continue;
       }
       if (cell.Align == 0) cell.Align = 2;
       if (cell.str.isEmpty()) continue;  // nothing to fit, fill or draw
       gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];
-      if (!t.valid || t.width != cell.Width || t.fontSize != cell.FontSize || t.fontStyle != cell.FontStyle ||
+      if (!t.valid || t.picture || t.width != cell.Width || t.fontSize != cell.FontSize || t.fontStyle != cell.FontStyle ||
           t.baseFontSize != defaultSize_ || t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks ||
           t.str != cell.str || t.fontName != cell.FontName || t.baseFontName != defaultName_) {
+        t.picture = false;
         t.str = cell.str;
         t.fontName = cell.FontName;
         t.baseFontName = defaultName_;

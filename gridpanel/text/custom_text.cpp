@@ -188,6 +188,10 @@ QImage TCustomText::LoadPicture(const QString& name) const {
 }
 
 void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
+  DrawMissingLabel(p, x, y, FittedPictureName(name, width));
+}
+
+QString TCustomText::FittedPictureName(const QString& name, int width) const {
   // A grid of missing pictures names the same few files in every cell, or shows the
   // same few fitted heads of many names: each name is fitted once a drawing, and each
   // fitted text drawn once, into a label that every such cell then copies.
@@ -197,7 +201,10 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
     if (fittedNames_.size() >= kMaxFittedNames) fittedNames_.clear();
     fit = fittedNames_.insert(key, FitTextToWidth(CanvasFont(defaultSize_, 0), "[" + FileNameOnly(name) + "]", width));
   }
-  const QString& shown = *fit;
+  return *fit;
+}
+
+void TCustomText::DrawMissingLabel(QPainter& p, int x, int y, const QString& shown) const {
   auto it = missingLabels_.constFind(shown);
   if (it == missingLabels_.constEnd()) {
     const QFont f = CanvasFont(defaultSize_, 0);

@@ -124,6 +124,9 @@ class TCustomText : public QWidget {
   QImage LoadPicture(const QString& name) const;
   // In place of a picture that cannot be shown: "[" + its file name + "]", fitted to width.
   void DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const;
+  // The two halves of that: the label's text, and drawing it.
+  QString FittedPictureName(const QString& name, int width) const;
+  void DrawMissingLabel(QPainter& p, int x, int y, const QString& shown) const;
   MarkupContext Context() const;
 
   void paintEvent(QPaintEvent* e) override;

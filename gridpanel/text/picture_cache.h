@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 namespace gridpanel_detail {
@@ -42,14 +43,22 @@ class PictureCache {
     if (const auto it = byName_.constFind(name); it != byName_.constEnd()) return it.value();
     if (const QString base = folder(); base != base_) {
       base_ = base;
-      pathOf_.clear();
+      names_.clear();
     }
-    auto p = pathOf_.constFind(name);
-    if (p == pathOf_.constEnd()) {
-      if (pathOf_.size() >= kMaxNames) pathOf_.clear();
-      p = pathOf_.insert(name, path(name, base_));
+    auto p = names_.find(name);
+    if (p == names_.end()) {
+      if (names_.size() >= kMaxNames) names_.clear();
+      Name n;
+      n.path = path(name, base_);
+      n.folder = n.path.left(std::max<qsizetype>(n.path.lastIndexOf(QLatin1Char('/')), 0));
+      p = names_.insert(name, n);
     }
-    const QImage picture = AtPath(*p);
+    // A name whose file was missing while its folder has not changed since: nothing to
+    // look up for it beyond the folder's time, which each repaint reads once.
+    if (p->missingAt >= 0 && FolderTime(p->folder) == p->missingAt) return {};
+    const QImage picture = AtPath(p->path);
+    const auto m = picture.isNull() ? missing_.constFind(p->path) : missing_.constEnd();
+    p->missingAt = m != missing_.constEnd() ? *m : -1;
     byName_.insert(name, picture);
     return picture;
   }
@@ -82,7 +91,11 @@ class PictureCache {
   QHash<QString, qint64> folderTimes_;
   QHash<QString, Listing> listings_;
   QHash<QString, QImage> byName_;
-  QHash<QString, QString> pathOf_;
+  struct Name {
+    QString path, folder;
+    qint64 missingAt = -1;  // the folder's time when the file was last found missing
+  };
+  QHash<QString, Name> names_;
   QString base_;
   std::uint64_t pass_ = 1;
   qint64 now_ = -1;  // the time of this repaint, once asked for
