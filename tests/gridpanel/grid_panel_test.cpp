@@ -480,11 +480,17 @@ TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
 namespace {
 
 // A text cell drawn once and then changed is drawn as a grid that never saw the old
-// value draws it: text, font, size, style and width each count.
+// value draws it: text, font, size, style and width each count, and so does the name
+// of a missing picture.
 TEST_F(GridForm, ChangedTextCellsDrawAsNew) {
   struct Change {
     const char* what;
     std::function<void(TCell&)> apply;
+    std::function<void(TCell&)> from = nullptr;
+  };
+  auto missingPicture = [](TCell& c) {
+    c.DispType = kDispImage;
+    c.str = QStringLiteral("gone.png");
   };
   const Change changes[] = {
       {"text", [](TCell& c) { c.str = QStringLiteral("国家WW"); }},
@@ -493,13 +499,16 @@ TEST_F(GridForm, ChangedTextCellsDrawAsNew) {
       {"size", [](TCell& c) { c.FontSize = 16; }},
       {"style", [](TCell& c) { c.FontStyle = 1; }},
       {"width", [](TCell& c) { c.Width = 12; }},
-  };
-  auto start = [](TCell& c) {
-    c.str = QStringLiteral("WWWW");
-    c.FontColor = 0;
+      {"text to a missing picture", missingPicture},
+      {"missing picture's name", [](TCell& c) { c.str = QStringLiteral("WWW.png"); }, missingPicture},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
+    auto start = [&](TCell& c) {
+      c.str = QStringLiteral("WWWW");
+      c.FontColor = 0;
+      if (change.from) change.from(c);
+    };
     TKXGridPanelComponent drawn(&form), fresh(&form);
     for (TKXGridPanelComponent* g : {&drawn, &fresh}) {
       g->setGeometry(0, 0, 250, 200);
