@@ -133,6 +133,33 @@ void PictureGridFigure(const char* what, int runs, bool withFile, bool ownNames 
   Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
 }
 
+// Every text of every cell at its width in control bytes (each written as \u00XX): the
+// fullest file the writer makes.
+void FillWorst(TKXGridPanelComponent& grid) {
+  const QString control(int(kStrBytes), QChar(0x01));
+  for (int r = 0; r < kMaxGridCount; ++r)
+    for (int c = 0; c <= kMaxGridCount; ++c) {
+      TCell& cell = grid.Model().cells.At(r, c);
+      cell.str = control;
+      cell.FontName = control.left(int(kFontNameBytes));
+      cell.ComponentType = control.left(int(kComponentTypeBytes));
+      cell.ComponentName = control.left(int(kComponentNameBytes));
+    }
+}
+
+// A 500 x 500 grid of text cells filled as the fullest file the writer makes: the time
+// of one repaint once it is set up.
+void TextGridFigure(const char* what, int runs) {
+  QTemporaryDir dir;
+  Form f(dir.path());
+  f.grid->SetRowCount(kMaxGridCount);
+  f.grid->SetColCount(kMaxGridCount);
+  f.Show();
+  FillWorst(*f.grid);
+  f.grid->repaint();
+  Figure(what, runs, [&] { f.grid->repaint(); });
+}
+
 int SaveLargest(const QString& folder, const QString& mode) {
   Form f(folder);
   f.grid->SetRowCount(kMaxGridCount);
@@ -142,18 +169,7 @@ int SaveLargest(const QString& folder, const QString& mode) {
     for (int r = 0; r < kMaxGridCount; ++r)
       for (int c = 1; c <= kMaxGridCount; ++c)
         f.grid->Model().cells.At(r, c).str = QString::fromStdString(Repeat("<C2>", 63) + "格");
-  if (mode == "worst") {
-    // Every text at its width in control bytes, each written as \u00XX.
-    const QString control(int(kStrBytes), QChar(0x01));
-    for (int r = 0; r < kMaxGridCount; ++r)
-      for (int c = 0; c <= kMaxGridCount; ++c) {
-        TCell& cell = f.grid->Model().cells.At(r, c);
-        cell.str = control;
-        cell.FontName = control.left(int(kFontNameBytes));
-        cell.ComponentType = control.left(int(kComponentTypeBytes));
-        cell.ComponentName = control.left(int(kComponentNameBytes));
-      }
-  }
+  if (mode == "worst") FillWorst(*f.grid);
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
   const double ms = benchfig::Millis([&] { f.grid->SaveLayout(); });
   std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
@@ -197,6 +213,7 @@ int main(int argc, char** argv) {
   if (!benchfig::Smoke()) {
     PictureGridFigure("repaint 500 x 500 picture cells, picture missing", runs, false);
     PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
+    TextGridFigure("repaint 500 x 500 text cells of 255 control bytes", runs);
   }
 
   for (const int n : benchfig::Sized<std::vector<int>>({20000, 100000, 320000}, {2000})) {

@@ -7,6 +7,8 @@
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
@@ -23,6 +26,38 @@
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
+
+namespace gridpanel_detail {
+
+// What drawing a text cell works out before it draws: the font, the text cut to the
+// cell's width and how wide that is. A grid repaints every cell on each paint (a hover
+// repaints), and fitting and measuring a text costs far more than drawing it, so each
+// cell keeps what it worked out with what it was worked out from, and works it out
+// again only when one of those differs.
+struct CellText {
+  // From
+  QString str, fontName, baseFontName;
+  int fontSize = 0, fontStyle = 0, width = 0, baseFontSize = 0, angleMarks = 0, bracketMarks = 0;
+  bool valid = false;
+  bool picture = false;  // worked out for a picture cell whose picture is missing: shown only
+  // To
+  QFont font;
+  QString shown;
+  int shownWidth = 0;
+  bool tags = false;
+  // A text without tags in a font without lines through or under it is drawn from its
+  // glyphs, shaped once.
+  bool glyphs = false;
+  int ascent = 0;
+  QList<QGlyphRun> runs;
+};
+
+struct CellTexts {
+  std::vector<CellText> cells;
+  int cols = 0;
+};
+
+}  // namespace gridpanel_detail
 
 namespace gridpanel {
 
@@ -70,7 +105,8 @@ bool EditLike(const QWidget* w) {
 
 }  // namespace
 
-TKXGridPanelComponent::TKXGridPanelComponent(QWidget* parent) : TCustomText(parent) {
+TKXGridPanelComponent::TKXGridPanelComponent(QWidget* parent)
+    : TCustomText(parent), texts_(std::make_unique<gridpanel_detail::CellTexts>()) {
   setObjectName(QStringLiteral("KXGridPanelComponent1"));
   grid_.componentName = objectName();
   BuildPopupMenu();
@@ -263,8 +299,54 @@ void TKXGridPanelComponent::DrawCells() {
   const int lastRow = std::min(s.RowCount, cells.Rows() - 1);
   const int lastCol = std::min(s.ColCount, cells.Cols() - 1);
 
+  // Solid sides are gathered and drawn at once: they are all one colour and opaque, so
+  // the order they are drawn in does not change a pixel. A side that goes on from the
+  // one before it in the same direction lengthens it, and a left side that is the
+  // right side just drawn is not drawn twice: a row of cells draws a few long lines in
+  // place of four short ones a cell. Other styles keep a call each, so that each
+  // line's dashes start where its own line starts.
+  std::vector<QLine> solid;
+  qsizetype lastTop = -1, lastBottom = -1;
+  QLine lastRight;
+  int penStyle = -1;
+  enum Side { kTop, kRight, kBottom, kLeft };
+  auto side = [&](Side which, bool draw, int style, int x1, int y1, int x2, int y2) {
+    if (!draw) return;
+    const Qt::PenStyle pen = PenStyleOf(style);
+    if (pen == Qt::NoPen) return;
+    if (pen != Qt::SolidLine) {
+      if (penStyle != int(pen)) {
+        p.setPen(QPen(lineColour, 1, pen));
+        penStyle = int(pen);
+      }
+      p.drawLine(x1, y1, x2, y2);
+      return;
+    }
+    const QLine line(x1, y1, x2, y2);
+    if (which == kTop && x1 < x2 && lastTop >= 0) {
+      QLine& before = solid[size_t(lastTop)];
+      if (before.y1() == y1 && before.x2() == x1) {
+        before.setP2(line.p2());
+        return;
+      }
+    }
+    if (which == kBottom && x1 > x2 && lastBottom >= 0) {
+      QLine& before = solid[size_t(lastBottom)];
+      if (before.y1() == y1 && before.x2() == x1) {
+        before.setP2(line.p2());
+        return;
+      }
+    }
+    if (which == kLeft && lastRight == QLine(x2, y2, x1, y1)) return;
+    solid.push_back(line);
+    if (which == kTop) lastTop = x1 < x2 ? qsizetype(solid.size()) - 1 : -1;
+    if (which == kBottom) lastBottom = x1 > x2 ? qsizetype(solid.size()) - 1 : -1;
+    if (which == kRight) lastRight = line;
+  };
   int y = 0, bottom = 0;
   for (int r = 0; r <= lastRow; ++r) {
+    lastTop = lastBottom = -1;
+    lastRight = QLine();
     int x = 0;
     for (int c = 1; c <= lastCol; ++c) {
       TCell& cell = cells.At(r, c);
@@ -277,16 +359,15 @@ void TKXGridPanelComponent::DrawCells() {
       x = std::min(x, W - 1);
       const int right = std::min(x + cell.Width, W - 1);
       bottom = y + cell.Height;
-      auto side = [&](bool draw, int style, int x1, int y1, int x2, int y2) {
-        if (!draw) return;
-        p.setPen(QPen(lineColour, 1, PenStyleOf(style)));
-        p.drawLine(x1, y1, x2, y2);
-      };
-      side(cell.DrawTop, cell.TopLineStyle, x, y, right, y);
-      side(cell.DrawRight, cell.RightLineStyle, right, y, right, bottom);
-      side(cell.DrawBottom, cell.BottomLineStyle, right, bottom, x, bottom);
-      side(cell.DrawLeft, cell.LeftLineStyle, x, bottom, x, y);
+      side(kTop, cell.DrawTop, cell.TopLineStyle, x, y, right, y);
+      side(kRight, cell.DrawRight, cell.RightLineStyle, right, y, right, bottom);
+      side(kBottom, cell.DrawBottom, cell.BottomLineStyle, right, bottom, x, bottom);
+      side(kLeft, cell.DrawLeft, cell.LeftLineStyle, x, bottom, x, y);
     }
+  }
+  if (!solid.empty()) {
+    p.setPen(QPen(lineColour, 1, Qt::SolidLine));
+    p.drawLines(solid.data(), int(solid.size()));
   }
   s.TableWidth = s.ColWidth * s.ColCount;
   s.TableHeight = bottom;
@@ -298,6 +379,13 @@ void TKXGridPanelComponent::DrawCells() {
   }
 
   p.setBrush(Qt::NoBrush);
+  std::vector<gridpanel_detail::CellText>& texts = texts_->cells;
+  if (texts_->cols != cells.Cols() || texts.size() != size_t(cells.Rows()) * size_t(cells.Cols())) {
+    texts.assign(size_t(cells.Rows()) * size_t(cells.Cols()), {});
+    texts_->cols = cells.Cols();
+  }
+  const MarkupContext ctx = Context();
+  const gridpanel_detail::CellText* lastFont = nullptr;
   int tabOrder = 0;
   QWidget* lastInTab = nullptr;
   y = 0;
@@ -320,24 +408,85 @@ void TKXGridPanelComponent::DrawCells() {
                             (cell.Height ? cell.Height : s.RowHeight) - 2 * pad),
                       pic);
         } else {
-          DrawMissingPicture(p, x + 3, cell.y + 1, cell.str, s.ColWidth);
+          // The label's text is kept with the cell as a text cell's is.
+          gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];
+          if (!t.valid || !t.picture || t.width != s.ColWidth || t.baseFontSize != defaultSize_ ||
+              t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks || t.str != cell.str ||
+              t.baseFontName != defaultName_) {
+            t = {};
+            t.str = cell.str;
+            t.width = s.ColWidth;
+            t.baseFontSize = defaultSize_;
+            t.baseFontName = defaultName_;
+            t.angleMarks = ctx.angleMarks;
+            t.bracketMarks = ctx.bracketMarks;
+            t.picture = true;
+            t.shown = FittedPictureName(cell.str, s.ColWidth);
+            t.valid = true;
+          }
+          DrawMissingLabel(p, x + 3, cell.y + 1, t.shown);
         }
         continue;
       }
       if (cell.Align == 0) cell.Align = 2;
       if (cell.str.isEmpty()) continue;  // nothing to fit, fill or draw
-      const QFont f = CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle, cell.FontName);
-      const QString shown = FitTextToWidth(f, cell.str, cell.Width);
-      const int w = MeasureMarkedText(f, shown);
+      gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];
+      if (!t.valid || t.picture || t.width != cell.Width || t.fontSize != cell.FontSize || t.fontStyle != cell.FontStyle ||
+          t.baseFontSize != defaultSize_ || t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks ||
+          t.str != cell.str || t.fontName != cell.FontName || t.baseFontName != defaultName_) {
+        t.picture = false;
+        t.str = cell.str;
+        t.fontName = cell.FontName;
+        t.baseFontName = defaultName_;
+        t.fontSize = cell.FontSize;
+        t.fontStyle = cell.FontStyle;
+        t.width = cell.Width;
+        t.baseFontSize = defaultSize_;
+        t.angleMarks = ctx.angleMarks;
+        t.bracketMarks = ctx.bracketMarks;
+        const bool sameFont = lastFont && lastFont->fontSize == t.fontSize && lastFont->fontStyle == t.fontStyle &&
+                              lastFont->fontName == t.fontName;
+        if (sameFont && lastFont->width == t.width && lastFont->str == t.str) {
+          // Like the cell before it (worked out in this drawing): what that one worked
+          // out, shared.
+          t.font = lastFont->font;
+          t.shown = lastFont->shown;
+          t.shownWidth = lastFont->shownWidth;
+          t.tags = lastFont->tags;
+          t.glyphs = lastFont->glyphs;
+          t.runs = lastFont->runs;
+          t.ascent = lastFont->ascent;
+        } else {
+          // Cells of one font share one.
+          t.font = sameFont ? lastFont->font
+                            : CanvasFont(cell.FontSize > 0 ? cell.FontSize : DefaultFontSize(), cell.FontStyle,
+                                         cell.FontName);
+          t.shown = FitTextToWidth(t.font, cell.str, cell.Width);
+          t.shownWidth = MeasureMarkedText(t.font, t.shown);
+          t.tags = HasInlineTags(ToText(t.shown));
+          t.glyphs = !t.tags && !t.font.underline() && !t.font.strikeOut() && !t.font.overline();
+          t.runs = t.glyphs ? PlainGlyphRuns(t.font, t.shown) : QList<QGlyphRun>();
+          t.ascent = QFontMetrics(t.font, &bitmap_).ascent();
+        }
+        t.valid = true;
+      }
+      lastFont = &t;
+      const QFont& f = t.font;
+      const QString& shown = t.shown;
+      const int w = t.shownWidth;
       int tx = x + pad;
       if (cell.Align == 2) tx = (cell.Width - w) / 2 + x;
       else if (cell.Align == 3) tx = cell.Width + x - w - pad;
       const int ty = cell.y + std::abs(cell.Height - h) / 2;
       if (cell.TextCellColor != 0)
         p.fillRect(QRect(x + 1, cell.y + 1, cell.Width - 1, cell.Height - 1), ToQColor(cell.TextCellColor));
-      p.setFont(f);
       p.setPen(ToQColor(cell.FontColor));
-      DrawMarkedText(p, tx + 2, shown, ty);
+      if (t.glyphs) {
+        for (const QGlyphRun& run : std::as_const(t.runs)) p.drawGlyphRun(QPointF(tx + 2, ty + t.ascent), run);
+      } else {
+        p.setFont(f);
+        DrawMarkedText(p, tx + 2, shown, ty, t.tags);
+      }
     }
   }
   laidOut_ = true;

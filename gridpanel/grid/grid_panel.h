@@ -6,6 +6,7 @@
 // on a popup menu copies, pastes, clears and formats cells and saves the layout.
 #include <QHash>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 #include "gridpanel/grid/grid_model.h"
@@ -13,6 +14,10 @@
 
 class QMenu;
 class QAction;
+
+namespace gridpanel_detail {
+struct CellTexts;
+}
 
 namespace gridpanel {
 
@@ -158,6 +163,8 @@ class TKXGridPanelComponent : public TCustomText {
   // The grid as it was before a setup rebuilt its cells from the table in Lines: what
   // a setup whose layout file is unreadable keeps.
   std::optional<GridModel> beforeSetup_;
+  // Each text cell's font, fitted text and width as last drawn.
+  std::unique_ptr<gridpanel_detail::CellTexts> texts_;
 };
 
 }  // namespace gridpanel

@@ -188,6 +188,10 @@ QImage TCustomText::LoadPicture(const QString& name) const {
 }
 
 void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
+  DrawMissingLabel(p, x, y, FittedPictureName(name, width));
+}
+
+QString TCustomText::FittedPictureName(const QString& name, int width) const {
   // A grid of missing pictures names the same few files in every cell, or shows the
   // same few fitted heads of many names: each name is fitted once a drawing, and each
   // fitted text drawn once, into a label that every such cell then copies.
@@ -197,7 +201,10 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
     if (fittedNames_.size() >= kMaxFittedNames) fittedNames_.clear();
     fit = fittedNames_.insert(key, FitTextToWidth(CanvasFont(defaultSize_, 0), "[" + FileNameOnly(name) + "]", width));
   }
-  const QString& shown = *fit;
+  return *fit;
+}
+
+void TCustomText::DrawMissingLabel(QPainter& p, int x, int y, const QString& shown) const {
   auto it = missingLabels_.constFind(shown);
   if (it == missingLabels_.constEnd()) {
     const QFont f = CanvasFont(defaultSize_, 0);
@@ -212,10 +219,29 @@ void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& n
       lp.setPen(Qt::black);
       DrawMarkedText(lp, kLabelMargin, shown, h);
     }
-    it = missingLabels_.insert(shown, label);
+    // Only the inked part is kept: a fully clear pixel drawn over leaves the one below
+    // as it was, and a grid of many such cells copies far fewer pixels.
+    it = missingLabels_.insert(shown, InkedPart(label, QPoint(-kLabelMargin, -h)));
   }
-  const int h = it->height() / 3;
-  p.drawImage(x - kLabelMargin, y - h, *it);
+  if (!it->image.isNull()) p.drawImage(x + it->offset.x(), y + it->offset.y(), it->image);
+}
+
+// The smallest part of label holding every pixel that is not fully clear, and where
+// it sits (offset is where label's corner sits); a null picture when there is none.
+TCustomText::InkedLabel TCustomText::InkedPart(const QImage& label, QPoint offset) {
+  int left = label.width(), right = -1, top = label.height(), bottom = -1;
+  for (int y = 0; y < label.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(label.constScanLine(y));
+    for (int x = 0; x < label.width(); ++x)
+      if (qAlpha(row[x]) != 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  if (right < 0) return {};
+  return {label.copy(left, top, right - left + 1, bottom - top + 1), offset + QPoint(left, top)};
 }
 
 void TCustomText::PaintBackground() {
@@ -331,13 +357,38 @@ int TCustomText::MeasureMarkedText(const QFont& font, const QString& text) const
   return w;
 }
 
+QList<QGlyphRun> TCustomText::PlainGlyphRuns(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font, &MetricsDevice());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return {};
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  const QPointF up(0, line.ascent());
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> at = run.positions();
+    for (QPointF& pt : at) pt -= up;
+    run.setPositions(at);
+  }
+  return runs;
+}
+
 void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y) const {
-  const Text t = ToText(text);
+  DrawMarkedText(p, x, text, y, HasInlineTags(ToText(text)));
+}
+
+void TCustomText::DrawMarkedText(QPainter& p, int x, const QString& text, int y, bool tags) const {
   QFont f = p.font();
-  if (!HasInlineTags(t)) {
+  if (!tags) {
     p.drawText(x, y + Metrics(f).ascent(), text);
     return;
   }
+  const Text t = ToText(text);
   const QColor startColour = p.pen().color();
   const QFont startFont = f;
   const int startSize = f.pointSize();

@@ -5,6 +5,7 @@
 // grid panel derives from it and shares the bitmap, the cells and the drawing.
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -109,6 +110,12 @@ class TCustomText : public QWidget {
   int MeasureMarkedText(const QFont& font, const QString& text) const;
   // Draws with the painter's font and pen colour as the starting format.
   void DrawMarkedText(QPainter& p, int x, const QString& text, int y) const;
+  // The glyphs that drawing text without inline tags in font draws, placed against
+  // the point (x, top + the font's ascent) that such a drawing starts from: drawn from
+  // these, a text is not shaped again.
+  static QList<QGlyphRun> PlainGlyphRuns(const QFont& font, const QString& text);
+  // The same, told whether text holds inline tags.
+  void DrawMarkedText(QPainter& p, int x, const QString& text, int y, bool tags) const;
   QString FitTextToWidth(const QFont& font, const QString& text, int width) const;
   void BuildTableCells(int t);
   int DrawTable(QPainter& p, int t, int y0);
@@ -117,6 +124,9 @@ class TCustomText : public QWidget {
   QImage LoadPicture(const QString& name) const;
   // In place of a picture that cannot be shown: "[" + its file name + "]", fitted to width.
   void DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const;
+  // The two halves of that: the label's text, and drawing it.
+  QString FittedPictureName(const QString& name, int width) const;
+  void DrawMissingLabel(QPainter& p, int x, int y, const QString& shown) const;
   MarkupContext Context() const;
 
   void paintEvent(QPaintEvent* e) override;
@@ -149,7 +159,13 @@ class TCustomText : public QWidget {
   int hovered_ = -1;
   std::unique_ptr<gridpanel_detail::PictureCache> pictures_;
   mutable QHash<QString, QString> fittedNames_;
-  mutable QHash<QString, QImage> missingLabels_;
+  // A drawn label: its picture and where that sits against the point it is drawn at.
+  struct InkedLabel {
+    QImage image;
+    QPoint offset;
+  };
+  static InkedLabel InkedPart(const QImage& label, QPoint offset);
+  mutable QHash<QString, InkedLabel> missingLabels_;
 };
 
 // Qt colour of a stored 0x00BBGGRR value.

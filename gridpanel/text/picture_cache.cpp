@@ -1,41 +1,68 @@
 #include "gridpanel/text/picture_cache.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 namespace gridpanel_detail {
 
-QDateTime PictureCache::FolderTime(const QString& folder) {
+qint64 PictureCache::FolderTime(const QString& folder) {
   auto it = folderTimes_.constFind(folder);
   if (it == folderTimes_.constEnd()) {
     const QFileInfo info(folder);
-    it = folderTimes_.insert(folder, info.isDir() ? info.lastModified() : QDateTime());
+    it = folderTimes_.insert(folder, info.isDir() ? info.lastModified().toMSecsSinceEpoch() : -1);
   }
   return *it;
 }
 
+qint64 PictureCache::Now() {
+  if (now_ < 0) now_ = QDateTime::currentMSecsSinceEpoch();
+  return now_;
+}
+
+void PictureCache::Missing(const QString& path, const QString& folder) {
+  // Remembered by its folder's time instead, which a file that appears changes. A
+  // folder changed within the last seconds may change again within the same time
+  // stamp: such a miss is looked for again.
+  const qint64 folderTime = FolderTime(folder);
+  if (folderTime >= 0 && (Now() - folderTime) / 1000 > 2) {
+    if (missing_.size() >= kMaxNames) missing_.clear();
+    missing_.insert(path, folderTime);
+  }
+}
+
+bool PictureCache::NotListed(const QString& folder, const QString& name) {
+  Listing& l = listings_[folder];
+  if (!l.listed) {
+    if (l.misses < kListAfterMisses) return false;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    l.names = QSet<QString>(names.begin(), names.end());
+    l.listed = true;
+  }
+  return !l.names.contains(name);
+}
+
 QImage PictureCache::AtPath(const QString& path) {
   if (path.isEmpty()) return {};
-  const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString folder = path.left(std::max<qsizetype>(slash, 0));
   if (const auto m = missing_.constFind(path); m != missing_.constEnd()) {
-    const QDateTime folderTime = FolderTime(folder);
-    if (folderTime.isValid() && folderTime == *m) return {};
+    const qint64 folderTime = FolderTime(folder);
+    if (folderTime >= 0 && folderTime == *m) return {};
     missing_.erase(m);
+  }
+  if (slash > 0 && !files_.contains(path) && NotListed(folder, path.mid(slash + 1))) {
+    Missing(path, folder);
+    return {};
   }
   Entry& e = files_[path];
   if (e.seen == pass_) return e.picture;
   e.seen = pass_;
   const QFileInfo info(path);
   if (!info.isFile()) {
-    // Remembered by its folder's time instead, which a file that appears changes.
     files_.remove(path);
-    // A folder changed within the last seconds may change again within the same
-    // time stamp: such a miss is looked for again.
-    const QDateTime folderTime = FolderTime(folder);
-    if (folderTime.isValid() && folderTime.secsTo(QDateTime::currentDateTime()) > 2) {
-      if (missing_.size() >= kMaxNames) missing_.clear();
-      missing_.insert(path, folderTime);
-    }
+    if (slash > 0) ++listings_[folder].misses;
+    Missing(path, folder);
     return {};
   }
   const qint64 size = info.size();

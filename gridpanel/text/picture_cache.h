@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 namespace gridpanel_detail {
@@ -22,12 +24,17 @@ class PictureCache {
   static constexpr int kMaxFiles = 256;
   static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   static constexpr int kMaxNames = 1 << 19;
+  // Files of one folder found missing in one repaint before the folder's names are
+  // read once for the rest of that repaint, in place of a look for each file.
+  static constexpr int kListAfterMisses = 32;
 
   // A new repaint: each file and folder is looked at again, once, when next asked for.
   void NewPass() {
     ++pass_;
     byName_.clear();
     folderTimes_.clear();
+    listings_.clear();
+    now_ = -1;
   }
   // The picture named name in the folder folder(), its file given by path(name, folder)
   // (empty: no file); null when there is no such file or it does not decode.
@@ -36,14 +43,22 @@ class PictureCache {
     if (const auto it = byName_.constFind(name); it != byName_.constEnd()) return it.value();
     if (const QString base = folder(); base != base_) {
       base_ = base;
-      pathOf_.clear();
+      names_.clear();
     }
-    auto p = pathOf_.constFind(name);
-    if (p == pathOf_.constEnd()) {
-      if (pathOf_.size() >= kMaxNames) pathOf_.clear();
-      p = pathOf_.insert(name, path(name, base_));
+    auto p = names_.find(name);
+    if (p == names_.end()) {
+      if (names_.size() >= kMaxNames) names_.clear();
+      Name n;
+      n.path = path(name, base_);
+      n.folder = n.path.left(std::max<qsizetype>(n.path.lastIndexOf(QLatin1Char('/')), 0));
+      p = names_.insert(name, n);
     }
-    const QImage picture = AtPath(*p);
+    // A name whose file was missing while its folder has not changed since: nothing to
+    // look up for it beyond the folder's time, which each repaint reads once.
+    if (p->missingAt >= 0 && FolderTime(p->folder) == p->missingAt) return {};
+    const QImage picture = AtPath(p->path);
+    const auto m = picture.isNull() ? missing_.constFind(p->path) : missing_.constEnd();
+    p->missingAt = m != missing_.constEnd() ? *m : -1;
     byName_.insert(name, picture);
     return picture;
   }
@@ -57,15 +72,33 @@ class PictureCache {
     std::uint64_t seen = 0;  // the repaint that last looked at the file
   };
   void Trim(const QString& keep);
-  QDateTime FolderTime(const QString& folder);
+  // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
+  // no time zone, which a grid of many missing files would otherwise ask for each.
+  qint64 FolderTime(const QString& folder);
+  qint64 Now();
+  void Missing(const QString& path, const QString& folder);
+  // Whether this repaint's listing of folder lacks name (false while the folder is not
+  // listed, which it is once enough of its files were missing).
+  bool NotListed(const QString& folder, const QString& name);
+  struct Listing {
+    int misses = 0;
+    bool listed = false;
+    QSet<QString> names;
+  };
 
   QHash<QString, Entry> files_;
-  QHash<QString, QDateTime> missing_;  // file: its folder's time when it was missing
-  QHash<QString, QDateTime> folderTimes_;
+  QHash<QString, qint64> missing_;  // file: its folder's time when it was missing
+  QHash<QString, qint64> folderTimes_;
+  QHash<QString, Listing> listings_;
   QHash<QString, QImage> byName_;
-  QHash<QString, QString> pathOf_;
+  struct Name {
+    QString path, folder;
+    qint64 missingAt = -1;  // the folder's time when the file was last found missing
+  };
+  QHash<QString, Name> names_;
   QString base_;
   std::uint64_t pass_ = 1;
+  qint64 now_ = -1;  // the time of this repaint, once asked for
 };
 
 }  // namespace gridpanel_detail

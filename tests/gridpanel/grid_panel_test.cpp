@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
@@ -472,6 +473,59 @@ TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
   EXPECT_NE(centre(), QColor(Qt::blue));
   save(Qt::green);
   EXPECT_EQ(centre(), QColor(Qt::green));
+}
+
+}  // namespace
+
+namespace {
+
+// A text cell drawn once and then changed is drawn as a grid that never saw the old
+// value draws it: text, font, size, style and width each count, and so does the name
+// of a missing picture.
+TEST_F(GridForm, ChangedTextCellsDrawAsNew) {
+  struct Change {
+    const char* what;
+    std::function<void(TCell&)> apply;
+    std::function<void(TCell&)> from = nullptr;
+  };
+  auto missingPicture = [](TCell& c) {
+    c.DispType = kDispImage;
+    c.str = QStringLiteral("gone.png");
+  };
+  const Change changes[] = {
+      {"text", [](TCell& c) { c.str = QStringLiteral("国家WW"); }},
+      {"text with tags", [](TCell& c) { c.str = QStringLiteral("<C3>红</C>W"); }},
+      {"font", [](TCell& c) { c.FontName = QStringLiteral("DejaVu Serif"); }},
+      {"size", [](TCell& c) { c.FontSize = 16; }},
+      {"style", [](TCell& c) { c.FontStyle = 1; }},
+      {"width", [](TCell& c) { c.Width = 12; }},
+      {"text to a missing picture", missingPicture},
+      {"missing picture's name", [](TCell& c) { c.str = QStringLiteral("WWW.png"); }, missingPicture},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    auto start = [&](TCell& c) {
+      c.str = QStringLiteral("WWWW");
+      c.FontColor = 0;
+      if (change.from) change.from(c);
+    };
+    TKXGridPanelComponent drawn(&form), fresh(&form);
+    for (TKXGridPanelComponent* g : {&drawn, &fresh}) {
+      g->setGeometry(0, 0, 250, 200);
+      g->SetTextBaseDir(dir.path());
+      g->EnsureLaidOut();
+    }
+    start(drawn.Model().cells.At(1, 1));
+    drawn.EnsureLaidOut();
+    const QImage before = drawn.Bitmap().copy();
+    change.apply(drawn.Model().cells.At(1, 1));
+    drawn.EnsureLaidOut();
+    start(fresh.Model().cells.At(1, 1));
+    change.apply(fresh.Model().cells.At(1, 1));
+    fresh.EnsureLaidOut();
+    EXPECT_NE(drawn.Bitmap(), before);
+    EXPECT_EQ(drawn.Bitmap(), fresh.Bitmap());
+  }
 }
 
 }  // namespace
