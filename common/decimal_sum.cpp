@@ -21,7 +21,8 @@ __int128 Pow10(int n) {
 
 const __int128 kLimit = Pow10(kMaxDigits);  // |value| x 10^18 must stay below this
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 enum class Parsed { kNotNumber, kExact, kTooLarge };
 
@@ -33,50 +34,45 @@ double TextValue(std::string_view text) {
 // over every row of a statistic, so the common case (a short plain decimal) reads
 // its digits once and allocates nothing; value is set only for kTooLarge.
 Parsed Parse(std::string_view text, __int128& units, double& value) {
-  size_t i = 0, n = text.size();
-  while (i < n && Blank(text[i])) ++i;
-  while (n > i && Blank(text[n - 1])) --n;
-  const size_t start = i;
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
+  const std::string_view number = NumberAtStart(text);
+  if (number.empty() || number.data() + number.size() != text.data() + text.size()) return Parsed::kNotNumber;
+  const size_t n = number.size();
+  size_t i = 0;
   bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // First pass: the shape, where the significant digits start and how many there are.
+  if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
+  // Where the significant digits start and how many there are.
   size_t firstSignificant = std::string_view::npos;
   long significant = 0;  // digits from the first non-zero one on
   long fraction = 0;     // digits after the point
-  bool any = false, point = false;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      any = true;
-      if (point) ++fraction;
-      if (firstSignificant != std::string_view::npos) ++significant;
-      else if (c != '0') firstSignificant = i, significant = 1;
-    } else if (c == '.' && !point) {
+  bool point = false;
+  for (; i < n && (Digit(number[i]) || number[i] == '.'); ++i) {
+    const char c = number[i];
+    if (c == '.') {
       point = true;
-    } else {
-      break;
+      continue;
     }
+    if (point) ++fraction;
+    if (firstSignificant != std::string_view::npos) ++significant;
+    else if (c != '0') firstSignificant = i, significant = 1;
   }
   const size_t digitsEnd = i;
-  if (!any) return Parsed::kNotNumber;
   long exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+  if (i < n) {  // the exponent, whose digits NumberAtStart has seen
     ++i;
     bool expNegative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
-    if (i >= n || text[i] < '0' || text[i] > '9') return Parsed::kNotNumber;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    if (number[i] == '+' || number[i] == '-') expNegative = number[i++] == '-';
+    for (; i < n; ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (number[i] - '0');
     if (expNegative) exponent = -exponent;
   }
-  if (i != n) return Parsed::kNotNumber;
   units = 0;
   if (significant == 0) return Parsed::kExact;  // zero, whatever its form
 
   // The significant digits times 10^shift are the units.
   const long shift = exponent - fraction + kScale;
   if (significant + shift > kMaxDigits) {
-    value = TextValue(text.substr(start, n - start));
+    value = TextValue(number);
     return std::isfinite(value) ? Parsed::kTooLarge : Parsed::kNotNumber;
   }
   long keep = significant;
@@ -88,7 +84,7 @@ Parsed Parse(std::string_view text, __int128& units, double& value) {
   long taken = 0;
   bool roundUp = false;
   for (size_t k = firstSignificant; k < digitsEnd; ++k) {
-    const char c = text[k];
+    const char c = number[k];
     if (c == '.') continue;
     if (taken == keep) {
       roundUp = c >= '5';
@@ -100,7 +96,7 @@ Parsed Parse(std::string_view text, __int128& units, double& value) {
   if (shift > 0) u *= Pow10(static_cast<int>(shift));
   if (roundUp) ++u;
   if (u >= kLimit) {
-    value = TextValue(text.substr(start, n - start));
+    value = TextValue(number);
     return Parsed::kTooLarge;
   }
   units = negative ? -u : u;
@@ -193,6 +189,31 @@ std::string DecimalSum::Money() const {
   if (cents.size() < 2) cents.insert(0, 1, '0');
   const std::string out = UnsignedText(fen / 100) + '.' + cents;
   return units_ < 0 && fen != 0 ? '-' + out : out;
+}
+
+std::string_view NumberAtStart(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && Blank(text[i])) ++i;
+  const size_t start = i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < n && Digit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && Digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return {};
+  size_t end = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < n && Digit(text[j])) {
+      while (j < n && Digit(text[j])) ++j;
+      end = j;
+    }
+  }
+  return text.substr(start, end - start);
 }
 
 bool IsDecimalText(std::string_view text) {

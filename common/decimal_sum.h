@@ -34,6 +34,12 @@ class DecimalSum {
   bool exact_ = true;
 };
 
+// The number a text starts with, after blanks, as SQLite reads one when it casts a
+// text: sign, digits with an optional "." and decimals, an exponent when digits follow
+// its "e". Empty when the text starts with no digits. The one grammar of numbers:
+// DecimalSum and IsDecimalText take a text that is such a number and nothing more.
+std::string_view NumberAtStart(std::string_view text);
+
 // True when text is a plain decimal number that DecimalSum adds exactly.
 bool IsDecimalText(std::string_view text);
 

@@ -115,8 +115,6 @@ bool LineAmount(const QString& number, const QString& price, QString* amount) {
   return true;
 }
 
-QString FormatTotal(double sum) { return QString::fromStdString(FormatSum(sum)); }
-
 // ---- Lines --------------------------------------------------------------------------
 
 BillLines::BillLines() : fields_{kSid, kCbPrice} {}

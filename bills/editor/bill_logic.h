@@ -81,8 +81,6 @@ bool ParseNumber(const QString& text, double* value);
 // quantity x price as text (15 significant digits), or false when either is no number
 // or the product passes the number limit.
 bool LineAmount(const QString& number, const QString& price, QString* amount);
-// The total as the header shows it: "#0.00".
-QString FormatTotal(double sum);
 
 // The editor's in-memory line set: s_id (the row number, integer), s_cbprice
 // (floating point), then one text field per further "stitles" name.

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-
 // What one group adds up, in the memory sqlite3_aggregate_context hands out: zeroed,
 // and aligned for 8 bytes only, while the sum's 128-bit figure needs 16. Byte 0 says
 // whether a value came (the sum is set up with the first one that is not NULL); the
@@ -77,29 +75,8 @@ void Final(sqlite3_context* ctx) {
 }  // namespace
 
 std::string_view LeadingNumber(std::string_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  while (i < n && space(text[i])) ++i;
-  const size_t start = i;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && Digit(text[i])) ++i, ++digits;
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && Digit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return "0";
-  size_t end = i;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < n && Digit(text[j])) {
-      while (j < n && Digit(text[j])) ++j;
-      end = j;
-    }
-  }
-  return text.substr(start, end - start);
+  const std::string_view number = common::NumberAtStart(text);
+  return number.empty() ? std::string_view("0") : number;
 }
 
 bool RegisterDecimalSum(sqlite3* db) {

@@ -1,7 +1,5 @@
 #include "core/grid/grid_rows.h"
 
-#include "common/money_text.h"
-
 #include "core/settings/inifile.h"
 
 #include <algorithm>
@@ -194,19 +192,3 @@ void AppendNumberText(std::string& out, double v) {
   out.append(FormatNumber(v).toStdString());
 }
 
-double CellNumber(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  // from_chars would take "inf" and "nan"; a cell must start like a number.
-  const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
-  if (!(first >= '0' && first <= '9') && first != '.') return 0;
-  double v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return 0;
-  return v;
-}
-
-std::string FormatSum(double v) { return common::FixedTwoDecimals(v); }

@@ -83,14 +83,6 @@ class GridRowBuilder {
   std::vector<uint32_t> ends_;
 };
 
-// A cell read as a number for the footer sums: optional blanks and sign around a
-// plain decimal number; anything else (empty, words, "inf", "1e999") counts 0.
-double CellNumber(std::string_view text);
-
-// A sum as the footer shows it, "#0.00": the money text the printed bill uses too
-// (common::FixedTwoDecimals), so screen and paper never differ by a fen.
-std::string FormatSum(double v);
-
 // Appends v exactly as FormatNumber writes it (up to 15 significant digits, no
 // exponent, "." point), without its detours for the common money-sized values.
 void AppendNumberText(std::string& out, double v);

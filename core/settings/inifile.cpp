@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/decimal_sum.h"
 #include "platform/atomic_file.h"
 
 struct IniFile::Impl {
@@ -146,29 +147,10 @@ QString FormatNumber(double v) {
 
 std::optional<double> ReadNumber(const QString& text) {
   const std::string t = text.trimmed().toStdString();
-  const char* p = t.data();
-  const char* const end = p + t.size();
-  auto digits = [&] {
-    const char* from = p;
-    while (p != end && *p >= '0' && *p <= '9') ++p;
-    return p != from;
-  };
-  if (p != end && (*p == '+' || *p == '-')) ++p;
-  const bool whole = digits();
-  bool fraction = false;
-  if (p != end && *p == '.') {
-    ++p;
-    fraction = digits();
-  }
-  if (!whole && !fraction) return std::nullopt;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    if (!digits()) return std::nullopt;
-  }
-  if (p != end) return std::nullopt;
+  if (!common::IsDecimalText(t)) return std::nullopt;
   // from_chars takes no leading "+".
   const char* first = t.data() + (t.front() == '+' ? 1 : 0);
+  const char* const end = t.data() + t.size();
   double v = 0;
   const auto r = std::from_chars(first, end, v);
   if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || std::fabs(v) >= kNumberLimit) return std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "common/decimal_sum.h"
+#include "common/money_text.h"
 #include "core/grid/grid_model.h"
 #include "core/settings/inifile.h"
 #include "core/grid/grid_rows.h"
@@ -46,17 +48,21 @@ TEST(GridRows, RowsSurviveManyReplacementsAndRemovals) {
   }
 }
 
-TEST(GridRows, CellNumberTakesPlainNumbersOnly) {
+TEST(GridRows, AFooterAddsPlainNumbersOnly) {
   const struct {
     const char* text;
     double value;
   } cases[] = {{"12.5", 12.5},  {" -3 ", -3},  {"+4", 4},     {".5", 0.5},     {"1e3", 1000},
                {"", 0},         {"abc", 0},    {"12abc", 0},  {"inf", 0},      {"nan", 0},
                {"-", 0},        {"1e999", 0},  {"1,5", 0},    {"十", 0},       {"-0.25", -0.25}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(CellNumber(c.text), c.value) << c.text;
+  for (const auto& c : cases) {
+    common::DecimalSum s;
+    s.Add(c.text);
+    EXPECT_DOUBLE_EQ(s.Value(), c.value) << c.text;
+  }
 }
 
-TEST(GridRows, FormatSumGivesTwoDecimalsAsTheUserReadsThem) {
+TEST(GridRows, FooterMoneyGivesTwoDecimalsAsTheUserReadsThem) {
   const struct {
     double v;
     const char* text;
@@ -66,8 +72,8 @@ TEST(GridRows, FormatSumGivesTwoDecimalsAsTheUserReadsThem) {
                {2.625, "2.63"},       {-1.005, "-1.01"},      {12345678901234.56, "12345678901234.56"},
                {-12345678901234.56, "-12345678901234.56"}, {1e15, "1000000000000000.00"},
                {1e20, "100000000000000000000.00"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatSum(c.v), c.text) << c.v;
-  EXPECT_EQ(FormatSum(std::numeric_limits<double>::quiet_NaN()), "0.00");
+  for (const auto& c : cases) EXPECT_EQ(common::FixedTwoDecimals(c.v), c.text) << c.v;
+  EXPECT_EQ(common::FixedTwoDecimals(std::numeric_limits<double>::quiet_NaN()), "0.00");
 }
 
 TEST(GridRows, NumbersAreWrittenWithoutExponent) {
