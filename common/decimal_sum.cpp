@@ -1,5 +1,6 @@
 #include "common/decimal_sum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,15 +181,27 @@ std::string DecimalSum::Text() const { return exact_ ? UnitsText(units_) : Doubl
 
 double DecimalSum::Value() const { return exact_ ? UnitsValue(units_) : approx_; }
 
-std::string DecimalSum::Money() const {
-  if (!exact_) return FixedTwoDecimals(approx_);
+std::string DecimalSum::Fixed(int decimals) const {
+  decimals = std::clamp(decimals, 0, kScale);
+  if (!exact_) {
+    // Past the exact range only the money rule has a sound answer for two decimals.
+    if (decimals == 2) return FixedTwoDecimals(approx_);
+    std::string out(400, '\0');
+    const int len = std::snprintf(out.data(), out.size(), "%.*f", std::min(decimals, 15), approx_);
+    out.resize(len > 0 ? static_cast<size_t>(len) : 0);
+    return out;
+  }
   const unsigned __int128 mag = units_ < 0 ? -static_cast<unsigned __int128>(units_) : units_;
-  const unsigned __int128 fenUnit = static_cast<unsigned __int128>(Pow10(kScale - 2));
-  const unsigned __int128 fen = (mag + fenUnit / 2) / fenUnit;
-  std::string cents = UnsignedText(fen % 100);
-  if (cents.size() < 2) cents.insert(0, 1, '0');
-  const std::string out = UnsignedText(fen / 100) + '.' + cents;
-  return units_ < 0 && fen != 0 ? '-' + out : out;
+  const unsigned __int128 step = static_cast<unsigned __int128>(Pow10(kScale - decimals));
+  const unsigned __int128 kept = (mag + step / 2) / step;  // halves away from zero
+  const unsigned __int128 whole = static_cast<unsigned __int128>(Pow10(decimals));
+  std::string out = UnsignedText(kept / whole);
+  if (decimals > 0) {
+    std::string frac = UnsignedText(kept % whole);
+    frac.insert(0, static_cast<size_t>(decimals) - frac.size(), '0');
+    out += '.' + frac;
+  }
+  return units_ < 0 && kept != 0 ? '-' + out : out;
 }
 
 std::string_view NumberAtStart(std::string_view text) {

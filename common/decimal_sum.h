@@ -26,7 +26,10 @@ class DecimalSum {
   std::string Text() const;
   // Two decimals, halves away from zero on the exact value: the rule of
   // common::FixedTwoDecimals, applied to the true sum instead of a binary one.
-  std::string Money() const;
+  std::string Money() const { return Fixed(2); }
+  // The same rule for 0 to 18 decimals. Past the exact range two decimals follow
+  // common::FixedTwoDecimals and others the binary sum, to at most 15 decimals.
+  std::string Fixed(int decimals) const;
 
  private:
   __extension__ __int128 units_ = 0;  // value x 10^18

@@ -38,35 +38,6 @@ QString SumColumnText(const StringGrid& data, const TptCustomText& t) {
   return {};
 }
 
-// Rounds a plain decimal text ("-12.3456", no exponent) to decimals places, halves
-// away from zero.
-std::string RoundDecimalText(const std::string& exact, int decimals) {
-  std::string s = exact;
-  const bool negative = !s.empty() && s.front() == '-';
-  if (negative) s.erase(0, 1);
-  size_t point = s.find('.');
-  if (point == std::string::npos) {
-    point = s.size();
-    s += '.';
-  }
-  std::string frac = s.substr(point + 1);
-  std::string whole = s.substr(0, point);
-  const bool up = static_cast<int>(frac.size()) > decimals && frac[static_cast<size_t>(decimals)] >= '5';
-  frac.resize(static_cast<size_t>(decimals), '0');
-  std::string digits = whole + frac;
-  if (up) {
-    int i = static_cast<int>(digits.size()) - 1;
-    for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
-    if (i < 0) digits.insert(digits.begin(), '1');
-    else ++digits[static_cast<size_t>(i)];
-  }
-  const size_t wholeLen = digits.size() - static_cast<size_t>(decimals);
-  std::string out = digits.substr(0, wholeLen);
-  if (decimals > 0) out += '.' + digits.substr(wholeLen);
-  if (negative && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
-  return out;
-}
-
 void PageText(ItemPaging& ip, const TptCustomText& t, int cellsPerPage) {
   if (!ip.Data) return;
   if (OneRowPerCell(t)) {
@@ -155,13 +126,7 @@ QString FixedDecimalsText(const QString& text, int decimals) {
 }
 
 QString SumFiguresText(const common::DecimalSum& sum, int decimals) {
-  if (decimals < 0) return QString::fromStdString(sum.Text());
-  if (decimals == 2 || !sum.Exact()) {
-    // Past the exact range only the money rule has a sound answer.
-    if (decimals == 2) return QString::fromStdString(sum.Money());
-    return QString::number(sum.Value(), 'f', std::min(decimals, 15));
-  }
-  return QString::fromStdString(RoundDecimalText(sum.Text(), std::min(decimals, 18)));
+  return QString::fromStdString(decimals < 0 ? sum.Text() : sum.Fixed(decimals));
 }
 
 QString ResolveItemText(const TptCustomText& t, const ItemPaging& ip, int cellIndex, const PrintDocument& doc) {
