@@ -58,22 +58,37 @@ std::vector<int> ShownColumns(const QTableView& grid) {
 
 }  // namespace
 
-GridTexts CollectGridTexts(const QTableView& grid) {
-  GridTexts out;
+namespace {
+
+// What an export of the grid writes: the shown columns' captions, and each row's shown
+// texts read when asked for. The export reads them in the writing child, a copy of the
+// program made on this thread between two events: that copy of the model, which
+// nothing changes any more, while the window goes on with its own.
+SheetTable GridSheet(const QTableView& grid) {
+  SheetTable table;
   QAbstractItemModel* model = grid.model();
-  if (!model) return out;
+  if (!model) return table;
   const QModelIndex root = grid.rootIndex();
   FetchAll(model, root);
-  const std::vector<int> columns = ShownColumns(grid);
-  for (int c : columns) out.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-  const int rowCount = model->rowCount(root);
-  out.rows.reserve(size_t(rowCount));
-  for (int r = 0; r < rowCount; ++r) {
-    QStringList row;
-    row.reserve(qsizetype(columns.size()));
-    for (int c : columns) row << DisplayText(model->index(r, c, root).data(Qt::DisplayRole));
-    out.rows.push_back(std::move(row));
-  }
+  std::vector<int> columns = ShownColumns(grid);
+  for (int c : columns) table.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  table.rows = model->rowCount(root);
+  table.columns = qsizetype(columns.size());
+  table.row = [model, root, columns = std::move(columns)](qsizetype r, QStringList& cells) {
+    cells.clear();
+    for (int c : columns) cells << DisplayText(model->index(int(r), c, root).data(Qt::DisplayRole));
+  };
+  return table;
+}
+
+}  // namespace
+
+GridTexts CollectGridTexts(const QTableView& grid) {
+  const SheetTable table = GridSheet(grid);
+  GridTexts out;
+  out.headers = table.headers;
+  out.rows.resize(size_t(table.rows));
+  for (qsizetype r = 0; r < table.rows; ++r) table.row(r, out.rows[size_t(r)]);
   return out;
 }
 
@@ -90,29 +105,13 @@ void ExportGridToExcel(QTableView* grid, const QString& title) {
                                            proposed, QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
 
-    QAbstractItemModel* model = grid->model();
-    const QModelIndex root = grid->rootIndex();
-    FetchAll(model, root);
-    const std::vector<int> columns = ShownColumns(*grid);
-    const int rowCount = model->rowCount(root);
+    const SheetTable table = GridSheet(*grid);
     // A list the format cannot hold is refused before anything is read or written.
-    const QString tooBig = CheckSheetSize(path, rowCount, qsizetype(columns.size()));
+    const QString tooBig = CheckSheetSize(path, table.rows, table.columns);
     if (!tooBig.isEmpty()) {
       prompt().Failure(QStringLiteral("导出失败：") + tooBig);
       return;
     }
-
-    SheetTable table;
-    for (int c : columns) table.headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    table.rows = rowCount;
-    table.columns = qsizetype(columns.size());
-    // Runs in the writing child, a copy of the program made on this thread between two
-    // events: it reads that copy of the model, which nothing changes any more, and the
-    // window goes on with its own.
-    table.row = [model, root, &columns](qsizetype r, QStringList& cells) {
-      cells.clear();
-      for (int c : columns) cells << DisplayText(model->index(int(r), c, root).data(Qt::DisplayRole));
-    };
 
     QString error;
     SheetWrite written = SheetWrite::Failed;
