@@ -158,11 +158,6 @@ SheetWrite PartnerLogic::Export(const QString& path, const SheetTable& table, Wo
   return WriteSheet(path, QStringLiteral("Company Data"), table, SheetWriteOptions{false, progress}, error);
 }
 
-bool PartnerLogic::Export(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
-                          QString* error) {
-  return Export(path, TableOf(headers, rows), nullptr, error) == SheetWrite::Written;
-}
-
 QStringList PartnerLogic::MapHeader(const QStringList& header, const std::vector<GridColumn>& columns) {
   QStringList mapped;
   for (const auto& cell : header) {

@@ -77,8 +77,6 @@ class PartnerLogic {
   // an existing one makes it fail with a message in error. With progress it is
   // written away from the window and "取消" there leaves no file.
   static SheetWrite Export(const QString& path, const SheetTable& table, WorkProgress* progress, QString* error);
-  static bool Export(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
-                     QString* error);
 
   // Imports the rows of the first sheet of path under the given list columns (f_id
   // excluded) in one transaction; a refused row is reported and skipped, the rest

@@ -118,7 +118,7 @@ TEST_F(PartnerDb, ExportNeverReplacesAFile) {
     f.write("old");
   }
   QString error;
-  EXPECT_FALSE(PartnerLogic::Export(path, {"A"}, {{"1"}}, &error));
+  EXPECT_EQ(PartnerLogic::Export(path, TableOf({"A"}, {{"1"}}), nullptr, &error), SheetWrite::Failed);
   EXPECT_FALSE(error.isEmpty());
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
