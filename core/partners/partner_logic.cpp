@@ -1,6 +1,5 @@
 #include "core/partners/partner_logic.h"
 
-#include <QFileInfo>
 #include <stdexcept>
 
 #include "core/data/db.h"
