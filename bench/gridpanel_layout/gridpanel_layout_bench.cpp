@@ -2,7 +2,9 @@
 // that used to freeze it. Each figure is the median of several runs of: read the
 // file, lay the grid out and repaint it (the setup a paint event runs).
 //
-//   bench_gridpanel_layout [--runs=N]       picture-cell repaints, hostile layout files and
+//   bench_gridpanel_layout [--runs=N]       picture-cell repaints (one picture, 200 and 300
+//                                           distinct ones), the first paint of a 1 MB cell
+//                                           text set in code, hostile layout files and
 //                                           templates
 //   bench_gridpanel_layout save FOLDER [full|worst]  one save of a 500 x 500 grid, for
 //                                              /usr/bin/time -v; full: every cell a 255-byte
@@ -88,11 +90,13 @@ std::string Repeat(const std::string& piece, int n) {
   return s;
 }
 
-void Figure(const char* what, int runs, const std::function<void()>& f) {
+double Figure(const char* what, int runs, const std::function<void()>& f) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) times.push_back(benchfig::Millis(f));
-  std::printf("%-62s %10.1f ms\n", what, benchfig::Checked(Median(times), what));
+  const double median = benchfig::Checked(Median(times), what);
+  std::printf("%-62s %10.1f ms\n", what, median);
   std::fflush(stdout);
+  return median;
 }
 
 void LayoutFigure(const char* what, int runs, const std::string& text) {
@@ -131,6 +135,45 @@ void PictureGridFigure(const char* what, int runs, bool withFile, bool ownNames 
   f.grid->repaint();
   const std::string label = std::string(what) + (withFile ? " (" + std::to_string(QFileInfo(dir.filePath("p.png")).size()) + "-byte PNG)" : "");
   Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
+}
+
+// A grid of 30 x 20 picture cells naming n distinct pictures (48 x 48 PNGs) in turn:
+// the time of one repaint once it is set up. The cells and what they draw are the same
+// whatever n; n only decides how many files the repaint names, which past the number
+// the grid keeps decoded must not make each repaint decode them all again.
+double DistinctPicturesFigure(int n, int runs) {
+  QTemporaryDir dir;
+  for (int i = 0; i < n; ++i) {
+    QImage pic(48, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) pic.setPixel(x, y, qRgb((x * 7 + i) % 256, (y * 5 + i * 3) % 256, (x ^ y) * 4 % 256));
+    if (!pic.save(dir.filePath(QStringLiteral("p%1.png").arg(i)))) std::abort();
+  }
+  Form f(dir.path());
+  f.grid->SetRowCount(20);
+  f.grid->SetColCount(30);
+  f.Show();
+  for (int r = 0; r < 20; ++r)
+    for (int c = 1; c <= 30; ++c) {
+      TCell& cell = f.grid->Model().cells.At(r, c);
+      cell.DispType = kDispImage;
+      cell.str = QStringLiteral("p%1.png").arg((r * 30 + c - 1) % n);
+    }
+  f.grid->repaint();
+  const std::string label = "repaint 30 x 20 picture cells, " + std::to_string(n) + " distinct pictures";
+  return Figure(label.c_str(), runs, [&] { f.grid->repaint(); });
+}
+
+// The first paint of a grid one of whose cells was given a text of a megabyte in code
+// (the grid holds it to the cell's width before it fits it).
+void LongTextInCodeFigure(const char* what, int runs, const QString& text) {
+  QTemporaryDir dir;
+  Form f(dir.path());
+  f.Show();
+  Figure(what, runs, [&] {
+    f.grid->Model().cells.At(1, 1).str = text;
+    f.grid->repaint();
+  });
 }
 
 // Every text of every cell at its width in control bytes (each written as \u00XX): the
@@ -215,6 +258,18 @@ int main(int argc, char** argv) {
     PictureGridFigure("repaint 500 x 500 picture cells, each its own missing file", runs, false, true);
     TextGridFigure("repaint 500 x 500 text cells of 255 control bytes", runs);
   }
+
+  const double fewer = DistinctPicturesFigure(200, runs);
+  const double more = DistinctPicturesFigure(300, runs);
+  std::printf("%-62s %10.2f\n", "300 / 200 distinct pictures",
+              benchfig::Ratio(more, fewer, "300 / 200 distinct pictures"));
+  const int textBytes = benchfig::Sized(1 << 20, 1 << 13);
+  LongTextInCodeFigure(benchfig::Smoke() ? "first paint, 8 KB cell text of <C2> tags set in code"
+                                         : "first paint, 1 MB cell text of <C2> tags set in code",
+                       runs, QString("<C2>").repeated(textBytes / 4));
+  LongTextInCodeFigure(benchfig::Smoke() ? "first paint, 8 KB cell text of letters set in code"
+                                         : "first paint, 1 MB cell text of letters set in code",
+                       runs, QString(textBytes, QChar('W')));
 
   for (const int n : benchfig::Sized<std::vector<int>>({20000, 100000, 320000}, {2000})) {
     const std::string label = "layout file, " + std::to_string(n) + " keys in the grid object";

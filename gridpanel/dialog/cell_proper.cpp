@@ -496,11 +496,15 @@ void TKXCellProper::Apply() {
 }
 
 bool DesignCellDialog(TKXGridPanelComponent& grid) {
-  TKXCellProper dialog(grid);
-  dialog.Load(true);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  dialog.Apply();
-  return true;
+  bool accepted = false;
+  GuardedSlot([&] {
+    TKXCellProper dialog(grid);
+    dialog.Load(true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    accepted = true;
+    dialog.Apply();
+  });
+  return accepted;
 }
 
 }  // namespace gridpanel

@@ -29,8 +29,8 @@ class TKXCellProper : public QDialog {
 
   // Fills the dialog from the grid (opening steps 1-4).
   void Load(bool designTime);
-  // Writes the dialog back into the grid (the OK step); may throw when the layout
-  // file cannot be written.
+  // Writes the dialog back into the grid (the OK step). A layout file that cannot be
+  // written is said in a message box; the grid keeps what the dialog wrote.
   void Apply();
 
   const CellArray& WorkingCopy() const { return work_; }

@@ -22,7 +22,6 @@
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
-#include "gridpanel/text/event_guard.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/base_files.h"
 #include "gridpanel/text/event_guard.h"
@@ -101,6 +100,18 @@ bool EditLike(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
          qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
          qobject_cast<const QDateTimeEdit*>(w) || qobject_cast<const QAbstractButton*>(w);
+}
+
+// Texts set through the model are held to the widths the layout file keeps, as its
+// reader and the cell dialog hold them, once the grid meets them: a cell never fits,
+// measures or looks up more than that (fitting a text of a megabyte took seconds).
+void HoldCellTexts(TCell& cell) {
+  HoldToUtf8Bytes(cell.str, kStrBytes);
+  HoldToUtf8Bytes(cell.CellLink, kCellLinkBytes);
+  HoldToUtf8Bytes(cell.CellMark, kCellMarkBytes);
+  HoldToUtf8Bytes(cell.FontName, kFontNameBytes);
+  HoldToUtf8Bytes(cell.ComponentType, kComponentTypeBytes);
+  HoldToUtf8Bytes(cell.ComponentName, kComponentNameBytes);
 }
 
 }  // namespace
@@ -277,7 +288,7 @@ bool TKXGridPanelComponent::ReadLayoutForSetup(const QString& file) {
   } catch (const std::exception& e) {
     failedLayout_ = stamp;
     // Setups run inside paint events: the message waits until the event is over.
-    ShowAfterEvent(info.fileName() + QStringLiteral("：") + QString::fromUtf8(e.what()));
+    ShowAfterEvent(info.fileName() + QStringLiteral("：") + MessageOf(e));
     return false;
   }
 }
@@ -397,11 +408,13 @@ void TKXGridPanelComponent::DrawCells() {
       const int pad = cell.Gap ? cell.Gap : s.Gap;
       const int x = cell.x;
       if (cell.DispType == kDispControl) {
+        HoldCellTexts(cell);
         if (laidOut_) continue;
         if (QWidget* w = FindCellControl(cell.ComponentName)) PlaceControl(w, cell, x, cell.y, pad, tabOrder, lastInTab);
         continue;
       }
       if (cell.DispType == kDispImage) {
+        HoldToUtf8Bytes(cell.str, kStrBytes);  // a name's length is counted only when it is long
         const QImage pic = LoadPicture(cell.str);
         if (!pic.isNull()) {
           p.drawImage(QRect(x + 1 + pad, cell.y + 1 + pad, (cell.Width ? cell.Width : s.ColWidth) - 2 * pad,
@@ -434,6 +447,7 @@ void TKXGridPanelComponent::DrawCells() {
       if (!t.valid || t.picture || t.width != cell.Width || t.fontSize != cell.FontSize || t.fontStyle != cell.FontStyle ||
           t.baseFontSize != defaultSize_ || t.angleMarks != ctx.angleMarks || t.bracketMarks != ctx.bracketMarks ||
           t.str != cell.str || t.fontName != cell.FontName || t.baseFontName != defaultName_) {
+        HoldCellTexts(cell);
         t.picture = false;
         t.str = cell.str;
         t.fontName = cell.FontName;
@@ -808,11 +822,16 @@ void TKXGridPanelComponent::ResetCellGeometry() {
 }
 
 bool TKXGridPanelComponent::EditCellDialog() {
-  TKXCellProper dialog(*this, this);
-  dialog.Load(false);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  dialog.Apply();
-  return true;
+  // A public call of the host program's: what goes wrong is shown, never thrown.
+  bool accepted = false;
+  GuardedSlot([&] {
+    TKXCellProper dialog(*this, this);
+    dialog.Load(false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    accepted = true;
+    dialog.Apply();
+  });
+  return accepted;
 }
 
 void TKXGridPanelComponent::ApplyDialogChanges() {
@@ -821,7 +840,9 @@ void TKXGridPanelComponent::ApplyDialogChanges() {
   laidOut_ = false;  // controls move to their new cells
   LayoutCells();
   emit Modified();
-  SaveLayout();
+  // A file that cannot be written is said; the grid keeps the edits, which the next
+  // save writes.
+  GuardedSlot([&] { SaveLayout(); });
 }
 
 void TKXGridPanelComponent::SaveLayout() {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "common/json_guard.h"
+#include "gridpanel/text/base_files.h"
 
 namespace gridpanel {
 
@@ -527,8 +529,22 @@ class ViewBuffer : public std::streambuf {
   }
 };
 
+// The file's own members, beside the grids.
+bool IsHeaderKey(std::string_view key) { return key == "ConfigName" || key == "Version"; }
+
+// Where the reader keeps the grid's object in its document: a key no grid and no
+// member of the file's own can have (a grid's key is at most kComponentNameBytes long).
+const std::string& GridSlot() {
+  static const std::string slot(kComponentNameBytes + 1, '*');
+  return slot;
+}
+
 // Reads a layout text into an ordered document of only what the reader looks at: the
-// root's "ConfigName", "Version" and this grid's object; in it the settings, and the
+// root's "ConfigName", "Version" and this grid's object (under GridSlot()). The
+// file's own members are texts and a grid is an object, so a grid whose key is
+// "ConfigName" or "Version" is told from them by the shape of its value: the writer
+// writes such a grid as it writes any other, and files written so before read too.
+// In the grid's object the settings, and the
 // rows from "row0" on as far as a grid can reach; in a row the columns a grid can
 // have, each array with its first element. That element, a cell object, is read
 // straight into a CellRead and stands in the document as an empty binary value whose
@@ -570,7 +586,9 @@ class LayoutSax {
   // Depths of the open containers: root object 1, grid 2, row 3, column array 4, cell 5.
   enum { kRoot = 1, kGrid = 2, kRow = 3, kColumn = 4, kCell = 5 };
   // What becomes of the value that comes next.
-  enum class Next { Keep, Placeholder, Drop, KeepScalar };
+  // ByShape: a member of the root that is the file's own or this grid's, whichever
+  // its value's shape says (rootKey_).
+  enum class Next { Keep, Placeholder, Drop, KeepScalar, ByShape };
 
   bool Scalar(ordered_json v);
   bool Open(bool object);
@@ -592,6 +610,7 @@ class LayoutSax {
   int depth_ = 0;
   int skipFrom_ = 0;  // depth of the container being dropped, 0 when none
   Next next_ = Next::Keep;
+  std::string rootKey_;
   size_t row0_ = std::string::npos;  // place of "row0" in the grid object
   bool firstElementSeen_ = false;    // in the open column array
   CellRead* cell_ = nullptr;
@@ -620,16 +639,14 @@ bool LayoutSax::key(std::string& k) {
   }
   if (depth_ == kGrid || depth_ == kRow) k = KeptKey(k);
   switch (depth_) {
-    case kRoot: {
-      const bool mine = k == componentName_;
-      if (!mine && k != "ConfigName" && k != "Version") {
+    case kRoot:
+      if (k != componentName_ && !IsHeaderKey(k)) {
         next_ = Next::Drop;
         return true;
       }
-      dom_.Key(k);
-      next_ = mine ? Next::Keep : Next::KeepScalar;
+      rootKey_ = k;
+      next_ = Next::ByShape;
       return true;
-    }
     case kGrid: {
       const bool setting = IsSettingKey(k);
       const bool row0 = row0_ == std::string::npos && IsRow0Key(k);
@@ -661,6 +678,11 @@ bool LayoutSax::Scalar(ordered_json v) {
   Next next = std::exchange(next_, Next::Keep);
   if (depth_ == kColumn) next = ElementNext();
   if (next == Next::Drop) return true;
+  if (next == Next::ByShape) {
+    std::string key = IsHeaderKey(rootKey_) ? rootKey_ : GridSlot();
+    dom_.Key(key);
+    return dom_.value(std::move(v));
+  }
   if (next == Next::Placeholder || (depth_ == kColumn || depth_ == kRow)) return dom_.value(nullptr);
   return dom_.value(std::move(v));
 }
@@ -678,6 +700,14 @@ bool LayoutSax::Open(bool object) {
   Next next = std::exchange(next_, Next::Keep);
   if (holder == kColumn) next = ElementNext();
   if (holder == 0) next = object ? Next::Keep : Next::KeepScalar;  // the root: an array is no layout
+  if (next == Next::ByShape) {
+    // An object under the grid's key is the grid; anything else is the file's own
+    // member, when the key is one, and stands as null.
+    const bool grid = object && rootKey_ == componentName_;
+    std::string key = grid || !IsHeaderKey(rootKey_) ? GridSlot() : rootKey_;
+    dom_.Key(key);
+    next = grid ? Next::Keep : Next::KeepScalar;
+  }
   if (next == Next::Drop) {
     skipFrom_ = depth_;
     return true;
@@ -724,7 +754,7 @@ bool ReadParsedLayout(const ordered_json& root, std::vector<CellRead>& cells, Gr
   const auto version = root.find("Version");
   const long long v =
       version != root.end() && version->is_string() ? LayoutVersionNumber(version->get<std::string>()) : 0;
-  const auto member = root.find(GridKey(grid));
+  const auto member = root.find(GridSlot());
   if (member == root.end() || !member->is_object()) return false;
   const ordered_json& g = *member;
 
@@ -784,8 +814,9 @@ bool ReadLayoutWith(GridModel& grid, std::string_view text, const QString& path,
     throw std::runtime_error("布局文件不是有效的 JSON，" + e.Detail());
   } catch (const common::JsonTooDeep& e) {
     throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(std::string("布局文件不是有效的 JSON：") + e.what());
+  } catch (const nlohmann::json::exception&) {
+    // Syntax errors are told above; the parser's other messages are English.
+    throw std::runtime_error("布局文件不是有效的 JSON");
   }
   return ReadParsedLayout(root, cells, grid);
 }
@@ -828,16 +859,28 @@ qint64 LayoutJsonSize(const GridModel& grid) {
 
 void WriteLayoutFile(const GridModel& grid, const QString& path) {
   QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
+  // The system's error number of the call that failed tells the cause; Qt's own text
+  // of it is English.
+  int error = 0;
+  auto attempt = [&](auto call) {
+    errno = 0;
+    const bool done = call();
+    if (!done) error = errno;
+    return done;
+  };
+  bool ok = attempt([&] { return file.open(QIODevice::WriteOnly); });
   if (ok) {
     LayoutWriter w([&](std::string& part) {
-      ok = ok && file.write(part.data(), static_cast<qint64>(part.size())) == static_cast<qint64>(part.size());
+      const auto size = static_cast<qint64>(part.size());
+      ok = ok && attempt([&] { return file.write(part.data(), size) == size; });
       part.clear();
     });
     WriteLayout(w, grid);
+    ok = ok && attempt([&] { return file.commit(); });
   }
-  if (!ok || !file.commit())
-    throw std::runtime_error(("保存单元格设置失败：" + path + "：" + file.errorString()).toStdString());
+  if (!ok)
+    throw std::runtime_error(
+        ("保存单元格设置失败：" + path + "：" + gridpanel_detail::WriteFailureCause(path, error)).toStdString());
 }
 
 bool ReadLayoutText(std::string_view text, GridModel& grid) {

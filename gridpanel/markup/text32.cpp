@@ -70,6 +70,23 @@ std::string_view Utf8Head(std::string_view utf8, size_t maxBytes) {
   return utf8.substr(0, n);
 }
 
+void HoldToUtf8Bytes(QString& s, size_t maxBytes) {
+  // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of them 4): a short text
+  // needs no count.
+  if (static_cast<size_t>(s.size()) * 3 <= maxBytes) return;
+  size_t bytes = 0;
+  for (qsizetype i = 0; i < s.size();) {
+    const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+    const size_t w = pair ? 4 : Utf8Width(s[i].unicode());
+    if (bytes + w > maxBytes) {
+      s.truncate(i);
+      return;
+    }
+    bytes += w;
+    i += pair ? 2 : 1;
+  }
+}
+
 std::optional<int> ParseWholeNumber(TextView t) {
   size_t i = 0;
   bool negative = false;

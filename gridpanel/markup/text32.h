@@ -32,6 +32,9 @@ Text CutToUtf8Bytes(TextView t, size_t maxBytes);
 size_t Utf8Bytes(TextView t);
 // The same for text that is UTF-8 already.
 std::string_view Utf8Head(std::string_view utf8, size_t maxBytes);
+// The same in place, for a QString (a lone surrogate counts as the 3 bytes of the
+// character UTF-8 writes for it).
+void HoldToUtf8Bytes(QString& s, size_t maxBytes);
 
 // The one number reading of the markup and the cell dialog: a whole decimal number
 // "-12", "+3" or "34"; anything else (decimals, "$1F" hexadecimal, blanks, overflow)

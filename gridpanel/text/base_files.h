@@ -19,6 +19,12 @@ bool OpenLink(const QString& target);
 }  // namespace gridpanel
 
 namespace gridpanel_detail {
+// Why writing the file at path failed, in words the user can act on (a missing
+// folder, no permission, a read-only disk, a full disk): from the system's error
+// number of the failing call (errno), and where that tells nothing, from what the
+// file's folder shows. Never the system's own English text.
+QString WriteFailureCause(const QString& path, int systemError);
+
 // Tests see the addresses instead of a browser starting; nullptr restores it.
 void SetLinkOpenerForTests(std::function<void(const QString&)> opener);
 }  // namespace gridpanel_detail

@@ -55,6 +55,7 @@ QImage PictureCache::AtPath(const QString& path) {
     Missing(path, folder);
     return {};
   }
+  used_ = true;
   Entry& e = files_[path];
   if (e.seen == pass_) return e.picture;
   e.seen = pass_;
@@ -71,20 +72,31 @@ QImage PictureCache::AtPath(const QString& path) {
   e.size = size;
   e.modified = modified;
   e.picture = QImage(path);
+  ++decodes_;
+  // Trimming may move the entries of the hash: the picture is taken out first.
+  const QImage picture = e.picture;
   Trim(path);
-  return e.picture;
+  return picture;
 }
 
 void PictureCache::Trim(const QString& keep) {
   qint64 bytes = 0;
   for (const Entry& e : std::as_const(files_)) bytes += e.picture.sizeInBytes();
+  bool kept = true;
   while (files_.size() > 1 && (files_.size() > kMaxFiles || bytes > kMaxBytes)) {
-    auto oldest = files_.end();
+    // The oldest file none of the last repaints showed; when every kept file was
+    // shown, the one just read goes (it has been drawn).
+    auto out = files_.end();
     for (auto it = files_.begin(); it != files_.end(); ++it)
-      if (it.key() != keep && (oldest == files_.end() || it->seen < oldest->seen)) oldest = it;
-    if (oldest == files_.end()) break;
-    bytes -= oldest->picture.sizeInBytes();
-    files_.erase(oldest);
+      if (it.key() != keep && it->seen + kKeptPasses <= pass_ && (out == files_.end() || it->seen < out->seen))
+        out = it;
+    if (out == files_.end()) {
+      if (!kept) break;
+      out = files_.find(keep);
+      kept = false;
+    }
+    bytes -= out->picture.sizeInBytes();
+    files_.erase(out);
   }
 }
 

@@ -6,7 +6,11 @@
 // repaint and decoded again only when its size or time changed. A missing file is
 // remembered as missing until its folder changes (a file that appears changes it), so
 // even a grid whose every cell names a file of its own that is not there repaints
-// without looking for each.
+// without looking for each. A repaint that names more files than are kept keeps the
+// ones it has: a file read anew takes the place of one that the last repaints did not
+// show, or else is drawn and not kept. (Putting out the file least recently shown
+// would, on every repaint of such a grid, put out each file just before it is shown
+// again, and decode every one of them every time.)
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -27,10 +31,15 @@ class PictureCache {
   // Files of one folder found missing in one repaint before the folder's names are
   // read once for the rest of that repaint, in place of a look for each file.
   static constexpr int kListAfterMisses = 32;
+  // A file shown in this many of the last repaints, this one included, is kept.
+  static constexpr std::uint64_t kKeptPasses = 3;
 
   // A new repaint: each file and folder is looked at again, once, when next asked for.
   void NewPass() {
-    ++pass_;
+    // A drawing that showed no file (a layout before the drawing) is no repaint that
+    // left files out.
+    if (used_) ++pass_;
+    used_ = false;
     byName_.clear();
     folderTimes_.clear();
     listings_.clear();
@@ -63,6 +72,8 @@ class PictureCache {
     return picture;
   }
   QImage AtPath(const QString& path);
+  // Files decoded so far.
+  std::uint64_t Decodes() const { return decodes_; }
 
  private:
   struct Entry {
@@ -71,6 +82,7 @@ class PictureCache {
     QImage picture;
     std::uint64_t seen = 0;  // the repaint that last looked at the file
   };
+  // Puts files out while more are kept than allowed; keep is the file just read.
   void Trim(const QString& keep);
   // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
   // no time zone, which a grid of many missing files would otherwise ask for each.
@@ -98,6 +110,8 @@ class PictureCache {
   QHash<QString, Name> names_;
   QString base_;
   std::uint64_t pass_ = 1;
+  bool used_ = false;  // a file was asked for since the pass began
+  std::uint64_t decodes_ = 0;
   qint64 now_ = -1;  // the time of this repaint, once asked for
 };
 

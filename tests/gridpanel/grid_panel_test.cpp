@@ -529,3 +529,96 @@ TEST_F(GridForm, ChangedTextCellsDrawAsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cell dialog, at run time and at design time, on a text-base folder that cannot
+// be written: "确定" says why in Chinese, the grid keeps what the dialog wrote, and
+// the next save, once the folder is there, writes it. Nothing is thrown to the caller.
+TEST_F(GridForm, CellDialogOnAFolderThatCannotBeWrittenSaysWhyAndKeepsTheEdits) {
+  const struct {
+    const char* what;
+    std::function<bool(TKXGridPanelComponent&)> open;
+  } openers[] = {
+      {"EditCellDialog", [](TKXGridPanelComponent& g) { return g.EditCellDialog(); }},
+      {"DesignCellDialog", [](TKXGridPanelComponent& g) { return DesignCellDialog(g); }},
+  };
+  for (const auto& opener : openers) {
+    SCOPED_TRACE(opener.what);
+    prompts.shown.clear();
+    const QString folder = dir.filePath(QString("gone-") + opener.what);
+    grid->SetTextBaseDir(folder);
+    grid->EnsureLaidOut();
+    grid->SetCurrentCell(0, 1);
+    WhenDialogOpens([](TKXCellProper& d) {
+      d.StringGrid1Click(0, 0);
+      d.CellTextEdit->setText("留下");
+      d.BtnOk->click();
+    });
+    bool accepted = false;
+    EXPECT_NO_THROW(accepted = opener.open(*grid));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(Cell(0, 1).str, "留下");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "保存单元格设置失败：" + folder + "/KXGridPanelConfig.cfg：文件夹“" + folder + "”不存在");
+    EXPECT_EQ(prompts.shown[0].icon, Prompt::Icon::Error);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    grid->SaveLayout();
+    GridModel saved;
+    QFile f(folder + "/KXGridPanelConfig.cfg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(ReadLayoutText(f.readAll().toStdString(), saved));
+    EXPECT_EQ(saved.cells.At(0, 1).str, "留下");
+  }
+}
+
+// A text set through the model is held to the width the layout file keeps when the
+// grid first draws it (a megabyte of tags took seconds to fit), and the cell is drawn
+// as one given the held text.
+TEST_F(GridForm, TextsSetInCodeAreHeldToTheirWidthsWhenFirstDrawn) {
+  const QString tags = QString("<C2>").repeated(1 << 18);  // 1 MB
+  const QString plain(1 << 20, QChar('W'));
+  const QString chinese(1 << 18, QChar(0x56FD));
+  struct Case {
+    const char* what;
+    std::function<void(TCell&, bool held)> set;
+  };
+  const Case cases[] = {
+      {"1 MB of tags", [&](TCell& c, bool held) { c.str = held ? tags.left(255) : tags; }},
+      {"1 MB of letters", [&](TCell& c, bool held) { c.str = held ? plain.left(255) : plain; }},
+      {"Chinese", [&](TCell& c, bool held) { c.str = held ? chinese.left(85) : chinese; }},
+      {"font name",
+       [&](TCell& c, bool held) {
+         c.str = "字";
+         c.FontName = held ? plain.left(20) : plain;
+       }},
+      {"picture name",
+       [&](TCell& c, bool held) {
+         c.DispType = kDispImage;
+         c.str = held ? plain.left(255) : plain + ".png";
+       }},
+      {"control name",
+       [&](TCell& c, bool held) {
+         c.DispType = kDispControl;
+         c.ComponentName = held ? plain.left(64) : plain;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKXGridPanelComponent drawn(&form), given(&form);
+    for (TKXGridPanelComponent* g : {&drawn, &given}) {
+      g->setGeometry(0, 0, 250, 200);
+      g->SetTextBaseDir(dir.path());
+      g->EnsureLaidOut();
+    }
+    c.set(drawn.Model().cells.At(1, 1), false);
+    c.set(given.Model().cells.At(1, 1), true);
+    drawn.EnsureLaidOut();
+    given.EnsureLaidOut();
+    EXPECT_EQ(drawn.Model().cells.At(1, 1), given.Model().cells.At(1, 1));
+    EXPECT_EQ(drawn.Bitmap(), given.Bitmap());
+  }
+}
+
+}  // namespace

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <limits>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "common/json_guard.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/markup/text32.h"
+#include "gridpanel/text/base_files.h"
 
 using namespace gridpanel;
 using nlohmann::ordered_json;
@@ -281,6 +289,120 @@ TEST(LayoutFile, WritingReplacesAtomicallyAndReportsFailure) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), LayoutJson(SampleGrid()));
   EXPECT_THROW(WriteLayoutFile(SampleGrid(), dir.filePath("missing/folder/x.cfg")), std::runtime_error);
+}
+
+bool HasLatinLetters(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+}
+
+// A write that fails says why in Chinese, from the system's error of the call that
+// failed, and leaves the earlier file as it was.
+TEST(LayoutFile, FailedWritesSayTheCauseInChinese) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("KXGridPanelConfig.cfg");
+  WriteLayoutFile(SampleGrid(), path);
+  const QByteArray before = LayoutJson(SampleGrid());
+  GridModel bigger = SampleGrid();
+  bigger.cells.At(0, 1).str = "改过";
+  auto failure = [&](const QString& target) {
+    try {
+      WriteLayoutFile(bigger, target);
+    } catch (const std::runtime_error& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return QString();
+  };
+  const QString missing = failure(dir.filePath("missing/x.cfg"));
+  EXPECT_EQ(missing, "保存单元格设置失败：" + dir.filePath("missing/x.cfg") + "：文件夹“" + dir.filePath("missing") +
+                         "”不存在");
+
+  // Past the largest file the system lets this process write (the error a full
+  // disk gives comes from the same write).
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString tooLarge = failure(path);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(tooLarge, "保存单元格设置失败：" + path + "：文件超过了系统允许的大小");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  f.close();
+
+  // Causes the tests cannot bring about, from the error numbers the system gives for
+  // them; a failure the error number does not tell is told from the folder.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("taken.cfg"));
+  const struct {
+    int error;
+    QString target, cause;
+  } causes[] = {
+      {EROFS, path, "文件夹“" + dir.path() + "”所在的磁盘是只读的"},
+      {ENOSPC, path, "磁盘空间不足，请清理磁盘后重试"},
+      {EDQUOT, path, "磁盘空间不足，请清理磁盘后重试"},
+      {EACCES, dir.filePath("new.cfg"), "没有在文件夹“" + dir.path() + "”中写入的权限"},
+      {EISDIR, dir.filePath("taken.cfg"), "已有同名的文件夹"},
+      {0, dir.filePath("taken.cfg"), "已有同名的文件夹"},
+      {0, dir.filePath("gone/x.cfg"), "文件夹“" + dir.filePath("gone") + "”不存在"},
+      {EIO, path, "无法写入文件（系统错误 5）"},
+  };
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.error);
+    const QString cause = gridpanel_detail::WriteFailureCause(c.target, c.error);
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_FALSE(HasLatinLetters(QString(cause).remove(dir.path()))) << cause.toStdString();
+  }
+}
+
+// A folder without the permission to write: file modes do not stop root, so a root
+// run writes as an ordinary user for as long as the write lasts.
+TEST(LayoutFile, AFolderWithoutPermissionSaysSo) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("locked");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+  QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther);
+  const bool root = ::geteuid() == 0;
+  if (root) setfsuid(65534);
+  QString message;
+  try {
+    WriteLayoutFile(SampleGrid(), folder + "/x.cfg");
+  } catch (const std::runtime_error& e) {
+    message = QString::fromUtf8(e.what());
+  }
+  if (root) setfsuid(0);
+  EXPECT_EQ(message, "保存单元格设置失败：" + folder + "/x.cfg：没有在文件夹“" + folder + "”中写入的权限");
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A grid whose key is that of one of the file's own members ("ConfigName",
+// "Version") is written as any other grid, and reads back whole: the file's members
+// are texts and a grid is an object. Files so written before read the same way.
+TEST(LayoutFile, GridNamedLikeTheFilesOwnMembersReadsItsFile) {
+  for (const char* name : {"ConfigName", "Version", "configname", "KXGridPanelComponent1"}) {
+    SCOPED_TRACE(name);
+    GridModel g = SampleGrid();
+    g.componentName = name;
+    const std::string text = LayoutText(g);
+    EXPECT_NE(text.find("\n  \"" + std::string(name) + "\": {\n"), std::string::npos);  // the format is unchanged
+    GridModel read;
+    read.componentName = name;
+    ASSERT_TRUE(ReadLayoutText(text, read));
+    EXPECT_EQ(LayoutText(read), text);  // cells, gaps, fill colours and background: what the version reads
+    EXPECT_EQ(read.cells.At(0, 1).Gap, 3);
+    GridModel other;
+    other.componentName = "Other";
+    EXPECT_FALSE(ReadLayoutText(text, other));
+  }
+  // The file's own texts are never taken for a grid of their name.
+  for (const char* name : {"ConfigName", "Version"}) {
+    GridModel read;
+    read.componentName = name;
+    EXPECT_FALSE(ReadLayoutText(LayoutText(SampleGrid()), read)) << name;
+  }
 }
 
 }  // namespace

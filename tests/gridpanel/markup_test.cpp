@@ -154,6 +154,26 @@ TEST(Markup, CellFieldsAreCutAtWholeCharacters) {
   EXPECT_EQ(ParseCellFormat(QStringLiteral("<BM12345678>")).CellMark, QStringLiteral("BM12345"));
 }
 
+// The same cut on a QString in place: whole characters, a surrogate pair being one.
+TEST(Markup, TextsAreHeldToTheirUtf8WidthInPlace) {
+  const QString smile = QString::fromUcs4(U"\U0001F600");
+  const struct {
+    QString text, held;
+  } cases[] = {
+      {QString(300, 'x'), QString(255, 'x')},
+      {QString(86, QChar(0x56FD)), QString(85, QChar(0x56FD))},
+      {QString(85, QChar(0x56FD)), QString(85, QChar(0x56FD))},
+      {smile.repeated(64), smile.repeated(63)},  // 256 bytes: the last pair goes whole
+      {QString(84, QChar(0x56FD)) + QChar(0xD800) + "x", QString(84, QChar(0x56FD)) + QChar(0xD800)},
+      {QString("短"), QString("短")},
+  };
+  for (const auto& c : cases) {
+    QString text = c.text;
+    HoldToUtf8Bytes(text, kStrBytes);
+    EXPECT_EQ(text, c.held) << c.text.size();
+  }
+}
+
 TEST(Markup, StripTagsAndTagAt) {
   const MarkupContext ctx{9, 2, 1};
   EXPECT_EQ(StripTags(QString::fromUtf8("<#>a</><c2>b</C><HLK>c</HLK><SUP>d</SUP><sub>e</sub>"

@@ -2,13 +2,17 @@
 // yellow) as uic compiled it and, where the Designer plugin is installed, as
 // QUiLoader reads it; then fills grids in code as the README shows (a table in Lines,
 // cells changed through the model, a picture, a merge, a control over a cell, the
-// layout file, what throws). Exits 0 when every grid is what it was given.
+// layout file, what throws), and opens the cell dialog where its layout file cannot
+// be saved. Exits 0 when every grid is what it was given.
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <stdexcept>
 
@@ -134,6 +138,38 @@ void FillCells(const QString& folder) {
   Check(threw && grid->Model().cells.Find(99, 99) == nullptr, "a cell outside the array");
 }
 
+// The cell dialog as a user answers it, on a text-base folder that is not there:
+// "确定" in the dialog, then in the message box that says in Chinese why the layout
+// was not saved; the program goes on.
+void EditWhereTheLayoutCannotBeSaved(const QString& folder) {
+  std::fprintf(stderr, "checking the cell dialog on a folder that is not there\n");
+  QWidget form;
+  form.resize(400, 300);
+  auto* grid = new gridpanel::TKXGridPanelComponent(&form);
+  grid->setGeometry(0, 0, 400, 300);
+  grid->SetTextBaseDir(folder + "/not/there");
+  grid->EnsureLaidOut();
+  QString said;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&said] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) said = box->text();
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("确定")) {
+        button->click();
+        return;
+      }
+  });
+  answer.start(20);
+  const bool accepted = grid->EditCellDialog();
+  answer.stop();
+  Check(accepted, "the cell dialog was accepted");
+  Check(said.startsWith(QStringLiteral("保存单元格设置失败")) && said.contains(QStringLiteral("不存在")),
+        "a message box says in Chinese that the folder is not there");
+  Check(!said.contains(QStringLiteral("No such file")), "no English in the message");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +196,7 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   Check(folder.isValid(), "a scratch folder");
   FillCells(folder.path());
+  EditWhereTheLayoutCannotBeSaved(folder.path());
 
   return failures == 0 ? 0 : 1;
 }
