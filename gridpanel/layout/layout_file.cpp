@@ -876,7 +876,9 @@ void WriteLayoutFile(const GridModel& grid, const QString& path) {
       part.clear();
     });
     WriteLayout(w, grid);
-    ok = ok && attempt([&] { return file.commit(); });
+    // What the file still buffers is written out here: commit() would put a file
+    // whose last part did not reach the disk in place of the earlier one.
+    ok = ok && attempt([&] { return file.flush(); }) && attempt([&] { return file.commit(); });
   }
   if (!ok)
     throw std::runtime_error(

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -317,7 +318,8 @@ TEST(LayoutFile, FailedWritesSayTheCauseInChinese) {
                          "”不存在");
 
   // Past the largest file the system lets this process write (the error a full
-  // disk gives comes from the same write).
+  // disk gives comes from the same write). The small file's last part is still
+  // buffered when it is committed: its failure must not put a cut file in place.
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -353,7 +355,7 @@ TEST(LayoutFile, FailedWritesSayTheCauseInChinese) {
     SCOPED_TRACE(c.error);
     const QString cause = gridpanel_detail::WriteFailureCause(c.target, c.error);
     EXPECT_EQ(cause, c.cause);
-    EXPECT_FALSE(HasLatinLetters(QString(cause).remove(dir.path()))) << cause.toStdString();
+    EXPECT_FALSE(HasLatinLetters(QString(cause).remove(QRegularExpression("“[^”]*”")))) << cause.toStdString();
   }
 }
 
