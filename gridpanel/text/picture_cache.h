@@ -24,8 +24,10 @@ namespace gridpanel_detail {
 class PictureCache {
  public:
   // Files kept at most, and decoded bytes kept at most (the picture just read stays
-  // whatever its size); missing files and names remembered at most.
-  static constexpr int kMaxFiles = 256;
+  // whatever its size); missing files and names remembered at most. The bytes bound
+  // the memory; the count only bounds the bookkeeping, and a grid of several hundred
+  // pictures of their own is kept whole.
+  static constexpr int kMaxFiles = 1024;
   static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   static constexpr int kMaxNames = 1 << 19;
   // Files of one folder found missing in one repaint before the folder's names are

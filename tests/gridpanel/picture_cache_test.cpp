@@ -14,8 +14,9 @@ namespace {
 
 // A folder of more small pictures than the cache keeps, and repaints that name them.
 struct ManyPictures : ::testing::Test {
-  static constexpr int kFiles = 400;
-  static constexpr std::uint64_t kOverCount = 300 - PictureCache::kMaxFiles;
+  static constexpr int kOver = 44;  // pictures past the count
+  static constexpr int kNamed = PictureCache::kMaxFiles + kOver;
+  static constexpr int kFiles = kNamed + 100;
   QTemporaryDir dir;
   PictureCache cache;
 
@@ -43,7 +44,7 @@ struct ManyPictures : ::testing::Test {
 // A repaint that names more pictures than the cache keeps decodes only those it does
 // not keep, whatever the order it names them in; one that names fewer decodes none.
 TEST_F(ManyPictures, RepaintsPastTheCountDecodeOnlyWhatIsNotKept) {
-  const int n = 300;
+  const int n = kNamed;
   int pass = 0;
   const struct {
     const char* what;
@@ -59,21 +60,22 @@ TEST_F(ManyPictures, RepaintsPastTheCountDecodeOnlyWhatIsNotKept) {
     for (pass = 0; pass < 6; ++pass) {
       const std::uint64_t decoded = Repaint(0, n, o.order);
       if (pass == 0) EXPECT_EQ(decoded, std::uint64_t(n));
-      else EXPECT_EQ(decoded, kOverCount) << "repaint " << pass;
+      else EXPECT_EQ(decoded, std::uint64_t(kOver)) << "repaint " << pass;
     }
   }
   cache = PictureCache();
-  EXPECT_EQ(Repaint(0, 200, [](int k) { return k; }), 200u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Repaint(0, 200, [](int k) { return k; }), 0u);
+  const int kept = PictureCache::kMaxFiles;
+  EXPECT_EQ(Repaint(0, kept, [](int k) { return k; }), std::uint64_t(kept));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Repaint(0, kept, [](int k) { return k; }), 0u);
 }
 
 // Pictures the repaints stopped naming make room for those they name now.
 TEST_F(ManyPictures, NewPicturesTakeThePlaceOfOnesNoLongerShown) {
   const auto forward = [](int k) { return k; };
-  for (int i = 0; i < 3; ++i) Repaint(0, 300, forward);
+  for (int i = 0; i < 3; ++i) Repaint(0, kNamed, forward);
   std::uint64_t decoded = 0;
-  for (std::uint64_t i = 0; i <= PictureCache::kKeptPasses + 1; ++i) decoded = Repaint(100, 400, forward);
-  EXPECT_EQ(decoded, kOverCount);
+  for (std::uint64_t i = 0; i <= PictureCache::kKeptPasses + 1; ++i) decoded = Repaint(100, kNamed + 100, forward);
+  EXPECT_EQ(decoded, std::uint64_t(kOver));
 }
 
 }  // namespace
