@@ -544,11 +544,10 @@ const std::string& GridSlot() {
 // file's own members are texts and a grid is an object, so a grid whose key is
 // "ConfigName" or "Version" is told from them by the shape of its value: the writer
 // writes such a grid as it writes any other, and files written so before read too.
-// In the grid's object the settings, and the
-// rows from "row0" on as far as a grid can reach; in a row the columns a grid can
-// have, each array with its first element. That element, a cell object, is read
-// straight into a CellRead and stands in the document as an empty binary value whose
-// subtype is its index. Anything else is parsed and dropped (a member whose place
+// In the grid's object the settings, and the rows from "row0" on as far as a grid can
+// reach; in a row the columns a grid can have, each array with its first element.
+// That element, a cell object, is read straight into a CellRead and stands in the
+// document as an empty binary value whose subtype is its index. Anything else is parsed and dropped (a member whose place
 // counts keeps its key, with null for its value). So a 500 x 500 layout takes tens of
 // megabytes instead of a gigabyte, and a large file of other content takes none.
 // Repeated keys keep their first place and take the last value, as in the document

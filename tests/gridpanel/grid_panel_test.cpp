@@ -16,12 +16,15 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "prompt/prompt.h"
 #include "gridpanel/dialog/cell_proper.h"
 #include "gridpanel/dialog/component_editor.h"
 #include "gridpanel/grid/grid_panel.h"
 #include "gridpanel/layout/layout_file.h"
+#include "gridpanel/text/event_guard.h"
 
 using namespace gridpanel;
 
@@ -618,6 +621,30 @@ TEST_F(GridForm, TextsSetInCodeAreHeldToTheirWidthsWhenFirstDrawn) {
     given.EnsureLaidOut();
     EXPECT_EQ(drawn.Model().cells.At(1, 1), given.Model().cells.At(1, 1));
     EXPECT_EQ(drawn.Bitmap(), given.Bitmap());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a slot or event of the component tells of an exception: its own Chinese
+// message, and for anything else (the runtime's English) the component's words.
+TEST(EventGuard, OnlyTheComponentsOwnMessagesAreShown) {
+  ScriptedPrompt prompts;
+  const struct {
+    std::function<void()> fails;
+    QString said;
+  } cases[] = {
+      {[] { throw std::runtime_error("布局文件过大"); }, "布局文件过大"},
+      {[] { throw std::out_of_range("cell outside the grid"); }, "发生意外错误，操作没有完成"},
+      {[] { throw std::bad_alloc(); }, "内存不足，操作没有完成"},
+      {[] { throw 42; }, "未知错误"},
+  };
+  for (const auto& c : cases) {
+    prompts.shown.clear();
+    EXPECT_FALSE(GuardedSlot(c.fails));
+    ASSERT_EQ(prompts.Messages(), QStringList{c.said});
   }
 }
 
