@@ -1,8 +1,10 @@
 #include "gridpanel/text/picture_cache.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace gridpanel_detail {
 
@@ -59,15 +61,17 @@ QImage PictureCache::AtPath(const QString& path) {
   Entry& e = files_[path];
   if (e.seen == pass_) return e.picture;
   e.seen = pass_;
-  const QFileInfo info(path);
-  if (!info.isFile()) {
+  // One look at the file a repaint, for every file the repaint names: its size and
+  // time straight from the system, with no time zone to work out.
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
     files_.remove(path);
     if (slash > 0) ++listings_[folder].misses;
     Missing(path, folder);
     return {};
   }
-  const qint64 size = info.size();
-  const QDateTime modified = info.lastModified();
+  const qint64 size = st.st_size;
+  const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   if (size == e.size && modified == e.modified) return e.picture;
   e.size = size;
   e.modified = modified;

@@ -80,7 +80,7 @@ class PictureCache {
  private:
   struct Entry {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modified = -1;  // milliseconds since the epoch
     QImage picture;
     std::uint64_t seen = 0;  // the repaint that last looked at the file
   };
