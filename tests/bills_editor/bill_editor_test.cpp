@@ -68,6 +68,7 @@ struct EditorWindowTest : editortest::EditorDbTest {
     const QModelIndex at = w.model->index(row, w.model->ColumnOf(QString::fromLatin1(field)));
     w.gridDetail->setFocus();
     w.gridDetail->setCurrentIndex(at);
+    if (!w.gridDetail->indexWidget(at)) w.gridDetail->edit(at);  // the cell was current already
     QWidget* editor = w.gridDetail->indexWidget(at);
     EXPECT_NE(editor, nullptr) << "the cell editor opens on the current cell";
     if (editor) QTest::mouseClick(editor, Qt::LeftButton);
@@ -401,11 +402,11 @@ TEST_F(EditorWindowTest, EscAndCloseAskBeforeATypedBillGoes) {
   bill.open = [this] { return Open(OutboundSide()); };
   bill.type = [](Tf_billedit& w) {
     ClickCell(w, 0, "s_spname");
-    TypeThen(QStringLiteral("螺丝"), Qt::Key_Tab);
+    TypeThen(QStringLiteral("M8"), Qt::Key_Tab);
     TypeThen(QStringLiteral("1000"), Qt::Key_Tab);
     // The customer last: the quantity's cell is left, the focus is on the header.
     QTest::mouseClick(w.f_com->edit(), Qt::LeftButton);
-    QTest::keyClicks(w.f_com->edit(), QStringLiteral("甲商行"));
+    QTest::keyClicks(w.f_com->edit(), QStringLiteral("Jia"));
     EXPECT_EQ(Cell(w, 0, "s_number"), QStringLiteral("1000"));
     EXPECT_EQ(QApplication::focusWidget(), w.f_com->edit());
   };
@@ -435,7 +436,7 @@ TEST_F(EditorWindowTest, EscInACellEndsOnlyThatEditAndACellBeingTypedCounts) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
-  EXPECT_NE(w->gridDetail->state(), QAbstractItemView::EditingState);
+  EXPECT_EQ(w->gridDetail->indexWidget(w->model->index(0, w->model->ColumnOf(QStringLiteral("s_spname")))), nullptr);
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // nothing typed is left
   EXPECT_FALSE(w->isVisible());

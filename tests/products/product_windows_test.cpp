@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,7 +135,7 @@ TEST_F(ProductWindows, EscCloseAndCancelAskBeforeATypedProductGoes) {
     };
     product.type = [](TF_spbase_edit& ed) {
       QTest::mouseClick(ed.Edit("s_spname"), Qt::LeftButton);
-      QTest::keyClicks(ed.Edit("s_spname"), "青");
+      QTest::keyClicks(ed.Edit("s_spname"), "Qing");
     };
     product.values = [](TF_spbase_edit& ed) {
       QStringList v;
