@@ -255,6 +255,27 @@ void BillGrid::CancelEdit() {
   if (QWidget* w = indexWidget(currentIndex())) closeEditor(w, QAbstractItemDelegate::RevertModelCache);
 }
 
+bool BillGrid::HasPendingEdit() const {
+  if (state() != QAbstractItemView::EditingState) return false;
+  const auto* editor = qobject_cast<const QLineEdit*>(indexWidget(currentIndex()));
+  return editor && editor->text() != currentIndex().data(Qt::EditRole).toString();
+}
+
+QModelIndex BillGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex next = QTableView::moveCursor(action, modifiers);
+  const QModelIndex at = currentIndex();
+  auto* lines = qobject_cast<BillLinesModel*>(model());
+  if (!lines || !at.isValid() || at.row() != lines->rowCount() - 1) return next;
+  // The view wraps Tab round to the first line and keeps Down on the last: either way
+  // the next values typed would land on a line that is already there.
+  const bool tabbedOff = action == MoveNext && next.isValid() &&
+                         (next.row() < at.row() || (next.row() == at.row() && next.column() <= at.column()));
+  const bool downOff = action == MoveDown;
+  if (!tabbedOff && !downOff) return next;
+  const int row = lines->AppendBlank();
+  return lines->index(row, tabbedOff ? next.column() : at.column());
+}
+
 void BillGrid::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && state() != QAbstractItemView::EditingState) {
     if (currentIndex().isValid()) emit enterPressed(currentIndex().row(), currentIndex().column());
@@ -319,6 +340,7 @@ Tf_billedit::Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget
   });
   connect(gridDetail->selectionModel(), &QItemSelectionModel::currentRowChanged, gridDetail->viewport(),
           [this] { gridDetail->viewport()->update(); });
+  TrackEdits([this] { return EditState(); });
 }
 
 Tf_billedit::~Tf_billedit() {
@@ -433,6 +455,26 @@ void Tf_billedit::Build() {
 
 TFieldConfigArray Tf_billedit::LineTitles() const {
   return ReadFieldConfig(ctx_.settings.setjson, "stitles");
+}
+
+QStringList Tf_billedit::EditState() const {
+  QStringList state;
+  for (const QString& n : HeaderControlNames()) state << HeaderText(n);
+  // Blank lines come and go with moving on and "添加空白行"; they hold nothing to lose.
+  const BillLines& lines = doc_.lines;
+  const int sid = lines.FieldIndex(QStringLiteral("s_id"));
+  for (int r = 0; r < lines.Count(); ++r) {
+    QStringList line;
+    bool blank = true;
+    for (int f = 0; f < lines.Fields().size(); ++f) {
+      if (f == sid) continue;
+      line << lines.Value(r, f);
+      blank = blank && line.back().isEmpty();
+    }
+    if (!blank) state << line.join(QChar(0x1F));
+  }
+  if (gridDetail && gridDetail->HasPendingEdit()) state << QStringLiteral("(a cell being typed)");
+  return state;
 }
 
 TFieldConfigArray Tf_billedit::HeaderTitles() const {
@@ -596,6 +638,7 @@ void Tf_billedit::FormShow() {
     prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
   f_com->setFocus();
+  MarkUnchanged();
 }
 
 void Tf_billedit::LoadBill() {
@@ -670,6 +713,8 @@ bool Tf_billedit::StoreBill() {
   }
   EditMode = doc_.EditMode;
   EditKey = doc_.EditKey;
+  // Stored: closing from here on loses nothing that was typed before.
+  MarkUnchanged();
   return true;
 }
 
@@ -680,8 +725,8 @@ void Tf_billedit::btnSaveClick() {
 }
 
 void Tf_billedit::btnCancelClick() {
-  if (prompt().Question(QStringLiteral("确定要取消编辑吗？所有修改将丢失。"), QStringLiteral("确认")))
-    done(QDialog::Rejected);
+  // This button asks whether or not anything was changed.
+  if (prompt().Question(kDropEditsQuestion, kDropEditsCaption)) done(QDialog::Rejected);
 }
 
 void Tf_billedit::btnSetClick() {

@@ -118,6 +118,8 @@ class BillGrid : public QTableView {
   void CommitEdit();
   // Drops the cell being typed.
   void CancelEdit();
+  // A cell is being typed and holds other text than its line.
+  bool HasPendingEdit() const;
 
  signals:
   void enterPressed(int row, int column);
@@ -126,6 +128,9 @@ class BillGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  // Moving on past the last line (Tab from its last cell, Down) adds a blank line and
+  // goes there, where the view would wrap to the first line or stay.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
 };
@@ -216,6 +221,8 @@ class Tf_billedit : public FormBase {
   int CurrentRow() const;
   TFieldConfigArray LineTitles() const;
   TFieldConfigArray HeaderTitles() const;
+  // The header and every line that holds something, as the user can change them.
+  QStringList EditState() const;
   std::vector<SampleField> DesignHeader() const;
   std::vector<std::vector<SampleField>> DesignLines() const;
 

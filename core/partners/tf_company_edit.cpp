@@ -52,6 +52,11 @@ void TF_company_edit::FormCreate() {
 
   LayoutFields();
   ScaleForm(this, ctx_);
+  TrackEdits([this] {
+    QStringList state;
+    for (const QLineEdit* e : edits_) state << e->text();
+    return state;
+  });
 }
 
 void TF_company_edit::LayoutFields() {
@@ -106,24 +111,26 @@ void TF_company_edit::FormShow() {
   if (EditMode == 0) {
     setTitle(U("添加公司"));
     for (auto* e : edits_) e->clear();
-    return;
-  }
-  setTitle(U("编辑公司"));
-  if (RecordId <= 0) return;
-  Guarded(U("加载记录失败："), [this] {
-    const auto values = logic_->LoadRecord(RecordId);
-    if (!values) return;
-    for (auto* e : edits_) {
-      QString text;
-      for (const auto& [field, value] : *values) {
-        if (field == e->objectName()) {
-          text = value;
-          break;
+  } else {
+    setTitle(U("编辑公司"));
+    if (RecordId > 0) {
+      Guarded(U("加载记录失败："), [this] {
+        const auto values = logic_->LoadRecord(RecordId);
+        if (!values) return;
+        for (auto* e : edits_) {
+          QString text;
+          for (const auto& [field, value] : *values) {
+            if (field == e->objectName()) {
+              text = value;
+              break;
+            }
+          }
+          e->setText(text);
         }
-      }
-      e->setText(text);
+      });
     }
-  });
+  }
+  MarkUnchanged();
 }
 
 void TF_company_edit::btn_okClick() {

@@ -82,6 +82,11 @@ void TF_spbase_edit::FormCreate() {
 
   LayoutFields();
   ScaleForm(this, ctx_);
+  TrackEdits([this] {
+    QStringList state;
+    for (const auto& [n, e] : edits_) state << e->text();
+    return state;
+  });
 }
 
 void TF_spbase_edit::LayoutFields() {
@@ -131,19 +136,20 @@ void TF_spbase_edit::FormShow() {
     setTitle(U("添加商品"));
     for (const auto& [n, e] : edits_) e->clear();
     if (!edits_.empty()) edits_.front().second->setFocus();
-    return;
-  }
-  setTitle(U("编辑商品"));
-  try {
-    const auto row = products::LoadProduct(ctx_.db, RecordId);
-    if (!row) return;
-    for (const auto& [n, e] : edits_) {
-      auto it = row->find(n);
-      e->setText(it == row->end() ? QString() : it->second);
+  } else {
+    setTitle(U("编辑商品"));
+    try {
+      if (const auto row = products::LoadProduct(ctx_.db, RecordId)) {
+        for (const auto& [n, e] : edits_) {
+          auto it = row->find(n);
+          e->setText(it == row->end() ? QString() : it->second);
+        }
+      }
+    } catch (const std::exception& e) {
+      prompt().Message(U("加载记录失败：") + ErrorText(e), U("提示"), Prompt::Icon::Error);
     }
-  } catch (const std::exception& e) {
-    prompt().Message(U("加载记录失败：") + ErrorText(e), U("提示"), Prompt::Icon::Error);
   }
+  MarkUnchanged();
 }
 
 void TF_spbase_edit::btn_okClick() {

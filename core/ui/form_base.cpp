@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "prompt/prompt.h"
+
 namespace {
 
 // The gradient header of a borderless window.
@@ -132,8 +134,23 @@ void FormBase::reject() {
   // A hosted page is closed by its host, never by itself.
   if (embedded_) return;
   if (!canClose()) return;
+  if (HasUnsavedEdits() && !prompt().Question(kDropEditsQuestion, kDropEditsCaption)) return;
   emit closing();
   QDialog::reject();
+}
+
+void FormBase::TrackEdits(std::function<QStringList()> state) {
+  editState_ = std::move(state);
+  unchanged_.reset();
+}
+
+void FormBase::MarkUnchanged() {
+  if (editState_) unchanged_ = editState_();
+}
+
+bool FormBase::HasUnsavedEdits() const {
+  if (!editState_) return false;
+  return !unchanged_ || editState_() != *unchanged_;
 }
 
 bool FormBase::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -17,6 +20,10 @@ inline constexpr const char* kFormMarker = "tarvexForm";
 // form's (fsz + 3) and follows the scaler like a gradient header's label.
 inline constexpr const char* kTitleLabelMarker = "tarvexTitleLabel";
 
+// Asked before a record the user has typed is dropped (caption "确认", 是/否).
+inline const QString kDropEditsQuestion = QStringLiteral("确定要取消编辑吗？所有修改将丢失。");
+inline const QString kDropEditsCaption = QStringLiteral("确认");
+
 // Base of the program's borderless windows: a frameless dialog with its own title
 // panel (caption, minimise, close) that drags the window. Controls go on body(),
 // placed at their design pixel geometry (or in a layout on body()); ScaleForm then
@@ -28,6 +35,10 @@ inline constexpr const char* kTitleLabelMarker = "tarvexTitleLabel";
 // Closing through the close button, Escape or the window manager all run reject(),
 // which asks canClose() first, so a window can refuse to close. accept() and
 // done() are not asked: they are the window's own decisions.
+//
+// A window in which the user types a record hands TrackEdits() the record as it
+// stands; reject() then asks kDropEditsQuestion before typed changes go, and stays
+// open, every value as typed, on 否. A window with no change closes at once.
 class FormBase : public QDialog {
   Q_OBJECT
  public:
@@ -51,6 +62,10 @@ class FormBase : public QDialog {
   // Client area below the title panel.
   QWidget* body() const { return body_; }
 
+  // Whether the tracked record differs from the one marked unchanged (never true for
+  // a window that tracks nothing; always true before the first mark).
+  bool HasUnsavedEdits() const;
+
   // Hosts the form as a page inside host: plain child widget, no frame, no title
   // panel, filling the host (added to the host's layout when it has one, otherwise
   // kept at the host's size). Call before showing.
@@ -71,6 +86,12 @@ class FormBase : public QDialog {
   // manager; return false to stay open. Runs inside a slot: do not let it throw.
   virtual bool canClose() { return true; }
 
+  // state: every value of the record the user can change, in a fixed order.
+  void TrackEdits(std::function<QStringList()> state);
+  // The record as it stands now is the unchanged one (once shown, and after a save
+  // that leaves the window open).
+  void MarkUnchanged();
+
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -84,4 +105,6 @@ class FormBase : public QDialog {
   bool embedded_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
+  std::function<QStringList()> editState_;
+  std::optional<QStringList> unchanged_;
 };

@@ -56,8 +56,6 @@ QString UpgradeLogic::UpdaterParameter() const {
 }
 
 void UpgradeLogic::LocalUpgrade() {
-  // Set before anything else: even a cancelled choice skips the backup on closing.
-  settings_.upgrading = true;
   try {
     RunLocalUpgrade();
   } catch (const std::exception& e) {
@@ -124,6 +122,9 @@ void UpgradeLogic::RunLocalUpgrade() {
     return;
   }
   drop.keep = true;
+  // Only a started script skips the backup on exit: a refused or cancelled package
+  // leaves the program as it was.
+  settings_.upgrading = true;
   ops_.endProgram();
 }
 

@@ -224,6 +224,11 @@ void Tf_jzbdan::FormCreate() {
   LayoutEntryFields();
   ApplyEntryFieldCaptions();
   ScaleForm(this, ctx_);
+  TrackEdits([this] {
+    QStringList state;
+    for (const auto& [column, value] : Values()) state << value;
+    return state;
+  });
 }
 
 QWidget* Tf_jzbdan::FieldWidget(const QString& column) const {
@@ -309,6 +314,7 @@ void Tf_jzbdan::FormShow() {
   setTitle(title);
   lab_ts->show();
   pnl_sel->hide();
+  MarkUnchanged();
 }
 
 EntryValues Tf_jzbdan::Values() const {

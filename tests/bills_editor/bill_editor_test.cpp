@@ -21,6 +21,7 @@
 #include "core/partners/company_select.h"
 #include "prompt/prompt.h"
 #include "core/data/tf_data.h"
+#include "close_check.h"
 #include "editor_fixture.h"
 #include "layout_check.h"
 
@@ -60,6 +61,23 @@ struct EditorWindowTest : editortest::EditorDbTest {
   }
   static QString Cell(Tf_billedit& w, int row, const char* field) {
     return w.Document().lines.Value(row, QString::fromLatin1(field));
+  }
+  // Makes the cell current and clicks into its editor, as the user does before typing;
+  // the editor, which has the focus.
+  static QWidget* ClickCell(Tf_billedit& w, int row, const char* field) {
+    const QModelIndex at = w.model->index(row, w.model->ColumnOf(QString::fromLatin1(field)));
+    w.gridDetail->setFocus();
+    w.gridDetail->setCurrentIndex(at);
+    if (!w.gridDetail->indexWidget(at)) w.gridDetail->edit(at);  // the cell was current already
+    QWidget* editor = w.gridDetail->indexWidget(at);
+    EXPECT_NE(editor, nullptr) << "the cell editor opens on the current cell";
+    if (editor) QTest::mouseClick(editor, Qt::LeftButton);
+    return editor;
+  }
+  // Types text into the focused control and presses key after it.
+  static void TypeThen(const QString& text, Qt::Key key) {
+    if (!text.isEmpty()) QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), key);
   }
 };
 
@@ -377,6 +395,113 @@ TEST_F(EditorWindowTest, CancelAsksFirst) {
   ASSERT_EQ(prompt.shown.size(), 2u);
   EXPECT_EQ(prompt.shown[0].text, QStringLiteral("确定要取消编辑吗？所有修改将丢失。"));
   EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("确认"));
+}
+
+TEST_F(EditorWindowTest, EscAndCloseAskBeforeATypedBillGoes) {
+  closecheck::Editor<Tf_billedit> bill;
+  bill.open = [this] { return Open(OutboundSide()); };
+  bill.type = [](Tf_billedit& w) {
+    ClickCell(w, 0, "s_spname");
+    TypeThen(QStringLiteral("M8"), Qt::Key_Tab);
+    TypeThen(QStringLiteral("1000"), Qt::Key_Tab);
+    // The customer last: the quantity's cell is left, the focus is on the header.
+    QTest::mouseClick(w.f_com->edit(), Qt::LeftButton);
+    QTest::keyClicks(w.f_com->edit(), QStringLiteral("Jia"));
+    EXPECT_EQ(Cell(w, 0, "s_number"), QStringLiteral("1000"));
+    EXPECT_EQ(QApplication::focusWidget(), w.f_com->edit());
+  };
+  bill.values = [](Tf_billedit& w) {
+    return QStringList{w.f_com->text(), Cell(w, 0, "s_spname"), Cell(w, 0, "s_number"), w.f_number->text()};
+  };
+  closecheck::ExpectAsksOnlyAfterChanges(prompt, bill);
+}
+
+TEST_F(EditorWindowTest, EscInACellEndsOnlyThatEditAndACellBeingTypedCounts) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  w->setResult(-1);
+  QWidget* cell = ClickCell(*w, 0, "s_spname");
+  ASSERT_NE(cell, nullptr);
+  QTest::keyClicks(cell, QStringLiteral("7"));
+  // The cell is still being typed: the × asks all the same, and 否 leaves it as it is.
+  prompt.answers = {false};
+  QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(prompt.Count(kDropEditsQuestion), 1);
+  ASSERT_EQ(w->gridDetail->indexWidget(w->model->index(0, w->model->ColumnOf(QStringLiteral("s_spname")))), cell);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(cell)->text(), QStringLiteral("7"));
+
+  QTest::keyClick(cell, Qt::Key_Escape);  // ends the cell's edit, nothing more
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
+  EXPECT_EQ(w->gridDetail->indexWidget(w->model->index(0, w->model->ColumnOf(QStringLiteral("s_spname")))), nullptr);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // nothing typed is left
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+  EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST_F(EditorWindowTest, AStoredOrJustSavedBillClosesAtOnce) {
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+           "VALUES ('D1', 'C-1', 'ck', '甲', '2025-01-02', '3.00')");
+  db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) VALUES "
+           "('D1', 'ck', 'A', '1', '3', '3')");
+  auto stored = Open(OutboundSide(), 1, QStringLiteral("D1"));
+  closecheck::ShowActive(*stored);
+  QTest::mouseClick(stored->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(stored->isVisible());
+
+  // Saved and still open (as after a print the library could not make): nothing to lose.
+  auto fresh = Open(OutboundSide());
+  closecheck::ShowActive(*fresh);
+  fresh->f_com->setText(QStringLiteral("乙"));
+  Type(*fresh, 0, "s_spname", "B");
+  Type(*fresh, 0, "s_number", "2");
+  ASSERT_TRUE(fresh->SaveBillNow());
+  QTest::mouseClick(fresh->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(fresh->isVisible());
+  EXPECT_EQ(prompt.Count(kDropEditsQuestion), 0);
+}
+
+// Typing on with Tab from the last cell of the last line, or ↓ on the last line, adds a
+// line and goes there; what was typed before stays where it is.
+TEST_F(EditorWindowTest, MovingOnPastTheLastLineAddsALine) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  ASSERT_EQ(w->model->rowCount(), 31);
+  const int product = w->model->ColumnOf(QStringLiteral("s_spname"));
+  ClickCell(*w, 0, "s_spname");
+  QStringList typed;
+  for (int r = 0; r < 40; ++r) {
+    typed << QStringLiteral("Q%1").arg(r + 1);
+    TypeThen(typed.back(), Qt::Key_Tab);  // 商品名称
+    TypeThen(QStringLiteral("1"), Qt::Key_Tab);  // 数量
+    TypeThen(QString(), Qt::Key_Tab);  // 单价
+    TypeThen(QString(), Qt::Key_Tab);  // 金额, the last visible cell
+  }
+  EXPECT_EQ(w->model->rowCount(), 41);
+  EXPECT_EQ(w->gridDetail->currentIndex(), w->model->index(40, product));
+  EXPECT_EQ(QApplication::focusWidget(), w->gridDetail->indexWidget(w->model->index(40, product)));
+  QStringList names;
+  for (int r = 0; r < 40; ++r) names << Cell(*w, r, "s_spname");
+  EXPECT_EQ(names, typed);
+
+  TypeThen(QString(), Qt::Key_Down);
+  EXPECT_EQ(w->model->rowCount(), 42);
+  EXPECT_EQ(w->gridDetail->currentIndex(), w->model->index(41, product));
+  EXPECT_EQ(Cell(*w, 41, "s_id"), QStringLiteral("41"));
+  // Within the lines ↓ only moves.
+  w->gridDetail->setCurrentIndex(w->model->index(5, product));
+  TypeThen(QString(), Qt::Key_Down);
+  EXPECT_EQ(w->model->rowCount(), 42);
+  EXPECT_EQ(w->gridDetail->currentIndex(), w->model->index(6, product));
+
+  w->f_com->setText(QStringLiteral("甲"));
+  ASSERT_TRUE(w->SaveBillNow());
+  EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY rowid"), typed.join(QLatin1Char('|')));
 }
 
 }  // namespace

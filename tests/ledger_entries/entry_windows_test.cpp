@@ -25,6 +25,7 @@
 #include "ledger/entries/tf_jzbdan.h"
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
+#include "close_check.h"
 #include "ledger_support.h"
 #include "layout_check.h"
 
@@ -147,6 +148,28 @@ TEST_F(EntryWindows, EditorSavesAnExpenseAndEditingShowsItUnsigned) {
   edit.FormShow();
   EXPECT_EQ(edit.f_money->text(), "12.5");
   EXPECT_EQ(edit.title(), QStringLiteral("家庭-编辑"));
+}
+
+TEST_F(EntryWindows, EscAndCloseAskBeforeATypedEntryGoes) {
+  closecheck::Editor<Tf_jzbdan> entry;
+  entry.open = [this] {
+    auto dlg = std::make_unique<Tf_jzbdan>(Ctx());
+    dlg->xs2z = QStringLiteral("收入");
+    return dlg;
+  };
+  entry.type = [](Tf_jzbdan& dlg) {
+    QTest::mouseClick(dlg.f_money, Qt::LeftButton);
+    QTest::keyClick(dlg.f_money, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dlg.f_money, QStringLiteral("250"));
+    EXPECT_EQ(dlg.f_money->text(), QStringLiteral("250"));
+  };
+  entry.values = [](Tf_jzbdan& dlg) {
+    QStringList v;
+    for (const auto& [column, value] : dlg.Values()) v << column + QLatin1Char('=') + value;
+    return v;
+  };
+  closecheck::ExpectAsksOnlyAfterChanges(prompt, entry);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 0);
 }
 
 TEST_F(EntryWindows, ValueListFiltersPicksAddsAndDeletes) {

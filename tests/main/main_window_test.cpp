@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -23,6 +25,7 @@
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
+#include "core/upgrade/tf_up.h"
 #include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 #include "core/ui/window_context.h"
@@ -343,6 +346,48 @@ TEST_F(MainWindowTest, CloseGoesThroughTheBackupUnlessUpgrading) {
   other.fcloseClick();
   EXPECT_EQ(backups, 2);
   EXPECT_FALSE(other.isVisible());
+}
+
+// 软件升级 → 加载本地升级包 with a package that is refused, then with the choice
+// cancelled: the program stays as it was, and closing it still runs the backup.
+TEST_F(MainWindowTest, ARefusedLocalUpgradeKeepsTheBackupOnExit) {
+  int backups = 0;
+  mainHooks().autoBackupOnExit = [&](const WindowContext&) {
+    ++backups;
+    return true;
+  };
+  mainHooks().showUpgrade = [this](int clicks) { ShowUpgradeWindow(Ctx(), clicks, w.get()); };
+  const QString unsigned_ = dir.filePath(QStringLiteral("升级.fmy"));
+  {
+    QFile f(unsigned_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(200000, 'x'));
+  }
+  prompt.files = {unsigned_, QString()};
+  prompt.answers = {true};  // 确认升级
+  int seen = 0;
+  QTimer press;
+  press.setInterval(5);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    auto* up = qobject_cast<TF_up*>(QApplication::activeModalWidget());
+    if (!up) return;
+    ++seen;
+    QTest::mouseClick(up->btn_bendi, Qt::LeftButton);  // refused: not signed
+    QTest::mouseClick(up->btn_bendi, Qt::LeftButton);  // the choice cancelled
+    QTest::mouseClick(up->closeButton(), Qt::LeftButton);
+  });
+  press.start();
+  w->show();
+  auto* item = w->findChild<QPushButton*>(QStringLiteral("bar_item_软件升级"));
+  ASSERT_NE(item, nullptr);
+  QTest::mouseClick(item, Qt::LeftButton);
+  press.stop();
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(prompt.Count(upgrade::msg::kBadPackage), 1);
+  EXPECT_FALSE(settings.upgrading);
+  w->fcloseClick();
+  EXPECT_EQ(backups, 1);
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(MainWindowTest, ShowOpensTheWelcomePageAndSizeHintFollowsTheIni) {

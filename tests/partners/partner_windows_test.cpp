@@ -12,6 +12,7 @@
 #include "core/partners/company_select.h"
 #include "core/partners/tf_company.h"
 #include "core/partners/tf_company_edit.h"
+#include "close_check.h"
 #include "core/ui/slot_geometry.h"
 #include "partner_fixture.h"
 
@@ -103,6 +104,32 @@ TEST_F(PartnerDb, EditorAddsToItsSideAndFailsWithoutAnyField) {
   none.btn_okClick();
   ASSERT_EQ(prompt.Messages().size(), 2);
   EXPECT_TRUE(prompt.Messages()[1].startsWith(U("保存失败：")));
+}
+
+TEST_F(PartnerDb, EscCloseAndCancelAskBeforeATypedPartnerGoes) {
+  const long long id = Add("ck", U("甲"), "111");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    closecheck::Editor<TF_company_edit> partner;
+    partner.open = [this, mode, id] {
+      auto e = std::make_unique<TF_company_edit>(nullptr, Ctx(), "ck");
+      e->EditMode = mode;
+      e->RecordId = id;
+      return e;
+    };
+    partner.type = [](TF_company_edit& e) {
+      QTest::mouseClick(e.Edit("f_txt1"), Qt::LeftButton);
+      QTest::keyClicks(e.Edit("f_txt1"), "13800000000");
+    };
+    partner.values = [](TF_company_edit& e) {
+      QStringList v;
+      for (const char* f : {"f_com", "f_txt1", "f_txt2"}) v << e.Edit(f)->text();
+      return v;
+    };
+    partner.cancel = [](TF_company_edit& e) { return e.btn_cancel; };
+    closecheck::ExpectAsksOnlyAfterChanges(prompt, partner);
+  }
+  EXPECT_EQ(Row(id)["f_txt1"], "111");
 }
 
 TEST_F(PartnerDb, PageListsItsSideSearchesAndDeletes) {

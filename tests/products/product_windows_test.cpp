@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "core/products/tf_spbase.h"
 #include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
+#include "close_check.h"
 #include "core/ui/slot_geometry.h"
 #include "prompt/prompt.h"
 #include "products_support.h"
@@ -118,6 +120,32 @@ TEST_F(ProductWindows, EditorLoadsAndReportsAChangeOfADeletedProduct) {
   ASSERT_EQ(prompt.Messages().size(), 1);
   EXPECT_TRUE(prompt.Messages().first().startsWith("保存失败："));
   EXPECT_EQ(CountProducts(*db), 0);
+}
+
+TEST_F(ProductWindows, EscCloseAndCancelAskBeforeATypedProductGoes) {
+  const long long id = AddProduct(*db, "苹果", "3");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    closecheck::Editor<TF_spbase_edit> product;
+    product.open = [this, mode, id] {
+      auto ed = std::make_unique<TF_spbase_edit>(nullptr, Ctx());
+      ed->EditMode = mode;
+      ed->RecordId = id;
+      return ed;
+    };
+    product.type = [](TF_spbase_edit& ed) {
+      QTest::mouseClick(ed.Edit("s_spname"), Qt::LeftButton);
+      QTest::keyClicks(ed.Edit("s_spname"), "Qing");
+    };
+    product.values = [](TF_spbase_edit& ed) {
+      QStringList v;
+      for (const QString& f : products::EditorFields()) v << ed.Edit(f)->text();
+      return v;
+    };
+    product.cancel = [](TF_spbase_edit& ed) { return ed.btn_cancel; };
+    closecheck::ExpectAsksOnlyAfterChanges(prompt, product);
+  }
+  EXPECT_EQ(Field(*db, id, "s_spname"), "苹果");
 }
 
 struct ProductPage : ProductWindows {

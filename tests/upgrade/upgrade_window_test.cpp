@@ -192,11 +192,13 @@ TEST_F(UpgradeWindowTest, SmallPackageAsksFirstAndEveryNoStops) {
     started = {};
     QFile::remove(dir.filePath("upgrade_temp.sh"));
     QFile::remove(Staged());
+    settings.upgrading = false;
     prompt.files = {Package(c.size)};
     prompt.answers = c.answers;
     auto w = Window();
     w->btn_bendiClick();
     EXPECT_EQ(Shown("question", true), c.questions);
+    EXPECT_EQ(settings.upgrading, c.starts);
     if (c.size < 102400) {
       EXPECT_EQ(prompt.shown[1].text, "选择的文件可能不是有效的程序文件，文件大小过小。\n确定要继续升级吗？");
     }
@@ -239,7 +241,7 @@ TEST_F(UpgradeWindowTest, LocalUpgradeStopsWithItsMessages) {
     if (!c.blocked.isEmpty()) QDir(dir.path()).mkdir(c.blocked);
     auto w = Window();
     w->btn_bendiClick();
-    EXPECT_TRUE(settings.upgrading);
+    EXPECT_FALSE(settings.upgrading) << "the backup on exit stays";
     EXPECT_EQ(Shown("message", false), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
     EXPECT_EQ(started.ended, 0);
     // A checked program the script never took is not left lying about.
@@ -274,6 +276,7 @@ TEST_F(UpgradeWindowTest, LocalUpgradeRefusesAPackageThePublisherDidNotSign) {
     w->btn_bendiClick();
     ASSERT_EQ(Shown("message", false), QStringList{upgrade::msg::kBadPackage});
     EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
+    EXPECT_FALSE(settings.upgrading);
     EXPECT_TRUE(started.script.isEmpty());
     EXPECT_EQ(started.ended, 0);
     EXPECT_EQ(ProgramBytes(), "old");
