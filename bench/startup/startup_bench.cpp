@@ -203,7 +203,8 @@ bool WriteSettings(const QString& path, qint64 fontBytes, qint64 bytes) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   f.write("[myset]\nfontsize=28\nbei=1\nfont=");
   const QByteArray chunk(1 << 20, 'F');
-  for (qint64 left = fontBytes; left > 0; left -= chunk.size()) f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+  for (qint64 left = fontBytes; left > 0; left -= chunk.size())
+    f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
   if (fontBytes == 0) f.write("Segoe UI");
   f.write("\n[filler]\n");
   for (qint64 i = 0; f.size() < bytes; ++i) {
@@ -220,10 +221,11 @@ int SettingsTable(const std::string& exe, const QString& folder, int runs) {
   const struct {
     const char* what;
     qint64 fontBytes, bytes;
+    long long messages;  // what the start must say
   } cases[] = {
-      {"plain settings file", 0, 0},
-      {"font name 50 MB", benchfig::Sized<qint64>(50 * mb, 2 * mb), 0},
-      {"settings file 164 MB", 0, benchfig::Sized<qint64>(164 * mb, 2 * mb)},
+      {"plain settings file", 0, 0, 0},
+      {"font name 50 MB", benchfig::Sized<qint64>(50 * mb, 2 * mb), 0, 1},
+      {"settings file 164 MB", 0, benchfig::Sized<qint64>(164 * mb, 2 * mb), 1},
   };
   std::printf("\n%-22s %10s %12s %14s %10s\n", "settings", "file MB", "login (ms)", "peak RSS (MB)", "messages");
   const QString settings = QDir(folder).filePath(QStringLiteral("settings"));
@@ -249,6 +251,10 @@ int SettingsTable(const std::string& exe, const QString& folder, int runs) {
     std::printf("%-22s %10.1f %12.1f %14.1f %10lld\n", c.what, QFileInfo(ini).size() / 1048576.0,
                 benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(rss), "peak RSS"), messages);
     std::fflush(stdout);
+    if (messages != c.messages) {
+      std::fprintf(stderr, "the start with the %s said %lld messages, not %lld\n", c.what, messages, c.messages);
+      return 1;
+    }
   }
   QFile::remove(ini);
   return 0;
