@@ -9,7 +9,7 @@
 #include "core/settings/tsysmain.h"
 #include "platform/program_dir.h"
 
-std::string LoadSchemaSql(const QString& path) {
+std::string LoadSchemaSql(const QString& path, std::string* error) {
   QStringList candidates;
   if (!path.isEmpty()) candidates << path;
   const QByteArray env = qgetenv("TARVEX_SCHEMA");
@@ -20,10 +20,20 @@ std::string LoadSchemaSql(const QString& path) {
 #endif
   for (const QString& c : candidates) {
     QFile f(c);
-    if (f.open(QIODevice::ReadOnly)) return f.readAll().toStdString();
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = f.read(kMaxSchemaBytes + 1);
+    if (text.size() <= kMaxSchemaBytes && f.error() == QFileDevice::NoError) return text.toStdString();
+    if (error)
+      *error = text.size() > kMaxSchemaBytes
+                   ? "the schema script " + c.toStdString() + " is larger than " +
+                         std::to_string(kMaxSchemaBytes >> 20) + " MB"
+                   : "cannot read the schema script " + c.toStdString() + ": " + f.errorString().toStdString();
+    return {};
   }
   return {};
 }
+
+QString SeedingPath(const QString& path) { return path + QStringLiteral(".seeding"); }
 
 bool SeedDatabase(Db& db, const std::string& schemaSql, const SeedOptions& opt, std::string* error) {
   try {
@@ -46,18 +56,30 @@ bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QStrin
     if (error) *error = "the file exists already: " + path.toStdString();
     return false;
   }
-  const QString tmp = path + QStringLiteral(".seeding");
+  // Read before anything is created, so a script that cannot be used leaves nothing.
+  std::string readError;
+  const std::string schemaSql = LoadSchemaSql(schemaPath, &readError);
+  if (!readError.empty()) {
+    if (error) *error = readError;
+    return false;
+  }
+  const QString tmp = SeedingPath(path);
+  const QString journal = tmp + QStringLiteral("-journal");
   QFile::remove(tmp);
+  QFile::remove(journal);
   bool ok;
   {
     Db db;
-    ok = db.OpenOrCreate(tmp.toStdString(), error) && SeedDatabase(db, LoadSchemaSql(schemaPath), opt, error);
+    ok = db.OpenOrCreate(tmp.toStdString(), error) && SeedDatabase(db, schemaSql, opt, error);
   }
   if (ok && !QFile::rename(tmp, path)) {
     ok = false;
     if (error) *error = "cannot rename the new database into place";
   }
-  if (!ok) QFile::remove(tmp);
+  if (!ok) {
+    QFile::remove(tmp);
+    QFile::remove(journal);
+  }
   return ok;
 }
 

@@ -13,7 +13,13 @@
 // program starts: the full start-up, the main window created, the login window shown
 // and accepted, the main window shown, one 30-line bill saved. Medians of --runs
 // processes.
+//
+// Then the time to the login window, and the peak resident size, with a settings file
+// in the program folder that is no settings file the program writes: a font name of
+// 50 MB, and 164 MB of keys. Beside them the same start with a plain settings file.
+// Each such start must say one warning and reach the login.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +50,7 @@
 #include "core/settings/fieldconfig.h"
 #include "core/startup/startup.h"
 #include "core/ui/window_context.h"
+#include "prompt/prompt.h"
 
 extern char** environ;
 
@@ -90,8 +97,9 @@ long long SaveOneBill() {
   return t;
 }
 
-// One start of the program in this process; prints the instants it reaches.
-int Child(int argc, char** argv, bool noCheck) {
+// One start of the program in this process; prints the instants it reaches. With a
+// settings folder the start ends at the login window and says how many messages came.
+int Child(int argc, char** argv, bool noCheck, const QString& settingsDir) {
   QApplication app(argc, argv);
   // The program's own windows and pages, as it starts; then the two steps timed here.
   // Closing is not timed: the quit at the end skips the backup window the close offers.
@@ -131,11 +139,24 @@ int Child(int argc, char** argv, bool noCheck) {
     Say("accepted", NowNs());
     return ok;
   };
-  return RunTarvex(app);
+  if (settingsDir.isEmpty()) return RunTarvex(app);
+  ScriptedPrompt answered;
+  startupWindows().showLogin = [&answered] {
+    QTimer::singleShot(0, [&answered] {
+      Say("login", NowNs());
+      Say("messages", static_cast<long long>(answered.Messages().size()));
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    ShowLogin();
+    return false;
+  };
+  return RunTarvex(app, {QStringLiteral("mysys.dll"), settingsDir});
 }
 
-// Runs the child in folder (which holds mysys.dll); its figures by key, "spawn" added.
-std::map<std::string, long long> OneStart(const std::string& self, const QString& folder, bool noCheck) {
+// Runs the child in folder (which holds mysys.dll); its figures by key, "spawn" added,
+// and "maxrss" (KB). A settings folder makes it start up to the login alone.
+std::map<std::string, long long> OneStart(const std::string& self, const QString& folder, bool noCheck,
+                                          const QString& settingsDir = {}) {
   std::map<std::string, long long> out;
   int fd[2];
   if (pipe(fd) != 0) return out;
@@ -146,6 +167,8 @@ std::map<std::string, long long> OneStart(const std::string& self, const QString
   posix_spawn_file_actions_addchdir_np(&fa, QFile::encodeName(folder).constData());
   std::vector<char*> args = {const_cast<char*>(self.c_str()), const_cast<char*>("--child"), nullptr};
   if (noCheck) args.insert(args.end() - 1, const_cast<char*>("--no-check"));
+  const std::string settingsArg = "--settings=" + QFile::encodeName(settingsDir).toStdString();
+  if (!settingsDir.isEmpty()) args.insert(args.end() - 1, const_cast<char*>(settingsArg.c_str()));
   pid_t pid = 0;
   out["spawn"] = NowNs();
   const int rc = posix_spawn(&pid, self.c_str(), &fa, nullptr, args.data(), environ);
@@ -158,7 +181,9 @@ std::map<std::string, long long> OneStart(const std::string& self, const QString
   close(fd[0]);
   if (rc != 0) return {};
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  out["maxrss"] = usage.ru_maxrss;
   std::istringstream in(text);
   std::string key;
   long long value;
@@ -171,11 +196,83 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A settings file of about bytes: [myset] with a font name of fontBytes, then filler
+// keys up to the size.
+bool WriteSettings(const QString& path, qint64 fontBytes, qint64 bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  f.write("[myset]\nfontsize=28\nbei=1\nfont=");
+  const QByteArray chunk(1 << 20, 'F');
+  for (qint64 left = fontBytes; left > 0; left -= chunk.size())
+    f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+  if (fontBytes == 0) f.write("Segoe UI");
+  f.write("\n[filler]\n");
+  for (qint64 i = 0; f.size() < bytes; ++i) {
+    QByteArray block;
+    for (int j = 0; j < 4096; ++j, ++i) block += "key" + QByteArray::number(i) + "=" + QByteArray(24, 'v') + "\n";
+    f.write(block);
+  }
+  return f.error() == QFileDevice::NoError;
+}
+
+// The login time and peak resident size with hostile settings files.
+int SettingsTable(const std::string& exe, const QString& folder, int runs) {
+  const qint64 mb = 1 << 20;
+  const struct {
+    const char* what;
+    qint64 fontBytes, bytes;
+    long long messages;  // what the start must say
+  } cases[] = {
+      {"plain settings file", 0, 0, 0},
+      {"font name 50 MB", benchfig::Sized<qint64>(50 * mb, 2 * mb), 0, 1},
+      {"settings file 164 MB", 0, benchfig::Sized<qint64>(164 * mb, 2 * mb), 1},
+  };
+  std::printf("\n%-22s %10s %12s %14s %10s\n", "settings", "file MB", "login (ms)", "peak RSS (MB)", "messages");
+  const QString settings = QDir(folder).filePath(QStringLiteral("settings"));
+  QDir().mkpath(settings);
+  const QString ini = QDir(settings).filePath(QStringLiteral("Tarvexset.ini"));
+  for (const auto& c : cases) {
+    if (!WriteSettings(ini, c.fontBytes, c.bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(ini));
+      return 1;
+    }
+    std::vector<double> login, rss;
+    long long messages = -1;
+    for (int r = 0; r < runs; ++r) {
+      auto f = OneStart(exe, folder, false, settings);
+      if (!f.count("login") || !f.count("messages")) {
+        std::fprintf(stderr, "a start with the %s did not reach the login\n", c.what);
+        return 1;
+      }
+      login.push_back((f["login"] - f["spawn"]) / 1e6);
+      rss.push_back(f["maxrss"] / 1024.0);
+      messages = f["messages"];
+    }
+    std::printf("%-22s %10.1f %12.1f %14.1f %10lld\n", c.what, QFileInfo(ini).size() / 1048576.0,
+                benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(rss), "peak RSS"), messages);
+    std::fflush(stdout);
+    if (messages != c.messages) {
+      std::fprintf(stderr, "the start with the %s said %lld messages, not %lld\n", c.what, messages, c.messages);
+      return 1;
+    }
+  }
+  QFile::remove(ini);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--child")
-    return Child(argc, argv, argc > 2 && std::string(argv[2]) == "--no-check");
+  if (argc > 1 && std::string(argv[1]) == "--child") {
+    bool noCheck = false;
+    QString settingsDir;
+    for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--no-check") noCheck = true;
+      else if (a.rfind("--settings=", 0) == 0) settingsDir = QFile::decodeName(a.c_str() + 11);
+    }
+    return Child(argc, argv, noCheck, settingsDir);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   QString dir = QStringLiteral(TARVEX_BENCH_DEFAULT_DIR);
@@ -198,6 +295,7 @@ int main(int argc, char** argv) {
   }
   const std::string exe = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).absoluteFilePath()).toStdString();
 
+  QString firstFolder;
   std::printf("%-9s %8s %12s %16s %16s %16s %20s\n", "bills", "file MB", "login (ms)", "main after (ms)",
               "save, check (ms)", "save, none (ms)", "integrity_check (ms)");
   for (double scale : scales) {
@@ -211,6 +309,7 @@ int main(int argc, char** argv) {
     // The program opens "mysys.dll" in its current folder: a copy, as it saves bills.
     const QString folder = QDir(dir).filePath(QStringLiteral("start-%1").arg(opt.bills));
     QDir().mkpath(folder);
+    if (firstFolder.isEmpty()) firstFolder = folder;
     const QString copy = QDir(folder).filePath(QStringLiteral("mysys.dll"));
     if (QFileInfo(copy).isSymLink() || QFileInfo(copy).size() < QFileInfo(path).size()) {
       QFile::remove(copy);
@@ -250,5 +349,5 @@ int main(int argc, char** argv) {
                 notChecking ? "  (the check had ended before some saves)" : "");
     std::fflush(stdout);
   }
-  return 0;
+  return firstFolder.isEmpty() ? 0 : SettingsTable(exe, firstFolder, runs);
 }

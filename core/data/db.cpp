@@ -5,11 +5,20 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringDecoder>
 #include <chrono>
 #include <thread>
 
+QString StoredText(const char* data, long long size) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return utf8(QByteArrayView(data, static_cast<qsizetype>(size)));
+}
+
 QString ColumnText(const SQLite::Column& c) {
-  return c.isNull() ? QString() : QString::fromStdString(c.getString());
+  if (c.isNull()) return QString();
+  // Text first, then its length: that order keeps SQLite from converting twice.
+  const char* t = c.getText();
+  return StoredText(t, c.getBytes());
 }
 
 QString ColumnText(SQLite::Statement& q, const char* name) { return ColumnText(q.getColumn(name)); }

@@ -9,6 +9,10 @@
 
 class QString;
 
+// Stored UTF-8 text as the program's text, byte for byte: a leading U+FEFF is part of
+// the text, not a byte-order mark to drop.
+QString StoredText(const char* data, long long size);
+
 // A column read as text; NULL reads as the null text.
 QString ColumnText(const SQLite::Column& c);
 QString ColumnText(SQLite::Statement& q, const char* name);

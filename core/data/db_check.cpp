@@ -31,11 +31,7 @@ DbState CheckProgramTables(SQLite::Database& db) {
       if (type == "view" && name == "v_kuall") view = true;
     }
     if (tables.size() != kTables.size() || !view) return DbState::Damaged;
-    // The columns the login reads before it can check the password: a file without
-    // one of them cannot be logged into.
-    SQLite::Statement row(db,
-                          "SELECT s_pwd, s_setjson, s_mobck, s_mobrk, s_isbackup, s_bakurl, s_t, s_wtx "
-                          "FROM jy_sys WHERE s_id = 1");
+    SQLite::Statement row(db, std::string("SELECT ") + kLoginColumns + " FROM jy_sys WHERE s_id = 1");
     return row.executeStep() ? DbState::Ok : DbState::Damaged;
   } catch (const SQLite::Exception& e) {
     return IsLockError(e) ? DbState::InUse : DbState::Damaged;

@@ -20,7 +20,12 @@ enum class DbState {
   InUse,    // locked by another process: the file itself may well be intact
 };
 
-// The tables, the view and the settings row every delivered file has. Reads only.
+// The columns of the settings row `jy_sys` the login reads before it can check the
+// password: a file without one of them cannot be logged into.
+inline constexpr const char* kLoginColumns = "s_pwd, s_setjson, s_mobck, s_mobrk, s_isbackup, s_bakurl, s_t, s_wtx";
+
+// The tables, the view and the settings row every delivered file has, with the
+// login's columns. Reads only.
 DbState CheckProgramTables(SQLite::Database& db);
 
 // Opens path read-only on a connection of its own and runs checkSql (the full

@@ -79,8 +79,10 @@ void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir
   delete setini;
   setini = new IniFile(QDir(dir).filePath(QStringLiteral("Tarvexset.ini")));
   setini->onWriteFailed = [this] { SaySettingsUnsaved(); };
-  if (!writable || !setini->Writable()) SaySettingsUnsaved();
-  LoadStartSettings(*sysmain, *setini);
+  // An unread file is never written; the warning below says so.
+  if (!writable || (!setini->Unread() && !setini->Writable())) SaySettingsUnsaved();
+  const QString unusable = LoadStartSettings(*sysmain, *setini);
+  if (!unusable.isEmpty() && notify) notify(unusable);
 }
 
 void Tf_data::CheckAnswered(DbState s, int generation) {

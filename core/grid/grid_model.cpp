@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/decimal_sum.h"
+#include "core/data/db.h"
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) { setProperty("open", false); }
 
@@ -134,7 +135,7 @@ std::string_view GridModel::TextView(int row, int fieldIndex) const {
   return rows_.Cell(static_cast<size_t>(row), static_cast<size_t>(fieldIndex));
 }
 
-static QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+static QString ToQ(std::string_view s) { return StoredText(s.data(), static_cast<long long>(s.size())); }
 
 QString GridModel::Text(int row, const QString& field) const { return ToQ(TextView(row, FieldIndex(field))); }
 
@@ -199,7 +200,7 @@ int GridModel::ReplaceRow(int row, SQLite::Statement& statement) {
       text = QString::fromStdString(s);
     } else if (c.getType() != SQLITE_NULL) {
       const char* t = c.getText();
-      text = QString::fromUtf8(t, c.getBytes());
+      text = StoredText(t, c.getBytes());
     }
     values.emplace_back(QString::fromUtf8(statement.getColumnName(i)), text);
   }

@@ -1,6 +1,7 @@
 #include "core/helpers/helpers.h"
 
 #include <QPainter>
+#include <QStringDecoder>
 #include <QWidget>
 
 #include "common/datefmt.h"
@@ -41,26 +42,41 @@ static QString DefaultEncodeKey() {
   return sysmain ? sysmain->encodekey : QString::fromLatin1(tarvex_defaults::kEncodeKey);
 }
 
-QString DecodeText(const QString& hexText, const QString& keyIn) {
+// The deciphered bytes; none for a text that is not the cipher's.
+static std::optional<QByteArray> DecodeBytes(const QString& hexText, const QString& keyIn) {
   const QByteArray key = (keyIn.size() < 2 ? DefaultDecodeKey() : keyIn).toUtf8();
   const QByteArray hex = hexText.toLatin1();
   auto pair = [&](int i, bool* ok) { return QByteArray(hex.constData() + i, 2).toInt(ok, 16); };
-  if (hex.size() < 4 || key.isEmpty()) return QStringLiteral("0");
+  if (hex.size() < 4 || key.isEmpty()) return std::nullopt;
   bool ok = false;
   int prev = pair(0, &ok);
-  if (!ok) return QStringLiteral("0");
+  if (!ok) return std::nullopt;
   QByteArray out;
   int pos = 0;
   for (int i = 2; i + 1 < hex.size(); i += 2) {
     const int cur = pair(i, &ok);
-    if (!ok) return QStringLiteral("0");
+    if (!ok) return std::nullopt;
     pos = pos % key.size() + 1;
     int c = static_cast<unsigned char>(key[pos - 1]) ^ cur;
     if (c <= prev) c += 255;
     out.append(static_cast<char>(c - prev));
     prev = cur;
   }
-  return QString::fromUtf8(out);
+  return out;
+}
+
+QString DecodeText(const QString& hexText, const QString& key) {
+  const auto bytes = DecodeBytes(hexText, key);
+  return bytes ? QString::fromUtf8(*bytes) : QStringLiteral("0");
+}
+
+std::optional<QString> DecodeTextStrict(const QString& hexText, const QString& key) {
+  const auto bytes = DecodeBytes(hexText, key);
+  if (!bytes) return std::nullopt;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = utf8(*bytes);
+  if (utf8.hasError()) return std::nullopt;
+  return text;
 }
 
 QString EncodeTextWithSeed(const QString& text, const QString& keyIn, int seed) {

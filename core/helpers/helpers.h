@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
@@ -30,7 +31,12 @@ QString NewBillKey();
 
 // The program's text cipher over hexadecimal text (window title in the settings row).
 // Keys are settings (see Tsysmain); an empty key argument means the configured default.
+// A text that is not the cipher's (a pair that is no hexadecimal, one pair or none)
+// gives "0".
 QString DecodeText(const QString& hexText, const QString& key);
+// The same, strictly: none for a text that is not the cipher's or whose deciphered
+// bytes are no UTF-8 text (a damaged text, or one enciphered under another key).
+std::optional<QString> DecodeTextStrict(const QString& hexText, const QString& key);
 QString EncodeText(const QString& text, const QString& key);
 // With a fixed seed byte: the deterministic core of EncodeText.
 QString EncodeTextWithSeed(const QString& text, const QString& key, int seed);

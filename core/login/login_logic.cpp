@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "common/json_guard.h"
+#include "core/data/db_check.h"
 #include "core/helpers/helpers.h"
 #include "core/settings/delivered_settings.h"
 #include "core/security/secret_hash.h"
@@ -121,14 +122,19 @@ LoginService::Remembered LoginService::LoadRemembered() const {
 LoginService::Branding LoginService::LoadBranding() {
   Branding b;
   QString t;
-  SQLite::Statement q(db_.raw(), "SELECT s_wtx, s_t FROM jy_sys WHERE s_id = 1");
+  // All the columns the login needs, not only the two shown: a file that lacks one
+  // fails here, when the window opens, and not only at the first password typed.
+  SQLite::Statement q(db_.raw(), std::string("SELECT ") + kLoginColumns + " FROM jy_sys WHERE s_id = 1");
   if (q.executeStep()) {
     t = ColumnText(q, "s_t");
     const SQLite::Column wtx = q.getColumn("s_wtx");
     if (!wtx.isNull() && wtx.getBytes() > 0)
       b.picture = QByteArray(static_cast<const char*>(wtx.getBlob()), wtx.getBytes());
   }
-  sys_.title = DecodeText(t, sys_.titlekey);
+  // A title that does not decipher, or deciphers to nothing, gives way to the delivered
+  // one: the captions never show the cipher's "0" or broken characters.
+  const std::optional<QString> title = DecodeTextStrict(t, sys_.titlekey);
+  sys_.title = title && !title->trimmed().isEmpty() ? *title : QString::fromUtf8(kDeliveredTitle);
   b.title = sys_.title;
   return b;
 }

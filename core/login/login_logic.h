@@ -127,7 +127,9 @@ class LoginService {
     QString title;
     QByteArray picture;  // empty when the row has none
   };
-  // Sets sys.title from the settings row. Database errors propagate.
+  // Sets sys.title from the settings row; a title that does not decipher reads as the
+  // delivered one. Database errors propagate, also for a row that lacks a column the
+  // login needs.
   Branding LoadBranding();
 
   // One press of "软件登录". The settings of the row reach sys before the password is

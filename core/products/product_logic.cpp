@@ -259,7 +259,7 @@ std::optional<std::map<QString, QString>> LoadProduct(Db& db, long long id) {
   if (!q.executeStep()) return std::nullopt;
   std::map<QString, QString> row;
   for (int i = 0; i < q.getColumnCount(); ++i)
-    row[QString::fromUtf8(q.getColumnName(i))] = QString::fromStdString(q.getColumn(i).getString());
+    row[QString::fromUtf8(q.getColumnName(i))] = ColumnText(q.getColumn(i));
   return row;
 }
 

@@ -9,6 +9,9 @@
 
 using ojson = nlohmann::ordered_json;
 
+// The window title a fresh database carries (enciphered in `s_t` by the seed tool).
+inline constexpr const char* kDeliveredTitle = "Tarvex 进出库单据管理";
+
 // The schema script that builds the delivered database, as the build carried it in.
 std::string_view DeliveredSchemaSql();
 

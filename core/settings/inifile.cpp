@@ -29,10 +29,18 @@ IniFile::~IniFile() = default;
 
 void IniFile::Reload() {
   impl_->ini.Reset();
+  unread_ = false;
   QFile f(path_);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const QByteArray data = f.readAll();
-  if (impl_->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) impl_->ini.Reset();
+  if (!f.open(QIODevice::ReadOnly)) {
+    unread_ = f.exists();
+    return;
+  }
+  // One byte past the limit tells a file that is too large, also one that is still
+  // growing or has no size of its own (a device, a pipe).
+  const QByteArray data = f.read(kMaxIniBytes + 1);
+  unread_ = data.size() > kMaxIniBytes || f.error() != QFileDevice::NoError ||
+            impl_->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0;
+  if (unread_) impl_->ini.Reset();
 }
 
 static std::string U8(const QString& s) { return s.toStdString(); }
@@ -113,6 +121,7 @@ bool IniFile::Writable() const {
 
 bool IniFile::Flush() {
   if (batch_ > 0) return true;
+  if (unread_) return false;
   std::string out;
   const bool ok =
       impl_->ini.Save(out) >= 0 && platform::WriteFileAtomic(path_, QByteArray::fromStdString(out));

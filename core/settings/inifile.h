@@ -5,6 +5,10 @@
 #include <memory>
 #include <optional>
 
+// The largest INI file read. The program's own files stay below a few kilobytes; a
+// larger one is not the program's, and reading it whole would hold up the start.
+inline constexpr qint64 kMaxIniBytes = qint64(1) << 20;
+
 // One INI file, UTF-8 text. Reads never fail: a missing file or key, or a value that
 // does not parse, gives the caller's default. Every write reaches the file at once
 // (written to a temporary file and renamed, so a crash never leaves half a file).
@@ -19,9 +23,13 @@ class IniFile {
   // Whether a write can reach the file: it is written beside itself and renamed, so
   // the folder must take new files.
   bool Writable() const;
-  // Called when a write does not reach the file.
+  // Called when a write does not reach the file (never for an unread file).
   std::function<void()> onWriteFailed;
   void Reload();
+  // The file is there but was not read: larger than kMaxIniBytes, or it cannot be
+  // opened or parsed. Every key then reads as its default, and writes hold for the run
+  // without ever reaching the file: written, it would lose all that was not read.
+  bool Unread() const { return unread_; }
 
   QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
   int ReadInteger(const QString& section, const QString& key, int def) const;
@@ -47,6 +55,7 @@ class IniFile {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int batch_ = 0;
+  bool unread_ = false;
 };
 
 // Number text as the program writes it: up to 15 significant digits, no exponent,

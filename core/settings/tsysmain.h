@@ -51,7 +51,21 @@ inline constexpr double kMinBei = 0.5;
 inline constexpr double kMaxBei = 3.0;
 inline constexpr int kMinFontSize = 8;
 inline constexpr int kMaxFontSize = 96;
+// Longer than any font family's name; a longer one is no font, and the font lookup
+// would work through all of it for every window.
+inline constexpr int kMaxFontNameChars = 64;
 }  // namespace tarvex_defaults
 
-// Start values and the settings INI, in the order the data module reads them.
-void LoadStartSettings(Tsysmain& s, const IniFile& ini);
+// The one warning about the settings INI at start, naming the values read as their
+// defaults, or saying that the file was not read at all.
+inline constexpr const char* kMsgIniValuesHead = "设置文件“Tarvexset.ini”中的以下设置无法使用，本次运行使用其默认设置：";
+inline constexpr const char* kMsgIniValuesTail = "设置文件保持不变，直到重新保存该设置。";
+inline constexpr const char* kMsgIniUnread =
+    "设置文件“Tarvexset.ini”过大或无法读取，本次运行全部使用默认设置。"
+    "该文件保持不变，本次运行中更改的设置不会保存。";
+
+// Start values and the settings INI, in the order the data module reads them. A value
+// that is there but cannot be used (not a number, out of its range, a font name no
+// font has) reads as its default; the result is then the warning to show once, and
+// empty when there is nothing to say.
+QString LoadStartSettings(Tsysmain& s, const IniFile& ini);

@@ -25,7 +25,7 @@ std::vector<ListedValue> ListValues(Db& db, const QString& zhangtao, const QStri
   st.bind(":fzt", zhangtao.toStdString());
   if (filtered) st.bind(":xlike", (QLatin1Char('%') + LikeEscape(keyword) + QLatin1Char('%')).toStdString());
   std::vector<ListedValue> out;
-  while (st.executeStep()) out.push_back({st.getColumn(1).getInt64(), QString::fromStdString(st.getColumn(0).getString())});
+  while (st.executeStep()) out.push_back({st.getColumn(1).getInt64(), ColumnText(st.getColumn(0))});
   return out;
 }
 

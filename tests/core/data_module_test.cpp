@@ -148,48 +148,86 @@ TEST_F(DataModuleTest, StartUpMessagesForUnusableFiles) {
   }
 }
 
-// A read-only database in a read-only folder opens, says once that settings cannot be
-// saved, and the full check still passes. File modes do not stop root: run as root,
-// the test runs again in a copy of this program that has given root up.
-TEST_F(DataModuleTest, ReadOnlyDatabaseAndFolderAreSaidOnce) {
-  if (::geteuid() == 0) {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) GTEST_SKIP() << "run as root, and setpriv (util-linux) is not installed to give root up";
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                          QStringLiteral("--clear-groups"), QStringLiteral("--"), self,
-                          QStringLiteral("--gtest_filter=DataModuleTest.ReadOnlyDatabaseAndFolderAreSaidOnce")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    // setpriv's own code when the program cannot be started, e.g. from a folder an
-    // unprivileged user may not enter.
-    if (child.exitCode() == 126 || child.exitCode() == 127)
-      GTEST_SKIP() << "run as root, and this program cannot run as an unprivileged user from where it lies: "
-                   << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
-    return;
+// File modes do not stop root: run as root, the test named runs again in a copy of this
+// program that has given root up, and the copy's outcome is the test's. *itself: the
+// caller is no root and runs the test itself.
+void AsOrdinaryUser(const char* test, bool* itself) {
+  *itself = ::geteuid() != 0;
+  if (*itself) return;
+  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) GTEST_SKIP() << "run as root, and setpriv (util-linux) is not installed to give root up";
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--"), self,
+                        QStringLiteral("--gtest_filter=DataModuleTest.") + QString::fromLatin1(test)});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  // setpriv's own code when the program cannot be started, e.g. from a folder an
+  // unprivileged user may not enter.
+  if (child.exitCode() == 126 || child.exitCode() == 127)
+    GTEST_SKIP() << "run as root, and this program cannot run as an unprivileged user from where it lies: "
+                 << out.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+// A read-only database opens, says once that settings cannot be saved, and the full
+// check still passes: in a read-only folder, and in a folder that takes new files,
+// where only the file itself tells.
+TEST_F(DataModuleTest, ReadOnlyDatabaseIsSaidOnceWhateverItsFolder) {
+  bool itself = false;
+  AsOrdinaryUser("ReadOnlyDatabaseIsSaidOnceWhateverItsFolder", &itself);
+  if (!itself) return;
+  for (const bool folderWritable : {false, true}) {
+    SCOPED_TRACE(folderWritable ? "writable folders" : "read-only folders");
+    QTemporaryDir caseDir;
+    const QString folder = caseDir.filePath(QStringLiteral("prog")), data = caseDir.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    QDir().mkpath(data);
+    const QString db = data + QStringLiteral("/mysys.dll");
+    testsupport::DatabaseFile(db);
+    QFile::setPermissions(db, QFile::ReadOwner);
+    if (!folderWritable)
+      for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
+    prompt.shown.clear();
+    Create(db, folder);
+    EXPECT_TRUE(f_data->checkOk);
+    const QString readOnly = QString::fromUtf8(kMsgSettingsReadOnly);
+    EXPECT_EQ(prompt.Messages(), QStringList{readOnly});
+    setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 30);
+    setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31);
+    EXPECT_EQ(prompt.Count(readOnly), 1);
+    EXPECT_EQ(QFile::exists(folder + QStringLiteral("/Tarvexset.ini")), folderWritable);
+    EXPECT_THROW(f_data->SQLconn.Exec("UPDATE jy_sys SET s_bakurl = 'x'"), std::exception);
+    DestroyDataModule();
+    for (const QString& d : {data, folder})
+      QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
-  QTemporaryDir caseDir;
-  const QString folder = caseDir.filePath(QStringLiteral("prog")), data = caseDir.filePath(QStringLiteral("data"));
-  QDir().mkpath(folder);
-  QDir().mkpath(data);
-  const QString db = data + QStringLiteral("/mysys.dll");
+}
+
+// A settings file that is no settings file the program writes (a font name of
+// megabytes, a file of hundreds) gives the one warning and the defaults, and is kept.
+TEST_F(DataModuleTest, AnOversizedSettingsFileIsSaidOnceAndKept) {
+  const QString db = path(QStringLiteral("mysys.dll"));
   testsupport::DatabaseFile(db);
-  QFile::setPermissions(db, QFile::ReadOwner);
-  for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
-  Create(db, folder);
-  EXPECT_TRUE(f_data->checkOk);
-  const QString readOnly = QString::fromUtf8(kMsgSettingsReadOnly);
-  EXPECT_EQ(prompt.Messages(), QStringList{readOnly});
-  setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 30);
+  const QString ini = path(QStringLiteral("Tarvexset.ini"));
+  const QByteArray text = "[myset]\nfontsize=30\nfont=" + QByteArray(2 * kMaxIniBytes, 'F') + "\n";
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  Create(db, dir.path());
+  EXPECT_EQ(prompt.Messages(), QStringList{QString::fromUtf8(kMsgIniUnread)});
+  EXPECT_EQ(sysmain->font, QStringLiteral("Segoe UI"));
+  EXPECT_EQ(sysmain->fontsize, 28);
   setini->WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31);
-  EXPECT_EQ(prompt.Count(readOnly), 1);
-  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Tarvexset.ini")));
-  DestroyDataModule();
-  for (const QString& d : {data, folder}) QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(prompt.Messages().size(), 1) << "no second word for the writes";
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), text);
 }
 
 TEST_F(DataModuleTest, BackgroundCheckAnswersThroughTheEventLoopAndCanBeStopped) {

@@ -1,8 +1,14 @@
 // The delivered database: tables, view, seed row and its field configuration.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <unistd.h>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -173,4 +179,78 @@ TEST(SeedCommandLine, AnExistingFileIsNeverReplaced) {
   QFile f(out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("the user's data"));
+}
+
+namespace {
+
+QStringList FolderFiles(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QString SeedTool() {
+  const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
+  return bin.isEmpty() ? QString() : QDir(bin).filePath(QStringLiteral("tarvex-seed"));
+}
+
+}  // namespace
+
+// A schema script that never ends (a device) or is far too large is refused before
+// anything is created: the tool ends at once and leaves no file behind.
+TEST(SeedCommandLine, AnEndlessSchemaIsRefusedAndLeavesNothing) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("x.db"));
+  const QString big = dir.filePath(QStringLiteral("big.sql"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxSchemaBytes + 1));
+  }
+  for (const QString& schema : {QStringLiteral("/dev/zero"), big}) {
+    SCOPED_TRACE(schema.toStdString());
+    std::string err;
+    EXPECT_FALSE(BuildDatabaseFile(out, {}, schema, &err));
+    EXPECT_NE(err.find("larger than"), std::string::npos) << err;
+    EXPECT_EQ(FolderFiles(dir.path()), QStringList{QStringLiteral("big.sql")});
+  }
+  const QString tool = SeedTool();
+  if (tool.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  QProcess p;
+  p.start(tool, {out, QStringLiteral("--schema"), QStringLiteral("/dev/zero")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("larger than"));
+  EXPECT_EQ(FolderFiles(dir.path()), QStringList{QStringLiteral("big.sql")});
+}
+
+// Ended by a signal while it builds, the tool takes its half-built file and journal
+// with it.
+TEST(SeedCommandLine, ASignalLeavesNoHalfBuiltFile) {
+  const QString tool = SeedTool();
+  if (tool.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  QTemporaryDir dir;
+  // A script that writes, then counts for ever: the tool is stopped in the middle.
+  const QString schema = dir.filePath(QStringLiteral("slow.sql"));
+  {
+    QFile f(schema);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE t (x); BEGIN; INSERT INTO t VALUES (1);\n"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n;\n");
+  }
+  const QString out = dir.filePath(QStringLiteral("x.db"));
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    QProcess p;
+    p.start(tool, {out, QStringLiteral("--schema"), schema});
+    ASSERT_TRUE(p.waitForStarted());
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(SeedingPath(out) + QStringLiteral("-journal")) && !deadline.hasExpired() &&
+           p.state() == QProcess::Running)
+      QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(SeedingPath(out))) << "the tool was to be building by now";
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal, as it was sent";
+    EXPECT_EQ(FolderFiles(dir.path()), QStringList{QStringLiteral("slow.sql")});
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "core/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -103,3 +104,106 @@ TEST(ReadNumberTest, TakesPlainFiniteNumbersBelowTheLimitOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What LoadStartSettings says about a settings file, and the font it settles on.
+struct Said {
+  QString warning;
+  QString font;
+};
+Said LoadSaying(const QByteArray& iniText) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Tarvexset.ini"));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(iniText);
+  f.close();
+  IniFile ini(path);
+  Tsysmain s;
+  const QString warning = LoadStartSettings(s, ini);
+  return {warning, s.font};
+}
+
+}  // namespace
+
+// A value that is there and cannot be used reads as its default and is named in the one
+// warning; a missing or empty value is no fault.
+TEST(Settings, UnusableValuesAreNamedInOneWarning) {
+  const QByteArray longName(tarvex_defaults::kMaxFontNameChars + 1, 'F');
+  const QByteArray hugeName(200 * 1024, 'F');  // the file stays below its limit
+  const struct {
+    QByteArray ini;
+    const char* font;
+    QStringList named;  // empty: no warning
+  } cases[] = {
+      {"[myset]\nfont=Noto Sans CJK SC\nfontsize=30\nbei=1.2\n", "Noto Sans CJK SC", {}},
+      {"[myset]\nfont=\nfontsize=\nbei=\n", "Segoe UI", {}},
+      {"[myset]\nfont=" + QByteArray(tarvex_defaults::kMaxFontNameChars, 'F') + "\n",
+       "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", {}},
+      {"[myset]\nfont=" + longName + "\n", "Segoe UI", {"字体（font）"}},
+      {"[myset]\nfont=" + hugeName + "\nfontsize=30\n", "Segoe UI", {"字体（font）"}},
+      {"[myset]\nfont=Ari\x01" "al\n", "Segoe UI", {"字体（font）"}},
+      {"[myset]\nfontsize=abc\nbei=9\nfont=" + longName + "\n", "Segoe UI",
+       {"字体大小（fontsize）", "界面缩放比例（bei）", "字体（font）"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini.left(60).toStdString());
+    const Said said = LoadSaying(c.ini);
+    EXPECT_EQ(said.font, QString::fromUtf8(c.font));
+    if (c.named.isEmpty()) {
+      EXPECT_TRUE(said.warning.isEmpty()) << said.warning.toStdString();
+      continue;
+    }
+    EXPECT_EQ(said.warning, QString::fromUtf8(kMsgIniValuesHead) + '\n' + c.named.join('\n') + '\n' +
+                                QString::fromUtf8(kMsgIniValuesTail));
+  }
+}
+
+// A file above the limit is not read and never written: its keys read as their
+// defaults, writes hold for the run, and the file keeps every byte.
+TEST(IniFileTest, AFileAboveTheLimitIsKeptAsItIs) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Tarvexset.ini"));
+  QByteArray text = "[myset]\nfontsize=30\nfont=";
+  text += QByteArray(kMaxIniBytes, 'F');
+  text += "\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  IniFile ini(path);
+  EXPECT_TRUE(ini.Unread());
+  int failed = 0;
+  ini.onWriteFailed = [&failed] { ++failed; };
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 28);
+  EXPECT_FALSE(ini.WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 31) << "held for the run";
+  EXPECT_EQ(failed, 0) << "the start said it once already";
+  EXPECT_EQ(FileBytes(path), text);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tarvexset.ini")});
+
+  Tsysmain s;
+  EXPECT_EQ(LoadStartSettings(s, ini), QString::fromUtf8(kMsgIniUnread));
+  EXPECT_EQ(s.font, QStringLiteral("Segoe UI"));
+
+  // At the limit the file is read as any other; below it, also written.
+  const QByteArray head = "[myset]\nfontsize=30\n[pad]\nx=";
+  for (const qint64 size : {kMaxIniBytes, kMaxIniBytes - 1024}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(head + QByteArray(size - head.size() - 1, 'x') + "\n");
+    f.close();
+    ini.Reload();
+    EXPECT_FALSE(ini.Unread()) << size;
+  }
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 30);
+  EXPECT_TRUE(ini.WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31));
+  EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 31);
+}

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <functional>
+#include <optional>
 #include <QTemporaryDir>
 
 #include "core/helpers/helpers.h"
@@ -253,6 +254,42 @@ TEST_F(LoginFixture, BrandingComesFromTheSettingsRow) {
 
   Sql("UPDATE jy_sys SET s_wtx = NULL");
   EXPECT_TRUE(s.LoadBranding().picture.isEmpty());
+}
+
+// A title text that does not decipher never reaches the captions as the cipher's "0" or
+// as broken characters: the delivered title stands in.
+TEST_F(LoginFixture, ADamagedTitleGivesTheDeliveredOne) {
+  sys.titlekey = QStringLiteral("Trvx26");
+  const QString delivered = U(kDeliveredTitle);
+  // Enciphered under another key: bytes that are no UTF-8 text.
+  const QString otherKey = EncodeTextWithSeed(U("某某商贸"), QStringLiteral("Zq9wXy"), 0x10);
+  ASSERT_TRUE(DecodeText(otherKey, sys.titlekey).contains(QChar::ReplacementCharacter));
+  const struct {
+    const char* what;
+    std::optional<QString> stored;  // none: NULL
+    QString title;
+  } cases[] = {
+      {"sound", EncodeText(U("某某商贸 出入库"), sys.titlekey), U("某某商贸 出入库")},
+      {"a title of one character", EncodeText(QStringLiteral("0"), sys.titlekey), QStringLiteral("0")},
+      {"not hexadecimal", QStringLiteral("ZZ00"), delivered},
+      {"one pair", QStringLiteral("1F"), delivered},
+      {"cut inside a pair", QStringLiteral("1"), delivered},
+      {"empty", QString(), delivered},
+      {"NULL", std::nullopt, delivered},
+      {"another key", otherKey, delivered},
+      {"blank", EncodeText(QStringLiteral("  "), sys.titlekey), delivered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SQLite::Statement up(db->raw(), "UPDATE jy_sys SET s_t = :t WHERE s_id = 1");
+    if (c.stored) up.bind(":t", c.stored->toStdString());
+    else up.bind(":t");
+    up.exec();
+    sys.title.clear();
+    LoginService s(*db, sys, ini, store);
+    EXPECT_EQ(s.LoadBranding().title, c.title);
+    EXPECT_EQ(sys.title, c.title);
+  }
 }
 
 // ----- remembered password ---------------------------------------------------

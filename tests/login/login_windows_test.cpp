@@ -104,6 +104,43 @@ TEST_F(WindowFixture, LoginWindowGeometryFontFitAndBranding) {
   EXPECT_TRUE(prompt.shown.empty());
 }
 
+// A file that lacks a column the login reads cannot be logged into: the window offers
+// the restore as it opens, as for any other damaged file, before a password is typed.
+// A damaged title gives way to the delivered one.
+TEST_F(WindowFixture, AMissingLoginColumnOffersTheRestoreAtOnce) {
+  for (const char* column : {"s_pwd", "s_setjson", "s_bakurl"}) {
+    SCOPED_TRACE(column);
+    DestroyDataModule();
+    const QString path = dir.filePath(QStringLiteral("mysys_%1.dll").arg(QLatin1String(column)));
+    testsupport::DatabaseFile(path);
+    {
+      SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+      raw.exec(std::string("ALTER TABLE jy_sys DROP COLUMN ") + column);
+    }
+    CreateDataModule(path, dir.path());
+    prompt.shown.clear();
+    Tf_login w(ProgramContext(), nullptr, key());
+    w.show();
+    for (int i = 0; i < 100 && prompt.shown.empty(); ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].kind, QStringLiteral("question"));
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(U(login::kMsgDbUnreadable) + '\n')) << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(prompt.shown[0].text.endsWith(U(login::kMsgOfferRestore)));
+    EXPECT_TRUE(w.lab_restore->isVisible());
+    EXPECT_TRUE(w.s_pwd->text().isEmpty());
+  }
+}
+
+TEST_F(WindowFixture, ADamagedTitleShowsTheDeliveredOne) {
+  Sql("UPDATE jy_sys SET s_t = 'ZZ00' WHERE s_id = 1");
+  Tf_login w(ProgramContext(), nullptr, key());
+  w.show();
+  EXPECT_EQ(w.title(), U(kDeliveredTitle));
+  EXPECT_EQ(w.windowTitle(), U(kDeliveredTitle));
+  EXPECT_FALSE(w.lab_restore->isVisible());
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
 TEST_F(WindowFixture, SupportPictureCoversNoControl) {
   QImage img(40, 40, QImage::Format_RGB32);
   img.fill(Qt::darkGreen);

@@ -370,6 +370,51 @@ TEST_F(DownloadTest, WindowWithoutAddressSaysStartFromTheProgram) {
   EXPECT_EQ(ProgramBytes(), kOldProgram);
 }
 
+// A program name with bytes that are no UTF-8, on the command line (decoded as the
+// toolkit decodes it) or in the settings file, is refused before anything is fetched:
+// the program stays as it was and no file is written beside it.
+TEST_F(DownloadTest, AnUndecodableProgramNameIsRefused) {
+  int asked = 0;
+  server.route = [&](const QByteArray&) {
+    ++asked;
+    return TestReply::Ok(SignBytes(kNewProgram, TestKey()));
+  };
+  const QByteArray url = server.Url("/p.fmy").toUtf8();
+  const QString ini = dir.filePath(QString::fromLatin1(kSettingsFile));
+  const struct {
+    const char* what;
+    QByteArray argument;
+    QByteArray settings;  // empty: no settings file
+  } cases[] = {
+      {"command line", url + "@tar\xff\xfevex", {}},
+      {"command line, a cut character", url + "@tarvex\xe4\xb8", {}},
+      {"settings file", url, "[sys]\ndname=\xef\xbf\xbdtarvex\xc3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    QFile::remove(ini);
+    if (!c.settings.isEmpty()) {
+      QFile f(ini);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.settings);
+    }
+    Tf_update w(dir.path(), {QString::fromLocal8Bit(c.argument)}, PublicKeyOf(TestKey()),
+                [this](const QString& t) { said << t; });
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_EQ(said, QStringList{msg::kBadName});
+    EXPECT_EQ(w.StatusBar1->currentMessage(), msg::kBadName);
+    EXPECT_TRUE(w.Button2->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ProgramBytes(), kOldProgram);
+    QStringList expected{QStringLiteral("tarvex")};
+    if (!c.settings.isEmpty()) expected.prepend(QString::fromLatin1(kSettingsFile));
+    expected.sort();
+    EXPECT_EQ(Files(), expected);
+  }
+}
+
 TEST_F(DownloadTest, WindowDisablesItsButtonAndTheBarFollowsTheBytes) {
   const QByteArray package = SignBytes(kNewProgram, TestKey());
   server.route = [&](const QByteArray&) { return TestReply::Ok(package); };

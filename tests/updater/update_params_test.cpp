@@ -81,4 +81,25 @@ const ParamCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolveTest, ::testing::ValuesIn(kCases));
 
+TEST(ResolveFault, ANameThatDidNotDecodeIsItsOwnFault) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QString::fromLatin1(kSettingsFile));
+  ParamFault fault = ParamFault::None;
+  const QString undecoded = QString::fromLocal8Bit("http://h.example/x@tar\xffvex");
+  EXPECT_FALSE(ResolveUpdateParams(ParseCommandLine({undecoded}), ini, &fault));
+  EXPECT_EQ(fault, ParamFault::BadName);
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[sys]\ndname=tar\x80vex\n");
+  }
+  EXPECT_FALSE(ResolveUpdateParams(ParseCommandLine({QStringLiteral("http://h.example/x")}), ini, &fault));
+  EXPECT_EQ(fault, ParamFault::BadName);
+  // A name the decoding took whole goes on, whatever its script.
+  const auto ok = ResolveUpdateParams(ParseCommandLine({QString::fromLocal8Bit("http://h.example/x@进出库")}), ini, &fault);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->dname, QStringLiteral("进出库"));
+  EXPECT_EQ(fault, ParamFault::None);
+}
+
 }  // namespace

@@ -50,6 +50,10 @@ std::optional<UpdateParams> ResolveUpdateParams(const UpdateParams& fromCommandL
   if (p.durl.isEmpty() || p.dname.isEmpty()) ReadSettings(settingsPath, p.durl, p.dname);
   // Without a URL on the command line the updater stops, whatever the file holds.
   if (fromCommandLine.durl.isEmpty() || p.durl.isEmpty() || p.dname.isEmpty()) return std::nullopt;
+  if (!IsDecodedName(p.dname)) {
+    f = ParamFault::BadName;
+    return std::nullopt;
+  }
   if (!IsPlainBaseName(p.dname)) return std::nullopt;
   if (!IsDownloadUrl(p.durl)) {
     f = ParamFault::BadUrl;
@@ -68,6 +72,8 @@ bool IsPlainBaseName(const QString& name) {
   }
   return true;
 }
+
+bool IsDecodedName(const QString& name) { return !name.contains(QChar::ReplacementCharacter); }
 
 bool IsDownloadUrl(const QString& url) {
   const QUrl u = DownloadUrl(url);

@@ -34,6 +34,11 @@ bool Updater::Start() {
     say_(msg::kConnectionError);
     return false;
   }
+  if (fault == ParamFault::BadName) {
+    emit statusText(msg::kBadName);
+    say_(msg::kBadName);
+    return false;
+  }
   if (!target) {
     say_(msg::kStartFromProgram);
     return false;
