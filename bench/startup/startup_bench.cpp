@@ -166,11 +166,6 @@ std::map<std::string, long long> OneStart(const std::string& self, const QString
   return out;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,7 +237,9 @@ int main(int argc, char** argv) {
     const long long t0 = NowNs();
     const DbState s = CheckDatabaseFile(path.toStdString(), 5000);
     const double check = (NowNs() - t0) / 1e6;
-    std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills, QFileInfo(path).size() / 1048576.0,
+    using benchfig::Median;
+    std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills,
+                benchfig::Checked(QFileInfo(path).size() / 1048576.0, "file size"),
                 benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(mainAfter), "main after"),
                 benchfig::Checked(Median(saveChecking), "save, check"), benchfig::Checked(Median(saveNone), "save, none"),
                 benchfig::Checked(check, "integrity_check"),
@@ -250,5 +247,5 @@ int main(int argc, char** argv) {
                 notChecking ? "  (the check had ended before some saves)" : "");
     std::fflush(stdout);
   }
-  return 0;
+  return benchfig::Finish();
 }

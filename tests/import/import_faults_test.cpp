@@ -1,6 +1,7 @@
 // What the product and partner imports make of awkward files: long cells, a table that
 // does not start in column A, a file that is no workbook.
 #include <gtest/gtest.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <QFile>
@@ -267,6 +268,35 @@ TEST_F(ImportFaults, ADatabaseThatRefusesEveryRowStopsTheImportWithItsCause) {
       << "one message for the stop, not one per remaining row";
   EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
   EXPECT_FALSE(prompt.progressUp.back());
+  EXPECT_EQ(db->raw().execAndGet("SELECT (SELECT COUNT(*) FROM jy_spbase) + (SELECT COUNT(*) FROM jy_company)").getInt(),
+            0);
+}
+
+}  // namespace
+
+namespace {
+
+// A database file another program holds refuses the whole file before the first row:
+// the import says so and that nothing was imported, as every whole-file failure does.
+TEST_F(ImportFaults, AFileAnotherProgramHoldsStopsTheImportWithTheSameWordsAsEveryStop) {
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  db = std::make_unique<Db>();
+  ASSERT_TRUE(db->Open(path.toStdString()));
+  const std::optional<ojson> config = Config();  // read while the file is free
+  products::ProductStore store(*db);
+  std::vector<GridColumn> candidates;
+  for (const auto& c : products::ListColumns(config, store.Columns()))
+    if (c.field != "s_id") candidates.push_back(c);
+  db->SetBusyTimeout(20);
+  const QString sheet = Put(Workbook({{"商品名称", "客户名称"}, {"甲", "乙"}}));
+
+  SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+  holder.exec("BEGIN EXCLUSIVE");
+  const QString stop = U("数据库文件正在被其他程序使用\ndatabase is locked\n导入已停止，没有导入任何记录。");
+  EXPECT_EQ(products::ImportProductsFile(*db, sheet, candidates).message, U("导入失败：") + stop);
+  EXPECT_EQ(ImportPartners(sheet), U("导入数据时出错：") + stop);
+  holder.exec("ROLLBACK");
   EXPECT_EQ(db->raw().execAndGet("SELECT (SELECT COUNT(*) FROM jy_spbase) + (SELECT COUNT(*) FROM jy_company)").getInt(),
             0);
 }
