@@ -51,12 +51,13 @@ inline double Checked(double v, const char* what) {
 
 inline double Checked(double v, const std::string& what) { return Checked(v, what.c_str()); }
 
-// What every benchmark's main returns. A run that printed no figure measured nothing
-// and fails (exit code 3); otherwise its last line says how many figures passed the
-// check, which the smoke run requires to see.
+// What every benchmark's main returns; its last line says how many figures passed
+// the check, which the smoke run requires to see. A smoke run that printed no figure
+// measured nothing and fails (exit code 3); a full run may have been told to time
+// nothing (a filter that matches no benchmark, to generate the seeded database).
 inline int Finish() {
   const long n = FiguresChecked();
-  if (n == 0) {
+  if (n == 0 && Smoke()) {
     std::fprintf(stderr, "impossible figure: no figure was printed\n");
     return 3;
   }
