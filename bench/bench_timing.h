@@ -42,8 +42,10 @@ inline std::atomic<long>& FiguresChecked() {
 inline double Checked(double v, const char* what) {
   if (!(v > 0) || !std::isfinite(v)) {
     std::fprintf(stderr, "impossible figure: %s is %g\n", what, v);
-    std::fflush(stdout);
-    std::exit(3);
+    // At once: the program's windows and threads are still up, and their teardown
+    // from inside a figure would only add a crash to the refusal.
+    std::fflush(nullptr);
+    std::_Exit(3);
   }
   ++FiguresChecked();
   return v;

@@ -399,10 +399,13 @@ ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
   if (tool.repeat == 0) return {};
   sqlite3* h = Conn(kAsOpened).db.raw().getHandle();
   std::vector<double> per, ratio;
+  double tq = tool.queryMs, tb = tool.baseMs;  // the first round: the last pair that set the count
   for (int i = 0; i < g.runs; ++i) {
-    const double tq = benchfig::ToolProcessMillis(g.dbPath, tool.query);
-    const double tb = benchfig::ToolProcessMillis(g.dbPath, tool.base);
-    if (tq < 0 || tb < 0) return {};
+    if (i > 0) {
+      tq = benchfig::ToolProcessMillis(g.dbPath, tool.query);
+      tb = benchfig::ToolProcessMillis(g.dbPath, tool.base);
+      if (tq < 0 || tb < 0) return {};
+    }
     const double floor = benchfig::Millis([&] {
       for (int k = 0; k < tool.repeat; ++k) FloorRun(h, c);
     });

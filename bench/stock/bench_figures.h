@@ -145,28 +145,38 @@ inline long long ToolRows(const QString& db, const ToolStatement& st, const QStr
 
 // The statement's script and the baseline's ("SELECT 1" as often), for one process
 // each. The tool's figure is the difference of the two processes' times, which means
-// something only when the statement's own work outlasts the noise of starting a
-// process: from repeat on, the number of statements per process doubles until the
-// statement's process takes at least twice the baseline's (or repeat reaches a bound
-// no honest statement needs). repeat is 0 when the tool fails.
+// something only when the statement's own work stands well clear of the noise of
+// starting a process on a busy machine: from repeat on, the number of statements per
+// process grows until their work takes as long as the baseline's process and at
+// least a quarter of a second (or reaches a bound no honest statement needs). repeat
+// is 0 when the tool fails; the times of the last pair of processes are the first
+// round of the figure.
 struct ToolScripts {
   QString query, base;
   int repeat = 0;
+  double queryMs = 0, baseMs = 0;
 };
 
 inline ToolScripts ToolScriptsFor(const QString& db, const ToolStatement& st, int repeat, const QString& scratch) {
-  constexpr int kMostRepeats = 1 << 16;
+  constexpr int kMostRepeats = 1 << 17;
+  constexpr double kLeastWorkMs = 250;
   ToolScripts s;
-  for (repeat = std::max(1, repeat);; repeat = std::min(repeat * 2, kMostRepeats)) {
+  for (repeat = std::clamp(repeat, 1, kMostRepeats);;) {
     s.query = WriteToolScript(scratch, QStringLiteral("query.sql"), st, st.sql, repeat);
     s.base = WriteToolScript(scratch, QStringLiteral("base.sql"), st, "SELECT 1", repeat);
-    // The first run of each warms the file cache.
-    if (ToolProcessMillis(db, s.query) < 0 || ToolProcessMillis(db, s.base) < 0) return {};
+    // The first run of all warms the file cache.
+    if (s.repeat == 0 && ToolProcessMillis(db, s.query) < 0) return {};
+    s.repeat = repeat;
     const double tq = ToolProcessMillis(db, s.query), tb = ToolProcessMillis(db, s.base);
     if (tq < 0 || tb < 0) return {};
-    if (tq >= 2 * tb || repeat >= kMostRepeats) break;
+    s.queryMs = tq;
+    s.baseMs = tb;
+    const double work = tq - tb, want = std::max(tb, kLeastWorkMs);
+    if (work >= want || repeat >= kMostRepeats) break;
+    // Straight to about enough when the work already shows, else four times as many.
+    const double grow = work > 0 ? want / work * 1.25 : 4.0;
+    repeat = static_cast<int>(std::min<double>(kMostRepeats, std::ceil(repeat * std::max(2.0, grow))));
   }
-  s.repeat = repeat;
   return s;
 }
 
@@ -176,8 +186,8 @@ inline ToolScripts ToolScriptsFor(const QString& db, const ToolStatement& st, in
 inline double ToolMillis(const QString& db, const ToolStatement& st, int repeat, int runs, const QString& scratch) {
   const ToolScripts s = ToolScriptsFor(db, st, repeat, scratch);
   if (s.repeat == 0) return NAN;
-  std::vector<double> per;
-  for (int i = 0; i < runs; ++i) {
+  std::vector<double> per{(s.queryMs - s.baseMs) / s.repeat};
+  for (int i = 1; i < runs; ++i) {
     const double tq = ToolProcessMillis(db, s.query), tb = ToolProcessMillis(db, s.base);
     if (tq < 0 || tb < 0) return NAN;
     per.push_back((tq - tb) / s.repeat);
