@@ -15,12 +15,18 @@ namespace planted {
 
 int counter = 0;  // raised from two threads without a lock: the planted race
 
-// Two threads of ours, nothing of Qt's between them.
-int Plain() {
-  std::thread a([] { ++counter; }), b([] { ++counter; });
+// f on two threads of ours at once.
+template <class F>
+int OnTwoThreads(F f) {
+  std::thread a(f), b(f);
   a.join();
   b.join();
   return 0;
+}
+
+// Two threads of ours, nothing of Qt's between them.
+int Plain() {
+  return OnTwoThreads([] { ++counter; });
 }
 
 // A function queued to the main thread raises the counter there while the thread that
@@ -47,11 +53,7 @@ int Queued(int argc, char** argv) {
 // Qt's invokeMethod, on the calling thread, as any code of ours would.
 int Direct() {
   QObject target;
-  auto bump = [&target] { QMetaObject::invokeMethod(&target, [] { ++counter; }, Qt::DirectConnection); };
-  std::thread a(bump), b(bump);
-  a.join();
-  b.join();
-  return 0;
+  return OnTwoThreads([&target] { QMetaObject::invokeMethod(&target, [] { ++counter; }, Qt::DirectConnection); });
 }
 
 // What the program does (the background integrity check posting its answer): the
