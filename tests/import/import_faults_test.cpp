@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/partners/partner_logic.h"
@@ -206,6 +207,12 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
                           "<row r=\"2000000\"><c r=\"A2000000\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
   const QByteArray xls = biff8::BuildCompoundFile(
       biff8::BuildWorkbookStream(QStringLiteral("Sheet1"), {U("客户名称")}, {{U("甲")}, {U("乙")}}));
+  // Entities nested until their expansion passes the parser's limit.
+  Book nested;
+  nested.sheet = "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                 "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&c;&c;&c;</t></is></c></row>"
+                 "</sheetData></worksheet>";
   const struct {
     const char* what;
     QByteArray file;
@@ -214,7 +221,10 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
       {"no workbook at all", QByteArray("not a workbook"), "bad.xlsx"},
       {"a sheet past the row limit", BookZip(beyond), "big.xlsx"},
       {"a truncated .xls", xls.left(xls.size() / 2), "cut.xls"},
+      {"entities nested past the expansion limit", BookZip(nested), "nested.xlsx"},
   };
+  // Every word of it reaches the user: Chinese, whatever the parser said.
+  const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} +[A-Za-z]{2,}"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = Put(c.file, QString::fromLatin1(c.name));
@@ -222,6 +232,7 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
     ASSERT_TRUE(product.startsWith(U("导入失败："))) << product.toStdString();
     const QString reason = product.mid(5);
     EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(english)) << reason.toStdString();
     prompt.shown.clear();
     prompt.progressUp.clear();
     EXPECT_EQ(ImportPartners(path), U("导入数据时出错：") + reason) << "the same reason as the product import";
