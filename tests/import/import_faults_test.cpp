@@ -210,8 +210,9 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
   // Entities nested until their expansion passes the parser's limit.
   Book nested;
   nested.sheet = "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
-                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                 "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&c;&c;&c;</t></is></c></row>"
+                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                 "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                 "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&d;</t></is></c></row>"
                  "</sheetData></worksheet>";
   const struct {
     const char* what;
