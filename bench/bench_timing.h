@@ -1,8 +1,10 @@
 #pragma once
 // Timing every benchmark takes the same way: wall times in milliseconds, medians of
-// them, and the process's resident size; the smoke run; figures that cannot be.
+// them, and the process's resident size; the smoke run; the one check every printed
+// figure passes, and the end of a run that printed none.
 // Depends on nothing of the program.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,15 +30,42 @@ T Sized(T full, T smoke) {
   return Smoke() ? smoke : full;
 }
 
-// A figure that cannot be: a time, size or count that is not above zero (or not a
-// number) means the work it stands for did not happen. The benchmark says so and
-// ends with exit code 3 rather than print it.
+// How many figures passed Checked so far.
+inline std::atomic<long>& FiguresChecked() {
+  static std::atomic<long> n{0};
+  return n;
+}
+
+// The one check every printed figure goes through. A figure that cannot be: a time,
+// size or count that is not above zero (or not a number) means the work it stands for
+// did not happen. The benchmark says so and ends with exit code 3 rather than print it.
 inline double Checked(double v, const char* what) {
   if (!(v > 0) || !std::isfinite(v)) {
     std::fprintf(stderr, "impossible figure: %s is %g\n", what, v);
-    std::exit(3);
+    // At once: the program's windows and threads are still up, and their teardown
+    // from inside a figure would only add a crash to the refusal.
+    std::fflush(nullptr);
+    std::_Exit(3);
   }
+  ++FiguresChecked();
   return v;
+}
+
+inline double Checked(double v, const std::string& what) { return Checked(v, what.c_str()); }
+
+// What every benchmark's main returns; its last line says how many figures passed
+// the check, which the smoke run requires to see. A smoke run that printed no figure
+// measured nothing and fails (exit code 3); a full run may have been told to time
+// nothing (a filter that matches no benchmark, to generate the seeded database).
+inline int Finish() {
+  const long n = FiguresChecked();
+  if (n == 0 && Smoke()) {
+    std::fprintf(stderr, "impossible figure: no figure was printed\n");
+    return 3;
+  }
+  std::printf("figures checked: %ld\n", n);
+  std::fflush(stdout);
+  return 0;
 }
 
 // ours / floor, both checked: a ratio against a floor of zero is no figure.

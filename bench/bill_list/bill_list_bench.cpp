@@ -29,7 +29,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -44,12 +43,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/gen/bench_db.h"
 #include "bench/stock/bench_figures.h"
 #include "common/datefmt.h"
@@ -396,56 +395,25 @@ ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
     std::fprintf(stderr, "%s: sqlite3 gives %lld rows, we give %lld\n", c.Name().c_str(), rows, c.rows);
     return {};
   }
-  const QString withQuery = benchfig::WriteToolScript(scratch, QStringLiteral("query.sql"), st, c.sql, repeat);
-  const QString baseline = benchfig::WriteToolScript(scratch, QStringLiteral("baseline.sql"), st, "SELECT 1", repeat);
+  const benchfig::ToolScripts tool = benchfig::ToolScriptsFor(g.dbPath, st, repeat, scratch);
+  if (tool.repeat == 0) return {};
   sqlite3* h = Conn(kAsOpened).db.raw().getHandle();
   std::vector<double> per, ratio;
-  for (int i = 0; i < g.runs + 1; ++i) {
-    const double tq = benchfig::ToolProcessMillis(g.dbPath, withQuery);
-    const double tb = benchfig::ToolProcessMillis(g.dbPath, baseline);
-    if (tq < 0 || tb < 0) return {};
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < repeat; ++k) FloorRun(h, c);
-    const double floor = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (i == 0) continue;  // the first round warms the file cache
-    per.push_back(std::max(0.0, tq - tb) / repeat);
-    ratio.push_back(floor > 0 ? std::max(0.0, tq - tb) / floor : NAN);
+  double tq = tool.queryMs, tb = tool.baseMs;  // the first round: the last pair that set the count
+  for (int i = 0; i < g.runs; ++i) {
+    if (i > 0) {
+      tq = benchfig::ToolProcessMillis(g.dbPath, tool.query);
+      tb = benchfig::ToolProcessMillis(g.dbPath, tool.base);
+      if (tq < 0 || tb < 0) return {};
+    }
+    const double floor = benchfig::Millis([&] {
+      for (int k = 0; k < tool.repeat; ++k) FloorRun(h, c);
+    });
+    per.push_back((tq - tb) / tool.repeat);
+    ratio.push_back((tq - tb) / floor);
   }
   return {benchfig::Median(per), benchfig::Median(ratio)};
 }
-
-double UnitToMillis(double v, benchmark::TimeUnit u) {
-  switch (u) {
-    case benchmark::kNanosecond: return v / 1e6;
-    case benchmark::kMicrosecond: return v / 1e3;
-    case benchmark::kMillisecond: return v;
-    case benchmark::kSecond: return v * 1e3;
-  }
-  return v;
-}
-
-// Keeps the medians Google Benchmark reports (or the time of a single run), by
-// benchmark name.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  Reporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-  // "name/args" -> ms, and "name/args:counter" -> the counter.
-  std::map<std::string, double> figures;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // A single run stands for itself; with repetitions the median comes last and wins.
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median") {
-        const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-        figures[name] = UnitToMillis(r.GetAdjustedRealTime(), r.time_unit);
-        for (const auto& [counter, value] : r.counters) figures[name + ":" + counter] = value.value;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Get(const std::string& key) const {
-    const auto it = figures.find(key);
-    return it == figures.end() ? NAN : it->second;
-  }
-};
 
 }  // namespace
 
@@ -497,7 +465,7 @@ int main(int argc, char** argv) {
     if (g_cases[i].fiveYears) benchmark::RegisterBenchmark("Cache", BM_Cache)->Arg(static_cast<int>(i))->Unit(ms);
   benchmark::RegisterBenchmark("DeleteBill", BM_DeleteBill)->Iterations(100)->Unit(ms);
 
-  Reporter reporter;
+  benchfig::CheckedReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nmedians in ms; x = times the C-API floor, timed in the same iterations; goal: fill within "
@@ -505,17 +473,21 @@ int main(int argc, char** argv) {
   std::printf("connection as opened: %s\n", CacheSettings(kAsOpened).c_str());
   std::printf("%-34s %7s %9s %6s %9s %9s %6s %9s %6s\n", "list", "rows", "sqlite3", "x", "floor", "statement", "x",
               "fill", "x");
+  // Every figure of a benchmark that ran goes through the check: one missing is refused
+  // as one of zero is.
+  auto figure = [&reporter](const std::string& key) { return benchfig::Checked(reporter.Get(key), key); };
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
-    const std::string key = "List/" + std::to_string(i) + ":";
-    const double floor = reporter.Get(key + "floor");
-    if (std::isnan(floor)) continue;  // filtered out
+    const std::string name = "List/" + std::to_string(i), key = name + ":";
+    if (!reporter.Ran(name)) continue;  // filtered out
+    const double floor = figure(key + "floor");
     // Enough statements per process that start-up noise is small against them.
     const int repeat = std::clamp(static_cast<int>(std::ceil(400.0 / std::max(floor, 0.01))), 3, 3000);
     const ToolFigure tool = ToolMillis(c, repeat, scratch.path());
-    std::printf("%-34s %7lld %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows, tool.millis,
-                tool.perFloor, floor, reporter.Get(key + "statement"), reporter.Get(key + "statement_x"), reporter.Get(key + "fill"),
-                reporter.Get(key + "fill_x"));
+    std::printf("%-34s %7lld %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %6.2f\n", c.Name().c_str(), c.rows,
+                benchfig::Checked(tool.millis, c.Name() + ": sqlite3"),
+                benchfig::Checked(tool.perFloor, c.Name() + ": sqlite3 against the floor"), floor,
+                figure(key + "statement"), figure(key + "statement_x"), figure(key + "fill"), figure(key + "fill_x"));
   }
 
   std::printf("\nfive-year lists: page cache 2 MB without mmap (SQLite's default) vs 64 MB with mmap\n");
@@ -524,16 +496,16 @@ int main(int argc, char** argv) {
               "2M/64M");
   for (size_t i = 0; i < g_cases.size(); ++i) {
     const ListCase& c = g_cases[i];
-    const std::string key = "Cache/" + std::to_string(i) + ":";
-    if (std::isnan(reporter.Get(key + "fill_2M"))) continue;
-    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %9.3f %7.2f\n", c.Name().c_str(), c.rows, reporter.Get(key + "floor_2M"),
-                reporter.Get(key + "fill_2M"), reporter.Get(key + "floor_64M"), reporter.Get(key + "fill_64M"),
-                reporter.Get(key + "fill_2M_x_64M"));
+    const std::string name = "Cache/" + std::to_string(i), key = name + ":";
+    if (!reporter.Ran(name)) continue;  // not a five-year list, or filtered out
+    std::printf("%-34s %7lld %9.3f %9.3f %9.3f %9.3f %7.2f\n", c.Name().c_str(), c.rows, figure(key + "floor_2M"),
+                figure(key + "fill_2M"), figure(key + "floor_64M"), figure(key + "fill_64M"),
+                figure(key + "fill_2M_x_64M"));
   }
-  const double del = reporter.Get("DeleteBill/");
-  if (!std::isnan(del)) std::printf("\ndelete one bill (header and lines, one transaction): median %.3f ms\n", del);
+  if (reporter.Ran("DeleteBill/"))
+    std::printf("\ndelete one bill (header and lines, one transaction): median %.3f ms\n", figure("DeleteBill/"));
   benchmark::Shutdown();
   g_conn = {};
   delete g_delete;
-  return 0;
+  return benchfig::Finish();
 }

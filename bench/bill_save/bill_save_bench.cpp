@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_timing.h"
+#include "bench/bench_report.h"
 #include "bills/editor/bill_logic.h"
 #include "core/data/db.h"
 #include "core/settings/fieldconfig.h"
@@ -131,4 +131,4 @@ BENCHMARK(BM_LoadAndSave30LineBill)->Unit(benchmark::kMillisecond)->Iterations(b
 BENCHMARK(BM_SaveNew30LineBill)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))
     ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchfig::RunBenchmarks(argc, argv); }

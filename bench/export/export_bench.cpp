@@ -119,7 +119,7 @@ Run Export(QTableView& grid, const QString& path, qint64 cancelAfterMs) {
   ExportGridToExcel(&grid, QStringLiteral("商品数据导出"));
   const qint64 end = w.clock.elapsed();
   w.Beat();
-  r.totalMs = double(end);
+  r.totalMs = double(w.clock.nsecsElapsed()) / 1e6;  // a refusal takes less than a millisecond
   r.longestAwayMs = w.longest;
   r.pressToEndMs = w.pressedAt >= 0 ? end - w.pressedAt : -1;
   r.steps = w.steps;
@@ -140,13 +140,15 @@ int main(int argc, char** argv) {
   Fill(model, kRows);
   QTableView grid;
   grid.setModel(&model);
-  std::printf("bench_export: %d products x 9 columns, resident %.0f MB\n", kRows, benchfig::ResidentMB());
+  std::printf("bench_export: %d products x 9 columns, resident %.0f MB\n", kRows,
+              benchfig::Checked(benchfig::ResidentMB(), "resident"));
 
   QTemporaryDir dir;
   const Run full = Export(grid, dir.filePath(QStringLiteral("full.xlsx")), -1);
   std::printf("full export .xlsx:      %.0f ms (rows written by %lld ms, then the file is packed), %.1f MB, "
               "longest stretch between two progress steps %lld ms (%d steps)%s\n",
-              full.totalMs, full.rowsDoneMs, double(full.fileBytes) / 1e6, full.longestAwayMs, full.steps,
+              benchfig::Checked(full.totalMs, "the full export's time"), full.rowsDoneMs,
+              benchfig::Checked(double(full.fileBytes) / 1e6, "the file's size"), full.longestAwayMs, full.steps,
               full.messages.isEmpty() ? "" : qPrintable(QStringLiteral(", said: ") + full.messages.join(u'|')));
   QFile::remove(dir.filePath(QStringLiteral("full.xlsx")));
 
@@ -165,5 +167,6 @@ int main(int argc, char** argv) {
   const Run over = Export(grid, dir.filePath(QStringLiteral("over.xlsx")), -1);
   std::printf("1,048,576 rows .xlsx:   refused after %.0f ms (%s), files left: %lld\n", over.totalMs,
               qPrintable(over.messages.join(u'|')), qint64(over.left.size()));
-  return 0;
+  benchfig::Checked(over.totalMs, "the refusal's time");
+  return benchfig::Finish();
 }

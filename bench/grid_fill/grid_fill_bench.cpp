@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_timing.h"
+#include "bench/bench_report.h"
 #include "core/grid/list_grid.h"
 
 namespace {
@@ -181,8 +181,5 @@ int main(int argc, char** argv) {
   // Widgets without a screen unless one was asked for.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchfig::RunBenchmarks(argc, argv);
 }

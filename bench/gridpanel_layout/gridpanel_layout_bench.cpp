@@ -215,16 +215,18 @@ int SaveLargest(const QString& folder, const QString& mode) {
   if (mode == "worst") FillWorst(*f.grid);
   f.grid->Model().cells.At(kMaxGridCount - 1, kMaxGridCount).str = QStringLiteral("最后一格");
   const double ms = benchfig::Millis([&] { f.grid->SaveLayout(); });
-  std::printf("save 500 x 500: %.0f ms, %lld bytes\n", ms, QFileInfo(folder + "/KXGridPanelConfig.cfg").size());
-  return 0;
+  std::printf("save 500 x 500: %.0f ms, %.0f bytes\n", benchfig::Checked(ms, "save"),
+              benchfig::Checked(double(QFileInfo(folder + "/KXGridPanelConfig.cfg").size()), "file size"));
+  return benchfig::Finish();
 }
 
 int ReadLargest(const QString& folder) {
   if (qEnvironmentVariableIsSet("READER_ONLY")) {
     GridModel read;
     const double ms = benchfig::Millis([&] { ReadLayoutFromFile(folder + "/KXGridPanelConfig.cfg", read); });
-    std::printf("read 500 x 500 into cells (reader alone): %.0f ms, rows %d\n", ms, read.s.RowCount);
-    return 0;
+    std::printf("read 500 x 500 into cells (reader alone): %.0f ms, rows %d\n", benchfig::Checked(ms, "read"),
+                read.s.RowCount);
+    return benchfig::Finish();
   }
   std::unique_ptr<Form> f;
   const double ms = benchfig::Millis([&] {
@@ -236,9 +238,10 @@ int ReadLargest(const QString& folder) {
   const TCell* first = f->grid->Model().cells.Find(0, 1);
   std::printf("read, lay out and repaint 500 x 500: %.0f ms, rows %d, last cell \"%s\", first cell %lld bytes; "
               "repaint %.0f ms\n",
-              ms, f->grid->RowCount(), last ? last->str.toUtf8().constData() : "(none)",
-              first ? static_cast<long long>(first->str.toUtf8().size()) : -1LL, again);
-  return 0;
+              benchfig::Checked(ms, "read, lay out and repaint"), f->grid->RowCount(),
+              last ? last->str.toUtf8().constData() : "(none)",
+              first ? static_cast<long long>(first->str.toUtf8().size()) : -1LL, benchfig::Checked(again, "repaint"));
+  return benchfig::Finish();
 }
 
 }  // namespace
@@ -289,5 +292,5 @@ int main(int argc, char** argv) {
       }
     });
   }
-  return 0;
+  return benchfig::Finish();
 }

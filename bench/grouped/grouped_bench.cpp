@@ -24,11 +24,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/gen/bench_db.h"
 #include "bench/stock/bench_figures.h"
 #include "bills/stats/tf_tongji.h"
@@ -149,30 +149,6 @@ double ToolMillis(const stats::GroupQuery& q, long long rows, const QString& scr
   return benchfig::ToolMillis(g.dbPath, st, 20, g.runs, scratch);
 }
 
-// Keeps the medians of the repetitions by benchmark name.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  struct Median {
-    double millis = NAN;
-    long long rows = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median")
-        median_[r.benchmark_name()] = {r.GetAdjustedRealTime(),
-                                       r.counters.count("rows") ? static_cast<long long>(r.counters.at("rows")) : 0};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  Median Get(const std::string& prefix) const {
-    for (const auto& [name, m] : median_)
-      if (name.rfind(prefix, 0) == 0) return m;
-    return {};
-  }
-
- private:
-  std::map<std::string, Median> median_;
-};
-
 void ParseArgs(int& argc, char** argv) {
   const benchfig::Options o = benchfig::ParseOptions(argc, argv, g.dir, g.runs);
   g.scale = o.scale;
@@ -201,7 +177,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Statement", BM_Statement)->Arg(arg)->Repetitions(g.runs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Page", BM_Page)->Arg(arg)->Repetitions(g.runs)->Unit(benchmark::kMillisecond);
   }
-  Reporter reporter;
+  benchfig::CheckedReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   QTemporaryDir scratch;
@@ -211,14 +187,16 @@ int main(int argc, char** argv) {
               p.outbound->datee->date().toString(Qt::ISODate).toLatin1().constData());
   std::printf("%-26s %7s %9s %10s %9s %8s\n", "statistic", "rows", "sqlite3", "statement", "page", "page/tool");
   for (size_t i = 0; i < Cases().size(); ++i) {
-    const std::string arg = "/" + std::to_string(i) + "/";
-    const Reporter::Median page = reporter.Get("Page" + arg);
-    if (std::isnan(page.millis)) continue;  // filtered out
-    const double tool = ToolMillis(Query(Cases()[i]), page.rows, scratch.path());
-    std::printf("%-26s %7lld %9.3f %10.3f %9.3f %8.2f\n", Cases()[i].name.c_str(), page.rows, tool,
-                reporter.Get("Statement" + arg).millis, page.millis, page.millis / tool);
+    const std::string arg = "/" + std::to_string(i);
+    if (!reporter.Ran("Page" + arg) || !reporter.Ran("Statement" + arg)) continue;  // filtered out
+    const double page = benchfig::Checked(reporter.Get("Page" + arg), "page");
+    const auto rows = static_cast<long long>(reporter.Get("Page" + arg + ":rows"));
+    const double tool = benchfig::Checked(ToolMillis(Query(Cases()[i]), rows, scratch.path()), "sqlite3");
+    std::printf("%-26s %7lld %9.3f %10.3f %9.3f %8.2f\n", Cases()[i].name.c_str(), rows, tool,
+                benchfig::Checked(reporter.Get("Statement" + arg), "statement"), page,
+                benchfig::Ratio(page, tool, "page against sqlite3"));
   }
   benchmark::Shutdown();
   g_program.reset();
-  return 0;
+  return benchfig::Finish();
 }

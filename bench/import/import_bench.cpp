@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "bench/bench_timing.h"
+#include "bench/bench_report.h"
 #include "core/data/db.h"
 #include "core/export/spreadsheet_writer.h"
 #include "core/partners/partner_logic.h"
@@ -126,4 +126,4 @@ BENCHMARK(BM_ImportProducts)->Arg(kFewProducts)->Arg(kManyProducts)->Unit(benchm
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportPartners)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchfig::RunBenchmarks(argc, argv); }

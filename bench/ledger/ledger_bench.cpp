@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/stock/bench_figures.h"
 #include "core/data/db.h"
 #include "core/grid/list_grid.h"
@@ -160,9 +161,7 @@ BENCHMARK(BM_EntrySave)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Siz
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = benchfig::RunBenchmarks(argc, argv);
   Held().reset();
-  return 0;
+  return rc;
 }

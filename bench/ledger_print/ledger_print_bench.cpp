@@ -29,11 +29,6 @@ namespace {
 
 constexpr int kEntries = 20000;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(1);
@@ -121,7 +116,7 @@ int main(int argc, char** argv) {
   // The first run loads the library from disk; later loads find it kept in memory.
   std::printf("entry preview shown (print data + SetInit to page 1 painted, library loaded): "
               "first %.1f ms, median %.1f ms, max %.1f ms over %d runs (target < 500 ms)\n",
-              benchfig::Checked(shown.front(), "first preview"), benchfig::Checked(Median(shown), "median preview"),
-              *std::max_element(shown.begin(), shown.end()), runs);
-  return 0;
+              benchfig::Checked(shown.front(), "first preview"), benchfig::Checked(benchfig::Median(shown), "median preview"),
+              benchfig::Checked(*std::max_element(shown.begin(), shown.end()), "slowest preview"), runs);
+  return benchfig::Finish();
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
               kBenchAccountSets[0], page.dates->date().toString(Qt::ISODate).toLatin1().constData(),
               last.toString(Qt::ISODate).toLatin1().constData(), rows);
   std::printf("%9s %10s %9s %10s\n", "sqlite3", "statement", "page", "page/tool");
-  std::printf("%9.3f %10.3f %9.3f %10s\n", toolMs, benchfig::Checked(statement, "statement"),
-              benchfig::Checked(pageMs, "page"), benchfig::AgainstTool(pageMs, toolMs).c_str());
-  return 0;
+  std::printf("%9.3f %10.3f %9.3f %10.2f\n", benchfig::Checked(toolMs, "sqlite3"), benchfig::Checked(statement, "statement"),
+              benchfig::Checked(pageMs, "page"), benchfig::Ratio(pageMs, toolMs, "page against sqlite3"));
+  return benchfig::Finish();
 }

@@ -105,13 +105,18 @@ int main(int argc, char** argv) {
   std::printf("\nfive-year outbound lines %s .. %s: %lld rows, %d shown columns\n",
               first.toString(Qt::ISODate).toLocal8Bit().constData(),
               last.toString(Qt::ISODate).toLocal8Bit().constData(), rows, static_cast<int>(q.columns.size()));
+  // The growth is a difference of checked figures and may well be zero or less.
   std::printf("resident: %.0f MB before the page, %.0f MB after 1 five-year search, %.0f MB after %d (%+.1f MB a search)\n",
-              rssBefore, rssAfter, rssRefilled, kSearches, (rssRefilled - rssAfter) / (kSearches - 1));
+              benchfig::Checked(rssBefore, "resident before"), benchfig::Checked(rssAfter, "resident after a search"),
+              benchfig::Checked(rssRefilled, "resident after the searches"), kSearches,
+              (rssRefilled - rssAfter) / (kSearches - 1));
   std::printf("first search %.0f ms; median search (statement and grid) %.0f ms; statement alone %.0f ms\n",
               benchfig::Checked(firstFill, "first search"), benchfig::Checked(fill, "median search"),
               benchfig::Checked(statement, "statement"));
-  std::printf("sqlite3: the page's statement %.0f ms, the same as SELECT * %.0f ms\n", narrowTool, starTool);
-  std::printf("scrolling: %d pages painted, %.2f ms per page\n", steps, scroll / steps);
+  std::printf("sqlite3: the page's statement %.0f ms, the same as SELECT * %.0f ms\n",
+              benchfig::Checked(narrowTool, "sqlite3, the page's statement"),
+              benchfig::Checked(starTool, "sqlite3, SELECT *"));
+  std::printf("scrolling: %d pages painted, %.2f ms per page\n", steps, benchfig::Checked(scroll / steps, "scrolling"));
   std::printf("goal: under 600 MB resident with the five years shown, and no growth from repeating the search\n");
-  return 0;
+  return benchfig::Finish();
 }

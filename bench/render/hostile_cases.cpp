@@ -188,7 +188,7 @@ void BenchHostileTemplates(int runs) {
   for (const Case& c : HostileTemplates()) {
     bool refused = false;
     const double ms = benchfig::MedianMillis(runs, [&] { PreviewOnce(c.text, &refused); });
-    std::printf("  %-52s %8.1f ms%s\n", c.name, ms, refused ? " (refused)" : "");
+    std::printf("  %-52s %8.1f ms%s\n", c.name, benchfig::Checked(ms, c.name), refused ? " (refused)" : "");
   }
 }
 
@@ -221,6 +221,9 @@ void BenchPhotoLabels(int runs) {
   }
   std::printf("4000 x 3000 photo on a 3 x 8 label sheet at 96 dpi: first paint opaque %.1f ms, transparent %.1f ms "
               "(x%.2f); repaint opaque %.1f ms, transparent %.1f ms (x%.2f)\n",
-              figures[0][0], figures[1][0], figures[1][0] / figures[0][0], figures[0][1], figures[1][1],
-              figures[1][1] / figures[0][1]);
+              benchfig::Checked(figures[0][0], "first paint, opaque"),
+              benchfig::Checked(figures[1][0], "first paint, transparent"),
+              benchfig::Ratio(figures[1][0], figures[0][0], "first paint, transparent against opaque"),
+              benchfig::Checked(figures[0][1], "repaint, opaque"), benchfig::Checked(figures[1][1], "repaint, transparent"),
+              benchfig::Ratio(figures[1][1], figures[0][1], "repaint, transparent against opaque"));
 }

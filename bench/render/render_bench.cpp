@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     if (shown.size() != size_t(runs)) Fail(QStringLiteral("the preview did not show every time"));
     std::printf("preview shown (SetInit to page 1, %d lines): median %.1f ms\n", kLines,
                 benchfig::Checked(Median(shown), "preview shown"));
-    std::printf("resident memory while previewing: %.1f MB\n", rss / 1024.0);
+    std::printf("resident memory while previewing: %.1f MB\n", benchfig::Checked(rss / 1024.0, "resident memory"));
   }
 
   const std::unique_ptr<TqorPrint> print = RegisterDetail();
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     std::vector<double> build;
     PrintDocument doc;
     for (int r = 0; r < runs; ++r) build.push_back(benchfig::Millis([&] { doc = BuildPrintDocument(*bill); }));
-    std::printf("bill: %d pages; paging %.2f ms\n", doc.PageCount, Median(build));
+    std::printf("bill: %d pages; paging %.2f ms\n", doc.PageCount, benchfig::Checked(Median(build), "paging"));
     const RenderTarget screen = RenderTarget::AtDpi(96, 96, 1, TRenderMode::Preview);
     QImage img(int(screen.MmToX(210)) + 1, int(screen.MmToY(297)) + 1, QImage::Format_RGB32);
     for (int page : {0, doc.PageCount / 2, doc.PageCount - 1}) {
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
           QPainter p(&img);
           RenderPage(p, *bill, doc, page, screen);
         }));
-      std::printf("  page %d at 96 dpi: median %.2f ms\n", page + 1, Median(t));
+      std::printf("  page %d at 96 dpi: median %.2f ms\n", page + 1, benchfig::Checked(Median(t), "page at 96 dpi"));
     }
     const QString ourPdf = out + QStringLiteral("/bench_bill.pdf"), floorPdf = out + QStringLiteral("/bench_bill_floor.pdf");
     const auto [ours, floor] = PdfMedians(
@@ -264,5 +264,5 @@ int main(int argc, char** argv) {
   }
   BenchPhotoLabels(runs);
   BenchHostileTemplates(runs);
-  return 0;
+  return benchfig::Finish();
 }

@@ -191,11 +191,6 @@ std::map<std::string, long long> OneStart(const std::string& self, const QString
   return out;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // A settings file of about bytes: [myset] with a font name of fontBytes, then filler
 // keys up to the size.
 bool WriteSettings(const QString& path, qint64 fontBytes, qint64 bytes) {
@@ -249,7 +244,7 @@ int SettingsTable(const std::string& exe, const QString& folder, int runs) {
       messages = f["messages"];
     }
     std::printf("%-22s %10.1f %12.1f %14.1f %10lld\n", c.what, QFileInfo(ini).size() / 1048576.0,
-                benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(rss), "peak RSS"), messages);
+                benchfig::Checked(benchfig::Median(login), "login"), benchfig::Checked(benchfig::Median(rss), "peak RSS"), messages);
     std::fflush(stdout);
     if (messages != c.messages) {
       std::fprintf(stderr, "the start with the %s said %lld messages, not %lld\n", c.what, messages, c.messages);
@@ -341,7 +336,9 @@ int main(int argc, char** argv) {
     const long long t0 = NowNs();
     const DbState s = CheckDatabaseFile(path.toStdString(), 5000);
     const double check = (NowNs() - t0) / 1e6;
-    std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills, QFileInfo(path).size() / 1048576.0,
+    using benchfig::Median;
+    std::printf("%-9d %8.0f %12.1f %16.1f %16.2f %16.2f %20.1f%s%s\n", opt.bills,
+                benchfig::Checked(QFileInfo(path).size() / 1048576.0, "file size"),
                 benchfig::Checked(Median(login), "login"), benchfig::Checked(Median(mainAfter), "main after"),
                 benchfig::Checked(Median(saveChecking), "save, check"), benchfig::Checked(Median(saveNone), "save, none"),
                 benchfig::Checked(check, "integrity_check"),
@@ -349,5 +346,7 @@ int main(int argc, char** argv) {
                 notChecking ? "  (the check had ended before some saves)" : "");
     std::fflush(stdout);
   }
-  return firstFolder.isEmpty() ? 0 : SettingsTable(exe, firstFolder, runs);
+  if (!firstFolder.isEmpty())
+    if (const int rc = SettingsTable(exe, firstFolder, runs); rc != 0) return rc;
+  return benchfig::Finish();
 }

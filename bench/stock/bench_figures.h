@@ -143,30 +143,54 @@ inline long long ToolRows(const QString& db, const ToolStatement& st, const QStr
   return rows;
 }
 
-// ours against the tool's time as "%.2f", or "-" when the tool's time is below what it
-// can tell apart from its own start (zero after the subtraction): a ratio against a
-// floor of zero is no figure. A tool that failed (not a number) is refused.
-inline std::string AgainstTool(double ours, double tool) {
-  if (std::isnan(tool)) {
-    std::fprintf(stderr, "impossible figure: the sqlite3 tool failed\n");
-    std::exit(3);
+// The statement's script and the baseline's ("SELECT 1" as often), for one process
+// each. The tool's figure is the difference of the two processes' times, which means
+// something only when the statement's own work stands well clear of the noise of
+// starting a process on a busy machine: from repeat on, the number of statements per
+// process grows until their work takes as long as the baseline's process and at
+// least a quarter of a second (or reaches a bound no honest statement needs). repeat
+// is 0 when the tool fails; the times of the last pair of processes are the first
+// round of the figure.
+struct ToolScripts {
+  QString query, base;
+  int repeat = 0;
+  double queryMs = 0, baseMs = 0;
+};
+
+inline ToolScripts ToolScriptsFor(const QString& db, const ToolStatement& st, int repeat, const QString& scratch) {
+  constexpr int kMostRepeats = 1 << 17;
+  constexpr double kLeastWorkMs = 250;
+  ToolScripts s;
+  for (repeat = std::clamp(repeat, 1, kMostRepeats);;) {
+    s.query = WriteToolScript(scratch, QStringLiteral("query.sql"), st, st.sql, repeat);
+    s.base = WriteToolScript(scratch, QStringLiteral("base.sql"), st, "SELECT 1", repeat);
+    // The first run of all warms the file cache.
+    if (s.repeat == 0 && ToolProcessMillis(db, s.query) < 0) return {};
+    s.repeat = repeat;
+    const double tq = ToolProcessMillis(db, s.query), tb = ToolProcessMillis(db, s.base);
+    if (tq < 0 || tb < 0) return {};
+    s.queryMs = tq;
+    s.baseMs = tb;
+    const double work = tq - tb, want = std::max(tb, kLeastWorkMs);
+    if (work >= want || repeat >= kMostRepeats) break;
+    // Straight to about enough when the work already shows, else four times as many.
+    const double grow = work > 0 ? want / work * 1.25 : 4.0;
+    repeat = static_cast<int>(std::min<double>(kMostRepeats, std::ceil(repeat * std::max(2.0, grow))));
   }
-  if (!(tool > 0)) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", Checked(ours, "against the tool") / tool);
-  return buf;
+  return s;
 }
 
-// Median time of the statement in the tool: a process running it repeat times, less
-// one that runs "SELECT 1" as often, divided by repeat. NAN when the tool fails.
+// Median time of the statement in the tool: a process running it R times, less one
+// that runs "SELECT 1" as often, divided by R (R from repeat up, see ToolScriptsFor).
+// NAN when the tool fails, which the check refuses.
 inline double ToolMillis(const QString& db, const ToolStatement& st, int repeat, int runs, const QString& scratch) {
-  const QString query = WriteToolScript(scratch, QStringLiteral("query.sql"), st, st.sql, repeat);
-  const QString base = WriteToolScript(scratch, QStringLiteral("base.sql"), st, "SELECT 1", repeat);
-  std::vector<double> per;
-  for (int i = 0; i <= runs; ++i) {
-    const double tq = ToolProcessMillis(db, query), tb = ToolProcessMillis(db, base);
+  const ToolScripts s = ToolScriptsFor(db, st, repeat, scratch);
+  if (s.repeat == 0) return NAN;
+  std::vector<double> per{(s.queryMs - s.baseMs) / s.repeat};
+  for (int i = 1; i < runs; ++i) {
+    const double tq = ToolProcessMillis(db, s.query), tb = ToolProcessMillis(db, s.base);
     if (tq < 0 || tb < 0) return NAN;
-    if (i > 0) per.push_back(std::max(0.0, tq - tb) / repeat);  // the first run warms the file cache
+    per.push_back((tq - tb) / s.repeat);
   }
   return Median(per);
 }

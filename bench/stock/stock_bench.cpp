@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
     if (b.Bounded()) tool.params = {{":from", b.from.toStdString()}, {":to", b.to.toStdString()}};
     const int repeat = std::clamp(static_cast<int>(400.0 / std::max(statement, 0.05)), 1, 200);
     const double inTool = benchfig::ToolMillis(path, tool, repeat, o.runs, scratch.path());
-    std::printf("%-22s %7lld %9.2f %10.2f %6s %9.2f %6s\n", StockPeriodCaption(period).toLocal8Bit().constData(),
-                rows, inTool, benchfig::Checked(statement, "statement"), benchfig::AgainstTool(statement, inTool).c_str(),
-                benchfig::Checked(fill, "fill"), benchfig::AgainstTool(fill, inTool).c_str());
+    std::printf("%-22s %7lld %9.2f %10.2f %6.2f %9.2f %6.2f\n", StockPeriodCaption(period).toLocal8Bit().constData(),
+                rows, benchfig::Checked(inTool, "sqlite3"), benchfig::Checked(statement, "statement"),
+                benchfig::Ratio(statement, inTool, "statement against sqlite3"), benchfig::Checked(fill, "fill"),
+                benchfig::Ratio(fill, inTool, "fill against sqlite3"));
   }
 
   // The form the bound range replaces: the month compared on the engine's side.
@@ -93,5 +94,5 @@ int main(int argc, char** argv) {
   std::printf("\nthis month as strftime(f_date) = month: %.2f ms (statement above: bound day range)\n",
               benchfig::Checked(strf, "strftime statement"));
   std::printf("goals: all time statement within 1.2 x sqlite3, fill within 2 x; this month under 100 ms\n");
-  return 0;
+  return benchfig::Finish();
 }

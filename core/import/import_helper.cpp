@@ -32,15 +32,14 @@ QString TooLong(const QStringList& row, const std::vector<int>& columns) {
   return {};
 }
 
-// The text of a stop: its cause, then what became of the rows written before it.
+}  // namespace
+
 QString StopText(const std::exception& cause, int written) {
   const QString undone = written > 0
                              ? QStringLiteral("导入已停止：此前写入的 %1 条记录已全部撤销，没有导入任何记录。").arg(written)
                              : QStringLiteral("导入已停止，没有导入任何记录。");
   return DbErrorText(cause) + QLatin1Char('\n') + undone;
 }
-
-}  // namespace
 
 ImportStopped::ImportStopped(const QString& text, int undone)
     : std::runtime_error(text.toStdString()), undone_(undone) {}

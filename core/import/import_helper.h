@@ -79,6 +79,26 @@ class ImportStopped : public std::runtime_error {
 // disk, a lock or the connection, not the row's values.
 bool RefusesEveryRow(const std::exception& e);
 
+// The text of a stop: its cause, then what became of the rows written before it.
+QString StopText(const std::exception& cause, int written);
+
+// Runs what an import reads from the database before its first row (the table's
+// columns). A failure there that would refuse every row (the file held by another
+// program, unreadable) is raised as ImportStopped with the words a stop among the
+// rows has, so every whole-file failure tells the user alike that nothing was
+// imported; anything else passes through as it is.
+template <class F>
+decltype(auto) BeforeRows(F&& f) {
+  try {
+    return f();
+  } catch (const ImportStopped&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (RefusesEveryRow(e)) throw ImportStopped(StopText(e, 0), 0);
+    throw;
+  }
+}
+
 // Inserts the data rows of sheet (row 0 is the header) with every value bound as its
 // trimmed text. onFailure, when given, hears each refused row as it happens. Raises
 // for what is not one row's fault: a refused field, no field at all, a statement that

@@ -181,6 +181,20 @@ QString FreeXlFault(int rc) {
       return QStringLiteral("不支持的字符编码");
     case FREEXL_CRAFTED_FILE:
       return QStringLiteral("文件结构异常");
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_READ_ERROR:
+    case FREEXL_CFBF_SEEK_ERROR:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+    case FREEXL_INVALID_MINI_STREAM:
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+      return QStringLiteral("文件的存储结构已损坏");
+    case FREEXL_BIFF_INVALID_BOF:
+    case FREEXL_BIFF_INVALID_SST:
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+      return QStringLiteral("工作簿的记录已损坏");
     default:
       return QStringLiteral("不是有效的xls文件，错误 %1").arg(rc);
   }
@@ -308,8 +322,10 @@ bool ParseInChild(const QByteArray& path, const SheetLimits& limits, WorkProgres
       *err = QString::fromUtf8(kReadCancelledMessage);
       return false;
     case childstream::End::Failed:
+      // The system's own reason (why) is English; only that the reading process
+      // could not be started is the user's to know.
       if (!why.isEmpty()) {
-        *err = QStringLiteral("无法读取xls文件：%1").arg(why);
+        *err = QStringLiteral("无法读取xls文件：系统无法启动读取进程，请关闭其他程序后重试");
         return false;
       }
       break;

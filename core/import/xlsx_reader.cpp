@@ -75,6 +75,7 @@ class XmlPart {
   QXmlStreamReader::TokenType Next() {
     for (;;) {
       const auto t = xml_.readNext();
+      if (t == QXmlStreamReader::DTD) declaresEntities_ = declaresEntities_ || !xml_.entityDeclarations().isEmpty();
       if (t != QXmlStreamReader::Invalid || xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError || eof_)
         return t;
       if (!Feed()) return QXmlStreamReader::Invalid;
@@ -90,7 +91,7 @@ class XmlPart {
       return false;
     }
     if (xml_.hasError()) {
-      *error = sheetmsg::Corrupt(QStringLiteral("“%1”：%2").arg(name_, xml_.errorString()));
+      *error = sheetmsg::Corrupt(ParseFault());
       return false;
     }
     // Read what is left (trailing blanks) so the zip can check the CRC.
@@ -108,6 +109,19 @@ class XmlPart {
   }
 
  private:
+  // The parser's own text is English: the user is told in Chinese where the part
+  // broke and, as far as the parser's error kind tells, why.
+  QString ParseFault() const {
+    const QString where =
+        QStringLiteral("“%1”第 %2 行第 %3 列").arg(name_).arg(xml_.lineNumber()).arg(xml_.columnNumber());
+    if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+      return where + QStringLiteral("处内容提前结束，文件不完整");
+    // A workbook part declares no entities; one that does is refused at its expansion
+    // limit, and that is the likely fault.
+    if (declaresEntities_) return where + QStringLiteral("处的实体定义无法展开（展开后过长或引用有误）");
+    return where + QStringLiteral("处不是格式正确的XML");
+  }
+
   bool Feed() {
     if (limits_.stop && limits_.stop->load()) {
       fault_ = QString::fromUtf8(kReadCancelledMessage);
@@ -141,6 +155,7 @@ class XmlPart {
   QString fault_;
   qint64 total_ = 0;
   bool eof_ = false;
+  bool declaresEntities_ = false;
 };
 
 struct Relationship {

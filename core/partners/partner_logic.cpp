@@ -200,7 +200,7 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
                          WorkProgress* progress) {
   try {
     importer::Target target;
-    target.table = &Columns();
+    target.table = &importer::BeforeRows([this]() -> const SqlAllowList& { return Columns(); });
     target.fields = sheet.rows.empty() ? QStringList() : MapHeader(sheet.rows.front(), columns);
     target.refusal = U("无效的导入字段：");
     target.fixed = {{"f_type", module_}};

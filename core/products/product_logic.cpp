@@ -153,7 +153,7 @@ QStringList MapImportHeaders(const QStringList& header, const std::vector<GridCo
 }
 
 ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping, WorkProgress* progress) {
-  const SqlAllowList table = SqlAllowList::Products(db);
+  const SqlAllowList table = importer::BeforeRows([&db] { return SqlAllowList::Products(db); });
   importer::Target target;
   target.table = &table;
   target.fields = mapping;

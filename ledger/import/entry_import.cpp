@@ -117,7 +117,7 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
     good.rows.push_back(row);
   }
 
-  const SqlAllowList allow = SqlAllowList::AccountBook(db);
+  const SqlAllowList allow = importer::BeforeRows([&db] { return SqlAllowList::AccountBook(db); });
   importer::Target target;
   target.table = &allow;
   target.fields = fields;

@@ -1,9 +1,11 @@
 // What the product and partner imports make of awkward files: long cells, a table that
 // does not start in column A, a file that is no workbook.
 #include <gtest/gtest.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/partners/partner_logic.h"
@@ -205,6 +207,13 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
                           "<row r=\"2000000\"><c r=\"A2000000\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
   const QByteArray xls = biff8::BuildCompoundFile(
       biff8::BuildWorkbookStream(QStringLiteral("Sheet1"), {U("客户名称")}, {{U("甲")}, {U("乙")}}));
+  // Entities nested until their expansion passes the parser's limit.
+  Book nested;
+  nested.sheet = "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                 "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                 "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&d;</t></is></c></row>"
+                 "</sheetData></worksheet>";
   const struct {
     const char* what;
     QByteArray file;
@@ -213,7 +222,10 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
       {"no workbook at all", QByteArray("not a workbook"), "bad.xlsx"},
       {"a sheet past the row limit", BookZip(beyond), "big.xlsx"},
       {"a truncated .xls", xls.left(xls.size() / 2), "cut.xls"},
+      {"entities nested past the expansion limit", BookZip(nested), "nested.xlsx"},
   };
+  // Every word of it reaches the user: Chinese, whatever the parser said.
+  const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} +[A-Za-z]{2,}"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = Put(c.file, QString::fromLatin1(c.name));
@@ -221,6 +233,7 @@ TEST_F(ImportFaults, AFileTheReaderRefusesGivesItsReasonWithTheErrorIcon) {
     ASSERT_TRUE(product.startsWith(U("导入失败："))) << product.toStdString();
     const QString reason = product.mid(5);
     EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(english)) << reason.toStdString();
     prompt.shown.clear();
     prompt.progressUp.clear();
     EXPECT_EQ(ImportPartners(path), U("导入数据时出错：") + reason) << "the same reason as the product import";
@@ -267,6 +280,35 @@ TEST_F(ImportFaults, ADatabaseThatRefusesEveryRowStopsTheImportWithItsCause) {
       << "one message for the stop, not one per remaining row";
   EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Error);
   EXPECT_FALSE(prompt.progressUp.back());
+  EXPECT_EQ(db->raw().execAndGet("SELECT (SELECT COUNT(*) FROM jy_spbase) + (SELECT COUNT(*) FROM jy_company)").getInt(),
+            0);
+}
+
+}  // namespace
+
+namespace {
+
+// A database file another program holds refuses the whole file before the first row:
+// the import says so and that nothing was imported, as every whole-file failure does.
+TEST_F(ImportFaults, AFileAnotherProgramHoldsStopsTheImportWithTheSameWordsAsEveryStop) {
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  db = std::make_unique<Db>();
+  ASSERT_TRUE(db->Open(path.toStdString()));
+  const std::optional<ojson> config = Config();  // read while the file is free
+  products::ProductStore store(*db);
+  std::vector<GridColumn> candidates;
+  for (const auto& c : products::ListColumns(config, store.Columns()))
+    if (c.field != "s_id") candidates.push_back(c);
+  db->SetBusyTimeout(20);
+  const QString sheet = Put(Workbook({{"商品名称", "客户名称"}, {"甲", "乙"}}));
+
+  SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+  holder.exec("BEGIN EXCLUSIVE");
+  const QString stop = U("数据库文件正在被其他程序使用\ndatabase is locked\n导入已停止，没有导入任何记录。");
+  EXPECT_EQ(products::ImportProductsFile(*db, sheet, candidates).message, U("导入失败：") + stop);
+  EXPECT_EQ(ImportPartners(sheet), U("导入数据时出错：") + stop);
+  holder.exec("ROLLBACK");
   EXPECT_EQ(db->raw().execAndGet("SELECT (SELECT COUNT(*) FROM jy_spbase) + (SELECT COUNT(*) FROM jy_company)").getInt(),
             0);
 }

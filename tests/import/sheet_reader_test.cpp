@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/export/spreadsheet_writer.h"
@@ -294,13 +295,19 @@ TEST_F(SheetFiles, UnreadableFilesGiveAnErrorNotACrash) {
       {"cell reference that is no reference", WithSheet(SheetXml("<row><c r=\"1A\"><v>1</v></c></row>")), "无效"},
       {"last cell of the largest sheet", WithSheet(SheetXml("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")),
        "个单元格"},
-      {"entity expansion", WithSheet(bomb), "已损坏"},
+      {"entity expansion", WithSheet(bomb), "实体"},
+      {"entity never declared", WithSheet(SheetXml("<row><c t=\"inlineStr\"><is><t>&x;</t></is></c></row>")),
+       "不是格式正确的XML"},
+      {"encoding the parser does not know",
+       WithSheet("<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + SheetXml({}).mid(SheetXml({}).indexOf('\n') + 1)), "已损坏"},
       {"compound file that is no workbook",
        QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(1024, '\x07'), "已损坏"},
       // FreeXL takes the name length of a directory entry on trust and reads 64 KB
       // from a 64-byte buffer: contained in the parsing process, reported as damage.
       {"compound file with an overlong directory name", OverlongDirectoryName(), "已损坏"},
   };
+  // The text reaches the user as is: Chinese, whatever the parser or a library said.
+  const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} +[A-Za-z]{2,}"));
   for (const BadCase& c : cases) {
     SheetData out;
     out.rows.push_back({"stale"});
@@ -308,6 +315,7 @@ TEST_F(SheetFiles, UnreadableFilesGiveAnErrorNotACrash) {
     const QString path = Put(QStringLiteral("bad.xlsx"), c.bytes);
     EXPECT_FALSE(ReadFirstSheet(path, out, &error)) << c.what;
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.what << ": " << error.toStdString();
+    EXPECT_FALSE(error.contains(english)) << c.what << ": " << error.toStdString();
     EXPECT_TRUE(out.rows.empty()) << c.what;
   }
 }

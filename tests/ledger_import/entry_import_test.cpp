@@ -150,3 +150,31 @@ TEST_F(EntryImport, AFileTheDatabaseRefusesStopsWithItsCauseAndKeepsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database file another program holds refuses the whole file before the first row:
+// the import stops with the words every whole-file failure has.
+TEST_F(EntryImport, AFileAnotherProgramHoldsStopsTheImportWithTheSameWordsAsEveryStop) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  db = std::make_unique<Db>();
+  ASSERT_TRUE(db->Open(path.toStdString()));
+  AddSet(*db, "家庭");
+  OpenSet(*db, s, "家庭");
+  db->SetBusyTimeout(20);
+  SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+  holder.exec("BEGIN EXCLUSIVE");
+  try {
+    Import(header, {{"甲", "收入", "2024-06-01", "5", "A1"}});
+    ADD_FAILURE() << "the import went on";
+  } catch (const importer::ImportStopped& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QStringLiteral("数据库文件正在被其他程序使用\ndatabase is locked\n导入已停止，没有导入任何记录。"));
+  }
+  holder.exec("ROLLBACK");
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_jzb").getInt(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Races planted on purpose for the thread mode: one of each kind a thread of ours can
+// run into, whatever Qt does around it. Each must be reported however the thread
+// mode's suppressions are written; the handoff must not be, as it is ordered by Qt's
+// event queue, whose lock the sanitizer cannot see.
+//
+//   tsan_planted plain|queued|direct|handoff
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace planted {
+
+int counter = 0;  // raised from two threads without a lock: the planted race
+
+// f on two threads of ours at once.
+template <class F>
+int OnTwoThreads(F f) {
+  std::thread a(f), b(f);
+  a.join();
+  b.join();
+  return 0;
+}
+
+// Two threads of ours, nothing of Qt's between them.
+int Plain() {
+  return OnTwoThreads([] { ++counter; });
+}
+
+// A function queued to the main thread raises the counter there while the thread that
+// queued it raises it too.
+int Queued(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QObject inbox;
+  std::thread sender([&inbox] {
+    QMetaObject::invokeMethod(
+        &inbox,
+        [] {
+          ++counter;
+          QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+    ++counter;
+  });
+  const int rc = QCoreApplication::exec();
+  sender.join();
+  return rc;
+}
+
+// A function run at once (Qt::DirectConnection) on each of two threads: it runs inside
+// Qt's invokeMethod, on the calling thread, as any code of ours would.
+int Direct() {
+  QObject target;
+  return OnTwoThreads([&target] { QMetaObject::invokeMethod(&target, [] { ++counter; }, Qt::DirectConnection); });
+}
+
+// What the program does (the background integrity check posting its answer): the
+// answer built on a worker thread, captured by value and read on the main thread.
+int Handoff(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QObject inbox;
+  int seen = 0;
+  std::thread worker([&inbox, &seen] {
+    struct Answer {
+      int state;
+      long long rows;
+    } answer{3, 4};
+    QMetaObject::invokeMethod(
+        &inbox,
+        [answer, &seen] {
+          seen = answer.state + int(answer.rows);
+          QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+  });
+  const int rc = QCoreApplication::exec();
+  worker.join();
+  return rc == 0 && seen == 7 ? 0 : 1;
+}
+
+}  // namespace planted
+
+int main(int argc, char** argv) {
+  const char* kind = argc > 1 ? argv[1] : "";
+  if (!std::strcmp(kind, "plain")) return planted::Plain();
+  if (!std::strcmp(kind, "queued")) return planted::Queued(argc, argv);
+  if (!std::strcmp(kind, "direct")) return planted::Direct();
+  if (!std::strcmp(kind, "handoff")) return planted::Handoff(argc, argv);
+  std::fprintf(stderr, "usage: tsan_planted plain|queued|direct|handoff\n");
+  return 2;
+}
