@@ -210,7 +210,8 @@ std::unique_ptr<TCustomTool> ReadBarCode(const ordered_json& e) {
   const QString colorText = Text(e, tplkey::v_barLineColor);
   const auto color = StringToColor(colorText);
   if (!color)
-    throw TemplateError(QStringLiteral("模板格式错误：条码线条颜色“%1”不是有效的颜色").arg(colorText));
+    throw TemplateError(QStringLiteral("模板格式错误：条码%1的值“%2”不是有效的颜色")
+                            .arg(TemplateKeyText(tplkey::v_barLineColor), colorText));
   b->LineColor = *color;
   return b;
 }

@@ -327,6 +327,10 @@ TEST(TemplateFormat, MessagesNameValuesAsTheDesignerShowsThem) {
     TprintScene s(F, 210, 297);
     EXPECT_EQ(LoadUntilError(s, t.dump()), QString::fromUtf8(n.message)) << n.path;
   }
+  ordered_json t = golden;
+  t["qalpr_item"][2]["v_barLineColor"] = "clPink";
+  TprintScene s(F, 210, 297);
+  EXPECT_EQ(LoadUntilError(s, t.dump()), QStringLiteral("模板格式错误：条码“线条颜色”的值“clPink”不是有效的颜色"));
 }
 
 TEST(TemplateFormat, TemplatesThatAreNoObjectAreRefused) {
