@@ -17,6 +17,14 @@ namespace {
 const std::array<const char*, 9> kAlignNames = {"左上", "左中", "左下", "中上", "中中", "中下", "右上", "右中", "右下"};
 // The order the alignment lists offer them in: the usual choices first.
 const QStringList kAlignChoices = {"中中", "左中", "右中", "中上", "左上", "右上", "中下", "左下", "右下"};
+// A typed width past the bounds of a column width shows the bound; any other text
+// stays as typed.
+QString BoundedWidthText(const QString& AText) {
+  const double typed = StrToFloatSafe(AText);
+  const double bounded = BoundColumnWidthMm(typed);
+  return bounded == typed ? AText : ColumnWidthText(bounded);
+}
+
 // Every number of decimals a column may be given.
 QStringList PrecisionChoices() {
   QStringList out;
@@ -54,23 +62,6 @@ QStringList ColumnHeaders() {
 }
 
 QString ColumnWidthText(double AWidthMm) { return QString::number(std::nearbyint(AWidthMm), 'f', 0); }
-
-QString BoundedColumnText(int AColumn, const QString& AText) {
-  switch (AColumn) {
-    case kColWidth: {
-      const double typed = StrToFloatSafe(AText);
-      const double bounded = BoundColumnWidthMm(typed);
-      return bounded == typed ? AText : ColumnWidthText(bounded);
-    }
-    case kColPrecision: {
-      const int typed = StrToIntSafe(AText);
-      const int bounded = BoundColumnPrecision(typed);
-      return bounded == typed ? AText : QString::number(bounded);
-    }
-    default:
-      return AText;
-  }
-}
 
 QString AlignName(int AAlign) {
   if (AAlign < 0 || AAlign >= int(kAlignNames.size())) return {};
@@ -143,7 +134,7 @@ void ColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
   auto* box = qobject_cast<QComboBox*>(editor);
   if (!box) {
     QStyledItemDelegate::setModelData(editor, model, index);
-    if (index.column() == kColWidth) model->setData(index, BoundedColumnText(kColWidth, model->data(index).toString()));
+    if (index.column() == kColWidth) model->setData(index, BoundedWidthText(model->data(index).toString()));
     return;
   }
   const QString text = box->currentText();

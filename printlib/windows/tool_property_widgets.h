@@ -18,9 +18,6 @@ QStringList ColumnHeaders();
 
 // 宽度mm as the table shows a width: whole millimetres.
 QString ColumnWidthText(double AWidthMm);
-// A cell's text held to the bounds of its column (宽度mm, 小数点), as the template
-// reader holds them; other texts, and texts within the bounds, stay as typed.
-QString BoundedColumnText(int AColumn, const QString& AText);
 
 // 左上 .. 右下 for the alignments 0..8; an alignment out of range gives the empty text.
 QString AlignName(int AAlign);
