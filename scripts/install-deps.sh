@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang lld
   fonts-wqy-microhei fonts-crosextra-carlito fonts-liberation2 qt6-translations-l10n
   xvfb xauth imagemagick
-  poppler-utils
+  poppler-utils zbar-tools
 )
 
 missing=()

@@ -14,6 +14,7 @@ namespace testtools {
 // The Debian package that brings program.
 inline std::string PackageOf(const std::string& program) {
   if (program == "pdftotext" || program == "pdfinfo") return "poppler-utils";
+  if (program == "zbarimg") return "zbar-tools";
   return program;
 }
 

@@ -121,7 +121,7 @@ void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cf
   cfg.v_gridHeadRow = IntOf(*item, tplkey::v_gridHeadRow, tpldef::kGridHeadRow);
   cfg.v_gridHeadheight = IntOf(*item, tplkey::v_gridHeadheight, tpldef::kGridHeadHeight);
   auto cols = item->find(tplkey::qalpr_gridcol);
-  if (cols == item->end() || !cols->is_array()) throw std::runtime_error("打印模板的表格没有列（qalpr_gridcol）");
+  if (cols == item->end() || !cols->is_array()) throw std::runtime_error("打印模板的表格没有“列属性”");
   int pos = 0;
   for (const auto& c : *cols) {
     if (!c.is_object()) throw std::runtime_error("打印模板的表格列不是 JSON 对象");

@@ -236,7 +236,10 @@ QString PadAndCheck(T t, const QString& digits) {
 
 // ---- encoders --------------------------------------------------------------------
 
-void Enc25Interleaved(TBarPattern& p, const QString& s) {
+void Enc25Interleaved(TBarPattern& p, const QString& digits) {
+  // The digits go in pairs. An odd count gets a leading zero, as readers and other
+  // encoders expect; dropping the last digit instead made a symbol no reader decodes.
+  const QString s = digits.size() % 2 ? QLatin1Char('0') + digits : digits;
   AddWidths(p, "1111", true);
   for (int i = 0; i + 1 < s.size(); i += 2) {
     std::string_view a = k25[Digit(s, i)], b = k25[Digit(s, i + 1)];

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/json_guard.h"
@@ -17,7 +18,7 @@ namespace {
 // ---------------------------------------------------------------- reading values
 
 [[noreturn]] void BadValue(const char* key) {
-  throw TemplateError(QStringLiteral("模板格式错误：“%1”的值无效").arg(QString::fromUtf8(key)));
+  throw TemplateError(QStringLiteral("模板格式错误：%1的值无效").arg(TemplateKeyText(key)));
 }
 
 const ordered_json* Find(const ordered_json& obj, const char* key) {
@@ -61,7 +62,7 @@ long long Int(const ordered_json& obj, const char* key) {
 
 // A length held to what a page can show.
 double Length(const ordered_json& obj, const char* key, double lo = -kTemplateMaxLengthMm) {
-  return std::clamp(Num(obj, key), lo, kTemplateMaxLengthMm);
+  return BoundLengthMm(Num(obj, key), lo);
 }
 
 // An integer held to lo..hi, as the designer's own boxes would have taken it.
@@ -117,9 +118,7 @@ const ordered_json& Array(const ordered_json& obj, const char* key) {
 }
 
 [[noreturn]] void NotAnObject(const char* arrayKey, size_t index) {
-  throw TemplateError(QStringLiteral("模板格式错误：“%1”的第 %2 个元素不是对象")
-                          .arg(QString::fromUtf8(arrayKey))
-                          .arg(index + 1));
+  throw TemplateError(QStringLiteral("模板格式错误：%1的第 %2 个元素无效").arg(TemplateKeyText(arrayKey)).arg(index + 1));
 }
 
 // Pen styles by template code.
@@ -185,10 +184,10 @@ std::unique_ptr<TCustomTool> ReadGrid(const ordered_json& e) {
     TptGridColumn& col = g->Columns(static_cast<int>(i));
     col.Field = Text(c, tplkey::v_field);
     col.Caption = Text(c, tplkey::v_caption);
-    col.Width = Length(c, tplkey::v_width, 0);
+    col.Width = BoundColumnWidthMm(Num(c, tplkey::v_width));
     col.HeadAlign = Int32(c, tplkey::v_headAlign);
     col.DataAlign = Int32(c, tplkey::v_dataAlign);
-    col.Precision = IntIn(c, tplkey::v_precision, -1, kColMaxPrecision);
+    col.Precision = BoundColumnPrecision(Int(c, tplkey::v_precision));
     col.Sum = Flag(c, tplkey::v_sum);
   }
   return g;
@@ -211,7 +210,8 @@ std::unique_ptr<TCustomTool> ReadBarCode(const ordered_json& e) {
   const QString colorText = Text(e, tplkey::v_barLineColor);
   const auto color = StringToColor(colorText);
   if (!color)
-    throw TemplateError(QStringLiteral("模板格式错误：条码线条颜色“%1”不是有效的颜色").arg(colorText));
+    throw TemplateError(QStringLiteral("模板格式错误：条码%1的值“%2”不是有效的颜色")
+                            .arg(TemplateKeyText(tplkey::v_barLineColor), colorText));
   b->LineColor = *color;
   return b;
 }
@@ -408,6 +408,104 @@ ordered_json ItemToJson(const TCustomTool& t, int index) {
 }  // namespace
 
 // ---------------------------------------------------------------- public
+
+const std::vector<TemplateKeyName>& TemplateKeyNames() {
+  using namespace tplkey;
+  static const std::vector<TemplateKeyName> names = {
+      {qalpr_scene, "", "页面设置", false},
+      {qalpr_item, "", "项目列表", false},
+      // The page, as the page setup shows it.
+      {v_Orientation, "页面设置", "打印方向", true},
+      {v_PageWidth, "页面设置", "纸张宽度", true},
+      {v_PageHeight, "页面设置", "纸张高度", true},
+      {v_LeftMargin, "页面设置", "左边距", true},
+      {v_RightMargin, "页面设置", "右边距", true},
+      {v_TopMargin, "页面设置", "上边距", true},
+      {v_BottomMargin, "页面设置", "下边距", true},
+      {v_LbWidth, "页面设置", "标签宽度", true},
+      {v_LbHeight, "页面设置", "标签高度", true},
+      {v_LbLandscape, "页面设置", "横向间距", true},
+      {v_Lbportrait, "页面设置", "纵向间距", true},
+      {v_LbColCount, "页面设置", "横向数量", true},
+      {v_LbRowCount, "页面设置", "纵向数量", true},
+      // Every item, as the property editor shows it.
+      {v_itemtype, "", "项目类型", false},
+      {v_order, "", "叠放次序", false},
+      {v_itemvisable, "", "本元素是否可见", true},
+      {v_TextFont, "", "文字字体", true},
+      {v_Alignment, "", "对齐方式", true},
+      {v_ShowBorder, "", "显示边框", true},
+      {v_CMBBorderOther, "", "边框特殊", true},
+      {v_BorderStyle, "", "边框类型", true},
+      {v_BorderWidth, "", "边框宽度", true},
+      {v_BorderColor, "", "边框颜色", true},
+      {v_BackColor, "", "背景颜色", true},
+      {v_Transparent, "", "透明", true},
+      {v_WordWrap, "", "自动换行", true},
+      {v_space, "", "自动间距", true},
+      {v_Left, "", "左边距", true},
+      {v_Top, "", "上边距", true},
+      {v_Width, "", "项目宽度", true},
+      {v_Height, "", "项目高度", true},
+      {v_Angle, "", "旋转角度", true},
+      // Texts and barcodes
+      {v_textDataSource, "", "数据来源", true},
+      {v_textCaption, "", "文字", true},
+      {v_textTable, "", "数据表", true},
+      {v_textField, "", "字段名", true},
+      {v_textdisplaymode, "", "显示方式", true},
+      {v_textSumtype, "", "合计类型", true},
+      {v_textPageRows, "", "每页行数", true},
+      {v_textCondition, "", "条件", true},
+      {v_textFormat, "", "格式", true},
+      // Tables
+      {v_gridTable, "", "数据表", true},
+      {v_gridRowCount, "", "表格行数", true},
+      {v_gridColCount, "", "表格列数", true},
+      {v_gridShowHead, "", "显示表头", true},
+      {v_gridHeadFont, "表头", "字体", true},
+      {v_gridHeadheight, "", "表头高度", true},
+      {v_gridHeadRow, "", "表头行数", true},
+      {v_gridFullnull, "", "不足数据行数补空行", true},
+      {v_gridShowSum, "", "页尾小计", true},
+      {v_gridSumText, "", "页尾小计的文字", false},
+      {v_gridShowTotal, "", "显示合计", true},
+      {v_gridTotalText, "", "合计的文字", false},
+      {v_gridSumCol, "", "合计所在的列", false},
+      {v_Showdaxie, "", "显示金额大写", false},
+      {v_daxieText, "", "需要大写的合计列", false},
+      {qalpr_gridcol, "", "列属性", true},
+      {v_field, "列属性", "字段名称", true},
+      {v_caption, "列属性", "列标题", true},
+      {v_width, "列属性", "宽度mm", true},
+      {v_headAlign, "列属性", "标题对齐", true},
+      {v_dataAlign, "列属性", "列对齐", true},
+      {v_precision, "列属性", "小数点", true},
+      {v_sum, "列属性", "小计", true},
+      // Barcodes
+      {v_barType, "", "条码类型", true},
+      {v_barModul, "", "条码密度", true},
+      {v_barLineColor, "", "线条颜色", true},
+      {v_barShowText, "", "显示文字", true},
+      {v_barCheck, "", "带校验位", true},
+      {v_zoom, "", "条码的缩放比例", false},
+      {v_ShowTextPosition, "", "条码文字的位置", false},
+      // Pictures
+      {v_image, "", "图片数据", false},
+      {v_imageShowtype, "图片", "显示方式", true},
+      {v_imageCondition, "图片", "条件", true},
+  };
+  return names;
+}
+
+QString TemplateKeyText(const char* key) {
+  for (const TemplateKeyName& n : TemplateKeyNames()) {
+    if (std::strcmp(n.Key, key) != 0) continue;
+    const QString caption = QString::fromUtf8(n.Caption);
+    return QString::fromUtf8(n.Window) + (n.Shown ? QStringLiteral("“%1”").arg(caption) : caption);
+  }
+  return QStringLiteral("模板中的一个值");
+}
 
 double RoundTo2(double v) {
   if (!std::isfinite(v)) return 0;

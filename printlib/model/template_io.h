@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "printlib/model/print_scene.h"
 
@@ -46,12 +47,6 @@ class TemplateTooLarge : public TemplateError {
 // TemplateTooLarge for a text of more than kTemplateMaxTextBytes bytes.
 void CheckTemplateTextSize(size_t bytes);
 
-// Lengths a template gives in millimetres (page, margins, label cells and gaps, item
-// boxes, table headers and columns) are held to this range on reading: 2 m is longer
-// than any sheet a printer takes, and every length turns into pixels and page areas
-// (a page copied as a picture at screen resolution stays within 230 MB).
-inline constexpr double kTemplateMaxLengthMm = 2000;
-
 // TemplateError when the template holds more than kTemplateMaxItems items. Table
 // columns need no check: the reader makes at most kGridMaxCols of them.
 void CheckTemplateLimits(const nlohmann::ordered_json& ATemplate);
@@ -65,6 +60,21 @@ void LoadScene(TprintScene& AScene, const nlohmann::ordered_json* ATemplate, con
 // than the JSON guard allows is a TemplateError, and so is one that is not JSON.
 void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString& AModuleName,
                    const QString& AWayName, const LoadedItemHook& AOnItem = {});
+
+// How a template message names a key, for the user who knows the designer and not the
+// file: the caption under which the window that edits it shows it (the property
+// editor; for the page, the page setup), with the part of that window where the
+// caption alone is ambiguous. A key no window shows gets a plain description (Shown
+// false). Messages never name a key itself.
+struct TemplateKeyName {
+  const char* Key;
+  const char* Window;   // "" or the part of the window: "页面设置", "列属性", "表头", "图片"
+  const char* Caption;  // the caption without its colon and spacing, or the description
+  bool Shown;           // the caption is one the window shows
+};
+const std::vector<TemplateKeyName>& TemplateKeyNames();
+// The key as a message names it, e.g. “表格行数”, 页面设置“纸张宽度”, 叠放次序.
+QString TemplateKeyText(const char* key);
 
 // Picture bytes in MIME Base64: a CR LF after every 76 characters, also after a last
 // full line.

@@ -18,6 +18,17 @@ int ClampCoord(double v) {
   return static_cast<int>(std::clamp(v, double(-kToolMaxCoord), double(kToolMaxCoord)));
 }
 
+double BoundLengthMm(double mm, double lo) {
+  if (!std::isfinite(mm)) return 0;
+  return std::clamp(mm, lo, kTemplateMaxLengthMm);
+}
+
+int BoundColumnPrecision(long long precision) {
+  return static_cast<int>(std::clamp<long long>(precision, kColMinPrecision, kColMaxPrecision));
+}
+
+double BoundColumnWidthMm(double mm) { return BoundLengthMm(mm, 0); }
+
 namespace {
 
 bool IsHorizontal(TRotation r) { return r == TRotation::rNone || r == TRotation::r180; }
@@ -481,7 +492,7 @@ void TptGrid::MouseMove(const ToolMouseEvent& e) {
   if (OnMouseMove) OnMouseMove(*this, e);
   const double px = e.Pos.x() + sizingStartWidthPx_ - moveStart_.x();
   if (px > 0 && MMpixel() > 0) {
-    columns_[static_cast<size_t>(sizingCol_)].Width = px / MMpixel();
+    columns_[static_cast<size_t>(sizingCol_)].Width = BoundColumnWidthMm(px / MMpixel());
     Invalidate();
   }
 }

@@ -37,6 +37,15 @@ inline constexpr int kToolMaxCoord = 1000000;
 inline constexpr int kToolMaxPenWidth = 1000;
 // The widest pen the designer sets, in screen pixels.
 inline constexpr int kToolMaxDesignPenWidth = 10;
+// Lengths a template gives in millimetres (page, margins, label cells and gaps, item
+// boxes, table headers and columns) are held to this range on reading: 2 m is longer
+// than any sheet a printer takes, and every length turns into pixels and page areas
+// (a page copied as a picture at screen resolution stays within 230 MB).
+inline constexpr double kTemplateMaxLengthMm = 2000;
+// A length held to lo..kTemplateMaxLengthMm; what is no number counts as 0. The
+// template reader and the designer's windows hold lengths alike, so a value shows in
+// the designer as it prints once the template is read again.
+double BoundLengthMm(double mm, double lo = -kTemplateMaxLengthMm);
 
 struct ToolMouseEvent {
   Qt::MouseButton Button = Qt::LeftButton;          // the button that changed (down/up)
@@ -336,7 +345,12 @@ inline constexpr int kGridMaxRows = 1000;
 // The column that holds the sum rows' caption, as the designer offers it (1..1000;
 // 0 when none), and the decimals a column may be given (-1: as stored).
 inline constexpr int kGridMaxSumCol = 1000;
+inline constexpr int kColMinPrecision = -1;
 inline constexpr int kColMaxPrecision = 9;
+// A column's decimals and width (millimetres, 0..kTemplateMaxLengthMm) as every way
+// in holds them: the template reader, the property editor and dragging a column edge.
+int BoundColumnPrecision(long long precision);
+double BoundColumnWidthMm(double mm);
 
 class TptGrid : public TCustomTool {
  public:

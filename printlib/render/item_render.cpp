@@ -368,10 +368,7 @@ void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TR
 
   p.save();
   double top = box.top();
-  if (item.ShowBorder()) {
-    p.setPen(linePen);
-    p.drawLine(QPointF(box.left(), top), QPointF(box.right() - 1, top));
-  }
+  std::vector<double> rowLines{top};
   QRectF anchor;
   for (const TGridBand& b : bands) {
     const bool head = b.kind == TGridBand::Kind::Header;
@@ -387,28 +384,33 @@ void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TR
     }
     if (b.kind == TGridBand::Kind::Total)
       anchor = QRectF(QPointF(edges[0] + inset, top), QPointF(edges[1] - inset, bottom));
-    if (item.ShowBorder()) {
-      p.setPen(linePen);
-      p.drawLine(QPointF(box.left(), bottom), QPointF(box.right() - 1, bottom));
-    }
     top = bottom;
+    rowLines.push_back(bottom);
   }
-  if (item.ShowBorder()) {
+  const bool framed = item.ShowBorder();
+  auto columnLines = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) p.drawLine(QPointF(edges[i], box.top()), QPointF(edges[i], top));
+  };
+  if (framed) {
     p.setPen(linePen);
-    for (double x : edges) p.drawLine(QPointF(x, box.top()), QPointF(x, top));
+    columnLines(1, edges.size() - 1);
   }
   if (!upperTotal.isEmpty() && !anchor.isNull()) {
+    // The white box hides the column lines under the amount in capitals; the frame
+    // and the row lines are drawn after it, so it never takes a dot of them, at any
+    // resolution and however wide the amount runs.
     const QFontMetricsF fm(item.Font().ToQFont(t.DpiY(), t.Scale));
-    // The white box hides the column lines under the text but not the row's own top
-    // and bottom lines: at printer resolution a line is many dots thick, half of it
-    // inside the row.
-    const double half = item.ShowBorder() ? std::ceil(linePen.widthF() / 2) : 0;
-    const double boxTop = anchor.top() + std::max(1.0, half);
-    const double boxBottom = anchor.top() + rowH - (half > 1 ? half : 0);
-    p.fillRect(QRectF(anchor.left(), boxTop, fm.horizontalAdvance(upperTotal) + 4, boxBottom - boxTop), Qt::white);
+    const double right = std::min(anchor.left() + fm.horizontalAdvance(upperTotal) + 4, edges.back());
+    p.fillRect(QRectF(QPointF(anchor.left(), anchor.top() + 1), QPointF(right, anchor.top() + rowH)), Qt::white);
     const QRect r = QRectF(anchor.left(), anchor.top() + 1, box.right() - anchor.left(), rowH - 1).toAlignedRect();
     DrawRotatedText(p, r, item.Font(), upperTotal, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(), 1,
                     t.DpiY());
+  }
+  if (framed) {
+    p.setPen(linePen);
+    columnLines(0, 1);
+    columnLines(edges.size() - 1, edges.size());
+    for (double y : rowLines) p.drawLine(QPointF(box.left(), y), QPointF(box.right() - 1, y));
   }
   p.restore();
 }

@@ -632,7 +632,7 @@ void TFrmToolProperty::FillGrid(const TptGrid& AItem) {
     AdvGrid->setItem(i, kColNo, CenteredItem(QString::number(i + 1)));
     AdvGrid->setItem(i, kColField, CenteredItem(c.Field));
     AdvGrid->setItem(i, kColCaption, CenteredItem(c.Caption));
-    AdvGrid->setItem(i, kColWidth, CenteredItem(QString::number(std::nearbyint(c.Width), 'f', 0)));
+    AdvGrid->setItem(i, kColWidth, CenteredItem(ColumnWidthText(c.Width)));
     AdvGrid->setItem(i, kColHeadAlign, CenteredItem(AlignName(c.HeadAlign)));
     AdvGrid->setItem(i, kColDataAlign, CenteredItem(AlignName(c.DataAlign)));
     AdvGrid->setItem(i, kColPrecision, CenteredItem(QString::number(c.Precision)));
@@ -771,8 +771,16 @@ void TFrmToolProperty::ApplyPosition(TCustomTool& AItem) {
   // Untouched fields move nothing: the shown two decimals would otherwise round the
   // stored millimetres, and several selected items would all land on the first one's box.
   if (PositionTexts() != filledPosition_) {
-    AItem.SetBoxMm(QRectF(StrToFloatSafe(EdtLeft->text()), StrToFloatSafe(EdtTop->text()),
-                          StrToFloatSafe(EdtWidth->text()), StrToFloatSafe(EdtHeight->text())));
+    // Held to the lengths a template keeps; a field past them shows the bound.
+    auto bounded = [](QLineEdit* edit, double lo) {
+      const double typed = StrToFloatSafe(edit->text());
+      const double mm = BoundLengthMm(typed, lo);
+      if (mm != typed) edit->setText(MmText(mm));
+      return mm;
+    };
+    const double left = bounded(EdtLeft, -kTemplateMaxLengthMm), top = bounded(EdtTop, -kTemplateMaxLengthMm);
+    const double width = bounded(EdtWidth, 0), height = bounded(EdtHeight, 0);
+    AItem.SetBoxMm(QRectF(left, top, width, height));
   }
   if (CmbAngle->isEnabled() && CmbAngle->currentIndex() >= 0) AItem.SetAngle(TRotation(CmbAngle->currentIndex()));
 }
@@ -837,10 +845,13 @@ void TFrmToolProperty::ApplyGrid(TptGrid& AItem) {
     TptGridColumn& c = AItem.Columns(j);
     c.Field = cell(j, kColField);
     c.Caption = cell(j, kColCaption);
-    c.Width = std::nearbyint(StrToFloatSafe(cell(j, kColWidth)));
+    c.Width = BoundColumnWidthMm(std::nearbyint(StrToFloatSafe(cell(j, kColWidth))));
     if (const int a = AlignFromName(cell(j, kColHeadAlign)); a >= 0) c.HeadAlign = a;
     if (const int a = AlignFromName(cell(j, kColDataAlign)); a >= 0) c.DataAlign = a;
-    c.Precision = StrToIntSafe(cell(j, kColPrecision));
+    c.Precision = BoundColumnPrecision(StrToIntSafe(cell(j, kColPrecision)));
+    // The table shows what the column now holds, as the template will keep it.
+    if (QTableWidgetItem* it = AdvGrid->item(j, kColWidth)) it->setText(ColumnWidthText(c.Width));
+    if (QTableWidgetItem* it = AdvGrid->item(j, kColPrecision)) it->setText(QString::number(c.Precision));
     if (const QTableWidgetItem* sum = AdvGrid->item(j, kColSum); sum && (sum->flags() & Qt::ItemIsUserCheckable))
       c.Sum = sum->checkState() == Qt::Checked;
   }

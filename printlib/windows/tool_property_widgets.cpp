@@ -5,6 +5,10 @@
 #include <QPixmap>
 #include <QRegularExpressionValidator>
 #include <array>
+#include <cmath>
+
+#include "printlib/helpers/print_helpers.h"
+#include "printlib/model/tools.h"
 
 namespace toolprop {
 
@@ -13,7 +17,20 @@ namespace {
 const std::array<const char*, 9> kAlignNames = {"左上", "左中", "左下", "中上", "中中", "中下", "右上", "右中", "右下"};
 // The order the alignment lists offer them in: the usual choices first.
 const QStringList kAlignChoices = {"中中", "左中", "右中", "中上", "左上", "右上", "中下", "左下", "右下"};
-const QStringList kPrecisionChoices = {"-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+// A typed width past the bounds of a column width shows the bound; any other text
+// stays as typed.
+QString BoundedWidthText(const QString& AText) {
+  const double typed = StrToFloatSafe(AText);
+  const double bounded = BoundColumnWidthMm(typed);
+  return bounded == typed ? AText : ColumnWidthText(bounded);
+}
+
+// Every number of decimals a column may be given.
+QStringList PrecisionChoices() {
+  QStringList out;
+  for (int i = kColMinPrecision; i <= kColMaxPrecision; ++i) out << QString::number(i);
+  return out;
+}
 
 struct NamedColor {
   const char* Name;
@@ -43,6 +60,8 @@ QComboBox* ListEditor(QWidget* parent, const QStringList& entries) {
 QStringList ColumnHeaders() {
   return {"序号", "字段名称", "列标题", "宽度mm", "标题对齐", "列对齐", "小数点", "小计"};
 }
+
+QString ColumnWidthText(double AWidthMm) { return QString::number(std::nearbyint(AWidthMm), 'f', 0); }
 
 QString AlignName(int AAlign) {
   if (AAlign < 0 || AAlign >= int(kAlignNames.size())) return {};
@@ -94,7 +113,7 @@ QWidget* ColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     case kColDataAlign:
       return ListEditor(parent, kAlignChoices);
     case kColPrecision:
-      return ListEditor(parent, kPrecisionChoices);
+      return ListEditor(parent, PrecisionChoices());
     case kColNo:
     case kColSum:
       return nullptr;
@@ -115,6 +134,7 @@ void ColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
   auto* box = qobject_cast<QComboBox*>(editor);
   if (!box) {
     QStyledItemDelegate::setModelData(editor, model, index);
+    if (index.column() == kColWidth) model->setData(index, BoundedWidthText(model->data(index).toString()));
     return;
   }
   const QString text = box->currentText();

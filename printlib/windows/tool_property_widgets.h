@@ -16,6 +16,9 @@ enum ColumnCol { kColNo, kColField, kColCaption, kColWidth, kColHeadAlign, kColD
                  kColumnCols };
 QStringList ColumnHeaders();
 
+// 宽度mm as the table shows a width: whole millimetres.
+QString ColumnWidthText(double AWidthMm);
+
 // 左上 .. 右下 for the alignments 0..8; an alignment out of range gives the empty text.
 QString AlignName(int AAlign);
 // The alignment a name stands for, or -1.
@@ -28,8 +31,8 @@ void SelectColor(QComboBox* ABox, TColor AColor);
 TColor SelectedColor(const QComboBox* ABox, TColor AFallback);
 
 // Editors of the column table: 字段名称 a list of an empty entry and the captions the
-// caller gives (choosing one copies it into 列标题), 宽度mm numbers only, the two
-// alignments and 小数点 fixed lists.
+// caller gives (choosing one copies it into 列标题), 宽度mm numbers only (a width past
+// its bound is held to it), the two alignments and 小数点 fixed lists.
 class ColumnDelegate : public QStyledItemDelegate {
  public:
   using FieldSource = std::function<QStringList()>;

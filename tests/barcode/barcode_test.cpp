@@ -90,8 +90,9 @@ TEST(BarcodePattern, LengthsFollowTheText) {
   EXPECT_EQ(Bars(Pattern(T::Code39, "abc-1", true)), 8 * 5);
   // Codabar a12b: start A, A, 1, 2, B, stop B.
   EXPECT_EQ(Bars(Pattern(T::Codabar, "a12b")), 6 * 4);
-  // Interleaved 2 of 5 of 1..5 encodes 12 and 34: start 2 bars, 2 pairs of 5, stop 2.
-  EXPECT_EQ(Bars(Pattern(T::Code25IL, "12345")), 2 + 10 + 2);
+  // Interleaved 2 of 5 of 1..5 encodes 01, 23 and 45: start 2 bars, 3 pairs of 5, stop 2.
+  EXPECT_EQ(Bars(Pattern(T::Code25IL, "12345")), 2 + 15 + 2);
+  EXPECT_EQ(Pattern(T::Code25IL, "12345"), Pattern(T::Code25IL, "012345"));
   // GS1-128 with the extra digit: 1234 + 0 (s = 1 + 6 + 3 + 12 = 22 -> 8) is 12348,
   // evened to 012348: start, FNC1, three pairs, check, stop.
   EXPECT_EQ(Pattern(T::EAN128C, "1234", true).size(), 6u * 6 + 7);

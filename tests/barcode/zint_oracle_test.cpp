@@ -117,7 +117,8 @@ TEST_P(ZintOracle, SameBarsAndSpaces) {
 // in the bars, so equal runs pin them too.
 const Case kCases[] = {
     {T::Code25IL, "1234567890", false, BARCODE_C25INTER, "1234567890", 0, true},
-    {T::Code25IL, "12345", false, BARCODE_C25INTER, "1234", 0, true},  // last odd digit dropped
+    {T::Code25IL, "12345", false, BARCODE_C25INTER, "12345", 0, true},  // both add a leading "0"
+    {T::Code25IL, "7", false, BARCODE_C25INTER, "7", 0, true},
     {T::Code25IT, "0123456789", false, BARCODE_C25IND, "0123456789", 0, true},
     {T::Code25Mx, "0123456789", false, BARCODE_C25STANDARD, "0123456789", 0, true},
     {T::Code39, "abc-1", false, BARCODE_CODE39, "ABC-1", 0, true},

@@ -178,7 +178,13 @@ TEST(PublisherReading, TemplatesAndFieldsReadWithTheirDefaults) {
   TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":5}]})", cfg);
   EXPECT_EQ(cfg.v_gridRowCount, 0);
   EXPECT_TRUE(cfg.columns.empty());
-  EXPECT_THROW(TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":2}]})", cfg), std::exception);
+  try {
+    TMobPublisher::ReadTemplateGrid(R"({"qalpr_item":[{"v_itemtype":2}]})", cfg);
+    ADD_FAILURE() << "a table without columns was read";
+  } catch (const std::exception& e) {
+    // Named as the designer names the columns, never by the template's key.
+    EXPECT_STREQ(e.what(), "打印模板的表格没有“列属性”");
+  }
   EXPECT_THROW(TMobPublisher::ReadTemplateGrid("{not json", cfg), std::exception);
   EXPECT_THROW(TMobPublisher::ReadTemplateGrid(std::string(60000, '['), cfg), common::JsonTooDeep);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <functional>
 
 #include "model_test_support.h"
 
@@ -272,6 +274,63 @@ TEST(TemplateFormat, FirstFaultyElementStopsReadingAndKeepsEarlierItems) {
     EXPECT_EQ(Captions(s), QStringList({"first", "second"}));
     EXPECT_DOUBLE_EQ(s.Width, 100);  // the page was read before the items
   }
+}
+
+// A value of the wrong kind under any key the reader reads, in the page, an item or
+// a column, is told by the name the designer shows, never by the key.
+TEST(TemplateFormat, MessagesNameValuesAsTheDesignerShowsThem) {
+  EnsureGui();
+  const ordered_json golden = ordered_json::parse(ReadFile(CorpusFile("golden_all_kinds.json")));
+  ASSERT_TRUE(golden.is_object());
+  const QRegularExpression key(QStringLiteral("v_|qalpr|[A-Za-z]{3,}"));
+  int refused = 0;
+  auto sweep = [&](const std::function<ordered_json&(ordered_json&)>& object) {
+    ordered_json probe = golden;
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : object(probe).items()) keys.push_back(k);
+    for (const std::string& k : keys) {
+      for (const ordered_json& bad : {ordered_json::array({1}), ordered_json{{"x", 1}}}) {
+        ordered_json t = golden;
+        object(t)[k] = bad;
+        TprintScene s(F, 210, 297);
+        const QString err = LoadUntilError(s, t.dump());
+        if (err.isEmpty()) continue;
+        ++refused;
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("模板格式错误："))) << err.toStdString();
+        EXPECT_FALSE(err.contains(key)) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("模板中的一个值"))) << err.toStdString();
+      }
+    }
+  };
+  sweep([](ordered_json& t) -> ordered_json& { return t; });
+  sweep([](ordered_json& t) -> ordered_json& { return t["qalpr_scene"]; });
+  for (size_t i = 0; i < golden["qalpr_item"].size(); ++i)
+    sweep([i](ordered_json& t) -> ordered_json& { return t["qalpr_item"][i]; });
+  sweep([](ordered_json& t) -> ordered_json& { return t["qalpr_item"][1]["qalpr_gridcol"][0]; });
+  EXPECT_GT(refused, 100);
+
+  const struct {
+    const char* path;
+    const char* message;
+  } named[] = {
+      {"/qalpr_item/1/v_gridRowCount", "模板格式错误：“表格行数”的值无效"},
+      {"/qalpr_scene/v_PageWidth", "模板格式错误：页面设置“纸张宽度”的值无效"},
+      {"/qalpr_item/1/qalpr_gridcol/0/v_precision", "模板格式错误：列属性“小数点”的值无效"},
+      {"/qalpr_item/0/v_order", "模板格式错误：叠放次序的值无效"},
+      {"/qalpr_item/1/qalpr_gridcol/1", "模板格式错误：“列属性”的第 2 个元素无效"},
+      {"/qalpr_item/2", "模板格式错误：项目列表的第 3 个元素无效"},
+  };
+  for (const auto& n : named) {
+    ordered_json t = golden;
+    t[ordered_json::json_pointer(n.path)] = ordered_json::array({1});
+    TprintScene s(F, 210, 297);
+    EXPECT_EQ(LoadUntilError(s, t.dump()), QString::fromUtf8(n.message)) << n.path;
+  }
+  ordered_json t = golden;
+  t["qalpr_item"][2]["v_barLineColor"] = "clPink";
+  TprintScene s(F, 210, 297);
+  EXPECT_EQ(LoadUntilError(s, t.dump()), QStringLiteral("模板格式错误：条码“线条颜色”的值“clPink”不是有效的颜色"));
 }
 
 TEST(TemplateFormat, TemplatesThatAreNoObjectAreRefused) {

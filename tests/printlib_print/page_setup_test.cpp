@@ -18,6 +18,8 @@
 #include "print_fixture.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/print_scene.h"
+#include "printlib/model/template_io.h"
+#include "printlib/print_test_support.h"
 
 using printtest::PrintWindowTest;
 
@@ -116,6 +118,18 @@ TEST_F(PageSetupTest, CancelAndEscapeChangeNothing) {
   QTest::keyClick(w.EdtLeftMargin, Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.ReturnState, 0);
+}
+
+// A template message names a page value by the caption this window shows it under.
+TEST_F(PageSetupTest, TemplateMessagesNameThePageAsThisWindowShowsIt) {
+  const QSet<QString> shown = ShownCaptions(w);
+  int page = 0;
+  for (const TemplateKeyName& n : TemplateKeyNames()) {
+    if (QString::fromUtf8(n.Window) != QStringLiteral("页面设置")) continue;
+    ++page;
+    EXPECT_TRUE(n.Shown && shown.contains(QString::fromUtf8(n.Caption))) << n.Key << " " << n.Caption;
+  }
+  EXPECT_EQ(page, 13);
 }
 
 }  // namespace

@@ -421,6 +421,82 @@ TEST_F(PropertyEditor, TableSettingsAndColumns) {
   check(*back->ToolList.Items(0));
 }
 
+// Widths and decimals past what a template keeps are held to it as they are typed
+// and applied, so the table shows what prints once the template is read again; the
+// position fields alike.
+TEST_F(PropertyEditor, ColumnsAndPositionKeepTheTemplatesBounds) {
+  auto* grid = Add<TptGrid>();
+  grid->SetColCount(3);
+  Open(grid);
+  ShowTab("TabColumn");
+  auto* cols = W<QTableWidget>("AdvGrid");
+  auto edit = [&](int row, int col) {
+    cols->setCurrentCell(row, col);
+    cols->editItem(cols->item(row, col));
+  };
+  edit(0, 3);
+  auto* width = cols->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(width, nullptr);
+  width->selectAll();
+  QTest::keyClicks(width, "99999");
+  QTest::keyClick(width, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the table takes the edit from a queued call
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("2000"));
+  // The decimals list offers exactly the reader's range.
+  edit(0, 6);
+  auto* decimals = cols->viewport()->findChild<QComboBox*>();
+  ASSERT_NE(decimals, nullptr);
+  QStringList offered;
+  for (int i = 0; i < decimals->count(); ++i) offered << decimals->itemText(i);
+  EXPECT_EQ(offered, QStringList({"-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  QTest::keyClick(decimals, Qt::Key_Escape);
+  // Texts that reach the cells otherwise (pasted) are held to the same bounds on apply.
+  cols->item(1, 3)->setText(QStringLiteral("-30"));
+  cols->item(1, 6)->setText(QStringLiteral("12"));
+  cols->item(2, 6)->setText(QStringLiteral("-7"));
+  ShowTab("TabPosition");
+  Type("EdtLeft", QStringLiteral("5000"));
+  Type("EdtWidth", QStringLiteral("2500.5"));
+  Click("BtnApply");
+
+  ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("2000"));
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("0"));
+  EXPECT_EQ(Cell(1, 6), QStringLiteral("9"));
+  EXPECT_EQ(Cell(2, 6), QStringLiteral("-1"));
+  EXPECT_EQ(W<QLineEdit>("EdtLeft")->text(), QStringLiteral("2000.00"));
+  EXPECT_EQ(W<QLineEdit>("EdtWidth")->text(), QStringLiteral("2000.00"));
+  auto back = Reloaded();
+  for (const TCustomTool* t : {static_cast<TCustomTool*>(grid), back->ToolList.Items(0)}) {
+    const auto& g = dynamic_cast<const TptGrid&>(*t);
+    EXPECT_DOUBLE_EQ(g.Columns(0).Width, 2000);
+    EXPECT_DOUBLE_EQ(g.Columns(1).Width, 0);
+    EXPECT_EQ(g.Columns(1).Precision, 9);
+    EXPECT_EQ(g.Columns(2).Precision, -1);
+    EXPECT_DOUBLE_EQ(g.BoxMm().left(), 2000);
+    EXPECT_DOUBLE_EQ(g.BoxMm().width(), 2000);
+  }
+  // Opened on the reloaded table, the editor shows the same.
+  Open(back->ToolList.Items(0));
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("2000"));
+  EXPECT_EQ(Cell(1, 6), QStringLiteral("9"));
+  EXPECT_EQ(W<QLineEdit>("EdtLeft")->text(), QStringLiteral("2000.00"));
+}
+
+// A template message names an item's value by the caption this window shows it under.
+TEST_F(PropertyEditor, TemplateMessagesNameValuesAsTheEditorShowsThem) {
+  Open(Add<TptText>());
+  const QSet<QString> shown = ShownCaptions(*frm);
+  for (const TemplateKeyName& n : TemplateKeyNames()) {
+    const QString window = QString::fromUtf8(n.Window);
+    if (!n.Shown || window == QStringLiteral("页面设置")) continue;
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(n.Caption))) << n.Key << " " << n.Caption;
+    if (!window.isEmpty()) {
+      EXPECT_TRUE(shown.contains(window)) << n.Key << " " << n.Window;
+    }
+  }
+}
+
 TEST_F(PropertyEditor, ChosenFieldBringsItsCaption) {
   auto* grid = Add<TptGrid>();
   grid->Grid = QStringLiteral("子表");

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "printlib/model/rotated_text.h"
 #include "printlib/windows/print_dialog.h"
 #include "printlib/windows/print_job.h"
@@ -310,27 +312,57 @@ TEST(RenderPage, PictureAtItsOwnSizeIsCentredOrShrunkToFit) {
   }
 }
 
-// At printer resolution a frame line is several dots thick; the white box behind the
-// amount in capitals must not eat into the total row's own lines.
-TEST(RenderPage, CapitalsBoxKeepsTheRowLinesWholeAtPrinterResolution) {
+// The white box behind the amount in capitals hides the column lines under it, never
+// the frame or a row's lines: not at screen resolution, where the total row's bottom
+// line is one dot (the table's bottom border), not at printer resolution, where a line
+// is several dots thick, and not when the amount runs past a narrow table's right edge.
+TEST(RenderPage, CapitalsBoxKeepsTheFrameAndRowLinesWhole) {
   BillPage page;
-  const QImage img = DrawPage(page.s, page.doc, 0, 600, 1.0);
-  const QRect table = Px(QRectF(10, 10, 70, 48), 600, 1.0);
-  // Rows whose pixels are ink across the whole table width form the horizontal lines.
-  std::vector<int> thickness;
-  int run = 0;
-  for (int y = table.top() - 10; y <= table.bottom() + 10; ++y) {
-    bool whole = true;
-    for (int x = table.left() + 20; whole && x < table.right() - 20; ++x) whole = Ink(img.pixel(x, y));
-    if (whole) {
-      ++run;
-    } else if (run) {
-      thickness.push_back(run);
-      run = 0;
+  TptGrid* narrow = PlaceTable(page.s, QRectF(30, 62, 30, 30), 5);
+  narrow->SetShowBorder(true);
+  narrow->Columns(0).Width = narrow->Columns(1).Width = 15;
+  narrow->ShowTotal = narrow->ShowDaxie = true;
+  narrow->DaxieText = QStringLiteral("数量");
+  page.doc = BuildPrintDocument(page.s);
+  const struct {
+    QRectF mm;
+    size_t rows;  // header, data, subtotal, total
+  } tables[] = {{QRectF(10, 10, 70, 48), 6}, {QRectF(30, 62, 30, 30), 5}};
+  for (double dpi : {96.0, 300.0, 600.0}) {
+    const QImage img = DrawPage(page.s, page.doc, 0, dpi, 1.0);
+    for (const auto& table : tables) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, table " << table.mm.width() << " mm wide");
+      const QRect r = Px(table.mm, dpi, 1.0);
+      // Runs of rows (columns) of dots that are ink from end to end form the lines.
+      auto runs = [](int from, int to, const std::function<bool(int)>& whole) {
+        std::vector<std::pair<int, int>> out;  // first dot, thickness
+        for (int k = from; k <= to; ++k) {
+          if (!whole(k)) continue;
+          if (!out.empty() && out.back().first + out.back().second == k) ++out.back().second;
+          else out.push_back({k, 1});
+        }
+        return out;
+      };
+      const auto rows = runs(r.top() - 4, r.bottom() + 4, [&](int y) {
+        for (int x = r.left() + 3; x < r.right() - 3; ++x)
+          if (!Ink(img.pixel(x, y))) return false;
+        return true;
+      });
+      ASSERT_EQ(rows.size(), table.rows + 1);  // the top edge and the bottom of every row
+      for (const auto& l : rows) EXPECT_NEAR(l.second, rows.front().second, 1);
+      // The left and right edges run from the top line down to the bottom line; the
+      // column line between them stops at the amount in capitals.
+      const int top = rows.front().first + rows.front().second, bottom = rows.back().first - 1;
+      const auto columns = runs(r.left() - 4, r.right() + 4, [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+          if (!Ink(img.pixel(x, y))) return false;
+        return true;
+      });
+      ASSERT_EQ(columns.size(), 2u);
+      EXPECT_NEAR(columns.front().first, r.left(), 1 + dpi / 96);
+      EXPECT_NEAR(columns.back().first + columns.back().second, r.right(), 1 + dpi / 96);
     }
   }
-  ASSERT_EQ(thickness.size(), 7u);  // the top edge and the bottom of six rows
-  for (int t : thickness) EXPECT_NEAR(t, thickness.front(), 1);
 }
 
 namespace {
