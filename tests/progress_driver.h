@@ -5,6 +5,7 @@
 // title bar's × does, and notes when the dialog went.
 #include <signal.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,9 +18,19 @@
 #include <functional>
 #include <vector>
 
+#include "prompt/prompt.h"
 #include "x_session.h"
 
 namespace xsession {
+
+// Files are chosen as the script says; the progress is the real dialog.
+class RealProgressPrompt : public ScriptedPrompt {
+ public:
+  std::unique_ptr<WorkProgress> Progress(const QString& title) override {
+    shown.push_back({QStringLiteral("progress"), title, {}});
+    return WidgetPrompt().Progress(title);
+  }
+};
 
 // The processes this one started and has not reaped, but the X server.
 inline std::vector<pid_t> Children(pid_t except) {

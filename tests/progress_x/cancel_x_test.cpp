@@ -59,15 +59,6 @@ struct Rows : QAbstractTableModel {
   }
 };
 
-// Files are chosen as the script says; the progress is the real dialog.
-class RealProgressPrompt : public ScriptedPrompt {
- public:
-  std::unique_ptr<WorkProgress> Progress(const QString& title) override {
-    shown.push_back({QStringLiteral("progress"), title, {}});
-    return WidgetPrompt().Progress(title);
-  }
-};
-
 // The page the work starts from, with a button of its own the dialog must block.
 struct Page {
   QWidget window;
@@ -101,7 +92,7 @@ struct ProgressCancelThroughX : ::testing::Test {
   }
   QTemporaryDir dir;
   Page page;
-  RealProgressPrompt prompt;
+  xsession::RealProgressPrompt prompt;
 };
 
 const char* Name(CancelDriver::Input input) {
