@@ -130,6 +130,8 @@ class CancelDriver {
     if (plan_.freeze == Freeze::WhenReady && !frozen_ && !FreezeChild()) return;
     dialog_ = d;
     d->installEventFilter(&hidden_);
+    // Heard after the dialog's own handler, which hides it on the way.
+    QObject::connect(d, &QProgressDialog::canceled, &hidden_, [this] { closedByCancel_ = closedAt_ >= 0; });
     value_ = d->value();
     maximum_ = d->maximum();
     if (beforeInput) beforeInput();
@@ -154,9 +156,8 @@ class CancelDriver {
     CancelDriver* d;
     explicit HideWatch(CancelDriver* driver) : d(driver) {}
     bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Hide && d->closedAt_ < 0) {
+      if (e->type() == QEvent::Hide && o == d->dialog_ && d->closedAt_ < 0) {
         d->closedAt_ = d->clock_.elapsed();
-        d->closedByCancel_ = static_cast<QProgressDialog*>(o)->wasCanceled();
         d->timer_.stop();
       }
       return false;

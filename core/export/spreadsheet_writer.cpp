@@ -50,8 +50,10 @@ int FolderFault(const QString& folder) {
 }
 
 // The library's failure in words the user can act on. err: the system's error of the
-// write that failed, where the library's zip layer left one.
-QString XlsxFault(lxw_error e, int err) {
+// write that failed, where the library's zip layer left one (it often leaves none);
+// seen: what is wrong with the target's folder now (a full disk), if anything.
+QString XlsxFault(lxw_error e, int err, int seen) {
+  if (seen != 0) return WriteFaultText(seen);
   switch (err) {
     case ENOSPC:
     case EDQUOT:
@@ -142,7 +144,7 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
                   .arg(c + 1)
                   .arg(sheetlimits::kMaxCellText);
       else if (err != LXW_NO_ERROR)
-        why = XlsxFault(err, 0);
+        why = XlsxFault(err, 0, 0);
     }
     if (r % kRowsPerTick == 0) tick(r);
   }
@@ -154,7 +156,7 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
   const lxw_error closed = lxw->close(wb);
   // The library's own text names its zip layer, not the cause: the system's error of
   // the write that failed (a full disk) says what the user can do about it.
-  if (closed != LXW_NO_ERROR) return Fail(error, XlsxFault(closed, errno));
+  if (closed != LXW_NO_ERROR) return Fail(error, XlsxFault(closed, errno, FolderFault(QFileInfo(file).absolutePath())));
   return true;
 }
 

@@ -22,9 +22,10 @@
 
 namespace {
 
-// Latin letters a message may hold: the formats' own names.
+// Latin letters a message may hold: the formats' own names, and "U盘" (a USB stick).
 bool HasEnglish(QString text) {
   text.remove(QStringLiteral(".xlsx")).remove(QStringLiteral(".xls")).remove(QStringLiteral("libxlsxwriter"));
+  text.remove(QStringLiteral("U盘"));
   return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
 }
 
@@ -146,7 +147,7 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
       continue;
     }
     ASSERT_TRUE(skip.empty()) << skip;
-    ASSERT_EQ(got->size(), 3);
+    ASSERT_EQ(got->size(), 3) << got->join(u'#').left(2000).toStdString();
     const QString message = (*got)[0];
     EXPECT_TRUE(message.startsWith(QStringLiteral("导出失败："))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.cause))) << message.toStdString();

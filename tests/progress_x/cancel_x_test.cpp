@@ -47,6 +47,11 @@ XEnvironment* const kX = static_cast<XEnvironment*>(::testing::AddGlobalTestEnvi
 // Rows made up when asked for, so a long list costs no memory before it is written.
 struct Rows : QAbstractTableModel {
   int rows = 0;
+  void Resize(int n) {
+    beginResetModel();
+    rows = n;
+    endResetModel();
+  }
   int rowCount(const QModelIndex& = {}) const override { return rows; }
   int columnCount(const QModelIndex& = {}) const override { return 3; }
   QVariant data(const QModelIndex& i, int role) const override {
@@ -85,7 +90,9 @@ struct ProgressCancelThroughX : ::testing::Test {
     ASSERT_TRUE(page.Show());
   }
   void TearDown() override {
-    if (kX->display) EXPECT_TRUE(xsession::Children(kX->display->Server()).empty()) << "a child was left running";
+    if (kX->display) {
+      EXPECT_TRUE(xsession::Children(kX->display->Server()).empty()) << "a child was left running";
+    }
   }
   QStringList Files() const {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -137,9 +144,7 @@ TEST_F(ProgressCancelThroughX, EveryInputEndsTheExportAtEachStage) {
       // The child may finish packing before it is stopped: a longer list then.
       bool done = false;
       for (int rows = 100000; !done && rows <= 800000; rows *= 2) {
-        model.beginResetModel();
-        model.rows = rows;
-        model.endResetModel();
+        model.Resize(rows);
         CancelDriver driver(*kX->display, {input, stage.freeze, stage.ready});
         driver.beforeInput = [&] { kX->display->Click(page.other->mapToGlobal(page.other->rect().center())); };
         prompt.files = {file};
@@ -166,26 +171,36 @@ TEST_F(ProgressCancelThroughX, EveryInputEndsTheExportAtEachStage) {
 }
 
 // Reading a file to import, in a child (an .xls workbook): the click ends it with no
-// rows.
+// rows. The child is stopped as soon as it is seen; a small machine's child may be
+// through the whole file first, and is then given it again.
 TEST_F(ProgressCancelThroughX, AClickEndsTheReadingOfAFile) {
   const QString file = dir.filePath(QStringLiteral("导入.xls"));
-  std::vector<QStringList> rows(2000, QStringList{QStringLiteral("螺丝"), QStringLiteral("12")});
+  const QStringList headers{QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                            QStringLiteral("产地"), QStringLiteral("条码"), QStringLiteral("备注")};
+  std::vector<QStringList> rows(65000);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < headers.size(); ++c) rows[r] << QStringLiteral("文字%1-%2").arg(r).arg(c);
   QString error;
-  ASSERT_TRUE(WriteSpreadsheet(file, QStringLiteral("s"), {QStringLiteral("名称"), QStringLiteral("数量")}, rows,
-                               &error))
-      << error.toStdString();
-  CancelDriver driver(*kX->display, {CancelDriver::Input::Click, CancelDriver::Freeze::AtStart});
-  driver.Start();
-  const auto progress = prompt.Progress(QStringLiteral("导入数据"));
-  SheetData sheet;
-  EXPECT_FALSE(ReadFirstSheet(file, sheet, &error, SheetLimits(), progress.get()));
-  progress->Finish();
-  ASSERT_FALSE(driver.Missed());
-  EXPECT_FALSE(driver.TimedOut()) << "the click was never heard";
-  EXPECT_TRUE(driver.ClosedByCancel());
-  EXPECT_TRUE(progress->Cancelled());
-  EXPECT_EQ(error, QString::fromUtf8(kReadCancelledMessage));
-  EXPECT_TRUE(sheet.rows.empty());
+  ASSERT_TRUE(WriteSpreadsheet(file, QStringLiteral("s"), headers, rows, &error)) << error.toStdString();
+  bool done = false;
+  for (int attempt = 0; !done && attempt < 5; ++attempt) {
+    CancelDriver driver(*kX->display, {CancelDriver::Input::Click, CancelDriver::Freeze::AtStart});
+    driver.Start();
+    const auto progress = prompt.Progress(QStringLiteral("导入数据"));
+    SheetData sheet;
+    error.clear();
+    const bool read = ReadFirstSheet(file, sheet, &error, SheetLimits(), progress.get());
+    progress->Finish();
+    if (driver.Missed()) continue;
+    done = true;
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(driver.TimedOut()) << "the click was never heard";
+    EXPECT_TRUE(driver.ClosedByCancel());
+    EXPECT_TRUE(progress->Cancelled());
+    EXPECT_EQ(error, QString::fromUtf8(kReadCancelledMessage));
+    EXPECT_TRUE(sheet.rows.empty());
+  }
+  EXPECT_TRUE(done) << "the child always finished before it could be stopped";
 }
 
 // The last moment before a result is made final: a click the window system already
