@@ -85,7 +85,7 @@ class CancelDriver {
     // The moment to act, asked at every tick while the dialog shows.
     std::function<bool(const QProgressDialog&)> ready = [](const QProgressDialog&) { return true; };
     // Given up after this long: the child is killed so the work ends.
-    int deadlineMs = 60000;
+    int deadlineMs = 30000;
   };
 
   CancelDriver(Display& display, Plan plan) : display_(display), server_(display.Server()), plan_(std::move(plan)) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <algorithm>
 #include <cerrno>
 
@@ -75,6 +77,34 @@ QString XlsxFault(lxw_error e, int err, int seen) {
     default:
       return QStringLiteral("生成 .xlsx 文件时出错，文件没有保存。请检查磁盘的剩余空间后重试，或改存为 .xls 文件。");
   }
+}
+
+// libxlsxwriter keeps each part of the book in a temporary file of the system's
+// temporary folder until it packs it, and never looks whether a write there failed (a
+// full system disk, a file size limit): the part is packed cut short, and the book
+// reported written. A part is whole when its XML ends with the end of its first element.
+bool PartsWhole(const QString& file) {
+  QuaZip zip(file);
+  if (!zip.open(QuaZip::mdUnzip)) return false;
+  QByteArray buf(1 << 16, Qt::Uninitialized);
+  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    QuaZipFile part(&zip);
+    if (!part.open(QIODevice::ReadOnly)) return false;
+    QByteArray head, tail;
+    for (qint64 n; (n = part.read(buf.data(), buf.size())) > 0;) {
+      if (head.size() < 512) head.append(buf.constData(), std::min<qint64>(n, 512 - head.size()));
+      tail.append(buf.constData(), n);
+      if (tail.size() > 64) tail.remove(0, tail.size() - 64);
+    }
+    if (part.getZipError() != UNZ_OK) return false;
+    qsizetype at = head.indexOf('<');
+    while (at >= 0 && at + 1 < head.size() && (head[at + 1] == '?' || head[at + 1] == '!')) at = head.indexOf('<', at + 1);
+    if (at < 0) return false;
+    qsizetype end = at + 1;
+    while (end < head.size() && !QByteArrayView(" \t\r\n/>").contains(head[end])) ++end;
+    if (!tail.trimmed().endsWith("</" + head.mid(at + 1, end - at - 1) + ">")) return false;
+  }
+  return zip.getZipError() == UNZ_OK;
 }
 
 bool IsHex(QChar c) {
@@ -157,6 +187,12 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
   // The library's own text names its zip layer, not the cause: the system's error of
   // the write that failed (a full disk) says what the user can do about it.
   if (closed != LXW_NO_ERROR) return Fail(error, XlsxFault(closed, errno, FolderFault(QFileInfo(file).absolutePath())));
+  if (!PartsWhole(file)) {
+    const int seen = FolderFault(QDir::tempPath());
+    return Fail(error, seen ? WriteFaultText(seen)
+                            : QStringLiteral("生成 .xlsx 文件时，系统临时文件夹中的数据没有写完整（磁盘空间不足或文件过大），"
+                                             "文件没有保存。请清理系统磁盘后重试，或改存为 .xls 文件。"));
+  }
   return true;
 }
 

@@ -123,7 +123,9 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
       {"full disk", {64 << 10, false, 0}, ".xlsx", "磁盘空间不足"},
       {"full disk", {64 << 10, false, 0}, ".xls", "磁盘空间不足"},
       {"read-only disk", {64 << 10, true, 0}, ".xlsx", "只读"},
-      {"file size limit", {0, false, 32 << 10}, ".xlsx", "最大文件大小"},
+      // The .xlsx writer's parts wait in the system's temporary folder, under the same
+      // limit, and come out cut short.
+      {"file size limit", {0, false, 32 << 10}, ".xlsx", "没有写完整"},
       {"file size limit", {0, false, 32 << 10}, ".xls", "最大文件大小"},
   };
   Rows model;
