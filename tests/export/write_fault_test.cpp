@@ -104,7 +104,7 @@ std::optional<QStringList> InChild(const QString& dir, const QString& old, const
   return QString::fromUtf8(got).split(QChar(0x1f));
 }
 
-struct Rows : QAbstractTableModel {
+struct ProductRows : QAbstractTableModel {
   int rowCount(const QModelIndex& = {}) const override { return 20000; }
   int columnCount(const QModelIndex& = {}) const override { return 3; }
   QVariant data(const QModelIndex& i, int role) const override {
@@ -128,7 +128,7 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
       {"file size limit", {0, false, 32 << 10}, ".xlsx", "没有写完整"},
       {"file size limit", {0, false, 32 << 10}, ".xls", "最大文件大小"},
   };
-  Rows model;
+  ProductRows model;
   QTableView grid;
   grid.setModel(&model);
   for (const Case& c : cases) {
