@@ -129,16 +129,17 @@ Run Export(QTableView& grid, const QString& path) {
   return r;
 }
 
-// Ten exports of the list, each with "取消" clicked at a random moment between the
-// dialog's showing and the export's end (as long as the full one took).
+// Exports of the list, each with "取消" clicked at a random moment between the
+// dialog's showing and the export's end (as long as the full one took), until ten
+// clicks were given: an export that ends before its moment has no click.
 void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, double fullMs) {
   constexpr qint64 kShown = 500;  // the dialog shows after about half a second
   std::mt19937 random(20261215);
   std::uniform_int_distribution<qint64> moment(kShown, std::max<qint64>(kShown, qint64(fullMs)));
   std::vector<double> times;
-  int ignored = 0, notShown = 0;
+  int ignored = 0, notGiven = 0;
   qint64 filesLeft = 0, worst = 0;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 20 && times.size() < 10; ++i) {
     const qint64 at = moment(random);
     xsession::RealProgressPrompt prompt;
     prompt.files = {path};
@@ -151,14 +152,14 @@ void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, doubl
     ExportGridToExcel(&grid, QStringLiteral("商品数据导出"));
     const QStringList left =
         QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    filesLeft += left.size();
     for (const QString& f : left) QFile::remove(QFileInfo(path).absoluteDir().filePath(f));
     const char* stage = driver.ValueAtInput() >= driver.MaximumAtInput() - 1 ? "packing" : "rows";
     if (!driver.Sent()) {
-      ++notShown;
-      std::printf("取消 at %5lld ms:        the export ended before the dialog showed\n", at);
+      ++notGiven;
+      std::printf("取消 at %5lld ms:        none given, the export ended first\n", at);
       continue;
     }
+    filesLeft += left.size();
     const bool taken = driver.ClosedByCancel() && left.isEmpty();
     if (!taken) ++ignored;
     times.push_back(double(driver.InputToClose()));
@@ -168,7 +169,7 @@ void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, doubl
                 qint64(left.size()));
   }
   if (times.empty()) {
-    std::printf("取消 through the window system, 10 clicks: none given (%d exports ended first)\n", notShown);
+    std::printf("取消 through the window system: no click given (%d exports ended first)\n", notGiven);
     return;
   }
   std::printf("取消 through the window system, %zu clicks: click to close median %.0f ms, longest %lld ms, "

@@ -131,6 +131,7 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
   ProductRows model;
   QTableView grid;
   grid.setModel(&model);
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.ext);
     QTemporaryDir dir;
@@ -145,7 +146,7 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
                              },
                              &skip);
     if (!got) {
-      std::printf("skipped %s %s: %s\n", c.name, c.ext, skip.c_str());
+      skipped += std::string(" ") + c.name + " " + c.ext + " (" + skip + ")";
       continue;
     }
     ASSERT_TRUE(skip.empty()) << skip;
@@ -157,6 +158,8 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
     EXPECT_EQ((*got)[1], QStringLiteral("old content"));
     EXPECT_EQ((*got)[2], QFileInfo(file).fileName());
   }
+  // The cases the system gave no disk for are listed with the skipped tests.
+  if (!skipped.empty()) GTEST_SKIP() << "not tried:" << skipped;
 }
 
 }  // namespace
