@@ -135,11 +135,13 @@ Run Export(QTableView& grid, const QString& path) {
 void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, double fullMs) {
   constexpr qint64 kShown = 500;  // the dialog shows after about half a second
   std::mt19937 random(20261215);
-  std::uniform_int_distribution<qint64> moment(kShown, std::max<qint64>(kShown, qint64(fullMs)));
+  // Up to nine tenths of the full export's time: on a loaded machine one export may be
+  // quicker than another, and a moment past its end gives no click.
+  std::uniform_int_distribution<qint64> moment(kShown, std::max<qint64>(kShown, qint64(fullMs * 0.9)));
   std::vector<double> times;
   int ignored = 0, notGiven = 0;
   qint64 filesLeft = 0, worst = 0;
-  for (int i = 0; i < 20 && times.size() < 10; ++i) {
+  for (int i = 0; i < 30 && times.size() < 10; ++i) {
     const qint64 at = moment(random);
     xsession::RealProgressPrompt prompt;
     prompt.files = {path};
