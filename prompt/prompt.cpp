@@ -1,5 +1,6 @@
 #include "prompt/prompt.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -79,7 +80,9 @@ namespace {
 
 // The progress dialog. It blocks the other windows once it shows; until then the
 // program's events run without the user's clicks and keys, which wait their turn, so
-// nothing can start a second piece of work or close the window under this one.
+// nothing can start a second piece of work or close the window under this one. While
+// it shows, "取消", Esc and its close button are heard at once, also while the work
+// waits for its child (TakesInput), and once heard the dialog stays closed.
 class DialogProgress : public WorkProgress {
  public:
   explicit DialogProgress(const QString& title) : dialog_(QApplication::activeWindow()) {
@@ -116,6 +119,19 @@ class DialogProgress : public WorkProgress {
 
   bool Cancelled() override { return dialog_.wasCanceled(); }
 
+  bool TakesInput() override { return Showing(); }
+
+  bool CancelledBeforeCommit() override {
+    if (Showing()) {
+      // Clicks and keys the window system already holds are fetched and handled.
+      QGuiApplication::sync();
+      if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+      QCoreApplication::processEvents();
+    }
+    Finish();
+    return Cancelled();
+  }
+
   void Finish() override {
     finished_ = true;
     dialog_.hide();
@@ -125,12 +141,16 @@ class DialogProgress : public WorkProgress {
   static constexpr int kShowAfterMs = 500;
   static constexpr int kEventsEveryMs = 15;
 
+  // "取消" hides the dialog; it never comes back for the rest of the work.
+  bool Showing() const { return !finished_ && !dialog_.wasCanceled() && dialog_.isVisible(); }
+
   // Until the dialog shows, the user's clicks and keys wait: nothing can start a
   // second piece of work or close the window under this one. Once it shows, it blocks
   // the other windows itself.
   void Events() {
-    if (!finished_ && !dialog_.isVisible() && sinceStart_.elapsed() >= kShowAfterMs) dialog_.show();
-    QCoreApplication::processEvents(dialog_.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (!finished_ && !dialog_.wasCanceled() && !dialog_.isVisible() && sinceStart_.elapsed() >= kShowAfterMs)
+      dialog_.show();
+    QCoreApplication::processEvents(Showing() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     sinceEvents_.start();
   }
 
@@ -153,6 +173,10 @@ class ScriptedProgress : public WorkProgress {
     if (p_.cancelIn == stage_ && ++steps_ > p_.cancelAfter) cancelled_ = true;
   }
   bool Cancelled() override { return cancelled_; }
+  bool CancelledBeforeCommit() override {
+    if (p_.cancelAtCommit) cancelled_ = true;
+    return cancelled_;
+  }
 
  private:
   ScriptedPrompt& p_;

@@ -78,6 +78,8 @@ class ScriptedPrompt : public Prompt {
   // stage cancelIn (never when it is empty). Every stage begun is kept in stages.
   std::optional<WorkProgress::Stage> cancelIn;
   qint64 cancelAfter = 0;
+  // "取消" pressed at the last moment, as the work is about to make its result final.
+  bool cancelAtCommit = false;
   std::vector<WorkProgress::Stage> stages;
 
   QStringList Messages() const;

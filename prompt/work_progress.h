@@ -18,6 +18,13 @@ class WorkProgress {
   virtual void Step(qint64 done) = 0;
   // Whether the user has given the work up; stays true once it is.
   virtual bool Cancelled() = 0;
+  // Whether the user's clicks and keys may run while the work waits for its child or
+  // thread: only while a modal dialog shows, which keeps them from every other window.
+  virtual bool TakesInput() { return false; }
+  // The work is about to make its result final (the file gets its name): the clicks
+  // and keys already given are heard, then the dialog goes, so that a "取消" is either
+  // taken before that point or cannot be given at all. True when the work was given up.
+  virtual bool CancelledBeforeCommit() { return Cancelled(); }
   // The work is over: the dialog goes before its summary shows.
   virtual void Finish() {}
 };

@@ -3,8 +3,11 @@
 // - the longest time the window's thread was away from its events (from the click to
 //   the end), which is what the user feels as a frozen window;
 // - the whole export's time and the file's size;
-// - with "取消" pressed two seconds into the writing: the time from the press to the
-//   end of the export, and the files left in the folder (none expected);
+// - "取消" clicked in the real progress dialog at ten random moments of the export,
+//   through the window system (XTest on a private Xvfb display): the time from each
+//   click to the dialog's close, the stage it came in (rows being written, or the file
+//   being packed), whether it was ignored, and the files left in the folder (none
+//   expected); skipped, saying so, where Xvfb or libXtst is missing;
 // - the time to refuse a list one row over what .xlsx holds.
 #include <QApplication>
 #include <QDir>
@@ -14,10 +17,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "bench/bench_timing.h"
 #include "core/export/export_grid.h"
 #include "core/grid/grid_model.h"
+#include "progress_driver.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -26,7 +31,7 @@ namespace {
 // between two of them (and from the start to the first, and from the last to the end).
 struct Watch {
   QElapsedTimer clock;
-  qint64 last = 0, longest = 0, cancelAt = -1, pressedAt = -1;
+  qint64 last = 0, longest = 0;
   // When the child last reported rows written: the report before its last, which
   // is its end.
   qint64 done = 0, changedAt = 0, rowsDoneAt = 0;
@@ -52,10 +57,7 @@ class WatchedProgress : public WorkProgress {
     ++w_.steps;
     QCoreApplication::processEvents();
   }
-  bool Cancelled() override {
-    if (w_.cancelAt >= 0 && w_.pressedAt < 0 && w_.clock.elapsed() >= w_.cancelAt) w_.pressedAt = w_.clock.elapsed();
-    return w_.pressedAt >= 0;
-  }
+  bool Cancelled() override { return false; }
 
  private:
   Watch& w_;
@@ -100,7 +102,6 @@ void Fill(GridModel& model, int rows) {
 struct Run {
   double totalMs = 0;
   qint64 longestAwayMs = 0;
-  qint64 pressToEndMs = -1;
   qint64 rowsDoneMs = 0;
   int steps = 0;
   QStringList left;
@@ -108,12 +109,11 @@ struct Run {
   qint64 fileBytes = 0;
 };
 
-Run Export(QTableView& grid, const QString& path, qint64 cancelAfterMs) {
+Run Export(QTableView& grid, const QString& path) {
   BenchPrompt prompt;
   Watch w;
   prompt.watch = &w;
   prompt.files = {path};
-  w.cancelAt = cancelAfterMs;
   Run r;
   w.clock.start();
   ExportGridToExcel(&grid, QStringLiteral("商品数据导出"));
@@ -121,7 +121,6 @@ Run Export(QTableView& grid, const QString& path, qint64 cancelAfterMs) {
   w.Beat();
   r.totalMs = double(w.clock.nsecsElapsed()) / 1e6;  // a refusal takes less than a millisecond
   r.longestAwayMs = w.longest;
-  r.pressToEndMs = w.pressedAt >= 0 ? end - w.pressedAt : -1;
   r.steps = w.steps;
   r.rowsDoneMs = w.rowsDoneAt;
   r.left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -130,10 +129,63 @@ Run Export(QTableView& grid, const QString& path, qint64 cancelAfterMs) {
   return r;
 }
 
+// Exports of the list, each with "取消" clicked at a random moment between the
+// dialog's showing and the export's end (as long as the full one took), until ten
+// clicks were given: an export that ends before its moment has no click.
+void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, double fullMs) {
+  constexpr qint64 kShown = 500;  // the dialog shows after about half a second
+  std::mt19937 random(20261215);
+  // Up to nine tenths of the full export's time: on a loaded machine one export may be
+  // quicker than another, and a moment past its end gives no click.
+  std::uniform_int_distribution<qint64> moment(kShown, std::max<qint64>(kShown, qint64(fullMs * 0.9)));
+  std::vector<double> times;
+  int ignored = 0, notGiven = 0;
+  qint64 filesLeft = 0, worst = 0;
+  for (int i = 0; i < 30 && times.size() < 10; ++i) {
+    const qint64 at = moment(random);
+    xsession::RealProgressPrompt prompt;
+    prompt.files = {path};
+    QElapsedTimer clock;
+    xsession::CancelDriver driver(
+        x, {xsession::CancelDriver::Input::Click, xsession::CancelDriver::Freeze::No,
+            [&](const QProgressDialog&) { return clock.elapsed() >= at; }});
+    clock.start();
+    driver.Start();
+    ExportGridToExcel(&grid, QStringLiteral("商品数据导出"));
+    const QStringList left =
+        QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& f : left) QFile::remove(QFileInfo(path).absoluteDir().filePath(f));
+    const char* stage = driver.ValueAtInput() >= driver.MaximumAtInput() - 1 ? "packing" : "rows";
+    if (!driver.Sent()) {
+      ++notGiven;
+      std::printf("取消 at %5lld ms:        none given, the export ended first\n", at);
+      continue;
+    }
+    filesLeft += left.size();
+    const bool taken = driver.ClosedByCancel() && left.isEmpty();
+    if (!taken) ++ignored;
+    times.push_back(double(driver.InputToClose()));
+    worst = std::max(worst, driver.InputToClose());
+    std::printf("取消 at %5lld ms (%-7s): click to close %4lld ms%s, files left: %lld\n", driver.SentAt(), stage,
+                driver.InputToClose(), taken ? "" : " IGNORED (the dialog closed as the work ended)",
+                qint64(left.size()));
+  }
+  if (times.empty()) {
+    std::printf("取消 through the window system: no click given (%d exports ended first)\n", notGiven);
+    return;
+  }
+  std::printf("取消 through the window system, %zu clicks: click to close median %.0f ms, longest %lld ms, "
+              "ignored %d, files left %lld\n",
+              times.size(), benchfig::Median(times), worst, ignored, filesLeft);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The clicks need a window system: a display of the benchmark's own.
+  QString why;
+  const std::unique_ptr<xsession::Display> x = xsession::Display::Start(&why);
+  if (!x && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int kRows = benchfig::Sized(1000000, 20000);
   GridModel model;
@@ -144,7 +196,7 @@ int main(int argc, char** argv) {
               benchfig::Checked(benchfig::ResidentMB(), "resident"));
 
   QTemporaryDir dir;
-  const Run full = Export(grid, dir.filePath(QStringLiteral("full.xlsx")), -1);
+  const Run full = Export(grid, dir.filePath(QStringLiteral("full.xlsx")));
   std::printf("full export .xlsx:      %.0f ms (rows written by %lld ms, then the file is packed), %.1f MB, "
               "longest stretch between two progress steps %lld ms (%d steps)%s\n",
               benchfig::Checked(full.totalMs, "the full export's time"), full.rowsDoneMs,
@@ -152,19 +204,15 @@ int main(int argc, char** argv) {
               full.messages.isEmpty() ? "" : qPrintable(QStringLiteral(", said: ") + full.messages.join(u'|')));
   QFile::remove(dir.filePath(QStringLiteral("full.xlsx")));
 
-  // Once while the rows are written, once while the finished sheet is packed.
   benchfig::Checked(full.totalMs, "the full export's time");
-  const qint64 inRows = benchfig::Sized(qint64(2000), std::max<qint64>(1, full.rowsDoneMs / 2));
-  for (qint64 after : {inRows, qint64(full.rowsDoneMs + (qint64(full.totalMs) - full.rowsDoneMs) / 2)}) {
-    const Run cut = Export(grid, dir.filePath(QStringLiteral("cut.xlsx")), after);
-    std::printf("取消 %lld ms in:         press to end %lld ms, longest stretch %lld ms, files left: %lld%s\n",
-                after, cut.pressToEndMs, cut.longestAwayMs, qint64(cut.left.size()),
-                cut.left.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + cut.left.join(u' ') + QStringLiteral(")")));
-    QFile::remove(dir.filePath(QStringLiteral("cut.xlsx")));
+  if (x) {
+    ClickTen(*x, grid, dir.filePath(QStringLiteral("cut.xlsx")), full.totalMs);
+  } else {
+    std::printf("取消 through the window system: skipped, %s\n", qPrintable(why));
   }
 
   Fill(model, 1048576);
-  const Run over = Export(grid, dir.filePath(QStringLiteral("over.xlsx")), -1);
+  const Run over = Export(grid, dir.filePath(QStringLiteral("over.xlsx")));
   std::printf("1,048,576 rows .xlsx:   refused after %.0f ms (%s), files left: %lld\n", over.totalMs,
               qPrintable(over.messages.join(u'|')), qint64(over.left.size()));
   benchfig::Checked(over.totalMs, "the refusal's time");

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QTableView>
+#include <cerrno>
 #include <exception>
+#include <new>
 
 #include "common/datefmt.h"
 #include "core/export/spreadsheet_writer.h"
@@ -123,6 +125,8 @@ void ExportGridToExcel(QTableView* grid, const QString& title) {
     }
     // "取消" is its own answer; a failure is told.
     if (written == SheetWrite::Failed) prompt().Failure(QStringLiteral("导出失败：") + error);
+  } catch (const std::bad_alloc&) {
+    prompt().Failure(QStringLiteral("导出失败：") + WriteFaultText(ENOMEM));
   } catch (const std::exception& e) {
     prompt().Failure(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

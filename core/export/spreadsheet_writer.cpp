@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "core/export/biff8_writer.h"
 #include "core/export/sheet_limits.h"
@@ -35,7 +38,74 @@ bool Fail(QString* error, const QString& message) {
 
 bool IsXls(const QString& path) { return path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive); }
 
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+const QString kCancelled = QStringLiteral("已取消导出");
+
+bool FailErrno(QString* error, int err) { return Fail(error, WriteFaultText(err)); }
+
+// Why a folder takes no new file, as an errno value; 0 when nothing is seen wrong.
+int FolderFault(const QString& folder) {
+  const QByteArray name = QFile::encodeName(folder);
+  if (::access(name.constData(), W_OK | X_OK) != 0) return errno;
+  struct statvfs fs {};
+  if (::statvfs(name.constData(), &fs) == 0 && (fs.f_bavail == 0 || fs.f_favail == 0)) return ENOSPC;
+  return 0;
+}
+
+// The library's failure in words the user can act on. err: the system's error of the
+// write that failed, where the library's zip layer left one (it often leaves none);
+// seen: what is wrong with the target's folder now (a full disk), if anything.
+QString XlsxFault(lxw_error e, int err, int seen) {
+  if (seen != 0) return WriteFaultText(seen);
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOMEM:
+      return WriteFaultText(err);
+    default:
+      break;
+  }
+  switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return WriteFaultText(ENOMEM);
+    case LXW_ERROR_CREATING_TMPFILE:
+      return QStringLiteral("无法在系统的临时文件夹中创建文件，文件没有保存。请检查系统磁盘的剩余空间后重试。");
+    default:
+      return QStringLiteral("生成 .xlsx 文件时出错，文件没有保存。请检查磁盘的剩余空间后重试，或改存为 .xls 文件。");
+  }
+}
+
+// libxlsxwriter keeps each part of the book in a temporary file of the system's
+// temporary folder until it packs it, and never looks whether a write there failed (a
+// full system disk, a file size limit): the part is packed cut short, and the book
+// reported written. A part is whole when its XML ends with the end of its first element.
+bool PartsWhole(const QString& file) {
+  QuaZip zip(file);
+  if (!zip.open(QuaZip::mdUnzip)) return false;
+  QByteArray buf(1 << 16, Qt::Uninitialized);
+  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    QuaZipFile part(&zip);
+    if (!part.open(QIODevice::ReadOnly)) return false;
+    QByteArray head, tail;
+    for (qint64 n; (n = part.read(buf.data(), buf.size())) > 0;) {
+      if (head.size() < 512) head.append(buf.constData(), std::min<qint64>(n, 512 - head.size()));
+      tail.append(buf.constData(), n);
+      if (tail.size() > 64) tail.remove(0, tail.size() - 64);
+    }
+    if (part.getZipError() != UNZ_OK) return false;
+    qsizetype at = head.indexOf('<');
+    while (at >= 0 && at + 1 < head.size() && (head[at + 1] == '?' || head[at + 1] == '!')) at = head.indexOf('<', at + 1);
+    if (at < 0) return false;
+    qsizetype end = at + 1;
+    while (end < head.size() && !QByteArrayView(" \t\r\n/>").contains(head[end])) ++end;
+    if (!tail.trimmed().endsWith("</" + head.mid(at + 1, end - at - 1) + ">")) return false;
+  }
+  return zip.getZipError() == UNZ_OK;
+}
 
 bool IsHex(QChar c) {
   const char16_t u = c.unicode();
@@ -80,7 +150,7 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
   // inline strings (openpyxl) still undo the _x005F_ of a literal "_xHHHH_" there.
   lxw_workbook_options options{};
   lxw_workbook* wb = lxw->newWorkbook(fileName.constData(), &options);
-  if (!wb) return Fail(error, QStringLiteral("无法创建工作簿"));
+  if (!wb) return Fail(error, WriteFaultText(ENOMEM));
   lxw_worksheet* ws = lxw->addWorksheet(wb, LegalSheetName(sheetName).toUtf8().constData());
   if (!ws) {
     lxw->freeWorkbook(wb);
@@ -104,7 +174,7 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
                   .arg(c + 1)
                   .arg(sheetlimits::kMaxCellText);
       else if (err != LXW_NO_ERROR)
-        why = QString::fromUtf8(lxw->strerror(err));
+        why = XlsxFault(err, 0, 0);
     }
     if (r % kRowsPerTick == 0) tick(r);
   }
@@ -112,8 +182,17 @@ bool WriteXlsx(const QString& file, const QString& sheetName, const SheetTable& 
     lxw->freeWorkbook(wb);
     return Fail(error, why);
   }
+  errno = 0;
   const lxw_error closed = lxw->close(wb);
-  if (closed != LXW_NO_ERROR) return Fail(error, QString::fromUtf8(lxw->strerror(closed)));
+  // The library's own text names its zip layer, not the cause: the system's error of
+  // the write that failed (a full disk) says what the user can do about it.
+  if (closed != LXW_NO_ERROR) return Fail(error, XlsxFault(closed, errno, FolderFault(QFileInfo(file).absolutePath())));
+  if (!PartsWhole(file)) {
+    const int seen = FolderFault(QDir::tempPath());
+    return Fail(error, seen ? WriteFaultText(seen)
+                            : QStringLiteral("生成 .xlsx 文件时，系统临时文件夹中的数据没有写完整（磁盘空间不足或文件过大），"
+                                             "文件没有保存。请清理系统磁盘后重试，或改存为 .xls 文件。"));
+  }
   return true;
 }
 
@@ -130,9 +209,19 @@ bool WriteXls(const QString& file, const QString& sheetName, const SheetTable& t
   }
   QByteArray bytes;
   if (!biff8::BuildXls(LegalSheetName(sheetName), t.headers, rows, &bytes, error)) return false;
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-    return Fail(error, f.errorString());
+  const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return FailErrno(error, errno);
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t w = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      const int err = w < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return FailErrno(error, err);
+    }
+    at += w;
+  }
+  if (::close(fd) != 0) return FailErrno(error, errno);
   return true;
 }
 
@@ -161,24 +250,24 @@ bool Place(const QString& from, const QString& to, bool replace, QString* error)
   const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
   if (replace) {
     if (::rename(src.constData(), dst.constData()) == 0) return true;
-    return Fail(error, SystemError());
+    return FailErrno(error, errno);
   }
   const QString exists = QStringLiteral("文件已存在，不会覆盖：") + to;
   // Never over a file, also not over one that appeared since it was looked for.
   if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return Fail(error, exists);
-  if (errno != EINVAL && errno != ENOSYS) return Fail(error, SystemError());
+  if (errno != EINVAL && errno != ENOSYS) return FailErrno(error, errno);
   // A file system without that rename: a hard link, which never replaces either.
   if (::link(src.constData(), dst.constData()) == 0) {
     ::unlink(src.constData());
     return true;
   }
   if (errno == EEXIST) return Fail(error, exists);
-  if (errno != EPERM && errno != EOPNOTSUPP) return Fail(error, SystemError());
+  if (errno != EPERM && errno != EOPNOTSUPP) return FailErrno(error, errno);
   // Nor hard links (a FAT stick): look, then rename.
   if (QFileInfo::exists(to)) return Fail(error, exists);
   if (::rename(src.constData(), dst.constData()) == 0) return true;
-  return Fail(error, SystemError());
+  return FailErrno(error, errno);
 }
 
 // The permissions a file created here would get (the temporary file has 0600).
@@ -201,12 +290,46 @@ void UsualPermissions(int fd) {
 bool Sync(const QString& file, QString* error) {
   const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
   const bool ok = fd >= 0 && ::fsync(fd) == 0;
-  if (!ok) Fail(error, SystemError());
+  if (!ok) FailErrno(error, errno);
   if (fd >= 0) ::close(fd);
   return ok;
 }
 
 }  // namespace
+
+QString WriteFaultText(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("磁盘空间不足，文件没有保存。请清理磁盘，或换一个空间足够的位置保存。");
+    case EFBIG:
+      return QStringLiteral("文件超过了目标磁盘允许的最大文件大小，文件没有保存。请换一个磁盘保存，或分几次导出。");
+    case EROFS:
+      return QStringLiteral("目标位置是只读的（例如写保护的U盘或光盘），文件没有保存。请换一个位置保存。");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("没有在目标文件夹中保存文件的权限，文件没有保存。请换一个文件夹保存。");
+    case ENOENT:
+    case ENOTDIR:
+      return QStringLiteral("目标文件夹不存在（可能已被删除，或U盘已拔出），文件没有保存。请重新选择保存位置。");
+    case ENAMETOOLONG:
+      return QStringLiteral("文件名或文件夹路径太长，文件没有保存。请换一个短一些的文件名或文件夹。");
+    case EISDIR:
+      return QStringLiteral("目标位置已有一个同名的文件夹，文件没有保存。请换一个文件名。");
+    case EBUSY:
+    case ETXTBSY:
+      return QStringLiteral("目标文件正被其他程序使用，文件没有保存。请关闭那个程序后重试。");
+    case EIO:
+      return QStringLiteral("读写磁盘时出错（磁盘可能已损坏或已拔出），文件没有保存。请检查磁盘后重试。");
+    case ENOMEM:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
+      return QStringLiteral("系统资源（内存）不足，文件没有保存。请关闭一些程序后重试。");
+    default:
+      return QStringLiteral("写入文件时出错（系统错误代码 %1），文件没有保存。请换一个位置保存后重试。").arg(err);
+  }
+}
 
 QString EscapeForXlsx(const QString& text) {
   bool plain = true;
@@ -285,8 +408,11 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
   // The temporary file goes when this scope is left without the rename, whatever
   // stopped the write.
   QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+  errno = 0;
   if (!tmp.open()) {
-    *err = QStringLiteral("无法在目标文件夹中创建文件：") + tmp.errorString();
+    const int failed = errno;
+    const int seen = FolderFault(target.absolutePath());
+    *err = QStringLiteral("无法在目标文件夹中创建文件：") + WriteFaultText(seen ? seen : failed);
     return SheetWrite::Failed;
   }
   const QString tmpName = tmp.fileName();
@@ -297,6 +423,9 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
     WorkProgress& progress = *options.progress;
     progress.Begin(WorkProgress::Stage::Writing, table.rows / kRowsPerTick + 2);
     const auto work = [&](int fd) {
+      // Past a file size limit a write fails with its own error, which is told; the
+      // signal would end the child without a word.
+      ::signal(SIGXFSZ, SIG_IGN);
       QString why;
       const bool ok = WriteFile(
           tmpName, xls, sheetName, table, [fd](qsizetype) { WriteAll(fd, ".", 1); }, &why);
@@ -312,18 +441,25 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
     QString startError;
     const childstream::End end = childstream::Run(work, o, out, &startError);
     if (end == childstream::End::Cancelled) {
-      *err = QStringLiteral("已取消导出");
+      *err = kCancelled;
       return SheetWrite::Cancelled;
     }
     qsizetype at = 0;
     while (at < out.size() && out[at] == '.') ++at;
     const char tag = at < out.size() ? out[at] : '\0';
     if (end != childstream::End::Finished || tag != 'K') {
+      // A child that could not start says why in the system's words: the user is
+      // told what helps instead.
       *err = tag == 'E' ? QString::fromUtf8(out.mid(at + 1))
-             : !startError.isEmpty() ? startError
-                                     : QStringLiteral("写入文件时意外中断");
+             : !startError.isEmpty() ? WriteFaultText(ENOMEM)
+                                     : QStringLiteral("写入文件时意外中断，文件没有保存，请重试");
       return SheetWrite::Failed;
     }
+  }
+  // A "取消" heard up to here wins, however close to the end it came.
+  if (options.progress && options.progress->CancelledBeforeCommit()) {
+    *err = kCancelled;
+    return SheetWrite::Cancelled;
   }
 
   UsualPermissions(tmp.handle());

@@ -50,6 +50,10 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
 bool WriteSpreadsheet(const QString& path, const QString& sheetName, const QStringList& headers,
                       const std::vector<QStringList>& rows, QString* error);
 
+// What the user is told when the system refuses a write with err (an errno value): the
+// cause, in words the user can act on.
+QString WriteFaultText(int err);
+
 // A sheet name spreadsheet programs accept: the characters : \ / ? * [ ] and control
 // characters become "_", apostrophes at either end go, at most 31 characters; an
 // empty result is "Sheet1", and "History" (reserved by Excel) becomes "History1".

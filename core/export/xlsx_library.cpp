@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <QtGlobal>
+
 namespace {
 
 struct Loaded {
@@ -10,10 +12,17 @@ struct Loaded {
   bool ok = false;
 };
 
+// What the user reads: the library's own words (dlerror) are for the log.
+const QString kUnusable =
+    QStringLiteral("无法使用生成 .xlsx 文件所需的程序库（libxlsxwriter），请重新安装本程序，或改存为 .xls 文件。");
+
 template <typename F>
 bool Resolve(void* handle, const char* name, F* out, QString* error) {
   *out = reinterpret_cast<F>(dlsym(handle, name));
-  if (!*out && error->isEmpty()) *error = QStringLiteral("libxlsxwriter: %1 not found").arg(QLatin1String(name));
+  if (!*out && error->isEmpty()) {
+    qWarning("libxlsxwriter: %s not found", name);
+    *error = kUnusable;
+  }
   return *out != nullptr;
 }
 
@@ -27,7 +36,8 @@ Loaded Load() {
   }
   if (!handle) {
     const char* why = dlerror();
-    l.error = QStringLiteral("无法加载 libxlsxwriter：") + QString::fromLocal8Bit(why ? why : "");
+    qWarning("libxlsxwriter: %s", why ? why : "not loaded");
+    l.error = kUnusable;
     return l;
   }
   QString& e = l.error;
@@ -38,7 +48,7 @@ Loaded Load() {
          Resolve(handle, "format_set_num_format", &x.setNumFormat, &e) &&
          Resolve(handle, "worksheet_write_string", &x.writeString, &e) &&
          Resolve(handle, "workbook_close", &x.close, &e) &&
-         Resolve(handle, "lxw_workbook_free", &x.freeWorkbook, &e) && Resolve(handle, "lxw_strerror", &x.strerror, &e);
+         Resolve(handle, "lxw_workbook_free", &x.freeWorkbook, &e);
   return l;
 }
 

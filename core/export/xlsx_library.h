@@ -18,7 +18,6 @@ struct XlsxLibrary {
   decltype(&worksheet_write_string) writeString = nullptr;
   decltype(&workbook_close) close = nullptr;
   decltype(&lxw_workbook_free) freeWorkbook = nullptr;  // drops a workbook unwritten
-  decltype(&lxw_strerror) strerror = nullptr;
 };
 
 // The loaded library, or nullptr with a message when it cannot be loaded.

@@ -97,7 +97,7 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
       break;
     }
     if (events) {
-      events->Once();
+      events->Once(o.progress->TakesInput());
     } else {
       pollfd p{fd, POLLIN, 0};
       ::poll(&p, 1, int(left));

@@ -30,10 +30,13 @@ EventWait::EventWait(int fd) : fd_(fd) {
 
 EventWait::~EventWait() = default;
 
-void EventWait::Once() {
+void EventWait::Once(bool userInput) {
   if (dispatcher_) {
     if (notifier_) notifier_->setEnabled(true);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    // A click handled here, not at the next progress step: work that reports nothing
+    // for a while (a file being packed) would otherwise hold it back that long.
+    QCoreApplication::processEvents(userInput ? QEventLoop::WaitForMoreEvents
+                                              : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     if (notifier_) notifier_->setEnabled(false);
     return;
   }

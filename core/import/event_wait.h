@@ -18,9 +18,11 @@ class EventWait {
 
   // Runs the program's events until at least one arrived: data on fd, a timer, a
   // repaint, Wake, or the tick that lets the caller look at its progress and deadline.
-  // The user's clicks and keys are left for the progress dialog (see WorkProgress).
-  // Without an application object it only waits for fd or the tick.
-  void Once();
+  // The user's clicks and keys run only with userInput, which the caller gives while
+  // its progress dialog blocks every other window (WorkProgress::TakesInput); without
+  // it they wait for their turn. Without an application object it only waits for fd
+  // or the tick.
+  void Once(bool userInput = false);
 
   // Ends the current wait from any thread.
   void Wake();

@@ -47,7 +47,7 @@ bool ReadXlsxBeside(const QString& path, SheetData& out, QString* err, const She
   do {
     progress.Step(0);
     if (progress.Cancelled()) stop = true;
-    if (!finished) events.Once();
+    if (!finished) events.Once(progress.TakesInput());
   } while (!finished);
   worker.join();
   if (stop) {

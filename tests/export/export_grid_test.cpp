@@ -121,33 +121,40 @@ TEST_F(ExportGrid, CancelDoesNothingAndAFailedWriteIsShown) {
 }
 
 // "取消" in the progress ends the export with no file and no half a file, also when one
-// of that name was there before (it stays as it was), and says nothing more.
+// of that name was there before (it stays as it was), and says nothing more: pressed
+// while the rows are written, and at the last moment, as the finished file is about to
+// get its name.
 TEST_F(ExportGrid, CancelLeavesNoFileAndAnOldOneAsItWas) {
   for (int r = 0; r < 5000; ++r) AddRow({QString::number(r), QString(), QStringLiteral("名称%1").arg(r), r});
-  prompt.cancelIn = WorkProgress::Stage::Writing;
-  prompt.cancelAfter = 0;
-  for (const char* ext : {".xlsx", ".xls"}) {
-    SCOPED_TRACE(ext);
-    const QString fresh = dir.filePath(QStringLiteral("fresh") + QString::fromLatin1(ext));
-    const QString old = dir.filePath(QStringLiteral("old") + QString::fromLatin1(ext));
-    {
+  for (bool atCommit : {false, true}) {
+    SCOPED_TRACE(atCommit ? "at the end" : "while writing");
+    prompt.cancelIn = atCommit ? std::nullopt : std::optional(WorkProgress::Stage::Writing);
+    prompt.cancelAfter = 0;
+    prompt.cancelAtCommit = atCommit;
+    prompt.stages.clear();
+    for (const char* ext : {".xlsx", ".xls"}) {
+      SCOPED_TRACE(ext);
+      const QString fresh = dir.filePath(QStringLiteral("fresh") + QString::fromLatin1(ext));
+      const QString old = dir.filePath(QStringLiteral("old") + QString::fromLatin1(ext));
+      {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+      }
+      prompt.files = {fresh, old};
+      ExportGridToExcel(&grid, QStringLiteral("t"));
+      ExportGridToExcel(&grid, QStringLiteral("t"));
+      EXPECT_FALSE(QFile::exists(fresh));
       QFile f(old);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("old content");
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), QByteArray("old content"));
+      f.close();
+      EXPECT_TRUE(f.remove());
     }
-    prompt.files = {fresh, old};
-    ExportGridToExcel(&grid, QStringLiteral("t"));
-    ExportGridToExcel(&grid, QStringLiteral("t"));
-    EXPECT_FALSE(QFile::exists(fresh));
-    QFile f(old);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("old content"));
-    f.close();
-    EXPECT_TRUE(f.remove());
+    EXPECT_TRUE(prompt.Messages().isEmpty()) << prompt.Messages().join(u'|').toStdString();
+    EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>(4, WorkProgress::Stage::Writing));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
   }
-  EXPECT_TRUE(prompt.Messages().isEmpty()) << prompt.Messages().join(u'|').toStdString();
-  EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>(4, WorkProgress::Stage::Writing));
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // Rows as many as the format holds (with the header row) go; one more is refused
