@@ -12,7 +12,7 @@ PACKAGES=(
   libsodium-dev libzint-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang lld
   fonts-wqy-microhei fonts-crosextra-carlito fonts-liberation2 qt6-translations-l10n
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick libxtst6
   poppler-utils zbar-tools
 )
 
