@@ -117,7 +117,6 @@ Run Export(QTableView& grid, const QString& path) {
   Run r;
   w.clock.start();
   ExportGridToExcel(&grid, QStringLiteral("商品数据导出"));
-  const qint64 end = w.clock.elapsed();
   w.Beat();
   r.totalMs = double(w.clock.nsecsElapsed()) / 1e6;  // a refusal takes less than a millisecond
   r.longestAwayMs = w.longest;
