@@ -149,9 +149,10 @@ std::string DoubleText(double v) {
 // The text of a figure kept to `decimals` decimals, given as its whole count of the
 // last decimal: "701" at two is "7.01", "5" at two "0.05". Never "-0".
 std::string FixedText(bool negative, std::string kept, int decimals) {
-  if (kept.size() <= static_cast<size_t>(decimals)) kept.insert(0, static_cast<size_t>(decimals) + 1 - kept.size(), '0');
+  const size_t places = static_cast<size_t>(decimals);
+  if (kept.size() <= places) kept.insert(0, places + 1 - kept.size(), '0');
   const bool zero = kept.find_first_not_of('0') == std::string::npos;
-  if (decimals > 0) kept.insert(kept.size() - static_cast<size_t>(decimals), ".");
+  if (places > 0) kept.insert(kept.size() - places, ".");
   return negative && !zero ? '-' + kept : kept;
 }
 

@@ -108,7 +108,7 @@ namespace {
 
 // A line amount is money: held to the fen where it is made, so the figure stored is
 // the one every window, statistic and printed bill shows and adds.
-std::optional<QString> Money(const QString& a, const QString& b) {
+std::optional<QString> AmountToTheFen(const QString& a, const QString& b) {
   if (!ParseNumber(a, nullptr) || !ParseNumber(b, nullptr)) return std::nullopt;
   const std::optional<std::string> m = common::FixedProduct(a.toStdString(), b.toStdString(), 2);
   // An amount past what the money text holds to the fen is no amount either.
@@ -119,7 +119,7 @@ std::optional<QString> Money(const QString& a, const QString& b) {
 }  // namespace
 
 bool LineAmount(const QString& number, const QString& price, QString* amount) {
-  const std::optional<QString> m = Money(number, price);
+  const std::optional<QString> m = AmountToTheFen(number, price);
   if (!m) return false;
   if (amount) *amount = *m;
   return true;
@@ -167,7 +167,8 @@ bool BillLines::SetValue(int row, int field, const QString& text) {
   if (text.size() > kLineTextSize) return false;
   if (field >= 0 && field < fields_.size() && fields_[field] == kMoney) {
     // A typed amount is held to the fen like a worked-out one; other text stays as typed.
-    if (const std::optional<QString> m = Money(text, QStringLiteral("1"))) return SetStoredValue(row, field, *m);
+    if (const std::optional<QString> m = AmountToTheFen(text, QStringLiteral("1")))
+      return SetStoredValue(row, field, *m);
   }
   return SetStoredValue(row, field, text);
 }
