@@ -240,7 +240,7 @@ TEST_F(EditorDbTest, NewBillStoresOneHeaderAndItsLinesInOrder) {
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_txt12 = ''"), 1);
   EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_money||'/'||s_fno||'/'||s_ftype FROM jy_kus "
                         "ORDER BY s_id"),
-            QStringLiteral("螺丝/2/7/D1/ck|垫片/1/0.1/D1/ck|螺母/3//D1/ck"));
+            QStringLiteral("螺丝/2/7.00/D1/ck|垫片/1/0.10/D1/ck|螺母/3//D1/ck"));
 }
 
 TEST_F(EditorDbTest, EveryLineFieldThatIsAColumnIsWrittenHiddenOrShown) {

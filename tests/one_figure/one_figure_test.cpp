@@ -245,7 +245,9 @@ TEST_F(OneFigure, ABillOfHalfWayAmountsHasOneTotalEverywhere) {
     }
     EXPECT_EQ(printed.pages, static_cast<int>(c.lines.size() + 1 + 7) / 8) << "8 lines a page, then the total";
   }
-  EXPECT_TRUE(prompts.shown.empty());
+  // The statistics page says once per database that it set up its settings store.
+  for (const auto& shown : prompts.shown)
+    if (shown.text != U("信息：未找到自定义设置，已创建新的设置存储。")) ADD_FAILURE() << shown.text.toStdString();
 }
 
 TEST_F(OneFigure, TheIssuesBillPrintsFourteenYuanThirtyInFiguresAndCapitals) {
