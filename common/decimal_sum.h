@@ -51,7 +51,7 @@ std::string_view NumberAtStart(std::string_view text);
 // a x b worked out exactly in decimal and rounded once to `decimals` (0 to 18) decimals
 // with halves away from zero, the rule of DecimalSum::Fixed, in the same text: at two
 // decimals "3" x "2.335" is "7.01" and "1.005" x "1" is "1.01", where a binary product
-// gives 7.00 and 1.00. Empty when either text (blanks around it allowed) is no number
+// gives 7.00 and 1.00. No value when either text (blanks around it allowed) is no number
 // of the one grammar, or the product has hundreds of whole digits.
 std::optional<std::string> FixedProduct(std::string_view a, std::string_view b, int decimals);
 
