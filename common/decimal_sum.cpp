@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/money_text.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kScale = 18;                 // decimals kept
 constexpr int kMaxDigits = 38;             // 10^38 > the largest kept value, < 2^127
+constexpr long kMaxIntegerDigits = 400;    // a product's whole digits, far past any amount
 
 __int128 Pow10(int n) {
   __int128 p = 1;
@@ -31,13 +33,35 @@ double TextValue(std::string_view text) {
   return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+// The exponent of a number NumberAtStart took, read from position i (its "e" or its
+// end); beyond 100000 it stops growing, far past any figure that is kept.
+long ExponentFrom(std::string_view number, size_t i) {
+  const size_t n = number.size();
+  long exponent = 0;
+  if (i >= n) return 0;
+  ++i;
+  bool negative = false;
+  if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
+  for (; i < n; ++i)
+    if (exponent < 100000) exponent = exponent * 10 + (number[i] - '0');
+  return negative ? -exponent : exponent;
+}
+
+// The whole of text (blanks around it allowed) as a number of the one grammar; empty
+// when it is none.
+std::string_view WholeNumber(std::string_view text) {
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
+  const std::string_view number = NumberAtStart(text);
+  if (number.empty() || number.data() + number.size() != text.data() + text.size()) return {};
+  return number;
+}
+
 // Reads text as units of 10^-18, rounded half away from zero beyond that. Sums run
 // over every row of a statistic, so the common case (a short plain decimal) reads
 // its digits once and allocates nothing; value is set only for kTooLarge.
 Parsed Parse(std::string_view text, __int128& units, double& value) {
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  const std::string_view number = NumberAtStart(text);
-  if (number.empty() || number.data() + number.size() != text.data() + text.size()) return Parsed::kNotNumber;
+  const std::string_view number = WholeNumber(text);
+  if (number.empty()) return Parsed::kNotNumber;
   const size_t n = number.size();
   size_t i = 0;
   bool negative = false;
@@ -58,15 +82,7 @@ Parsed Parse(std::string_view text, __int128& units, double& value) {
     else if (c != '0') firstSignificant = i, significant = 1;
   }
   const size_t digitsEnd = i;
-  long exponent = 0;
-  if (i < n) {  // the exponent, whose digits NumberAtStart has seen
-    ++i;
-    bool expNegative = false;
-    if (number[i] == '+' || number[i] == '-') expNegative = number[i++] == '-';
-    for (; i < n; ++i)
-      if (exponent < 100000) exponent = exponent * 10 + (number[i] - '0');
-    if (expNegative) exponent = -exponent;
-  }
+  const long exponent = ExponentFrom(number, i);
   units = 0;
   if (significant == 0) return Parsed::kExact;  // zero, whatever its form
 
@@ -128,6 +144,16 @@ std::string DoubleText(double v) {
   const int len = std::snprintf(out.data(), out.size(), std::fabs(rounded) >= 1e15 ? "%.0f" : "%.15g", rounded);
   out.resize(len > 0 ? static_cast<size_t>(len) : 0);
   return out == "-0" ? "0" : out;
+}
+
+// The text of a figure kept to `decimals` decimals, given as its whole count of the
+// last decimal: "701" at two is "7.01", "5" at two "0.05". Never "-0".
+std::string FixedText(bool negative, std::string kept, int decimals) {
+  const size_t places = static_cast<size_t>(decimals);
+  if (kept.size() <= places) kept.insert(0, places + 1 - kept.size(), '0');
+  const bool zero = kept.find_first_not_of('0') == std::string::npos;
+  if (places > 0) kept.insert(kept.size() - places, ".");
+  return negative && !zero ? '-' + kept : kept;
 }
 
 std::string UnitsText(__int128 units) {
@@ -194,14 +220,7 @@ std::string DecimalSum::Fixed(int decimals) const {
   const unsigned __int128 mag = units_ < 0 ? -static_cast<unsigned __int128>(units_) : units_;
   const unsigned __int128 step = static_cast<unsigned __int128>(Pow10(kScale - decimals));
   const unsigned __int128 kept = (mag + step / 2) / step;  // halves away from zero
-  const unsigned __int128 whole = static_cast<unsigned __int128>(Pow10(decimals));
-  std::string out = UnsignedText(kept / whole);
-  if (decimals > 0) {
-    std::string frac = UnsignedText(kept % whole);
-    frac.insert(0, static_cast<size_t>(decimals) - frac.size(), '0');
-    out += '.' + frac;
-  }
-  return units_ < 0 && kept != 0 ? '-' + out : out;
+  return FixedText(units_ < 0, UnsignedText(kept), decimals);
 }
 
 std::string_view NumberAtStart(std::string_view text) {
@@ -228,6 +247,91 @@ std::string_view NumberAtStart(std::string_view text) {
   }
   return text.substr(start, end - start);
 }
+
+namespace {
+
+// A number as its significant digits (no leading zeros; empty for zero) and a power
+// of ten: the value is digits x 10^power.
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  long power = 0;
+};
+
+bool SplitDigits(std::string_view text, Digits& out) {
+  const std::string_view number = WholeNumber(text);
+  if (number.empty()) return false;
+  size_t i = 0;
+  if (number[i] == '+' || number[i] == '-') out.negative = number[i++] == '-';
+  bool point = false;
+  for (; i < number.size() && (Digit(number[i]) || number[i] == '.'); ++i) {
+    if (number[i] == '.') {
+      point = true;
+      continue;
+    }
+    if (!out.digits.empty() || number[i] != '0') out.digits.push_back(number[i]);
+    if (point) --out.power;
+  }
+  out.power += ExponentFrom(number, i);
+  return true;
+}
+
+// The product of two digit strings, without leading zeros.
+std::string MultiplyDigits(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return {};
+  std::vector<unsigned> acc(a.size() + b.size(), 0);  // lowest digit first
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned da = static_cast<unsigned>(a[a.size() - 1 - i] - '0');
+    unsigned carry = 0;
+    size_t k = i;
+    for (size_t j = 0; j < b.size(); ++j, ++k) {
+      const unsigned cur = acc[k] + da * static_cast<unsigned>(b[b.size() - 1 - j] - '0') + carry;
+      acc[k] = cur % 10;
+      carry = cur / 10;
+    }
+    for (; carry; ++k) {
+      const unsigned cur = acc[k] + carry;
+      acc[k] = cur % 10;
+      carry = cur / 10;
+    }
+  }
+  while (!acc.empty() && acc.back() == 0) acc.pop_back();
+  std::string out;
+  for (auto it = acc.rbegin(); it != acc.rend(); ++it) out.push_back(static_cast<char>('0' + *it));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FixedProduct(std::string_view a, std::string_view b, int decimals) {
+  Digits x, y;
+  if (!SplitDigits(a, x) || !SplitDigits(b, y)) return std::nullopt;
+  decimals = std::clamp(decimals, 0, kScale);
+  const std::string digits = MultiplyDigits(x.digits, y.digits);
+  // The product counted in units of its last kept decimal: digits x 10^shift.
+  const long shift = x.power + y.power + decimals;
+  std::string kept;
+  if (digits.empty()) {
+    kept = "0";
+  } else if (shift >= 0) {
+    if (static_cast<long>(digits.size()) + shift > kMaxIntegerDigits + decimals) return std::nullopt;
+    kept = digits + std::string(static_cast<size_t>(shift), '0');
+  } else if (static_cast<size_t>(-shift) > digits.size()) {
+    kept = "0";  // below half the last decimal
+  } else {
+    const size_t keep = digits.size() - static_cast<size_t>(-shift);
+    kept = keep == 0 ? std::string("0") : digits.substr(0, keep);
+    if (digits[keep] >= '5') {  // halves away from zero
+      size_t k = kept.size();
+      while (k > 0 && kept[k - 1] == '9') kept[--k] = '0';
+      if (k == 0) kept.insert(kept.begin(), '1');
+      else ++kept[k - 1];
+    }
+  }
+  return FixedText(x.negative != y.negative, std::move(kept), decimals);
+}
+
+bool DecimalSum::AddLeadingNumber(std::string_view text) { return Add(NumberAtStart(text)); }
 
 bool IsDecimalText(std::string_view text) {
   __int128 units = 0;

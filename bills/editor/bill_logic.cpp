@@ -1,7 +1,6 @@
 #include "bills/editor/bill_logic.h"
 
 #include <QDateTime>
-#include <cmath>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -105,13 +104,24 @@ bool ParseNumber(const QString& text, double* value) {
   return true;
 }
 
-bool LineAmount(const QString& number, const QString& price, QString* amount) {
-  double n = 0, p = 0;
-  if (!ParseNumber(number, &n) || !ParseNumber(price, &p)) return false;
-  const double m = n * p;
+namespace {
+
+// A line amount is money: held to the fen where it is made, so the figure stored is
+// the one every window, statistic and printed bill shows and adds.
+std::optional<QString> AmountToTheFen(const QString& a, const QString& b) {
+  if (!ParseNumber(a, nullptr) || !ParseNumber(b, nullptr)) return std::nullopt;
+  const std::optional<std::string> m = common::FixedProduct(a.toStdString(), b.toStdString(), 2);
   // An amount past what the money text holds to the fen is no amount either.
-  if (!std::isfinite(m) || std::fabs(m) >= kNumberLimit) return false;
-  if (amount) *amount = FormatNumber(m);
+  if (!m || !ReadNumber(QString::fromStdString(*m))) return std::nullopt;
+  return QString::fromStdString(*m);
+}
+
+}  // namespace
+
+bool LineAmount(const QString& number, const QString& price, QString* amount) {
+  const std::optional<QString> m = AmountToTheFen(number, price);
+  if (!m) return false;
+  if (amount) *amount = *m;
   return true;
 }
 
@@ -155,6 +165,11 @@ bool BillLines::SetStoredValue(int row, int field, const QString& text) {
 
 bool BillLines::SetValue(int row, int field, const QString& text) {
   if (text.size() > kLineTextSize) return false;
+  if (field >= 0 && field < fields_.size() && fields_[field] == kMoney) {
+    // A typed amount is held to the fen like a worked-out one; other text stays as typed.
+    if (const std::optional<QString> m = AmountToTheFen(text, QStringLiteral("1")))
+      return SetStoredValue(row, field, *m);
+  }
   return SetStoredValue(row, field, text);
 }
 
@@ -191,9 +206,14 @@ common::DecimalSum BillLines::ExactSum() const {
   const int fm = FieldIndex(kMoney);
   if (fm < 0) return sum;
   // The amounts are added as the decimal texts they are, so the total is their true
-  // sum rounded once; an amount that is no number the editor takes adds nothing.
-  for (const auto& r : rows_)
-    if (ReadNumber(r[fm])) sum.Add(r[fm].toStdString());
+  // sum rounded once. Each is read as the statistics and list footers read it, by the
+  // number it starts with; one past the number limit is no amount and adds nothing.
+  for (const auto& r : rows_) {
+    const std::string text = r[fm].toStdString();
+    const std::string_view number = common::NumberAtStart(text);
+    if (ReadNumber(QString::fromUtf8(number.data(), static_cast<qsizetype>(number.size()))))
+      sum.Add(number);
+  }
   return sum;
 }
 

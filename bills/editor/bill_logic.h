@@ -78,8 +78,9 @@ inline constexpr int kBlankLines = 31;
 // optional point and exponent, below the program's number limit. Anything else
 // (letters, "inf", "1e999", "0x10", "") is no number.
 bool ParseNumber(const QString& text, double* value);
-// quantity x price as text (15 significant digits), or false when either is no number
-// or the product passes the number limit.
+// quantity x price worked out in decimal and rounded to the fen with halves away from
+// zero, as "#0.00" text (2 x 3.5 gives "7.00", 3 x 2.335 "7.01"), or false when either
+// is no number or the amount passes the number limit.
 bool LineAmount(const QString& number, const QString& price, QString* amount);
 
 // The editor's in-memory line set: s_id (the row number, integer), s_cbprice
@@ -97,7 +98,8 @@ class BillLines {
   QString Value(int row, int field) const;
   QString Value(int row, const QString& field) const { return Value(row, FieldIndex(field)); }
   // False (and nothing changes) when the field does not exist or the value does not
-  // fit it: more than 100 characters, or not a number for s_id / s_cbprice.
+  // fit it: more than 100 characters, or not a number for s_id / s_cbprice. A number
+  // typed as s_money is held to the fen like a worked-out amount (12.345 -> "12.35").
   bool SetValue(int row, int field, const QString& text);
   bool SetValue(int row, const QString& field, const QString& text) {
     return SetValue(row, FieldIndex(field), text);
@@ -119,7 +121,7 @@ class BillLines {
   // defined and s_price, s_spname and s_number filled, s_money := number x price;
   // no number leaves the amount as it was. True when s_money changed.
   bool UpdateAmount(int row);
-  // Sum of s_money over all lines (no number adds 0).
+  // Sum of s_money over all lines, each read by the number it starts with (none adds 0).
   double Sum() const;
   // The total as the header shows it: the exact sum of the amounts, "#0.00".
   QString Total() const;

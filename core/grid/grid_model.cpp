@@ -235,19 +235,11 @@ const common::DecimalSum& GridModel::ExactSum(int col) const {
   auto& cached = sums_[static_cast<size_t>(col)];
   if (!cached) {
     const int f = columnField_[static_cast<size_t>(col)];
-    const bool shownToTheFen = columns_[static_cast<size_t>(col)].twoDecimals;
     common::DecimalSum s;
+    // The exact values the rows add, rounded once when shown: a total does not depend
+    // on how the rows are grouped, and a cell counts as SQLite's SUM counts it.
     if (f >= 0)
-      for (size_t r = 0; r < rows_.size(); ++r) {
-        const std::string_view cell = rows_.Cell(r, static_cast<size_t>(f));
-        if (!shownToTheFen) {
-          s.Add(cell);
-          continue;
-        }
-        // The footer adds the figures the cells show, so it is the sum of what is read.
-        common::DecimalSum shown;
-        if (shown.Add(cell)) s.Add(shown.Money());
-      }
+      for (size_t r = 0; r < rows_.size(); ++r) s.AddLeadingNumber(rows_.Cell(r, static_cast<size_t>(f)));
     cached = s;
   }
   return *cached;

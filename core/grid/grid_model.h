@@ -23,7 +23,7 @@ struct GridColumn {
   bool sumPlain = false;  // the sum in the plain number format instead of "#0.00"
   const char* footer = nullptr;  // fixed UTF-8 footer text of a column that does not sum ("合计")
   // Numeric cells shown and exported "#0.00" (money to the fen); the stored text stays
-  // exact, and the sum adds the shown figures so the footer is the sum of what is read.
+  // exact, and the footer rounds the exact sum once, whatever the grouping of the rows.
   bool twoDecimals = false;
 };
 
@@ -85,8 +85,9 @@ class GridModel : public QAbstractTableModel {
   void AppendRow(const std::vector<std::pair<QString, QString>>& values);
 
   // Footer. Cells are added as the decimal texts they hold, exactly: 0.1 ten thousand
-  // times is 1000, and "#0.00" rounds the true sum. A cell that is no plain number
-  // (empty, words, "inf") adds nothing.
+  // times is 1000, and "#0.00" rounds the true sum. A cell counts by the number it
+  // starts with, as the statistics' sums count it (" 12abc" is 12); one that starts
+  // with none (empty, words, "inf") adds nothing.
   double Sum(int col) const;  // the nearest double
   // A sum column's figure ("#0.00", or the exact plain number for sumPlain), else the
   // column's fixed text.

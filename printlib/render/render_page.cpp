@@ -19,8 +19,9 @@ bool OneRowPerCell(const TptCustomText& t) {
 
 common::DecimalSum SumOfTexts(const StringGrid& data, int col) {
   common::DecimalSum sum;
-  // Texts that are no numbers count as 0.
-  for (int r = 1; r < data.RowCount(); ++r) sum.Add(data.Cell(col, r).toStdString());
+  // Read as the program reads the figures it hands over: by the number a text starts
+  // with, none counting 0.
+  for (int r = 1; r < data.RowCount(); ++r) sum.AddLeadingNumber(data.HandedCell(col, r).toStdString());
   return sum;
 }
 
@@ -97,7 +98,7 @@ void ReformatTableCells(const TptGrid& g, StringGrid& d) {
     for (int r = first; r < d.RowCount(); ++r) {
       const QString& cell = d.Cell(col, r);
       const QString shown = FixedDecimalsText(cell, c.Precision);
-      if (shown != cell) d.SetCell(col, r, shown);
+      if (shown != cell) d.SetPrintedCell(col, r, shown);
     }
   }
 }
@@ -192,12 +193,6 @@ PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup looku
   // A label count below 1 would leave no cell to print in: it counts as one.
   doc.CellRows = std::max(1, ClampLabelCells(scene.LbRowCount));
   doc.CellCols = std::max(1, ClampLabelCells(scene.LbColCount));
-  // Before anything adds them up: sums over a column read the figures as printed.
-  for (const TCustomTool* item : scene.ToolList.List)
-    if (item && item->ToolType() == TToolType::ttGrid) {
-      const auto& g = static_cast<const TptGrid&>(*item);
-      if (StringGrid* data = lookup(g.Grid)) ReformatTableCells(g, *data);
-    }
   int pages = 1;
   for (const TCustomTool* item : scene.ToolList.List) {
     if (!item) continue;
@@ -223,6 +218,14 @@ PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup looku
     pages = std::max(pages, ip.Pages);
     doc.Items.push_back(std::move(ip));
   }
+  // A total is the exact sum of the figures handed over, rounded once, so a bill
+  // prints the total the program keeps for it even when its lines carry more decimals
+  // than they print; the cells written back as printed keep what was handed over.
+  for (const TCustomTool* item : scene.ToolList.List)
+    if (item && item->ToolType() == TToolType::ttGrid) {
+      const auto& g = static_cast<const TptGrid&>(*item);
+      if (StringGrid* data = lookup(g.Grid)) ReformatTableCells(g, *data);
+    }
   doc.PageCount = pages;
   return doc;
 }
@@ -251,7 +254,8 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& g, const ItemPaging& ip, 
     for (int i = 0; i < n; ++i) {
       const TptGridColumn& c = g.Columns(i);
       b.texts.push_back(CellValueText(d, ip.Columns[i], row, c.Precision));
-      if (c.Sum) pageSums[i].Add(b.texts.back().toStdString());
+      // A page subtotal adds the figures printed above it.
+      if (c.Sum) pageSums[i].AddLeadingNumber(b.texts.back().toStdString());
     }
     bands.push_back(std::move(b));
   }

@@ -30,7 +30,7 @@ struct ItemPaging {
   int Pages = 0;          // pages this item needs (0: none of its own)
   QString SumText;        // a sum text's whole-table figure, worked out once
   // Tables: the data column of every table column (-1: none) and the whole table's
-  // total of every summed column, added exactly over the cell texts as printed.
+  // total of every summed column, added exactly over the cell texts as handed over.
   std::vector<int> Columns;
   std::vector<common::DecimalSum> ColumnTotals;
   // Tables: the header rows' texts, the same in every cell.
@@ -65,9 +65,12 @@ QString FixedDecimalsText(const QString& text, int decimals);
 // A sum shown with that many decimals (-1: its exact decimal text).
 QString SumFiguresText(const common::DecimalSum& sum, int decimals);
 
-// Works out the paging of the scene over the data tables. Each cell a table column
-// reformats to its decimals is written back into the data table, so the page
-// subtotals, the total, its capitals and sum texts all add the figures as printed.
+// Works out the paging of the scene over the data tables. The total of a summed
+// column, its capitals and sum texts are the exact sum of the cells as handed over,
+// rounded once to the figures shown; page subtotals add the figures printed on the
+// page. Figures already to the fen make the two agree; lines with more decimals than
+// they print keep the total of what they hold. Afterwards each cell a table column
+// reformats to its decimals is written back into the data table as printed.
 // The scene's items must stay alive and unchanged while the document is used.
 PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup = nullptr,
                                  const QDateTime& now = QDateTime::currentDateTime());

@@ -175,11 +175,20 @@ TEST_F(EditorWindowTest, TypedLinesGiveAmountsAndTotal) {
   Type(*w, 1, "s_spname", "垫片");
   Type(*w, 1, "s_price", "3");
   Type(*w, 1, "s_number", "0.1");
-  EXPECT_EQ(Cell(*w, 0, "s_money"), QStringLiteral("7"));
-  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.3"));
+  EXPECT_EQ(Cell(*w, 0, "s_money"), QStringLiteral("7.00"));
+  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.30"));
   EXPECT_EQ(w->f_money->text(), QStringLiteral("7.30"));
   Type(*w, 1, "s_number", "abc");  // no number: the amount stays, no message
-  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.3"));
+  EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.30"));
+  // Amounts are money to the fen, typed or worked out, and the total adds them.
+  Type(*w, 2, "s_spname", "垫圈");
+  Type(*w, 2, "s_money", "12.345");
+  EXPECT_EQ(Cell(*w, 2, "s_money"), QStringLiteral("12.35"));
+  Type(*w, 3, "s_spname", "螺母");
+  Type(*w, 3, "s_price", "2.335");
+  Type(*w, 3, "s_number", "3");
+  EXPECT_EQ(Cell(*w, 3, "s_money"), QStringLiteral("7.01"));
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("26.66"));
   EXPECT_TRUE(prompt.shown.empty());
 }
 
@@ -206,7 +215,7 @@ TEST_F(EditorWindowTest, EnterInTheGridPicksProductsAndPostsQuantities) {
   EXPECT_EQ(searched, QStringLiteral("ck:螺"));
   EXPECT_EQ(Cell(*w, 2, "s_spname"), QStringLiteral("螺丝"));
   EXPECT_EQ(Cell(*w, 2, "s_number"), QStringLiteral("1"));
-  EXPECT_EQ(Cell(*w, 2, "s_money"), QStringLiteral("2.5"));
+  EXPECT_EQ(Cell(*w, 2, "s_money"), QStringLiteral("2.50"));
   EXPECT_EQ(w->f_money->text(), QStringLiteral("2.50"));
 
   // The button on the product column picks for its own line.

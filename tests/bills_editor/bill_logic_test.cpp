@@ -80,14 +80,20 @@ TEST(HeaderLayoutTest, PanelHeightFromRowsPlaced) {
 
 // ---- Amounts and total ------------------------------------------------------------
 
-TEST(AmountTest, QuantityTimesPriceAsShortestText) {
+// A line amount is money: worked out in decimal and held to the fen, halves away from
+// zero, where a binary product of 1.005 or 3 x 2.335 lies just below the half.
+TEST(AmountTest, QuantityTimesPriceToTheFen) {
   const struct {
     const char* number;
     const char* price;
     const char* amount;  // nullptr: no number
   } cases[] = {
-      {"2", "3.5", "7"},      {"0.1", "3", "0.3"},       {" 4 ", "2.25", "9"},
-      {"-2", "1.5", "-3"},    {"1e3", "2", "2000"},      {"123456789012", "10", "1234567890120"},
+      {"2", "3.5", "7.00"},   {"0.1", "3", "0.30"},      {" 4 ", "2.25", "9.00"},
+      {"-2", "1.5", "-3.00"}, {"1e3", "2", "2000.00"},   {"123456789012", "10", "1234567890120.00"},
+      {"1", "1.005", "1.01"}, {"1", "2.675", "2.68"},    {"1", "0.125", "0.13"},
+      {"1", "1.115", "1.12"}, {"1", "8.345", "8.35"},    {"3", "2.335", "7.01"},
+      {"-3", "2.335", "-7.01"}, {"0.3", "3.335", "1.00"}, {"1", "0.004", "0.00"},
+      {"1", "9999999999999.99", "9999999999999.99"},     {"1", "9999999999999.995", nullptr},
       {"abc", "3", nullptr},  {"2", "3,5", nullptr},     {"2", "", nullptr},
       {"inf", "1", nullptr},  {"0x10", "1", nullptr},    {"1e400", "1", nullptr},
       {"nan", "1", nullptr},  {"1e13", "0", nullptr},    {"1e7", "1e6", nullptr},
@@ -104,11 +110,36 @@ TEST(AmountTest, QuantityTimesPriceAsShortestText) {
 
 TEST_F(EditorDbTest, LineAmountNeedsProductQuantityAndPriceAndKeepsItOtherwise) {
   BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3.5"}, {"", "2", "3.5"}, {"螺母", "abc", "3"}});
-  EXPECT_EQ(lines.Value(0, QStringLiteral("s_money")), QStringLiteral("7"));
+  EXPECT_EQ(lines.Value(0, QStringLiteral("s_money")), QStringLiteral("7.00"));
   EXPECT_EQ(lines.Value(1, QStringLiteral("s_money")), QString());  // no product
   lines.SetValue(2, QStringLiteral("s_money"), QStringLiteral("5"));
   EXPECT_FALSE(lines.UpdateAmount(2));  // letters leave the amount
-  EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QStringLiteral("5"));
+  EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QStringLiteral("5.00"));
+}
+
+// An amount typed into the amount cell is held to the fen like a worked-out one; a
+// text that is no number stays as typed, and a loaded amount stays as stored.
+TEST_F(EditorDbTest, ATypedAmountIsHeldToTheFen) {
+  BillLines lines;
+  lines.Define(Stitles());
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"12.345", "12.35"}, {"-0.125", "-0.13"}, {" 7 ", "7.00"}, {"1.005", "1.01"}, {"0.004", "0.00"},
+      {"", ""},            {"abc", "abc"},      {"12abc", "12abc"}, {"1e13", "1e13"},
+  };
+  for (const auto& c : cases) {
+    const int r = lines.AppendBlank();
+    EXPECT_TRUE(lines.SetValue(r, QStringLiteral("s_money"), QString::fromLatin1(c.typed))) << c.typed;
+    EXPECT_EQ(lines.Value(r, QStringLiteral("s_money")), QString::fromLatin1(c.kept)) << c.typed;
+  }
+  const int r = lines.AppendBlank();
+  ASSERT_TRUE(lines.SetStoredValue(r, lines.FieldIndex(QStringLiteral("s_money")), QStringLiteral("1.005")));
+  EXPECT_EQ(lines.Value(r, QStringLiteral("s_money")), QStringLiteral("1.005"));
+  // Other fields keep their decimals.
+  ASSERT_TRUE(lines.SetValue(r, QStringLiteral("s_price"), QStringLiteral("1.005")));
+  EXPECT_EQ(lines.Value(r, QStringLiteral("s_price")), QStringLiteral("1.005"));
 }
 
 TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
@@ -116,11 +147,16 @@ TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
   lines.Define(Stitles());
   for (const char* m : {"10", "2.5", "", "abc"}) lines.SetValue(lines.AppendBlank(), QStringLiteral("s_money"), m);
   EXPECT_EQ(lines.Total(), QStringLiteral("12.50"));
-  // The amounts' own decimals count: 4669.735 - 3705.3 is 964.435, 964.434999999999 in binary.
+  // Stored amounts count with their own decimals: 4669.735 - 3705.3 is 964.435,
+  // 964.434999999999 in binary. Each counts by the number it starts with, as every
+  // statistic counts it; one past the number limit adds nothing.
   BillLines exact;
   exact.Define(Stitles());
-  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) exact.SetValue(exact.AppendBlank(), QStringLiteral("s_money"), m);
+  const int money = exact.FieldIndex(QStringLiteral("s_money"));
+  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) exact.SetStoredValue(exact.AppendBlank(), money, m);
   EXPECT_EQ(exact.Total(), QStringLiteral("964.44"));
+  exact.SetStoredValue(exact.AppendBlank(), money, QStringLiteral(" 12abc"));
+  EXPECT_EQ(exact.Total(), QStringLiteral("976.44"));
 
   BillLines noMoney;
   noMoney.Define({Entry("s_spname", true)});
@@ -204,7 +240,7 @@ TEST_F(EditorDbTest, NewBillStoresOneHeaderAndItsLinesInOrder) {
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf WHERE f_txt12 = ''"), 1);
   EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_money||'/'||s_fno||'/'||s_ftype FROM jy_kus "
                         "ORDER BY s_id"),
-            QStringLiteral("螺丝/2/7/D1/ck|垫片/1/0.1/D1/ck|螺母/3//D1/ck"));
+            QStringLiteral("螺丝/2/7.00/D1/ck|垫片/1/0.10/D1/ck|螺母/3//D1/ck"));
 }
 
 TEST_F(EditorDbTest, EveryLineFieldThatIsAColumnIsWrittenHiddenOrShown) {
@@ -415,8 +451,8 @@ TEST_F(EditorDbTest, ProductFillsShownFieldsQuantityOneAndTheSidesPrice) {
     const char* money;
     const char* cost;
   } cases[] = {
-      {&OutboundSide(), true, "4", "4", "1.75"},
-      {&InboundSide(), true, "2.5", "2.5", "1.75"},
+      {&OutboundSide(), true, "4", "4.00", "1.75"},
+      {&InboundSide(), true, "2.5", "2.50", "1.75"},
       {&OutboundSide(), false, "", "", ""},
   };
   for (const auto& c : cases) {

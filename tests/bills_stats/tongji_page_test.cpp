@@ -214,7 +214,7 @@ TEST_F(TongjiPageTest, TabsScrollOnlyWhileSomeAreOutOfSight) {
   EXPECT_EQ(firstLeft(), 10);
 }
 
-TEST_F(TongjiPageTest, AmountsShowAndExportToTheFenAndTheFooterAddsWhatIsShown) {
+TEST_F(TongjiPageTest, AmountsShowAndExportToTheFenAndTheFooterRoundsTheExactSumOnce) {
   // Sixty lines of 0.10 sum to 5.99999999999999 in floating point; 1.005 is money
   // with a half fen.
   std::vector<Line> lines(60, Line{"苹果", "1", "0.1"});
@@ -230,7 +230,7 @@ TEST_F(TongjiPageTest, AmountsShowAndExportToTheFenAndTheFooterAddsWhatIsShown) 
   for (int r = 0; r < grid.RowCount(); ++r) shown << grid.CellText(r, customer) + '=' + grid.CellText(r, money);
   EXPECT_EQ(shown, (QStringList{U("50%商贸=20.00"), U("500商贸=50.00"), QStringLiteral("O'Brien=45.50"),
                                 U("半分商贸=1.01"), U("零头商贸=6.00")}));
-  // 50 + 20 + 45.5 + 1.01 + 6: not the exact 122.505 rounded.
+  // The exact 50 + 20 + 45.5 + 1.005 + 6 = 122.505, rounded once.
   EXPECT_EQ(grid.FooterText(money), QStringLiteral("122.51"));
   // The quantity is no amount: its footer has no format.
   EXPECT_EQ(grid.FooterText(number), QStringLiteral("76.5"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "common/decimal_sum.h"
@@ -78,6 +79,54 @@ TEST(DecimalSum, MergesPartialSums) {
   a.Add(b);
   EXPECT_EQ(a.Text(), "0.3");
   EXPECT_TRUE(a.Exact());
+}
+
+// A line amount is quantity x price to the fen, worked out on the decimal texts: a
+// binary product of 1.005 or 3 x 2.335 lies just below the half and rounds down.
+TEST(DecimalSum, FixedProductRoundsTheExactProductOnce) {
+  const struct {
+    const char* a;
+    const char* b;
+    int decimals;
+    const char* product;  // nullptr: no number
+  } cases[] = {
+      {"1", "1.005", 2, "1.01"},       {"1", "2.675", 2, "2.68"},       {"1", "0.125", 2, "0.13"},
+      {"1", "1.115", 2, "1.12"},       {"1", "8.345", 2, "8.35"},       {"3", "2.335", 2, "7.01"},
+      {"-3", "2.335", 2, "-7.01"},     {"-2", "-1.5", 2, "3.00"},       {"2", "3.5", 2, "7.00"},
+      {"0.1", "3", 2, "0.30"},         {" 4 ", "2.25", 2, "9.00"},      {"1e3", "2", 2, "2000.00"},
+      {"0.0049", "1", 2, "0.00"},      {"-0.004", "1", 2, "0.00"},      {"0.005", "1", 2, "0.01"},
+      {"0.00499999999999999999999", "1", 2, "0.00"},  // no rounding at a first decimal place
+      {"9.995", "1", 2, "10.00"},      {"99.995", "-1", 2, "-100.00"},  {"1.2345", "1", 0, "1"},
+      {"0.5", "1", 0, "1"},            {"12.5", "0.01", 3, "0.125"},    {"5e-3", "1", 2, "0.01"},
+      {"1e-300", "1", 2, "0.00"},      {"0", "7.5", 2, "0.00"},         {"-0", "7.5", 2, "0.00"},
+      {"123456789.123", "1000.777", 2, "123552715048.15"},
+      {"abc", "1", 2, nullptr},        {"1", "", 2, nullptr},           {"12abc", "1", 2, nullptr},
+      {"1", "1e", 2, nullptr},         {"1e999999", "1", 2, nullptr},   {"inf", "1", 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> p = common::FixedProduct(c.a, c.b, c.decimals);
+    ASSERT_EQ(p.has_value(), c.product != nullptr) << c.a << " x " << c.b;
+    if (p) {
+      EXPECT_EQ(*p, c.product) << c.a << " x " << c.b;
+    }
+  }
+  // The money rule of a sum and of a product is one rule in one text.
+  for (const char* t : {"1.005", "-1.005", "0.125", "-0.004", "23.075", "1e2"}) {
+    DecimalSum s;
+    s.Add(t);
+    EXPECT_EQ(*common::FixedProduct(t, "1", 2), s.Money()) << t;
+  }
+}
+
+// Footers and statistics read a stored text as SQLite's SUM does: by its leading number.
+TEST(DecimalSum, AddLeadingNumberCountsWhatATextStartsWith) {
+  DecimalSum s;
+  EXPECT_TRUE(s.AddLeadingNumber(" 12abc"));
+  EXPECT_TRUE(s.AddLeadingNumber("0.5kg"));
+  EXPECT_TRUE(s.AddLeadingNumber("-1.25e1x"));
+  EXPECT_TRUE(s.AddLeadingNumber("3"));
+  for (const char* none : {"abc", "", " ", "-", ".", "x12", "nan"}) EXPECT_FALSE(s.AddLeadingNumber(none)) << none;
+  EXPECT_EQ(s.Text(), "3");
 }
 
 }  // namespace

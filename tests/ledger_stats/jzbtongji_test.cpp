@@ -161,6 +161,29 @@ TEST_F(JzbTongji, TheBalanceIsTheExactSumRoundedOnce) {
   EXPECT_EQ(Footer(grid).mid(1), (QStringList{"4819.74", "3755.80", "1063.94"}));
 }
 
+// Half fen over many entries: rounding each row before adding gave another footer for
+// each grouping (150.06 by name, 150.04 by month). The footer is the exact sum of the
+// entries rounded once, the same on every tab.
+TEST_F(JzbTongji, FootersAreTheSameExactSumsOnEveryGrouping) {
+  const char* june[] = {"丙1", "丙2", "丙3"};
+  const char* july[] = {"丁1", "丁2", "丁3"};
+  for (int i = 0; i < 3; ++i) {
+    AddEntry(*db, kSet, "收入", "2024-06-12", june[i], "零头", "0.005");
+    AddEntry(*db, kSet, "收入", "2024-07-12", july[i], "零头", "0.005");
+  }
+  AddEntry(*db, kSet, "支出", "2024-06-13", "戊1", "零头", "-0.005");
+  AddEntry(*db, kSet, "支出", "2024-06-13", "戊2", "零头", "-0.005");
+  auto page = Open();
+  for (const QStringList& items : {QStringList{kMonth}, QStringList{U("f_com - 对方")}, QStringList{U("f_txt1 - 类别")},
+                                   QStringList{kMonth, U("f_com - 对方")}, QStringList{U("f_date - 日期")}}) {
+    SCOPED_TRACE(items.join(QLatin1Char(',')).toStdString());
+    page->ApplyGroupQuery(items, QString());
+    // 150.03 and 50.51 exactly; 150.03 - 50.51.
+    EXPECT_EQ(Footer(*page->Grid()).mid(items.size()), (QStringList{"150.03", "50.51", "99.52"}));
+  }
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(JzbTongji, KeywordNarrowsTheGroupedColumnsOnlyAndIsBound) {
   auto page = Open();
   const QStringList items = {U("f_com - 对方"), U("f_txt1 - 类别")};

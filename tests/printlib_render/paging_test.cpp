@@ -239,6 +239,7 @@ namespace {
 struct PrintedBill {
   QStringList cells;        // data cells of the amount column, in order
   QStringList subtotals;    // one per page
+  QStringList pageSums;     // the exact sum of each page's printed cells, "#0.00"
   QString total, capitals;
 };
 
@@ -253,37 +254,71 @@ PrintedBill PrintBill(const QStringList& amounts, int rowCount) {
   g->Columns(1).Precision = 2;
   g->ShowSum = g->ShowTotal = g->ShowDaxie = true;
   g->DaxieText = QStringLiteral("金额");
-  const PrintDocument doc = BuildPrintDocument(s);
   PrintedBill out;
-  for (int page = 0; page < doc.PageCount; ++page) {
-    QString upper;
-    for (const TGridBand& b : TableBandsInCell(*g, doc.Items[0], page, &upper)) {
-      if (b.kind == TGridBand::Kind::Data) out.cells << b.texts[1];
-      if (b.kind == TGridBand::Kind::Subtotal) out.subtotals << b.texts[1];
-      if (b.kind == TGridBand::Kind::Total) out.total = b.texts[1];
+  // Built twice, as a refreshed preview builds it again over the same tables.
+  for (int pass = 0; pass < 2; ++pass) {
+    const PrintDocument doc = BuildPrintDocument(s);
+    PrintedBill bill;
+    for (int page = 0; page < doc.PageCount; ++page) {
+      QString upper;
+      common::DecimalSum pageSum;
+      bool rows = false;
+      for (const TGridBand& b : TableBandsInCell(*g, doc.Items[0], page, &upper)) {
+        if (b.kind == TGridBand::Kind::Data) {
+          bill.cells << b.texts[1];
+          pageSum.Add(b.texts[1].toStdString());
+          rows = true;
+        }
+        if (b.kind == TGridBand::Kind::Subtotal) bill.subtotals << b.texts[1];
+        if (b.kind == TGridBand::Kind::Total) bill.total = b.texts[1];
+      }
+      if (rows) bill.pageSums << QString::fromStdString(pageSum.Money());
+      if (!upper.isEmpty()) bill.capitals = upper;
     }
-    if (!upper.isEmpty()) out.capitals = upper;
+    if (pass == 1) {
+      EXPECT_EQ(bill.total, out.total);
+      EXPECT_EQ(bill.capitals, out.capitals);
+      EXPECT_EQ(bill.subtotals, out.subtotals);
+    }
+    out = bill;
   }
   return out;
 }
 
+QString MoneyOf(const QStringList& texts) {
+  common::DecimalSum s;
+  for (const QString& t : texts) s.Add(t.toStdString());
+  return QString::fromStdString(s.Money());
+}
+
 }  // namespace
 
-TEST(Paging, PrintedBillAgreesWithItself) {
-  // Two lines at 1.005 (binary 1.00499...), ties both ways, and a bill of 60 lines over
-  // pages whose cells round up and down.
-  QStringList sixty;
-  for (int k = 1; k <= 60; ++k) sixty << QStringLiteral("%1.%2").arg(k).arg(k % 4 == 0 ? "005" : k % 4 == 1 ? "715" : k % 4 == 2 ? "075" : "3");
+// The total, its capitals and a sum text name the exact sum of the figures handed over,
+// rounded once: the total the program keeps for the bill. Page subtotals add the
+// figures printed on their page. Amounts to the fen (as the program makes them) make
+// every figure agree; amounts of more decimals print each rounded, and then the
+// printed lines may add up to a fen or so more or less than the total.
+TEST(Paging, PrintedTotalsAreTheExactSumRoundedOnce) {
+  QStringList sixty, sixtyToTheFen;
+  for (int k = 1; k <= 60; ++k) {
+    sixty << QStringLiteral("%1.%2").arg(k).arg(k % 4 == 0 ? "005" : k % 4 == 1 ? "715" : k % 4 == 2 ? "075" : "3");
+    sixtyToTheFen << FixedDecimalsText(sixty.back(), 2);
+  }
   struct Case {
     const char* name;
     QStringList amounts;
     QStringList cells;  // empty: not checked
-    QString total;
+    QString total;      // empty: the exact sum of the amounts, rounded once
+    QString capitals;   // empty: not checked
   } cases[] = {
-      {"1.005 twice", {QStringLiteral("1.005"), QStringLiteral("1.005")}, {"1.01", "1.01"}, QStringLiteral("2.02")},
+      {"1.005 twice", {QStringLiteral("1.005"), QStringLiteral("1.005")}, {"1.01", "1.01"}, QStringLiteral("2.01"),
+       QStringLiteral("合计大写:贰元零壹分")},
+      {"to the fen", {QStringLiteral("1.01"), QStringLiteral("1.01")}, {"1.01", "1.01"}, QStringLiteral("2.02"),
+       QStringLiteral("合计大写:贰元零贰分")},
       {"ties", {QStringLiteral("23.075"), QStringLiteral("28.725"), QStringLiteral("-0.125")}, {"23.08", "28.73", "-0.13"},
-       QStringLiteral("51.68")},
-      {"60 lines", sixty, {}, QString()},
+       QStringLiteral("51.68"), {}},
+      {"60 lines of more decimals", sixty, {}, {}, {}},
+      {"60 lines to the fen", sixtyToTheFen, sixtyToTheFen, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,21 +326,45 @@ TEST(Paging, PrintedBillAgreesWithItself) {
     if (!c.cells.isEmpty()) {
       EXPECT_EQ(bill.cells, c.cells);
     }
-    if (!c.total.isEmpty()) {
-      EXPECT_EQ(bill.total, c.total);
-    }
     ASSERT_EQ(bill.cells.size(), c.amounts.size());
-    // The page subtotals add up to the total, which adds up the printed cells.
-    common::DecimalSum cells, subtotals;
-    for (const QString& t : bill.cells) cells.Add(t.toStdString());
-    for (const QString& t : bill.subtotals) subtotals.Add(t.toStdString());
-    EXPECT_EQ(QString::fromStdString(subtotals.Money()), bill.total);
-    EXPECT_EQ(QString::fromStdString(cells.Money()), bill.total);
-    EXPECT_EQ(bill.capitals, QStringLiteral("合计大写:") + MoneyToChineseUpper(bill.total.toDouble()));
+    EXPECT_EQ(bill.total, c.total.isEmpty() ? MoneyOf(c.amounts) : c.total);
+    EXPECT_EQ(bill.capitals, c.capitals.isEmpty() ? QStringLiteral("合计大写:") + MoneyToChineseUpper(bill.total.toDouble())
+                                                 : c.capitals);
+    EXPECT_EQ(bill.subtotals, bill.pageSums);  // each adds the figures printed above it
   }
-  EXPECT_EQ(PrintBill(sixty, 10).subtotals.size(), 8);
-  EXPECT_EQ(PrintBill({QStringLiteral("1.005"), QStringLiteral("1.005")}, 10).capitals,
-            QStringLiteral("合计大写:贰元零贰分"));
+  // To the fen, the page subtotals and the printed lines add up to the total.
+  const PrintedBill fen = PrintBill(sixtyToTheFen, 10);
+  EXPECT_EQ(fen.subtotals.size(), 8);
+  EXPECT_EQ(MoneyOf(fen.subtotals), fen.total);
+  EXPECT_EQ(MoneyOf(fen.cells), fen.total);
+  // Of more decimals, the total stays the one of what was handed over.
+  EXPECT_EQ(PrintBill(sixty, 10).total, MoneyOf(sixty));
+}
+
+// A sum text adds what was handed over, also when a table prints the column rounded.
+TEST(Paging, SumTextsAddTheFiguresHandedOver) {
+  DataTables data;
+  data.Add(QStringLiteral("子表"), {QStringLiteral("品名"), QStringLiteral("金额")},
+           {{QStringLiteral("a"), QStringLiteral("1.005")}, {QStringLiteral("b"), QStringLiteral("1.005")},
+            {QStringLiteral("c"), QStringLiteral(" 3kg")}});
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  TptGrid* g = PlaceTable(s, QRectF(5, 5, 80, 60), 10);
+  g->Columns(1).Field = g->Columns(1).Caption = QStringLiteral("金额");
+  g->Columns(1).Precision = 2;
+  TptText* figures = Place<TptText>(s, QRectF(5, 80, 40, 8));
+  TptText* capitals = Place<TptText>(s, QRectF(5, 90, 40, 8));
+  for (TptText* t : {figures, capitals}) {
+    t->TextSource = TTextSource::tsSum;
+    t->Grid = QStringLiteral("子表");
+    t->Field = QStringLiteral("金额");
+  }
+  capitals->SumType = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    const PrintDocument doc = BuildPrintDocument(s);
+    // A text that starts with a number counts by it, as the program's own sums count it.
+    EXPECT_EQ(ResolveItemText(*figures, doc.Items[1], 0, doc), QStringLiteral("5.01"));
+    EXPECT_EQ(ResolveItemText(*capitals, doc.Items[2], 0, doc), QStringLiteral("伍元零壹分"));
+  }
 }
 
 TEST(Paging, FixedDecimalsRoundHalvesAwayFromZeroOnTheText) {
