@@ -102,6 +102,8 @@ class CancelDriver {
   bool Sent() const { return sentAt_ >= 0; }
   // Milliseconds from the input to the dialog's going; -1 when it never went.
   qint64 InputToClose() const { return sentAt_ >= 0 && closedAt_ >= 0 ? closedAt_ - sentAt_ : -1; }
+  // The same to the nanosecond, for a figure that must not round a quick close to nothing.
+  double InputToCloseMs() const { return sentNs_ >= 0 && closedNs_ >= 0 ? (closedNs_ - sentNs_) / 1e6 : -1; }
   // The dialog went because the input was taken as "取消", not because the work ended.
   bool ClosedByCancel() const { return closedByCancel_; }
   qint64 SentAt() const { return sentAt_; }
@@ -136,6 +138,7 @@ class CancelDriver {
     maximum_ = d->maximum();
     if (beforeInput) beforeInput();
     sentAt_ = clock_.elapsed();
+    sentNs_ = clock_.nsecsElapsed();
     switch (plan_.input) {
       case Input::Click: {
         auto* button = d->findChild<QPushButton*>();
@@ -158,6 +161,7 @@ class CancelDriver {
     bool eventFilter(QObject* o, QEvent* e) override {
       if (e->type() == QEvent::Hide && o == d->dialog_ && d->closedAt_ < 0) {
         d->closedAt_ = d->clock_.elapsed();
+        d->closedNs_ = d->clock_.nsecsElapsed();
         d->timer_.stop();
       }
       return false;
@@ -188,6 +192,7 @@ class CancelDriver {
   QPointer<QProgressDialog> dialog_;
   HideWatch hidden_{this};
   qint64 sentAt_ = -1, closedAt_ = -1;
+  qint64 sentNs_ = -1, closedNs_ = -1;
   int value_ = 0, maximum_ = 0;
   bool frozen_ = false, missed_ = false, timedOut_ = false, closedByCancel_ = false;
 };

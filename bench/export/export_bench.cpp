@@ -163,7 +163,7 @@ void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, doubl
     filesLeft += left.size();
     const bool taken = driver.ClosedByCancel() && left.isEmpty();
     if (!taken) ++ignored;
-    times.push_back(double(driver.InputToClose()));
+    times.push_back(driver.InputToCloseMs());
     worst = std::max(worst, driver.InputToClose());
     std::printf("取消 at %5lld ms (%-7s): click to close %4lld ms%s, files left: %lld\n", driver.SentAt(), stage,
                 driver.InputToClose(), taken ? "" : " IGNORED (the dialog closed as the work ended)",
@@ -173,9 +173,9 @@ void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, doubl
     std::printf("取消 through the window system: no click given (%d exports ended first)\n", notGiven);
     return;
   }
-  std::printf("取消 through the window system, %zu clicks: click to close median %.0f ms, longest %lld ms, "
+  std::printf("取消 through the window system, %zu clicks: click to close median %.1f ms, longest %lld ms, "
               "ignored %d, files left %lld\n",
-              times.size(), benchfig::Median(times), worst, ignored, filesLeft);
+              times.size(), benchfig::Checked(benchfig::Median(times), "click to close"), worst, ignored, filesLeft);
 }
 
 }  // namespace
