@@ -7,12 +7,12 @@
 
 #include "common/datefmt.h"
 #include "common/json_guard.h"
+#include "common/number_text.h"
 #include "core/data/db.h"
-#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
+#include "core/data/sql_columns.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
-#include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 
 namespace bills {
