@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-crosextra-carlito fonts-liberation2 qt6-translations-l10n
   xvfb xauth imagemagick libxtst6
   poppler-utils zbar-tools
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

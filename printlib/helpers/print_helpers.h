@@ -72,3 +72,9 @@ class QWidget;
 // the host program runs with; a larger program font would push captions under their
 // controls.
 void UseLibraryFont(QWidget& window);
+
+// Sizes a window that is about to be shown so that it, with the frame the window
+// manager puts round it, lies on the free area of its screen (without panels and task
+// bars), never below its minimum size, and centres it there. Before its first showing
+// a window has no frame yet; the frame of the window it opens over stands in for it.
+void FitOnScreen(QWidget& window);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -170,6 +171,14 @@ TFrmDesignMain::~TFrmDesignMain() {
   // The controls let go of their items; the page keeps them for its caller.
   for (ToolControl* c : panPrint_->findChildren<ToolControl*>()) delete c;
   scene_.ClearClipboard();
+}
+
+void TFrmDesignMain::setVisible(bool visible) {
+  const bool opening = visible && !isVisible();
+  if (opening) FitOnScreen(*this);
+  QDialog::setVisible(visible);
+  // The frame the window manager puts round the window is known once it is shown.
+  if (opening) QTimer::singleShot(0, this, [this] { RunGuarded([this] { FitOnScreen(*this); }); });
 }
 
 void TFrmDesignMain::SetPropertyEditor(PropertyEditor editor) { PropertyEditorHook() = std::move(editor); }

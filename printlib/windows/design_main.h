@@ -35,6 +35,10 @@ class TFrmDesignMain : public QDialog {
   explicit TFrmDesignMain(TprintScene& scene, QWidget* parent = nullptr);
   ~TFrmDesignMain() override;
 
+  // Opens at its drawn size where the screen has room for it, else as large as the
+  // screen's free area.
+  void setVisible(bool visible) override;
+
   // The property editor every designer opens; does nothing until one is installed.
   static void SetPropertyEditor(PropertyEditor editor);
   // Without a callback the save commands are disabled: nothing could be kept.

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <cmath>
 #include <stdexcept>
 
@@ -68,7 +71,7 @@ PrinterDetails SystemPrinterDetails(const QString& name) {
 
 PrinterList SystemPrinters() {
   return {[] { return QPrinterInfo::availablePrinterNames(); }, [] { return QPrinterInfo::defaultPrinterName(); },
-          &SystemPrinterDetails};
+          &SystemPrinterDetails, &platform::QueryPrintQueue, &platform::SubmitPdfJob};
 }
 
 }  // namespace
@@ -101,40 +104,29 @@ QString PreferredPrinter(const QStringList& names) {
 // paper length and width.
 double PaperMm(double mm) { return std::trunc(mm * 10) / 10; }
 
-}  // namespace
+QPageSize PaperOf(const TprintScene& scene) {
+  const QSizeF paper = PaperSizeMm(scene);
+  return QPageSize(QSizeF(PaperMm(paper.width()), PaperMm(paper.height())), QPageSize::Millimeter, QString(),
+                   QPageSize::ExactMatch);
+}
 
-int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& request, const PageDrawer& draw) {
-  const auto [from, to] = ClampRange(request.fromPage, request.toPage, pageCount);
+// A PDF of the chosen pages, drawn copies times, on the scene's paper.
+int DrawPdf(const TprintScene& scene, const QString& path, const QString& title, int from, int to,
+            const std::vector<int>& pages, int copies, int scalePercent, const PageDrawer& draw) {
   QPrinter printer(QPrinter::HighResolution);
-  if (!request.outputFile.isEmpty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(request.outputFile);
-  } else if (!request.printerName.isEmpty() && printerList().names &&
-             printerList().names().contains(request.printerName)) {
-    printer.setPrinterName(request.printerName);
-  }
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
   // The template places everything, margins included, from the paper's corner.
   printer.setFullPage(true);
-  const QSizeF paper = PaperSizeMm(scene);
-  printer.setPageSize(QPageSize(QSizeF(PaperMm(paper.width()), PaperMm(paper.height())), QPageSize::Millimeter,
-                                QString(), QPageSize::ExactMatch));
-  printer.setDocName(request.documentName);
+  printer.setPageSize(PaperOf(scene));
+  printer.setDocName(title);
   printer.setPageOrientation(scene.Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                    : QPageLayout::Portrait);
-  const int copies = std::max(1, request.copies);
-  printer.setCopyCount(copies);
-  // A PDF file or a queue that cannot repeat pages gets every copy drawn here.
-  const int drawnCopies = printer.supportsMultipleCopies() ? 1 : copies;
-  const std::vector<int> pages = SelectPages(from, to, request.content);
-
   QPainter painter;
-  if (!painter.begin(&printer))
-    throw std::runtime_error(QStringLiteral("无法开始打印: %1")
-                                 .arg(request.outputFile.isEmpty() ? printer.printerName() : request.outputFile)
-                                 .toStdString());
-  const double scale = request.scalePercent / 100.0;
+  if (!painter.begin(&printer)) throw std::runtime_error(QStringLiteral("无法开始打印: %1").arg(path).toStdString());
+  const double scale = scalePercent / 100.0;
   int sheets = 0;
-  for (int copy = 0; copy < drawnCopies; ++copy) {
+  for (int copy = 0; copy < copies; ++copy) {
     size_t next = 0;
     for (int page = from; page <= to; ++page) {
       if (next < pages.size() && pages[next] == page) {
@@ -150,8 +142,70 @@ int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& requ
       QCoreApplication::processEvents();
     }
   }
-  painter.end();
+  if (!painter.end()) throw std::runtime_error(QStringLiteral("无法写完打印内容: %1").arg(path).toStdString());
   return sheets;
+}
+
+QString NothingPrinted(const QString& printer, const QString& why, const QString& todo) {
+  return QStringLiteral("打印机“%1”%2，没有打印任何内容。%3").arg(printer, why, todo);
+}
+
+// The pages go to the printer's queue as one PDF job; the queue is asked before
+// whether it is there and takes jobs, and the job counts only when the queue took it.
+int PrintToQueue(const TprintScene& scene, const PrintRequest& request, int from, int to,
+                 const std::vector<int>& pages, const PageDrawer& draw) {
+  const PrinterList& system = printerList();
+  const QStringList names = system.names ? system.names() : QStringList();
+  QString name = request.printerName;
+  if (name.isEmpty() && system.current) name = system.current();
+  if (name.isEmpty() && !names.isEmpty()) name = names.first();
+  if (name.isEmpty()) {
+    ShowLibMessage(kNoPrinter);
+    return 0;
+  }
+  // Never another printer than the one chosen: one that is gone is said so.
+  platform::PrintQueueState state;
+  if (names.contains(name)) state = system.queue ? system.queue(name) : platform::PrintQueueState{true, true};
+  if (!state.exists) {
+    ShowLibFailure(NothingPrinted(name, QStringLiteral("已不存在"),
+                                  QStringLiteral("请重新打开打印窗口，选择现有的打印机后再打印。")));
+    return 0;
+  }
+  if (!state.accepting) {
+    ShowLibFailure(NothingPrinted(name, QStringLiteral("目前拒绝接收打印任务"),
+                                  QStringLiteral("请在系统的打印机设置中让它接收任务，或选择其他打印机后再打印。")));
+    return 0;
+  }
+  if (pages.empty()) return 0;
+  QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/brevald-XXXXXX.pdf"));
+  if (!pdf.open()) throw std::runtime_error(QStringLiteral("无法开始打印: %1").arg(name).toStdString());
+  pdf.close();
+  const int sheets = DrawPdf(scene, pdf.fileName(), request.documentName, from, to, pages, 1,
+                             request.scalePercent, draw);
+  platform::PrintJobOptions options;
+  options.media = PaperOf(scene).key();
+  options.copies = std::max(1, request.copies);
+  options.landscape = scene.Orientation == TPrinterOrientation::poLandscape;
+  const platform::PrintJobResult job =
+      system.submit ? system.submit(name, pdf.fileName(), request.documentName, options) : platform::PrintJobResult{};
+  if (job.jobId <= 0) {
+    const QString why = job.error.isEmpty() ? QStringLiteral("没有接收这份打印任务")
+                                            : QStringLiteral("没有接收这份打印任务（%1）").arg(job.error);
+    ShowLibFailure(NothingPrinted(name, why, QStringLiteral("请检查打印机和打印服务后再打印。")));
+    return 0;
+  }
+  return sheets;
+}
+
+}  // namespace
+
+int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& request, const PageDrawer& draw) {
+  const auto [from, to] = ClampRange(request.fromPage, request.toPage, pageCount);
+  const std::vector<int> pages = SelectPages(from, to, request.content);
+  if (request.outputFile.isEmpty()) return PrintToQueue(scene, request, from, to, pages, draw);
+  // A PDF file cannot repeat pages itself: every copy is drawn.
+  return DrawPdf(scene, request.outputFile, request.documentName, from, to, pages, std::max(1, request.copies),
+                 request.scalePercent, draw);
 }
 
 // ---- TFrmPrint ---------------------------------------------------------------------
@@ -350,10 +404,18 @@ void TFrmPrint::RdoAllClick() {
 
 void TFrmPrint::RdoGroupClick() { RdoAllClick(); }
 
+namespace {
+// What is written is a PDF: a name without a suffix says so.
+QString WithPdfSuffix(const QString& path) {
+  if (!QFileInfo(path).suffix().isEmpty()) return path;
+  return path + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("pdf") : QStringLiteral(".pdf"));
+}
+}  // namespace
+
 void TFrmPrint::ChooseFile() {
   const QString path =
       QFileDialog::getSaveFileName(this, QStringLiteral("打印到文件"), EdtFile->text(), QStringLiteral("PDF (*.pdf)"));
-  if (!path.isEmpty()) EdtFile->setText(path);
+  if (!path.isEmpty()) EdtFile->setText(WithPdfSuffix(path));
 }
 
 void TFrmPrint::BtnOkClick() {
@@ -387,7 +449,7 @@ void TFrmPrint::BtnOkClick() {
   Content = CmbPrint->currentIndex();
   Scale = EdtScale->value();
   PrintName = toFile ? QString() : CmbPrintName->currentText();
-  OutputFile = toFile ? EdtFile->text().trimmed() : QString();
+  OutputFile = toFile ? WithPdfSuffix(EdtFile->text().trimmed()) : QString();
   ReturnState = 1;
   accept();
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/print_queue.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -43,11 +45,17 @@ struct PrinterDetails {
 };
 
 // The printers of the system in the order it gives them, the current one and the
-// details of one. Tests replace these; the program asks the print system.
+// details of one; whether a printer's queue is there and takes jobs, and handing it a
+// printed document. Tests replace these; the program asks the print system. A list
+// without a queue check takes every listed printer as ready.
 struct PrinterList {
   std::function<QStringList()> names;
   std::function<QString()> current;
   std::function<PrinterDetails(const QString& name)> details;
+  std::function<platform::PrintQueueState(const QString& name)> queue;
+  std::function<platform::PrintJobResult(const QString& name, const QString& pdfPath, const QString& title,
+                                         const platform::PrintJobOptions& options)>
+      submit;
 };
 PrinterList& printerList();
 void ResetPrinterList();
@@ -71,9 +79,12 @@ struct PrintRequest {
 using PageDrawer = std::function<void(QPainter& painter, int page)>;
 
 // Prints the chosen pages of a document of pageCount pages on paper the size of the
-// scene's page (A4 when it has none), in its orientation, servicing the message queue after every page of
-// the range. Answers the number of sheets drawn (copies included). Throws when the
-// job cannot be started.
+// scene's page (A4 when it has none), in its orientation, servicing the message queue
+// after every page of the range. A file gets a PDF with every copy drawn. A printer
+// gets the pages drawn once and the copies asked of its queue; a printer that is gone
+// or refuses jobs, or a job its queue does not take, is told in a message box naming
+// the printer, and nothing counts as printed. Answers the number of sheets drawn, 0
+// when nothing was printed. Throws when the pages cannot be drawn.
 int PrintPages(const TprintScene& scene, int pageCount, const PrintRequest& request, const PageDrawer& draw);
 
 class TFrmPrint : public QDialog {

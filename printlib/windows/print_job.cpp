@@ -60,9 +60,8 @@ bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog) {
       }
     }
   } tell{barcodeErrors};
-  PrintPages(*preview.CurScene(), preview.PageCount(), *request,
-             RenderingDrawer(*preview.CurScene(), preview.Document()));
-  return true;
+  return PrintPages(*preview.CurScene(), preview.PageCount(), *request,
+                    RenderingDrawer(*preview.CurScene(), preview.Document())) > 0;
 }
 
 void PrintFromPreview(TFrmPreview& preview) {

@@ -30,7 +30,7 @@ if(NOT TARVEX_ASAN AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   endif()
   target_link_libraries(brevald_asan PRIVATE
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport
-    nlohmann_json::nlohmann_json PkgConfig::SIMPLEINI PkgConfig::SODIUM)
+    nlohmann_json::nlohmann_json PkgConfig::SIMPLEINI PkgConfig::SODIUM Cups::Cups)
   set_target_properties(brevald_asan PROPERTIES
     OUTPUT_NAME Brevald
     LIBRARY_OUTPUT_DIRECTORY ${_asan_lib_dir}
@@ -48,7 +48,7 @@ if(NOT TARVEX_ASAN AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   target_link_options(printlib_asan_tests PRIVATE -fsanitize=address)
   target_link_libraries(printlib_asan_tests PRIVATE
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test GTest::gtest GTest::gtest_main
-    nlohmann_json::nlohmann_json PkgConfig::SODIUM)
+    nlohmann_json::nlohmann_json PkgConfig::SODIUM Cups::Cups)
   set_target_properties(printlib_asan_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(printlib_asan_tests brevald_asan)
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -169,6 +170,29 @@ TEST_F(DialogTest, NoPrinterSaysSoAndPrintsNothing) {
   EXPECT_EQ(dlg.ReturnState, 1);
   EXPECT_EQ(dlg.Request().outputFile, dir.filePath(QStringLiteral("a.pdf")));
   EXPECT_TRUE(messages.isEmpty());
+}
+
+// 打印到文件 writes a PDF: a name typed without a suffix gets ".pdf".
+TEST_F(DialogTest, PrintToFileGivesANameWithoutSuffixThePdfOne) {
+  TprintScene scene(QStringLiteral("F"), 100, 150);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
+  struct Case {
+    const char *typed, *written;
+  };
+  const Case cases[] = {
+      {"ckbill", "ckbill.pdf"}, {"ckbill2.", "ckbill2.pdf"}, {"bill.pdf", "bill.pdf"}, {"v1.2/ckbill", "v1.2/ckbill.pdf"}};
+  for (const Case& c : cases) {
+    Open(1);
+    dlg.ChkToFile->setChecked(true);
+    dlg.EdtFile->clear();
+    QTest::keyClicks(dlg.EdtFile, QString::fromLatin1(c.typed));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    ASSERT_EQ(dlg.ReturnState, 1) << c.typed;
+    EXPECT_EQ(PrintPages(scene, 1, dlg.Request(), [](QPainter&, int) {}), 1);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromLatin1(c.written))).isFile()) << c.typed;
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ckbill"))));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("v1.2/ckbill"))));
 }
 
 TEST_F(PrintWindowTest, WithoutTheDialogEveryPageOnceOnTheSavedPrinter) {

@@ -23,7 +23,9 @@ struct PrintWindowTest : ::testing::Test {
 
   void SetUp() override {
     SetLibMessageSink([this](const QString& t) { messages << t; });
-    printing::printerList() = {[this] { return printers; }, [] { return QStringLiteral("仓库打印机"); }, {}};
+    printing::printerList() = {};
+    printing::printerList().names = [this] { return printers; };
+    printing::printerList().current = [] { return QStringLiteral("仓库打印机"); };
     ASSERT_TRUE(dir.isValid());
     QDir::setCurrent(dir.path());
   }

@@ -424,3 +424,18 @@ TEST_F(Designer, EscapeKeepsTheWindowOpenAndTheWindowIsAsDrawn) {
   EXPECT_FALSE(Button("BtnAddShape")->isHidden());
   EXPECT_TRUE(scene.IsDefaultWay);
 }
+
+// The designer opens on the free area of its screen, frame included: at its drawn
+// 1126 x 757 where that fits, else as large as the area allows.
+TEST_F(Designer, OpensOnTheScreensFreeArea) {
+  const QRect area = window->screen()->availableGeometry();
+  // The window manager's frame is known once the window is shown; the window then fits with it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 5000))
+      << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+      << "x" << window->frameGeometry().height() << " on " << area.width() << "x" << area.height();
+  const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+                       window->geometry().top() - window->frameGeometry().top(),
+                       window->frameGeometry().right() - window->geometry().right(),
+                       window->frameGeometry().bottom() - window->geometry().bottom());
+  EXPECT_EQ(window->size(), QSize(1126, 757).boundedTo(area.marginsRemoved(frame).size()));
+}
