@@ -134,6 +134,8 @@ class BackupLogic {
   // Why the last backup copy failed.
   bool diskFull_ = false;
   QString copyError_;
+  // The last copy stopped at the file size limit.
+  bool LimitHit() const;
 };
 
 }  // namespace backup
