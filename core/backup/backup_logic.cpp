@@ -428,7 +428,7 @@ void BackupLogic::Restore(bool acknowledged) {
   } else {
     Status(U("数据库还原失败！"));
     QString text = U("数据库还原失败！请检查文件格式和权限。");
-    if (!copyError_.isEmpty()) text += QLatin1Char('\n') + copyError_;
+    if (LimitHit()) text += QLatin1Char('\n') + copyError_;
     prompt_.Message(text, U("提示"), Prompt::Icon::Error);
   }
   view_->SetActionsEnabled(true);
