@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/file_size_limit.h"
+
 
 namespace platform {
 
@@ -65,6 +67,7 @@ KeyRead ReadKeyFile(const QByteArray& path, QByteArray* key) {
 // 0600 from the first byte whatever the umask: created exclusively with that mode,
 // never through a link or over another file.
 bool CreateKeyFile(const QByteArray& path, const QByteArray& key) {
+  FileSizeLimitGuard limit;  // a limit smaller than the key fails the write, as a full disk would
   Fd f(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (f.fd < 0) return false;
   bool ok = ::fchmod(f.fd, 0600) == 0 &&

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <sodium.h>
 
+#include "platform/atomic_file.h"
+#include "platform/file_size_limit.h"
+
 namespace platform {
 
 namespace {
@@ -77,13 +80,10 @@ bool SignFile(const QString& payloadPath, const QString& packagePath, const Secr
     return false;
   }
   const QByteArray payload = in.readAll();
-  QSaveFile out(packagePath);
-  const QByteArray package = SignBytes(payload, sk);
-  if (!out.open(QIODevice::WriteOnly) || out.write(package) != package.size() || !out.commit()) {
-    if (error) *error = out.errorString();
-    return false;
-  }
-  return true;
+  QString why;
+  const bool written = WriteFileAtomic(packagePath, SignBytes(payload, sk), &why);
+  if (!written && error) *error = why;
+  return written;
 }
 
 InstallOutcome InstallPackage(const QString& packagePath, const QString& targetPath, const PublicKey& key) {
@@ -92,6 +92,8 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& targetP
   const QString cannotRead = QStringLiteral("无法读取升级文件“%1”").arg(QDir::toNativeSeparators(packagePath));
   const QString cannotWrite =
       QStringLiteral("无法写入程序文件“%1”（磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(targetPath));
+  const QString tooLarge = QStringLiteral("无法写入程序文件“%1”（%2）")
+                               .arg(QDir::toNativeSeparators(targetPath), FileTooLargeText());
   if (!SodiumReady()) return {InstallResult::Failed, QStringLiteral("无法初始化签名校验")};
   QFile package(packagePath);
   if (!package.open(QIODevice::ReadOnly)) return {InstallResult::Failed, cannotRead};
@@ -108,22 +110,25 @@ InstallOutcome InstallPackage(const QString& packagePath, const QString& targetP
 
   // The temporary file lies beside the program, so the final rename stays on one file
   // system and is atomic; it vanishes unless commit() renames it.
+  FileSizeLimitGuard limit;
   QSaveFile out(targetPath);
   out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly)) return {InstallResult::Failed, cannotWrite};
+  auto failed = [&] { return InstallOutcome{InstallResult::Failed, limit.LimitReached() ? tooLarge : cannotWrite}; };
   constexpr qint64 kChunk = 1 << 20;
   for (qint64 pos = 0; pos < payloadSize; pos += kChunk) {
     const qint64 n = std::min(kChunk, payloadSize - pos);
     if (out.write(reinterpret_cast<const char*>(data + pos), n) != n) {
       out.cancelWriting();
-      return {InstallResult::Failed, cannotWrite};
+      return failed();
     }
   }
   if (!out.setPermissions(ProgramPermissions(targetPath))) {
     out.cancelWriting();
-    return {InstallResult::Failed, cannotWrite};
+    return failed();
   }
-  if (!out.commit()) return {InstallResult::Failed, cannotWrite};
+  // commit() ignores a failure to write out what is still buffered: flushed first.
+  if (!out.flush() || !out.commit()) return failed();
   return {InstallResult::Installed, {}};
 }
 

@@ -7,6 +7,7 @@
 #include "core/helpers/helpers.h"
 #include "core/security/secret_hash.h"
 #include "core/settings/tsysmain.h"
+#include "platform/file_size_limit.h"
 #include "platform/program_dir.h"
 
 std::string LoadSchemaSql(const QString& path, std::string* error) {
@@ -69,8 +70,15 @@ bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QStrin
   QFile::remove(journal);
   bool ok;
   {
-    Db db;
-    ok = db.OpenOrCreate(tmp.toStdString(), error) && SeedDatabase(db, schemaSql, opt, error);
+    // Past a file size limit SQLite's write fails and the tool says why; the signal
+    // would end it before it could remove the half-built file.
+    platform::FileSizeLimitGuard limit;
+    {
+      Db db;
+      ok = db.OpenOrCreate(tmp.toStdString(), error) && SeedDatabase(db, schemaSql, opt, error);
+    }
+    if (!ok && limit.LimitReached() && error)
+      *error = "the database file grew past the largest file this process may write (ulimit -f)";
   }
   if (ok && !QFile::rename(tmp, path)) {
     ok = false;

@@ -14,6 +14,7 @@
 #include "core/helpers/u8.h"
 #include "core/ui/busy_cursor.h"
 #include "platform/atomic_file.h"
+#include "platform/file_size_limit.h"
 #include "platform/program_dir.h"
 
 namespace backup {
@@ -57,9 +58,10 @@ bool FileOps::KeepAs(const QString& from, const QString& to, QString* error) {
   if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
   const int err = errno;
   if (err != EEXIST && !QFileInfo::exists(to)) {
+    platform::FileSizeLimitGuard limit;
     QFile f(from);
     if (f.copy(to)) return true;  // QFile::copy refuses an existing target too
-    if (error) *error = f.errorString();
+    if (error) *error = limit.LimitReached() ? platform::FileTooLargeText() : f.errorString();
     return false;
   }
   if (error) *error = QString::fromLocal8Bit(std::strerror(err));
@@ -179,7 +181,13 @@ bool BackupLogic::Stage(const QString& backupFile, const QString& staged) {
   // The chosen file first goes to a temporary file beside the database; the live file
   // is replaced only once that copy exists and is known to be a sound database.
   QString err;
-  if (!files_.CopyFile(backupFile, staged, &err) || !IsSoundDatabaseFile(staged, &err)) {
+  if (!files_.CopyFile(backupFile, staged, &err)) {
+    copyError_ = err;
+    files_.Remove(staged);
+    Status(U(kCopyFailed));
+    return false;
+  }
+  if (!IsSoundDatabaseFile(staged, &err)) {
     files_.Remove(staged);
     Status(U(kCopyFailed));
     return false;
@@ -188,6 +196,7 @@ bool BackupLogic::Stage(const QString& backupFile, const QString& staged) {
 }
 
 bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
+  copyError_.clear();
   const QString db = dbFile_;
   if (db.isEmpty() || !files_.FileExists(backupFile)) {
     Status(U(kCopyFailed));
@@ -207,13 +216,18 @@ bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
     Status(U(kCopyFailed));
     return false;
   };
-  if (files_.FileExists(db) && !files_.CopyFile(db, kept, &err)) return giveUp();
+  if (files_.FileExists(db) && !files_.CopyFile(db, kept, &err)) {
+    copyError_ = err;
+    return giveUp();
+  }
   view_->SetProgress(70);
   if (!files_.Replace(staged, db, &err)) return giveUp();
   view_->SetProgress(90);
   Reconnect();
   return true;
 }
+
+bool BackupLogic::LimitHit() const { return copyError_ == platform::FileTooLargeText(); }
 
 QString BackupLogic::DamagedName() const {
   const QString base = dbFile_ + QStringLiteral(".damaged_") + Stamp();
@@ -224,6 +238,7 @@ QString BackupLogic::DamagedName() const {
 
 bool BackupLogic::RestoreOverDamaged(const QString& backupFile, QString* keptAs) {
   if (keptAs) keptAs->clear();
+  copyError_.clear();
   const QString db = dbFile_;
   if (db.isEmpty() || !files_.FileExists(backupFile)) {
     Status(U(kCopyFailed));
@@ -244,6 +259,7 @@ bool BackupLogic::RestoreOverDamaged(const QString& backupFile, QString* keptAs)
   if (files_.FileExists(db)) {
     kept = DamagedName();
     if (!files_.KeepAs(db, kept, &err)) {
+      copyError_ = err;
       kept.clear();
       return giveUp();
     }
@@ -263,8 +279,10 @@ bool BackupLogic::RestoreFromLogin() {
   }
   QString kept;
   if (!RestoreOverDamaged(file, &kept)) {
-    prompt_.Message(U("数据库还原失败！所选文件不是完好的本软件数据库备份，当前文件保持不变。"), U("提示"),
-                    Prompt::Icon::Error);
+    // A copy stopped by the file size limit is no fault of the chosen file.
+    prompt_.Message(LimitHit() ? U("数据库还原失败！") + copyError_ + U("，当前文件保持不变。")
+                               : U("数据库还原失败！所选文件不是完好的本软件数据库备份，当前文件保持不变。"),
+                    U("提示"), Prompt::Icon::Error);
     return false;
   }
   QString text = U("数据库还原成功！");
@@ -409,7 +427,9 @@ void BackupLogic::Restore(bool acknowledged) {
     prompt_.Message(U("数据库还原成功！\n请重启软件以使更改生效。"));
   } else {
     Status(U("数据库还原失败！"));
-    prompt_.Message(U("数据库还原失败！请检查文件格式和权限。"), U("提示"), Prompt::Icon::Error);
+    QString text = U("数据库还原失败！请检查文件格式和权限。");
+    if (LimitHit()) text += QLatin1Char('\n') + copyError_;
+    prompt_.Message(text, U("提示"), Prompt::Icon::Error);
   }
   view_->SetActionsEnabled(true);
   view_->ShowProgress(false);
@@ -442,7 +462,9 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       }
       const QString target = QDir(folder).filePath(QStringLiteral("AutoBackup_") + Stamp() + QStringLiteral(".db"));
       if (BackupDatabaseTo(target)) return true;
-      const QString cause = diskFull_ ? U(kDiskFull) + QLatin1Char('\n') : QString();
+      const QString cause = diskFull_   ? U(kDiskFull) + QLatin1Char('\n')
+                            : LimitHit() ? U("备份") + copyError_ + U("，备份未完成。\n")
+                                         : QString();
       return prompt_.Question(cause + U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
       prompt_.Failure(U("自动备份过程中发生错误：") + DbErrorText(e));

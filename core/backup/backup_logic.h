@@ -131,9 +131,11 @@ class BackupLogic {
   View nullView_;
   View* view_ = &nullView_;
   bool inSwitch_ = false;
-  // Why the last backup copy failed.
+  // Why the last copy of a backup or restore failed.
   bool diskFull_ = false;
   QString copyError_;
+  // The last copy stopped at the file size limit.
+  bool LimitHit() const;
 };
 
 }  // namespace backup

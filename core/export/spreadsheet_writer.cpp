@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "core/export/sheet_limits.h"
 #include "core/export/xlsx_library.h"
 #include "core/import/child_stream.h"
+#include "platform/file_size_limit.h"
 #include "prompt/work_progress.h"
 
 namespace {
@@ -229,8 +229,15 @@ bool Sync(const QString& file, QString* error);
 
 bool WriteFile(const QString& file, bool xls, const QString& sheetName, const SheetTable& t, const Tick& tick,
                QString* error) {
-  return (xls ? WriteXls(file, sheetName, t, tick, error) : WriteXlsx(file, sheetName, t, tick, error)) &&
-         Sync(file, error);
+  // Past a file size limit a write fails and is told like a full disk; the signal
+  // would end the process without a word. The .xlsx writer's parts in the temporary
+  // folder fall under the same limit.
+  platform::FileSizeLimitGuard limit;
+  const bool ok =
+      (xls ? WriteXls(file, sheetName, t, tick, error) : WriteXlsx(file, sheetName, t, tick, error)) &&
+      Sync(file, error);
+  if (!ok && limit.LimitReached()) FailErrno(error, EFBIG);
+  return ok;
 }
 
 // The child's report: a '.' per kRowsPerTick rows, then 'K', or 'E' and the message.
@@ -303,7 +310,7 @@ QString WriteFaultText(int err) {
     case EDQUOT:
       return QStringLiteral("磁盘空间不足，文件没有保存。请清理磁盘，或换一个空间足够的位置保存。");
     case EFBIG:
-      return QStringLiteral("文件超过了目标磁盘允许的最大文件大小，文件没有保存。请换一个磁盘保存，或分几次导出。");
+      return QStringLiteral("文件超过了系统或目标磁盘允许的最大文件大小，文件没有保存。请分几次导出，或换一个磁盘保存。");
     case EROFS:
       return QStringLiteral("目标位置是只读的（例如写保护的U盘或光盘），文件没有保存。请换一个位置保存。");
     case EACCES:
@@ -423,9 +430,6 @@ SheetWrite WriteSheet(const QString& path, const QString& sheetName, const Sheet
     WorkProgress& progress = *options.progress;
     progress.Begin(WorkProgress::Stage::Writing, table.rows / kRowsPerTick + 2);
     const auto work = [&](int fd) {
-      // Past a file size limit a write fails with its own error, which is told; the
-      // signal would end the child without a word.
-      ::signal(SIGXFSZ, SIG_IGN);
       QString why;
       const bool ok = WriteFile(
           tmpName, xls, sheetName, table, [fd](qsizetype) { WriteAll(fd, ".", 1); }, &why);

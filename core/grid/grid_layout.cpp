@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
 #include "platform/program_dir.h"
+#include "prompt/prompt.h"
 
 namespace {
 
@@ -88,6 +90,17 @@ bool Save(const ListGrid& grid, IniFile& ini, const QString& section) {
   return ini.EndUpdate();
 }
 
+// Every grid restores and saves through the file: the user hears once in a run that
+// it is left alone, not at every page.
+void SayUnread(const QString& iniPath) {
+  static QSet<QString> said;
+  const QString file = QFileInfo(iniPath).absoluteFilePath();
+  if (said.contains(file)) return;
+  said.insert(file);
+  prompt().Message(QString::fromUtf8(kMsgGridLayoutUnread).arg(QFileInfo(iniPath).fileName()), QStringLiteral("提示"),
+                   Prompt::Icon::Warning);
+}
+
 }  // namespace
 
 QString GridLayoutFile() {
@@ -108,9 +121,13 @@ bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QStr
   // alone, losing every other grid's layout.
   if (!restore && QFileInfo::exists(iniPath)) {
     QFile f(iniPath);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly)) {
+      SayUnread(iniPath);
+      return false;
+    }
   }
   IniFile ini(iniPath);
+  if (ini.Unread()) SayUnread(iniPath);
   return restore ? Restore(grid, ini, section) : Save(grid, ini, section);
 }
 

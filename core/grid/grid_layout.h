@@ -4,6 +4,10 @@
 
 class ListGrid;
 
+inline constexpr const char* kMsgGridLayoutUnread =
+    "表格布局文件“%1”过大或无法读取，本次运行各表格使用默认布局。"
+    "该文件保持不变，本次运行中保存的表格布局不会写入该文件。";
+
 // Column order and widths of list grids, kept in "gridset.ini" in the program folder,
 // one section per layout name and one entry per field name ("f_date=3,120": on-screen
 // position, width). Several grids may share a section: each restores only the fields
@@ -13,6 +17,10 @@ class ListGrid;
 // something was applied. Save (false): replaces the section's whole content in one
 // file write; returns false when the file could not be written, so the caller never
 // reports a save that did not happen.
+//
+// A file that is there but is not read (larger than kMaxIniBytes, or it cannot be
+// opened or parsed) is neither read nor written; the first grid of the run that
+// meets it says so (kMsgGridLayoutUnread, %1 the file's name).
 bool GridLayout(ListGrid& grid, const QString& section, bool restore);
 bool GridLayout(ListGrid& grid, const QString& section, bool restore, const QString& iniPath);
 

@@ -22,6 +22,7 @@
 
 #include "common/json_guard.h"
 #include "gridpanel/text/base_files.h"
+#include "platform/file_size_limit.h"
 
 namespace gridpanel {
 
@@ -857,6 +858,9 @@ qint64 LayoutJsonSize(const GridModel& grid) {
 }
 
 void WriteLayoutFile(const GridModel& grid, const QString& path) {
+  // Past the file size limit the write fails and says so, in whatever program the
+  // component lives; the signal would end that program.
+  platform::FileSizeLimitGuard limit;
   QSaveFile file(path);
   // The system's error number of the call that failed tells the cause; Qt's own text
   // of it is English.

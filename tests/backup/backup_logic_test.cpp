@@ -13,6 +13,7 @@
 #include "prompt/prompt.h"
 #include "core/test_support.h"
 #include "qt_text.h"
+#include "size_limit.h"
 
 namespace {
 
@@ -193,6 +194,63 @@ TEST_F(BackupTest, AFailingStepLeavesTheLiveDatabaseByteIdentical) {
     EXPECT_FALSE(QFile::exists(live + ".restoring"));
   }
   EXPECT_FALSE(QFile::exists(path("backup_2.db")));
+}
+
+// Under a file size limit smaller than the database, in a process that leaves the
+// signal of the limit as it comes, every copy fails with the cause in Chinese, the
+// process goes on, and no file is changed or left behind.
+TEST_F(BackupTest, AFileSizeLimitIsToldAndChangesNoFile) {
+  AddCompany("甲");
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  const QByteArray before = LiveBytes();
+  const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  const rlim_t limit = rlim_t(before.size() / 2);
+  const QString cause = U("文件超过了系统允许的大小");
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    QString said;
+  } cases[] = {
+      {"manual backup",
+       [&] {
+         prompt.files = {path("backup_x.db")};
+         logic->ManualBackup();
+       },
+       U("数据库备份失败！请检查路径和权限。\n") + cause},
+      {"backup on close",
+       [&] {
+         settings.isbackup = true;
+         settings.bakurl = dir.path();
+         prompt.answers = {false};
+         EXPECT_FALSE(logic->AutoBackupOnExit({}));
+       },
+       U("备份") + cause + U("，备份未完成。\n自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。")},
+      {"restore",
+       [&] {
+         prompt.files = {copy};
+         prompt.answers = {true};
+         logic->Restore(true);
+       },
+       U("数据库还原失败！请检查文件格式和权限。\n") + cause},
+      {"restore from the login",
+       [&] {
+         prompt.files = {copy};
+         logic->RestoreFromLogin();
+       },
+       U("数据库还原失败！") + cause + U("，当前文件保持不变。")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(limit, [&] {
+      c.run();
+      return prompt.shown.empty() ? QString() : prompt.shown.back().text;
+    });
+    EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.result, c.said);
+    EXPECT_EQ(LiveBytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+  }
 }
 
 // The login's restore over a file it cannot read: the damaged file is kept under a name of

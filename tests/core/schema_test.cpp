@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -253,4 +254,28 @@ TEST(SeedCommandLine, ASignalLeavesNoHalfBuiltFile) {
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal, as it was sent";
     EXPECT_EQ(FolderFiles(dir.path()), QStringList{QStringLiteral("slow.sql")});
   }
+}
+
+// Under a file size limit smaller than a fresh database, the tool (which leaves the
+// signal of the limit as it comes) says why, ends with its own error and leaves no
+// half-built file.
+TEST(SeedCommandLine, AFileSizeLimitIsToldAndLeavesNothing) {
+  const QString tool = SeedTool();
+  if (tool.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("x.db"));
+  QProcess p;
+  p.setChildProcessModifier([] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 8192;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  p.start(tool, {out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("ulimit -f"));
+  EXPECT_EQ(FolderFiles(dir.path()), QStringList{});
 }

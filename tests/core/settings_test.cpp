@@ -11,6 +11,7 @@
 
 #include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
+#include "size_limit.h"
 
 namespace {
 
@@ -138,6 +139,30 @@ TEST(Settings, UnusableValuesAreNamedInOneWarning) {
     EXPECT_EQ(said.warning, QString::fromUtf8(kMsgIniValuesHead) + '\n' + c.named.join('\n') + '\n' +
                                 QString::fromUtf8(kMsgIniValuesTail));
   }
+}
+
+// A write past the file size limit, in a process that leaves the signal of the limit
+// as it comes, fails like any other: it is said through onWriteFailed, the file keeps
+// what it had and no temporary file stays.
+TEST(IniFileTest, AWritePastTheFileSizeLimitFailsAndKeepsTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Tarvexset.ini"));
+  {
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 30));
+  }
+  const QByteArray before = FileBytes(path);
+  const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(2048, [&] {
+    IniFile ini(path);
+    int failed = 0;
+    ini.onWriteFailed = [&failed] { ++failed; };
+    const bool written = ini.WriteString(QStringLiteral("myset"), QStringLiteral("font"), QString(4096, QChar(u'F')));
+    return QStringLiteral("%1 %2").arg(written).arg(failed);
+  });
+  EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.result, QStringLiteral("0 1"));
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tarvexset.ini")});
 }
 
 // A file above the limit is not read and never written: its keys read as their

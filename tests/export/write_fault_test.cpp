@@ -125,7 +125,7 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
       {"read-only disk", {64 << 10, true, 0}, ".xlsx", "只读"},
       // The .xlsx writer's parts wait in the system's temporary folder, under the same
       // limit, and come out cut short.
-      {"file size limit", {0, false, 32 << 10}, ".xlsx", "没有写完整"},
+      {"file size limit", {0, false, 32 << 10}, ".xlsx", "最大文件大小"},
       {"file size limit", {0, false, 32 << 10}, ".xls", "最大文件大小"},
   };
   ProductRows model;
@@ -160,6 +160,36 @@ TEST(WriteFault, AFullReadOnlyOrLimitedDiskIsToldInChineseAndLeavesTheFolderAsIt
   }
   // The cases the system gave no disk for are listed with the skipped tests.
   if (!skipped.empty()) GTEST_SKIP() << "not tried:" << skipped;
+}
+
+// Written in the program's own process (no progress window, no child), a write past
+// the file size limit is told as well, and that process goes on: the signal of the
+// limit is left as it comes.
+TEST(WriteFault, AFileSizeLimitInTheWritersOwnProcessIsToldAndItGoesOn) {
+  std::vector<QStringList> rows;
+  for (int r = 0; r < 20000; ++r)
+    rows.push_back({QStringLiteral("商品%1").arg(r * 7919 % 100003), QString::number(r), QStringLiteral("件")});
+  const QStringList headers{QStringLiteral("品名"), QStringLiteral("数量"), QStringLiteral("单位")};
+  for (const char* ext : {".xls", ".xlsx"}) {
+    SCOPED_TRACE(ext);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("商品") + QString::fromLatin1(ext));
+    std::string skip;
+    const auto got = InChild(dir.path(), file, {0, false, 32 << 10},
+                             [&] {
+                               QString error;
+                               const SheetWrite w = WriteSheet(file, QStringLiteral("商品"),
+                                                               TableOf(headers, rows), SheetWriteOptions{}, &error);
+                               return QStringList{w == SheetWrite::Written ? QStringLiteral("written") : error};
+                             },
+                             &skip);
+    ASSERT_TRUE(got.has_value() && skip.empty()) << skip;
+    ASSERT_EQ(got->size(), 3) << got->join(u'#').left(2000).toStdString();
+    EXPECT_TRUE((*got)[0].contains(QStringLiteral("最大文件大小"))) << (*got)[0].toStdString();
+    EXPECT_FALSE(HasEnglish((*got)[0])) << (*got)[0].toStdString();
+    EXPECT_EQ((*got)[1], QStringLiteral("old content"));
+    EXPECT_EQ((*got)[2], QFileInfo(file).fileName());
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/inifile.h"
+#include "prompt/prompt.h"
 #include "grid_app.h"
 
 namespace {
@@ -113,6 +115,42 @@ TEST_F(GridLayoutTest, MissingOrBrokenLayoutsChangeNothing) {
   IniFile(path).WriteString("gridset", "b", "0,2000000000");
   ASSERT_TRUE(GridLayout(g, "gridset", true, path));
   EXPECT_EQ(g.ColumnWidth(1), 10000);
+}
+
+// A layout file over the INI limit is neither read nor written, and the run says so
+// once, at the first grid that meets it, whether it restores or saves.
+TEST_F(GridLayoutTest, AnOversizedFileIsLeftAloneAndSaidOncePerRun) {
+  const QByteArray text = "[gridset]\nb=0,150\n[pad]\nx=" + QByteArray(kMaxIniBytes, 'x') + "\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  ScriptedPrompt prompt;
+  ListGrid g;
+  g.SetColumns(Cols({"a", "b"}));
+  EXPECT_FALSE(GridLayout(g, "gridset", true, path));
+  EXPECT_EQ(g.ColumnWidth(1), 80);
+  const QString said = QString::fromUtf8(kMsgGridLayoutUnread).arg("gridset.ini");
+  ASSERT_EQ(prompt.Messages(), QStringList{said});
+  EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+  ListGrid other;
+  other.SetColumns(Cols({"b"}));
+  EXPECT_FALSE(GridLayout(other, "gridset", true, path));
+  EXPECT_FALSE(GridLayout(g, "gridset", false, path));
+  EXPECT_EQ(prompt.Messages(), QStringList{said});
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == text);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gridset.ini"});
+
+  // Another such file, met first by a save, is said once for itself.
+  const QString second = dir.filePath("other/gridset.ini");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("other"));
+  ASSERT_TRUE(QFile::copy(path, second));
+  EXPECT_FALSE(GridLayout(g, "gridset", false, second));
+  EXPECT_FALSE(GridLayout(g, "gridset", true, second));
+  EXPECT_EQ(prompt.Messages(), (QStringList{said, said}));
 }
 
 TEST_F(GridLayoutTest, TheDefaultFileIsGridsetIniInTheProgramFolderUnlessATestMovesIt) {

@@ -7,10 +7,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <limits>
 #include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +16,7 @@
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/markup/text32.h"
 #include "gridpanel/text/base_files.h"
+#include "size_limit.h"
 
 using namespace gridpanel;
 using nlohmann::ordered_json;
@@ -317,18 +316,14 @@ TEST(LayoutFile, FailedWritesSayTheCauseInChinese) {
   EXPECT_EQ(missing, "保存单元格设置失败：" + dir.filePath("missing/x.cfg") + "：文件夹“" + dir.filePath("missing") +
                          "”不存在");
 
-  // Past the largest file the system lets this process write (the error a full
-  // disk gives comes from the same write). The small file's last part is still
-  // buffered when it is committed: its failure must not put a cut file in place.
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const QString tooLarge = failure(path);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  // Past the largest file the system lets the process write (the error a full disk
+  // gives comes from the same write), in a process that leaves the signal of the
+  // limit as it comes: the write says so and the process goes on. The small file's
+  // last part is still buffered when it is committed: its failure must not put a cut
+  // file in place.
+  const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(100, [&] { return failure(path); });
+  EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
+  const QString tooLarge = run.result;
   EXPECT_EQ(tooLarge, "保存单元格设置失败：" + path + "：文件超过了系统允许的大小");
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

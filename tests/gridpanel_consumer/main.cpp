@@ -3,9 +3,10 @@
 // QUiLoader reads it; then fills grids in code as the README shows (a table in Lines,
 // cells changed through the model, a picture, a merge, a control over a cell, the
 // layout file, what throws), and opens the cell dialog where its layout file cannot
-// be saved. Exits 0 when every grid is what it was given.
+// be saved and under a file size limit. Exits 0 when every grid is what it was given.
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 #include <stdexcept>
 
 #include "gridpanel/grid/grid_panel.h"
@@ -141,14 +143,9 @@ void FillCells(const QString& folder) {
 // The cell dialog as a user answers it, on a text-base folder that is not there:
 // "确定" in the dialog, then in the message box that says in Chinese why the layout
 // was not saved; the program goes on.
-void EditWhereTheLayoutCannotBeSaved(const QString& folder) {
-  std::fprintf(stderr, "checking the cell dialog on a folder that is not there\n");
-  QWidget form;
-  form.resize(400, 300);
-  auto* grid = new gridpanel::TKXGridPanelComponent(&form);
-  grid->setGeometry(0, 0, 400, 300);
-  grid->SetTextBaseDir(folder + "/not/there");
-  grid->EnsureLaidOut();
+// Opens the cell dialog and answers "确定" there and in the message box that may
+// follow; the message box's text, empty when none came.
+QString EditCellAndAnswer(gridpanel::TKXGridPanelComponent* grid, bool* accepted) {
   QString said;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&said] {
@@ -162,12 +159,61 @@ void EditWhereTheLayoutCannotBeSaved(const QString& folder) {
       }
   });
   answer.start(20);
-  const bool accepted = grid->EditCellDialog();
+  *accepted = grid->EditCellDialog();
   answer.stop();
+  return said;
+}
+
+void EditWhereTheLayoutCannotBeSaved(const QString& folder) {
+  std::fprintf(stderr, "checking the cell dialog on a folder that is not there\n");
+  QWidget form;
+  form.resize(400, 300);
+  auto* grid = new gridpanel::TKXGridPanelComponent(&form);
+  grid->setGeometry(0, 0, 400, 300);
+  grid->SetTextBaseDir(folder + "/not/there");
+  grid->EnsureLaidOut();
+  bool accepted = false;
+  const QString said = EditCellAndAnswer(grid, &accepted);
   Check(accepted, "the cell dialog was accepted");
   Check(said.startsWith(QStringLiteral("保存单元格设置失败")) && said.contains(QStringLiteral("不存在")),
         "a message box says in Chinese that the folder is not there");
   Check(!said.contains(QStringLiteral("No such file")), "no English in the message");
+}
+
+// This program leaves the signal of a file size limit as it comes, as most programs
+// do: the component's write past the limit is said in its message box, the layout file
+// keeps what it had, and the program goes on.
+void EditUnderAFileSizeLimit(const QString& parent) {
+  std::fprintf(stderr, "checking the cell dialog under a file size limit\n");
+  const QString folder = parent + "/limited";
+  Check(QDir().mkpath(folder), "a folder of its own");
+  QWidget form;
+  form.resize(400, 300);
+  auto* grid = new gridpanel::TKXGridPanelComponent(&form);
+  grid->setObjectName("limitedGrid");
+  grid->setGeometry(0, 0, 400, 300);
+  grid->SetTextBaseDir(folder);
+  grid->SetRowCount(12);
+  grid->SetColCount(12);
+  grid->EnsureLaidOut();
+  grid->SaveLayout();
+  QFile file(folder + "/KXGridPanelConfig.cfg");
+  Check(file.open(QIODevice::ReadOnly), "the layout file is there");
+  const QByteArray before = file.readAll();
+  file.close();
+  Check(before.size() > 10000, "a layout file over 10 KB");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 8192;  // ulimit -f 8
+  setrlimit(RLIMIT_FSIZE, &limit);
+  bool accepted = false;
+  const QString said = EditCellAndAnswer(grid, &accepted);
+  setrlimit(RLIMIT_FSIZE, &old);
+  Check(accepted, "the cell dialog was accepted");
+  Check(said.startsWith(QStringLiteral("保存单元格设置失败")) && said.endsWith(QStringLiteral("文件超过了系统允许的大小")),
+        "a message box says in Chinese that the file is larger than the system allows");
+  Check(file.open(QIODevice::ReadOnly) && file.readAll() == before, "the layout file keeps what it had");
 }
 
 }  // namespace
@@ -197,6 +243,7 @@ int main(int argc, char** argv) {
   Check(folder.isValid(), "a scratch folder");
   FillCells(folder.path());
   EditWhereTheLayoutCannotBeSaved(folder.path());
+  EditUnderAFileSizeLimit(folder.path());
 
   return failures == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app_support.h"
+#include "size_limit.h"
 #include "test_server.h"
 #include "platform/publisher_key.h"
 #include "updater/core/updater.h"
@@ -160,6 +161,7 @@ struct FailCase {
   UpdateOutcome outcome;
   bool downloadKept;  // the short download stays
   Rule rule = Rule::None;
+  const char* cause = nullptr;  // given: the status bar's words after "下载失败："
 };
 
 QByteArray Tampered() {
@@ -201,12 +203,16 @@ const QList<FailCase> kFailures = {
      [](quint16 port) {
        return TestReply::Redirect("http://localhost:" + QByteArray::number(port) + "/good");
      },
-     UpdateOutcome::TransferError, false},
+     UpdateOutcome::TransferError, false, Rule::None, "下载地址被重定向到其他服务器，已拒绝"},
     {"redirect to another scheme",
      [](quint16 port) {
        return TestReply::Redirect("https://127.0.0.1:" + QByteArray::number(port) + "/good");
      },
-     UpdateOutcome::TransferError, false},
+     UpdateOutcome::TransferError, false, Rule::None, "下载地址被重定向到其他服务器，已拒绝"},
+    {"redirect to a local file", [](quint16) { return TestReply::Redirect("file:///etc/hostname"); },
+     UpdateOutcome::TransferError, false, Rule::None, "下载地址被重定向到其他服务器，已拒绝"},
+    {"redirect loop", [](quint16) { return TestReply::Redirect("/tarvexdoc.fmy"); }, UpdateOutcome::TransferError,
+     false, Rule::None, "下载地址重定向次数过多"},
     {"body over the cap with its length",
      [](quint16) { return TestReply::Ok(SignBytes(kNewProgram, TestKey())); }, UpdateOutcome::TransferError, false,
      Rule::SizeCap},
@@ -240,6 +246,9 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
     }
     if (c.rule == Rule::SlowTransfer) {
       EXPECT_TRUE(status.contains("下载速度过慢")) << status.toStdString();
+    }
+    if (c.cause) {
+      EXPECT_EQ(status, msg::kDownloadFailed + QString::fromUtf8(c.cause));
     }
     EXPECT_EQ(ProgramBytes(), kOldProgram);
     EXPECT_TRUE(QFileInfo(Program()).isExecutable());
@@ -430,6 +439,73 @@ TEST_F(DownloadTest, WindowDisablesItsButtonAndTheBarFollowsTheBytes) {
   EXPECT_EQ(said, QStringList{msg::kUpgraded});
   EXPECT_EQ(w.StatusBar1->currentMessage(), msg::kUpgraded);
   EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+// A package refused after it arrived whole leaves the bar full; the next click starts
+// it at 0 before anything arrives, not at the old 100%.
+TEST_F(DownloadTest, EveryDownloadStartsTheBarAtZero) {
+  bool stall = false;
+  int asked = 0;
+  server.route = [&](const QByteArray&) {
+    ++asked;
+    return stall ? TestReply::Cut(SignBytes(kNewProgram, TestKey()), TestReply::End::Stall, 0)
+                 : TestReply::Ok(Tampered());
+  };
+  Tf_update w(dir.path(), {server.Url("/p.fmy") + "@tarvex"}, PublicKeyOf(TestKey()),
+              [this](const QString& t) { said << t; });
+  QSignalSpy done(&w.updater(), &Updater::finished);
+  QTest::mouseClick(w.Button2, Qt::LeftButton);
+  ASSERT_TRUE(done.wait(15000));
+  ASSERT_EQ(done.first().first().value<UpdateOutcome>(), UpdateOutcome::BadSignature);
+  ASSERT_GT(w.ProgressBar1->maximum(), 0);
+  ASSERT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+
+  stall = true;
+  QTest::mouseClick(w.Button2, Qt::LeftButton);
+  EXPECT_EQ(w.ProgressBar1->value(), 0) << "at the click, before any event";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, 15000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
+  EXPECT_LT(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+  EXPECT_TRUE(w.updater().busy());
+}
+
+// Under a file size limit smaller than the package, in a process that leaves the
+// signal of the limit as it comes, the download and the swap fail with the cause in
+// the user's words, the process goes on and the old program stays. The child serves
+// the package itself: the parent's loop does not run while it waits.
+TEST_F(DownloadTest, AFileSizeLimitIsToldAndKeepsTheOldProgram) {
+  const QByteArray package = SignBytes(kNewProgram, TestKey());
+  const QString tooLarge = QStringLiteral("文件超过了系统允许的大小");
+  const testsupport::LimitedRun download = testsupport::UnderFileSizeLimit(100000, [&] {
+    TestServer local;
+    local.route = [&](const QByteArray&) { return TestReply::Ok(package); };
+    Updater u(dir.path(), {local.Url("/p.fmy") + "@tarvex"}, PublicKeyOf(TestKey()), [](const QString&) {});
+    QString last;
+    QObject::connect(&u, &Updater::statusText, [&last](const QString& t) { last = t; });
+    QSignalSpy done(&u, &Updater::finished);
+    if (!u.Start() || !done.wait(15000)) return QStringLiteral("no end");
+    return last;
+  });
+  EXPECT_TRUE(download.ended) << "ended by signal " << download.signal;
+  EXPECT_EQ(download.result, msg::kDownloadFailed + QStringLiteral("无法写入下载文件“%1”（%2）")
+                                                         .arg(dir.filePath("tarvex.tmy"), tooLarge));
+  EXPECT_EQ(ProgramBytes(), kOldProgram);
+  EXPECT_EQ(Files(), QStringList{"tarvex"});
+
+  const QString packageFile = dir.filePath("p.fmy");
+  {
+    QFile f(packageFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package);
+  }
+  const testsupport::LimitedRun swap = testsupport::UnderFileSizeLimit(100000, [&] {
+    return InstallPackage(packageFile, Program(), PublicKeyOf(TestKey())).detail;
+  });
+  EXPECT_TRUE(swap.ended) << "ended by signal " << swap.signal;
+  EXPECT_EQ(swap.result, QStringLiteral("无法写入程序文件“%1”（%2）").arg(Program(), tooLarge));
+  EXPECT_EQ(ProgramBytes(), kOldProgram);
+  EXPECT_EQ(Files(), (QStringList{"p.fmy", "tarvex"}));
 }
 
 TEST_F(DownloadTest, WindowTitleBarTakesOnlyMouseEventsAsDrags) {

@@ -46,8 +46,9 @@ struct TestReply {
     r.contentLength = false;
     return r;
   }
+  // With a body of its own, as servers send one.
   static TestReply Redirect(const QByteArray& location) {
-    TestReply r = Status(302, {});
+    TestReply r = Status(302, "<html><body>Moved</body></html>");
     r.location = location;
     return r;
   }

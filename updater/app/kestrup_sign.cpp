@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sodium.h>
 
+#include "platform/file_size_limit.h"
 #include "platform/signed_package.h"
 
 namespace {
@@ -34,12 +35,13 @@ int KeyGen(const QString& path) {
   platform::PublicKey pk{};
   platform::SecretKey sk{};
   crypto_sign_keypair(pk.data(), sk.data());
+  platform::FileSizeLimitGuard limit;  // past a file size limit: the error below, not the signal
   QSaveFile f(path);
   const QByteArray text = "# Kestrup package signing key. Keep it secret.\n" + Hex(sk.data(), sk.size()).toLatin1() + "\n";
   sodium_memzero(sk.data(), sk.size());
   // Readable by its owner alone from the first byte on.
   if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      f.write(text) != text.size() || !f.commit()) {
+      f.write(text) != text.size() || !f.flush() || !f.commit()) {
     std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(f.errorString()));
     return 1;
   }

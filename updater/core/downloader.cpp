@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <algorithm>
 
+#include "platform/file_size_limit.h"
+
 namespace kestrup {
 
 Downloader::Downloader(QObject* parent)
@@ -71,8 +73,12 @@ Downloader::~Downloader() {
 
 void Downloader::Start(const QUrl& url, const QString& target) {
   written_ = 0;
+  // Whatever an earlier download showed, this one has nothing yet.
+  emit progress(0, -1);
   file_.setFileName(target);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Unbuffered: every write reaches the file where its failure is seen, none is left
+  // for a close to write unguarded.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     const QString why = QStringLiteral("无法写入下载文件“%1”").arg(QDir::toNativeSeparators(target));
     QMetaObject::invokeMethod(this, [this, why] { emit finished(false, why); }, Qt::QueuedConnection);
     return;
@@ -118,25 +124,48 @@ bool Downloader::StatusOk(QString* error) const {
   return true;
 }
 
+bool Downloader::IsRedirect() const {
+  // The statuses the access manager follows.
+  const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool followed = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  return followed && reply_->hasRawHeader("Location");
+}
+
 void Downloader::OnReadyRead() {
   if (!reply_) return;
+  // A redirect's own body is no part of the file; whether it is followed or refused,
+  // the reply goes on or ends with its own error.
+  if (IsRedirect()) {
+    reply_->readAll();
+    return;
+  }
   QString why;
   if (!StatusOk(&why)) return Fail(why);
   // Only what arrived so far is held in memory; the body goes to the file.
   const QByteArray chunk = reply_->readAll();
   if (written_ + chunk.size() > limits_.maxBytes)
     return Fail(QStringLiteral("升级文件过大（超过 %1 字节）").arg(limits_.maxBytes));
-  if (file_.write(chunk) != chunk.size()) return Fail(WriteFault());
+  platform::FileSizeLimitGuard limit;
+  if (file_.write(chunk) != chunk.size()) return Fail(WriteFault(limit));
   written_ += chunk.size();
 }
 
 void Downloader::OnFinished() {
   if (!reply_) return;
   if (reply_->error() != QNetworkReply::NoError) {
-    // A status the server sent says more than the error it leads to.
+    // A status the server sent says more than the error it leads to; but a redirect
+    // that is not followed (to another server or scheme, or round in a loop) carries
+    // only the redirect's own status, and the error says why.
+    const QNetworkReply::NetworkError error = reply_->error();
+    if (IsRedirect()) {
+      // A scheme the access manager has no use for (file:) is refused as a protocol.
+      const bool elsewhere = error == QNetworkReply::ProtocolUnknownError ||
+                             error == QNetworkReply::ProtocolInvalidOperationError;
+      return Fail(NetworkErrorText(elsewhere ? QNetworkReply::InsecureRedirectError : error, reply_->url()));
+    }
     QString why;
     if (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !StatusOk(&why)) return Fail(why);
-    return Fail(NetworkErrorText(reply_->error(), reply_->url()));
+    return Fail(NetworkErrorText(error, reply_->url()));
   }
   OnReadyRead();
   if (!reply_) return;
@@ -146,13 +175,15 @@ void Downloader::OnFinished() {
   reply_->deleteLater();
   reply_ = nullptr;
   rateCheck_->stop();
-  if (!file_.flush()) return Fail(WriteFault());
+  platform::FileSizeLimitGuard limit;
+  if (!file_.flush()) return Fail(WriteFault(limit));
   file_.close();
   emit finished(true, {});
 }
 
-QString Downloader::WriteFault() const {
-  return QStringLiteral("无法写入下载文件“%1”（磁盘已满或没有写入权限）").arg(QDir::toNativeSeparators(file_.fileName()));
+QString Downloader::WriteFault(platform::FileSizeLimitGuard& limit) const {
+  const QString why = limit.LimitReached() ? platform::FileTooLargeText() : QStringLiteral("磁盘已满或没有写入权限");
+  return QStringLiteral("无法写入下载文件“%1”（%2）").arg(QDir::toNativeSeparators(file_.fileName()), why);
 }
 
 void Downloader::Fail(const QString& error) {

@@ -12,6 +12,10 @@
 
 class QNetworkAccessManager;
 
+namespace platform {
+class FileSizeLimitGuard;
+}
+
 namespace kestrup {
 
 class Downloader : public QObject {
@@ -45,7 +49,10 @@ class Downloader : public QObject {
   void OnReadyRead();
   void OnFinished();
   void CheckRate();
-  QString WriteFault() const;
+  // Why the file took no more, from what the guard of the failed write saw.
+  QString WriteFault(platform::FileSizeLimitGuard& limit) const;
+  // The reply so far is a redirect the access manager follows or refuses.
+  bool IsRedirect() const;
   void Fail(const QString& error);
   bool StatusOk(QString* error) const;
 
