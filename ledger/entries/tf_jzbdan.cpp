@@ -61,6 +61,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, con
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(r);
   b->setCursor(Qt::PointingHandCursor);
+  // No button is the dialog's default: Enter in a field would press it unseen.
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -506,8 +508,9 @@ void Tf_jzbdan::keyPressEvent(QKeyEvent* e) {
     FormBase::keyPressEvent(e);
     return;
   }
-  // Enter presses the button that has the focus (it does so itself) and nothing else:
-  // in a field it must not fire whichever button the dialog would take as its default.
+  // Enter presses the button that has the focus and nothing else: in a field it
+  // presses no button.
+  if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) b->click();
   e->accept();
 }
 
