@@ -77,7 +77,7 @@ void ButtonEdit::setText(const QString& t) { edit_->setText(t); }
 
 void BillLinesModel::Define(const TFieldConfigArray& stitles) {
   beginResetModel();
-  lines_.Define(stitles);
+  lines_.Redefine(stitles);
   cols_ = stitles;
   fieldOf_.clear();
   for (const auto& c : cols_) fieldOf_.push_back(lines_.FieldIndex(c.name));
@@ -156,8 +156,14 @@ QVariant BillLinesModel::headerData(int section, Qt::Orientation o, int role) co
 bool BillLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
   const int row = index.row();
-  if (!lines_.SetValue(row, fieldOf_[index.column()], value.toString())) return false;
-  lines_.UpdateAmount(row);  // posting a line works its amount out
+  switch (lines_.Post(row, fieldOf_[index.column()], value.toString())) {
+    case BillLines::Posted::Refused:
+      return false;
+    case BillLines::Posted::Unchanged:
+      return true;  // a cell closed as it was opened leaves its line alone
+    case BillLines::Posted::Changed:
+      break;
+  }
   RowChanged(row);
   emit linePosted(row);
   return true;
@@ -634,6 +640,11 @@ void Tf_billedit::FormShow() {
       const int product = model->ColumnOf(kSpName);
       gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
     }
+    if (EditMode != 0) {
+      // What the window shows of the stored bill; saved untouched, it is not rewritten.
+      ReadHeader();
+      doc_.MarkStored();
+    }
   } catch (const std::exception& e) {
     prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
   }
@@ -737,13 +748,16 @@ void Tf_billedit::btnSetClick() {
     prompt().Failure(ErrorText(e));
   }
   if (!ok) return;
+  // The lines stay as typed, in the new columns; only a line set emptied before gets
+  // the blank lines of a new bill.
+  const int row = std::max(0, CurrentRow());
   BuildDetailGrid();
   BuildHeaderLayout();
-  model->AppendBlanks(kBlankLines);
+  if (model->rowCount() == 0) model->AppendBlanks(kBlankLines);
   UpdateTotal();
   if (model->rowCount() > 0 && model->columnCount() > 0) {
     const int product = model->ColumnOf(kSpName);
-    gridDetail->setCurrentIndex(model->index(0, product >= 0 ? product : 0));
+    gridDetail->setCurrentIndex(model->index(std::min(row, model->rowCount() - 1), product >= 0 ? product : 0));
   }
 }
 
@@ -910,8 +924,9 @@ void Tf_billedit::OnEnter(int row, int column) {
     SelectProductByText(doc_.lines.Value(row, kSpName));
   } else if (field == QLatin1String("s_number") || field == QLatin1String("s_price")) {
     try {
+      // The post works the amount out when the quantity or price changed; a line
+      // Enter leaves as it was keeps its amount.
       gridDetail->CommitEdit();
-      model->ChangeLine(row, [](BillLines& lines, int r) { return lines.UpdateAmount(r); });
       UpdateTotal();
     } catch (const std::exception& e) {
       prompt().Failure(QStringLiteral("保存数据时出错: ") + ErrorText(e));

@@ -47,7 +47,8 @@ class BillLinesModel : public QAbstractTableModel {
  public:
   BillLinesModel(BillLines& lines, QObject* parent = nullptr) : QAbstractTableModel(parent), lines_(lines) {}
   const BillLines& Lines() const { return lines_; }
-  // Defines the line set anew from stitles (its lines go) with one column per entry.
+  // Defines the line set anew from stitles with one column per entry; every line stays
+  // with the values of the fields still defined.
   void Define(const TFieldConfigArray& stitles);
   const TFieldConfigArray& Columns() const { return cols_; }
   int ColumnOf(const QString& field) const;

@@ -7,12 +7,12 @@
 
 #include "common/datefmt.h"
 #include "common/json_guard.h"
+#include "common/number_text.h"
 #include "core/data/db.h"
-#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
+#include "core/data/sql_columns.h"
 #include "core/grid/grid_rows.h"
 #include "core/helpers/helpers.h"
-#include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 
 namespace bills {
@@ -136,6 +136,20 @@ void BillLines::Define(const TFieldConfigArray& stitles) {
     if (!e.name.isEmpty() && !fields_.contains(e.name)) fields_ << e.name;
 }
 
+void BillLines::Redefine(const TFieldConfigArray& stitles) {
+  const QStringList before = fields_;
+  std::vector<std::vector<QString>> rows = std::move(rows_);
+  Define(stitles);
+  std::vector<int> from;  // per field: its index before, or -1
+  for (const QString& f : fields_) from.push_back(static_cast<int>(before.indexOf(f)));
+  rows_.reserve(rows.size());
+  for (const auto& old : rows) {
+    std::vector<QString>& row = rows_.emplace_back(fields_.size());
+    for (size_t f = 0; f < from.size(); ++f)
+      if (from[f] >= 0) row[f] = old[static_cast<size_t>(from[f])];
+  }
+}
+
 QString BillLines::Value(int row, int field) const {
   if (row < 0 || row >= Count() || field < 0 || field >= fields_.size()) return {};
   return rows_[row][field];
@@ -201,6 +215,41 @@ bool BillLines::UpdateAmount(int row) {
   return SetValue(row, fm, amount);
 }
 
+BillLines::Posted BillLines::Post(int row, int field, const QString& text) {
+  if (row < 0 || row >= Count() || field < 0 || field >= fields_.size()) return Posted::Refused;
+  const QString before = Value(row, field);
+  if (text == before) return Posted::Unchanged;
+  const QString amountBefore = Value(row, kMoney);
+  if (!SetValue(row, field, text)) return Posted::Refused;
+  if (Value(row, field) == before) return Posted::Unchanged;
+  const QString& name = fields_[field];
+  if (name == kNumber || name == kPrice || (name == kSpName && amountBefore.isEmpty())) UpdateAmount(row);
+  return Posted::Changed;
+}
+
+bool BillLines::IsBlank(int row) const {
+  for (int f = 1; f < fields_.size(); ++f)  // field 0 is the row number
+    if (!rows_[row][f].isEmpty()) return false;
+  return true;
+}
+
+bool BillLines::SameLines(const BillLines& other) const {
+  QStringList mine = fields_, theirs = other.fields_;
+  mine.sort();
+  theirs.sort();
+  if (mine != theirs) return false;
+  int a = 0, b = 0;
+  for (;;) {
+    while (a < Count() && IsBlank(a)) ++a;
+    while (b < other.Count() && other.IsBlank(b)) ++b;
+    if (a == Count() || b == other.Count()) return a == Count() && b == other.Count();
+    for (int f = 1; f < fields_.size(); ++f)
+      if (rows_[a][f] != other.Value(b, fields_[f])) return false;
+    ++a;
+    ++b;
+  }
+}
+
 common::DecimalSum BillLines::ExactSum() const {
   common::DecimalSum sum;
   const int fm = FieldIndex(kMoney);
@@ -208,8 +257,9 @@ common::DecimalSum BillLines::ExactSum() const {
   // The amounts are added as the decimal texts they are, so the total is their true
   // sum rounded once. Each is read as the statistics and list footers read it, by the
   // number it starts with; one past the number limit is no amount and adds nothing.
-  for (const auto& r : rows_) {
-    const std::string text = r[fm].toStdString();
+  for (int i = 0; i < Count(); ++i) {
+    if (!IsSavedLine(i)) continue;
+    const std::string text = rows_[i][fm].toStdString();
     const std::string_view number = common::NumberAtStart(text);
     if (ReadNumber(QString::fromUtf8(number.data(), static_cast<qsizetype>(number.size()))))
       sum.Add(number);
@@ -461,10 +511,22 @@ QString FallbackBillNumber() {
 // ---- Document -----------------------------------------------------------------------
 
 SaveResult BillDocument::Save(Db& db, const std::function<QString()>& newKey) {
+  if (Untouched()) {
+    SaveResult r;
+    SQLite::Statement q(db.raw(), "SELECT 1 FROM jy_kuf WHERE f_no = :f_no");
+    q.bind(":f_no", EditKey.toStdString());
+    r.ok = q.executeStep();
+    if (r.ok)
+      r.key = EditKey;
+    else
+      r.message = QStringLiteral("保存数据失败: 单据不存在或已被删除");
+    return r;
+  }
   SaveResult r = SaveBill(db, *side_, EditMode, EditKey, header, lines, newKey);
   if (r.ok) {
     EditMode = 1;
     EditKey = r.key;
+    MarkStored();
   }
   return r;
 }
@@ -472,7 +534,24 @@ SaveResult BillDocument::Save(Db& db, const std::function<QString()>& newKey) {
 bool BillDocument::Load(Db& db) {
   if (EditKey.isEmpty()) return false;
   lines.Clear();
-  return LoadBill(db, EditKey, &header, &lines);
+  header.clear();
+  const bool found = LoadBill(db, EditKey, &header, &lines);
+  if (found) MarkStored();
+  return found;
+}
+
+void BillDocument::MarkStored() { stored_ = Stored{EditKey, header, lines}; }
+
+bool BillDocument::Untouched() const {
+  if (EditMode != 1 || !stored_ || stored_->key != EditKey) return false;
+  // Only the header edits count: a value the editor has no edit for is never written.
+  for (const QString& name : HeaderControlNames()) {
+    const auto now = header.find(name), then = stored_->header.find(name);
+    const QString a = now == header.end() ? QString() : now->second;
+    const QString b = then == stored_->header.end() ? QString() : then->second;
+    if (a != b) return false;
+  }
+  return lines.SameLines(stored_->lines);
 }
 
 // ---- Print template design ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class BillLines {
   // Stored text into a field without the length limit (loading never cuts a value).
   bool SetStoredValue(int row, int field, const QString& text);
 
+  // Defines the fields anew from stitles and keeps every line, with the values of the
+  // fields that are still defined (a changed field configuration loses nothing typed).
+  void Redefine(const TFieldConfigArray& stitles);
+
   // A blank line that carries only its row number in s_id; returns its index.
   int Append(int sid);
   int AppendBlank() { return Append(Count()); }
@@ -117,17 +122,30 @@ class BillLines {
 
   // Product name and quantity both filled (trimmed): the line is saved.
   bool IsSavedLine(int row) const;
-  // The amount rule run before a line is posted: with s_price, s_number and s_money
-  // defined and s_price, s_spname and s_number filled, s_money := number x price;
-  // no number leaves the amount as it was. True when s_money changed.
+  // The amount rule: with s_price, s_number and s_money defined and s_price, s_spname
+  // and s_number filled, s_money := number x price; no number leaves the amount as it
+  // was. True when s_money changed.
   bool UpdateAmount(int row);
-  // Sum of s_money over all lines, each read by the number it starts with (none adds 0).
+  // A value typed into a line's cell and posted. A text the field already holds
+  // changes nothing, so a cell left as it was never touches the line. The amount is
+  // worked out again only when the quantity or the price changed, or when the product
+  // name came to a line that has no amount yet: a stored amount (of more decimals, or
+  // typed) stays as it is while neither of its factors changes.
+  enum class Posted { Refused, Unchanged, Changed };
+  Posted Post(int row, int field, const QString& text);
+  // Sum of s_money over the saved lines, each read by the number it starts with.
   double Sum() const;
-  // The total as the header shows it: the exact sum of the amounts, "#0.00".
+  // The total as the header shows it, stores and prints: the exact sum of the amounts
+  // of the lines a save keeps (product name and quantity), "#0.00". A line the save
+  // drops adds nothing, so the editor never names a figure the stored bill lacks.
   QString Total() const;
+  // The lines that hold anything besides their row number, field by field by name, are
+  // the same in both sets and in the same order.
+  bool SameLines(const BillLines& other) const;
 
  private:
   common::DecimalSum ExactSum() const;
+  bool IsBlank(int row) const;
 
   QStringList fields_;
   std::vector<std::vector<QString>> rows_;
@@ -196,12 +214,27 @@ class BillDocument {
   HeaderValues header;
   BillLines lines;
 
+  // A stored bill (EditMode 1) that still holds what it held when it was opened or last
+  // saved is not written again: it stays in the database byte for byte as it is (its
+  // line keys, columns the editor does not know, NULLs and all). Only its header row is
+  // looked for, so a bill deleted meanwhile still fails.
   SaveResult Save(Db& db, const std::function<QString()>& newKey = {});
   // Loads EditKey; nothing happens when it is empty.
   bool Load(Db& db);
+  // The header and lines as they stand are the bill as stored (after loading, after a
+  // window showed it, after a save).
+  void MarkStored();
+  // A stored bill whose header and lines are as marked.
+  bool Untouched() const;
 
  private:
   const BillSide* side_;
+  struct Stored {
+    QString key;
+    HeaderValues header;
+    BillLines lines;
+  };
+  std::optional<Stored> stored_;
 };
 
 // ---- Print template design ----------------------------------------------------------

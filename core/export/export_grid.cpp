@@ -10,8 +10,8 @@
 #include <new>
 
 #include "common/datefmt.h"
+#include "common/number_text.h"
 #include "core/export/spreadsheet_writer.h"
-#include "core/settings/inifile.h"
 #include "core/ui/busy_cursor.h"
 #include "prompt/prompt.h"
 

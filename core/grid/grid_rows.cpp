@@ -1,6 +1,6 @@
 #include "core/grid/grid_rows.h"
 
-#include "core/settings/inifile.h"
+#include "common/number_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <cmath>
 
-#include "core/settings/inifile.h"
+#include "common/number_text.h"
 
 namespace excelfmt {
 

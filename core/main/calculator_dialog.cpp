@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "core/settings/inifile.h"
+#include "common/number_text.h"
 
 TCalculatorDialog::TCalculatorDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Tarvex方便计算器"));

@@ -3,14 +3,14 @@
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "common/number_text.h"
 #include "core/data/db.h"
 #include "core/data/sql_columns.h"
-#include "core/settings/inifile.h"
-#include "core/import/sheet_reader.h"
-#include "prompt/work_progress.h"
 #include "core/helpers/u8.h"
+#include "core/import/sheet_reader.h"
 #include "core/ui/scaling.h"
 #include "core/ui/slot_geometry.h"
+#include "prompt/work_progress.h"
 
 namespace products {
 

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 
 // The largest INI file read. The program's own files stay below a few kilobytes; a
 // larger one is not the program's, and reading it whole would hold up the start.
@@ -57,17 +56,3 @@ class IniFile {
   int batch_ = 0;
   bool unread_ = false;
 };
-
-// Number text as the program writes it: up to 15 significant digits, no exponent,
-// "." as decimal point whatever the locale.
-QString FormatNumber(double v);
-
-// The largest magnitude the program takes as an amount, a quantity or a price. Below
-// it the 15 digits FormatNumber writes still hold every fen, so what is stored, summed
-// and shown is what was typed.
-inline constexpr double kNumberLimit = 1e13;
-
-// A number typed by the user or read from a file: optional blanks and sign, digits
-// with an optional "." and decimals, an optional exponent; finite and below
-// kNumberLimit. "nan", "inf", "1e999", "0x10", "1,000" and words are no number.
-std::optional<double> ReadNumber(const QString& text);

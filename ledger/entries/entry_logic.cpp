@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "common/datefmt.h"
+#include "common/number_text.h"
 #include "core/data/db.h"
-#include "core/data/sql_columns.h"
 #include "core/data/sql_allow_list.h"
-#include "core/settings/inifile.h"
+#include "core/data/sql_columns.h"
 #include "core/settings/settings_array.h"
 #include "core/settings/tsysmain.h"
 

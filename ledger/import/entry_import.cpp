@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "common/number_text.h"
 #include "core/data/db.h"
 #include "core/data/sql_allow_list.h"
 #include "core/import/import_helper.h"
 #include "core/import/sheet_reader.h"
-#include "core/settings/inifile.h"
 #include "core/settings/tsysmain.h"
 #include "ledger/entries/entry_logic.h"
 

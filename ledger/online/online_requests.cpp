@@ -1,7 +1,7 @@
 #include "ledger/online/online_requests.h"
 
 #include "common/money_text.h"
-#include "core/settings/inifile.h"
+#include "common/number_text.h"
 
 namespace online {
 

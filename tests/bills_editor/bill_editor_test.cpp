@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,11 +17,15 @@
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/editor_windows.h"
+#include "bills/lists/bill_list_page.h"
 #include "bills/numbers/tf_order_edit.h"
+#include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
+#include "core/settings/inifile.h"
 #include "core/partners/company_select.h"
 #include "prompt/prompt.h"
 #include "core/data/tf_data.h"
+#include "core/fieldcfg/tf_spbase_field_config.h"
 #include "close_check.h"
 #include "editor_fixture.h"
 #include "layout_check.h"
@@ -181,10 +186,14 @@ TEST_F(EditorWindowTest, TypedLinesGiveAmountsAndTotal) {
   EXPECT_EQ(w->f_money->text(), QStringLiteral("7.30"));
   Type(*w, 1, "s_number", "abc");  // no number: the amount stays, no message
   EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.30"));
-  // Amounts are money to the fen, typed or worked out, and the total adds them.
+  // Amounts are money to the fen, typed or worked out; the total adds those of the
+  // lines a save keeps, so a line counts from its quantity on.
   Type(*w, 2, "s_spname", "垫圈");
   Type(*w, 2, "s_money", "12.345");
   EXPECT_EQ(Cell(*w, 2, "s_money"), QStringLiteral("12.35"));
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("7.30"));
+  Type(*w, 2, "s_number", "1");
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("19.65"));
   Type(*w, 3, "s_spname", "螺母");
   Type(*w, 3, "s_price", "2.335");
   Type(*w, 3, "s_number", "3");
@@ -261,24 +270,110 @@ TEST_F(EditorWindowTest, LineLinksAndPicksOnAnEmptyLineSet) {
   EXPECT_FALSE(w->Document().lines.IsSavedLine(0));
 }
 
-TEST_F(EditorWindowTest, FieldConfigurationOkRebuildsWith31BlankLines) {
-  auto w = Open(OutboundSide());
-  w->f_com->setText(QStringLiteral("甲"));
-  Type(*w, 0, "s_spname", "A");
-  bool answer = false;
-  billEditorWindows().fieldConfig = [&](QWidget*, const WindowContext&, const QString&) {
-    editortest::SetVisible(setjson, "stitles", "s_txt1", true);
-    UseSettings();
-    return answer;
-  };
-  w->btnSetClick();  // cancelled: nothing changes
-  EXPECT_EQ(Cell(*w, 0, "s_spname"), QStringLiteral("A"));
-  answer = true;
-  w->btnSetClick();
-  EXPECT_EQ(w->model->rowCount(), 31);
-  EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
-  EXPECT_FALSE(w->gridDetail->isColumnHidden(w->model->ColumnOf(QStringLiteral("s_txt1"))));
-  EXPECT_EQ(w->f_com->text(), QStringLiteral("甲"));
+// 字段配置 pressed as the user does, the caption dialog answered as the user does: the
+// grid is rebuilt in the new columns with every typed line, its amount and the total;
+// 取消 changes nothing. The twins do the same.
+TEST_F(EditorWindowTest, FieldConfigurationKeepsTheTypedLines) {
+  for (const BillSide* side : {&OutboundSide(), &InboundSide()}) {
+    SCOPED_TRACE(side->code.toStdString());
+    auto w = Open(*side);
+    closecheck::ShowActive(*w);
+    QTest::mouseClick(w->f_com->edit(), Qt::LeftButton);
+    QTest::keyClicks(w->f_com->edit(), QStringLiteral("Jia"));
+    ClickCell(*w, 2, "s_spname");
+    TypeThen(QStringLiteral("P07"), Qt::Key_Tab);
+    TypeThen(QStringLiteral("3"), Qt::Key_Tab);
+    TypeThen(QStringLiteral("4"), Qt::Key_Tab);
+    const QStringList typed{"P07", "3", "4", "12.00"};
+    auto line = [&w] {
+      return QStringList{Cell(*w, 2, "s_spname"), Cell(*w, 2, "s_number"), Cell(*w, 2, "s_price"),
+                         Cell(*w, 2, "s_money")};
+    };
+    ASSERT_EQ(line(), typed);
+    ASSERT_EQ(w->f_money->text(), QStringLiteral("12.00"));
+    const bool costShown = !w->gridDetail->isColumnHidden(w->model->ColumnOf(QStringLiteral("s_cbprice")));
+
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(ok ? "确定" : "取消");
+      bool answered = false;
+      QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TF_spbase_field_config*>(QApplication::activeModalWidget());
+        if (!d) return;
+        int row = 0;
+        while (row < d->grid_s->rowCount() && d->grid_s->item(row, fieldcfg::kColName)->text() != "s_cbprice") ++row;
+        // 成本单价: its 是否显示 ticked (or unticked) from the keyboard.
+        d->grid_s->setFocus();
+        d->grid_s->setCurrentCell(row, fieldcfg::kColVisible);
+        QTest::keyClick(d->grid_s, Qt::Key_Space);
+        QTest::mouseClick(ok ? d->btn_ok : d->btn_cancel, Qt::LeftButton);
+        answered = true;
+      });
+      QTest::mouseClick(w->btnSet, Qt::LeftButton);
+      ASSERT_TRUE(answered) << "the caption dialog opened";
+      EXPECT_EQ(w->gridDetail->isColumnHidden(w->model->ColumnOf(QStringLiteral("s_cbprice"))), ok == costShown);
+      EXPECT_EQ(w->model->rowCount(), 31);
+      EXPECT_EQ(line(), typed);
+      EXPECT_EQ(Cell(*w, 0, "s_spname"), QString());
+      EXPECT_EQ(w->f_money->text(), QStringLiteral("12.00"));
+      EXPECT_EQ(w->f_com->text(), QStringLiteral("Jia"));
+    }
+    EXPECT_TRUE(prompt.shown.empty());
+    w->f_number->setText(QStringLiteral("N-") + side->code);
+    ASSERT_TRUE(w->SaveBillNow());
+    EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_price||'/'||s_money FROM jy_kus WHERE s_fno = '" +
+                              w->EditKey.toStdString() + "'"),
+              QStringLiteral("P07/3/4/12.00"));
+  }
+}
+
+// A stored bill opened from its list with 修改 and saved untouched, by 保存 or by
+// 保存并打印, stays in the database byte for byte, header and every line, whatever
+// the cell the editor opens on; the print names the total stored before.
+TEST_F(EditorWindowTest, AStoredBillSavedUntouchedFromItsListStaysByteForByte) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SetGridLayoutFile(dir.filePath(QStringLiteral("gridset.ini")));
+  IniFile ini(dir.filePath(QStringLiteral("Tarvexset.ini")));
+  const struct {
+    const char* button;
+    int lines;
+    const char* total;
+  } cases[] = {{"btnSave", 2, "2.01"}, {"btnSavePrint", 80, "80.08"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    db->Exec("DELETE FROM jy_kuf; DELETE FROM jy_kus");
+    editortest::StoreOldBill(*db, "OLD", "2026-12-01", c.lines, c.total);
+    const QStringList header = editortest::StoredRows(*db, "jy_kuf"), lines = editortest::StoredRows(*db, "jy_kus");
+    common::PrintLibraryCall printed;
+    billEditorWindows().printLibrary = [&printed](const common::PrintLibraryCall& call) {
+      printed = call;
+      return common::PrintLibraryResult{common::PrintLibraryStatus::Ok, {}};
+    };
+    Tf_cklistf list(nullptr, WindowContext{*db, settings, &ini, nullptr, &EditorWindowTest::Today});
+    list.FormShow();
+    ASSERT_TRUE(list.grid->SelectKey(QStringLiteral("OLD")));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<Tf_billedit*>(QApplication::activeModalWidget());
+      if (!w) return;
+      shown = w->f_money->text();
+      QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+    });
+    QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("btn_edit")), Qt::LeftButton);
+    EXPECT_EQ(shown, QString::fromLatin1(c.total));
+    EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), header);
+    EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines);
+    EXPECT_EQ(list.grid->Text(0, QStringLiteral("f_money")), QString::fromLatin1(c.total));
+    if (c.button == std::string("btnSavePrint")) {
+      ASSERT_FALSE(printed.masterJson.isEmpty());
+      EXPECT_EQ(ojson::parse(printed.masterJson.toStdString()).at(0).at("金额"), c.total);
+      const ojson detail = ojson::parse(printed.detailJson.toStdString());
+      ASSERT_EQ(detail.size(), static_cast<size_t>(c.lines));
+      EXPECT_EQ(detail.at(0).at("金额"), "1.004");
+    }
+  }
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  SetGridLayoutFile(QString());
 }
 
 TEST_F(EditorWindowTest, SaveChecksStoresAndASecondSaveUpdatesTheSameBill) {
@@ -351,6 +446,7 @@ TEST_F(EditorWindowTest, HiddenPriceKeepsTheTotalOffUntilTheGridIsEntered) {
   EXPECT_TRUE(Open(OutboundSide())->TotalOn());
   auto w = Open(InboundSide());
   Type(*w, 0, "s_spname", "A");
+  Type(*w, 0, "s_number", "1");
   Type(*w, 0, "s_money", "5");
   EXPECT_EQ(w->f_money->text(), QStringLiteral("0.00"));
   w->show();

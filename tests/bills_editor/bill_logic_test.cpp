@@ -117,6 +117,48 @@ TEST_F(EditorDbTest, LineAmountNeedsProductQuantityAndPriceAndKeepsItOtherwise) 
   EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QStringLiteral("5.00"));
 }
 
+// A cell posted as it was leaves its line alone; the amount is worked out again only
+// when one of its factors changed, or for a line that has none yet.
+TEST_F(EditorDbTest, APostChangesTheAmountOnlyWhenQuantityOrPriceChanged) {
+  const struct {
+    const char* field;
+    const char* text;
+    BillLines::Posted posted;
+    const char* amount;
+  } cases[] = {
+      {"s_spname", "旧货", BillLines::Posted::Unchanged, "1.004"},
+      {"s_number", "1", BillLines::Posted::Unchanged, "1.004"},
+      {"s_price", "1.004", BillLines::Posted::Unchanged, "1.004"},
+      {"s_money", "1.004", BillLines::Posted::Unchanged, "1.004"},
+      {"s_spname", "新货", BillLines::Posted::Changed, "1.004"},
+      {"s_txt1", "备注", BillLines::Posted::Changed, "1.004"},
+      {"s_number", "2", BillLines::Posted::Changed, "2.01"},
+      {"s_price", "1.005", BillLines::Posted::Changed, "1.01"},
+      {"s_number", "abc", BillLines::Posted::Changed, "1.004"},
+      {"s_cbprice", "约5元", BillLines::Posted::Refused, "1.004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " := " + c.text);
+    // A line as stored by older data: its amount has more decimals than the fen.
+    BillLines lines;
+    lines.Define(Stitles());
+    const int r = lines.AppendBlank();
+    for (const auto& [f, v] : {std::pair{"s_spname", "旧货"}, {"s_number", "1"}, {"s_price", "1.004"}, {"s_money", "1.004"}})
+      ASSERT_TRUE(lines.SetStoredValue(r, lines.FieldIndex(QString::fromLatin1(f)), QString::fromUtf8(v)));
+    EXPECT_EQ(lines.Post(r, lines.FieldIndex(QString::fromLatin1(c.field)), QString::fromUtf8(c.text)), c.posted);
+    EXPECT_EQ(lines.Value(r, QStringLiteral("s_money")), QString::fromLatin1(c.amount));
+  }
+  // Quantity and price typed before the product name: the name brings the amount.
+  BillLines typed;
+  typed.Define(Stitles());
+  const int r = typed.AppendBlank();
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_number")), QStringLiteral("2"));
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_price")), QStringLiteral("3.5"));
+  EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QString());
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_spname")), QStringLiteral("螺丝"));
+  EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QStringLiteral("7.00"));
+}
+
 // An amount typed into the amount cell is held to the fen like a worked-out one; a
 // text that is no number stays as typed, and a loaded amount stays as stored.
 TEST_F(EditorDbTest, ATypedAmountIsHeldToTheFen) {
@@ -143,19 +185,36 @@ TEST_F(EditorDbTest, ATypedAmountIsHeldToTheFen) {
 }
 
 TEST_F(EditorDbTest, TotalSumsAmountsAndCountsNoNumberAsZero) {
+  // Lines a save keeps: a product name and a quantity.
+  auto saved = [](BillLines& lines, const QString& money, bool stored = false) {
+    const int r = lines.AppendBlank();
+    lines.SetValue(r, QStringLiteral("s_spname"), QStringLiteral("A"));
+    lines.SetValue(r, QStringLiteral("s_number"), QStringLiteral("1"));
+    if (stored)
+      lines.SetStoredValue(r, lines.FieldIndex(QStringLiteral("s_money")), money);
+    else
+      lines.SetValue(r, QStringLiteral("s_money"), money);
+  };
   BillLines lines;
   lines.Define(Stitles());
-  for (const char* m : {"10", "2.5", "", "abc"}) lines.SetValue(lines.AppendBlank(), QStringLiteral("s_money"), m);
+  for (const char* m : {"10", "2.5", "", "abc"}) saved(lines, QString::fromLatin1(m));
   EXPECT_EQ(lines.Total(), QStringLiteral("12.50"));
   // Stored amounts count with their own decimals: 4669.735 - 3705.3 is 964.435,
   // 964.434999999999 in binary. Each counts by the number it starts with, as every
   // statistic counts it; one past the number limit adds nothing.
   BillLines exact;
   exact.Define(Stitles());
-  const int money = exact.FieldIndex(QStringLiteral("s_money"));
-  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) exact.SetStoredValue(exact.AppendBlank(), money, m);
+  for (const char* m : {"4669.735", "-3705.3", "nan", "1e308"}) saved(exact, QString::fromLatin1(m), true);
   EXPECT_EQ(exact.Total(), QStringLiteral("964.44"));
-  exact.SetStoredValue(exact.AppendBlank(), money, QStringLiteral(" 12abc"));
+  saved(exact, QStringLiteral(" 12abc"), true);
+  EXPECT_EQ(exact.Total(), QStringLiteral("976.44"));
+  // A line the save drops (no product name, no quantity, or blanks only) adds nothing.
+  for (const auto& [name, number] : {std::pair{"", "1"}, {"B", ""}, {"  ", "1"}, {"B", " "}}) {
+    const int r = exact.AppendBlank();
+    exact.SetValue(r, QStringLiteral("s_spname"), QString::fromLatin1(name));
+    exact.SetValue(r, QStringLiteral("s_number"), QString::fromLatin1(number));
+    exact.SetValue(r, QStringLiteral("s_money"), QStringLiteral("100"));
+  }
   EXPECT_EQ(exact.Total(), QStringLiteral("976.44"));
 
   BillLines noMoney;
@@ -334,6 +393,33 @@ TEST_F(EditorDbTest, SecondSaveOfTheSameEditorUpdatesTheSameBill) {
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(Column(*db, "SELECT f_no||':'||f_com FROM jy_kuf"), QStringLiteral("K1:乙"));
   EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY s_id"), QStringLiteral("A|B"));
+}
+
+// Saved as it was loaded, a stored bill is not written again; a change writes it.
+TEST_F(EditorDbTest, AStoredBillSavedUntouchedIsNotRewritten) {
+  editortest::StoreOldBill(*db, "OLD", "2025-01-02", 2, "2.01");
+  const QStringList header = editortest::StoredRows(*db, "jy_kuf"), lines = editortest::StoredRows(*db, "jy_kus");
+  BillDocument doc(OutboundSide());
+  doc.lines.Define(Stitles());
+  doc.EditMode = 1;
+  doc.EditKey = Key("OLD");
+  ASSERT_TRUE(doc.Load(*db));
+  EXPECT_EQ(doc.lines.Total(), QStringLiteral("2.01"));
+  doc.lines.AppendBlank();  // a blank line holds nothing to store
+  ASSERT_TRUE(doc.Save(*db).ok);
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), header);
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines);
+
+  doc.lines.Post(1, doc.lines.FieldIndex(QStringLiteral("s_number")), QStringLiteral("2"));
+  ASSERT_TRUE(doc.Save(*db).ok);
+  EXPECT_EQ(Column(*db, "SELECT s_money FROM jy_kus ORDER BY s_id"), QStringLiteral("1.004|2.00"));
+  EXPECT_EQ(Text(*db, "SELECT f_txt12 FROM jy_kuf"), QString());
+
+  // Untouched again after that save; a bill deleted meanwhile is not reported saved.
+  db->Exec("DELETE FROM jy_kuf");
+  const SaveResult gone = doc.Save(*db);
+  EXPECT_FALSE(gone.ok);
+  EXPECT_EQ(gone.message, QStringLiteral("保存数据失败: 单据不存在或已被删除"));
 }
 
 TEST_F(EditorDbTest, HiddenColumnKeepsItsStoredValueThroughAnEdit) {

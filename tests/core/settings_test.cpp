@@ -78,31 +78,6 @@ TEST(IniFileTest, WritesReachTheFileAtOnceAndReadBack) {
   EXPECT_TRUE(again.ReadBool(QStringLiteral("login"), QStringLiteral("ispwd"), false));
 }
 
-TEST(FormatNumberTest, FifteenDigitsNoExponent) {
-  const struct {
-    double v;
-    const char* text;
-  } cases[] = {{0, "0"}, {1.2, "1.2"}, {0.1 + 0.2, "0.3"}, {1e20, "100000000000000000000"},
-               {1.5e-7, "0.00000015"}, {-12.5, "-12.5"}, {123456789012345678.0, "123456789012346000"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.v), QString::fromLatin1(c.text)) << c.v;
-}
-
-TEST(ReadNumberTest, TakesPlainFiniteNumbersBelowTheLimitOnly) {
-  const struct {
-    const char* text;
-    std::optional<double> v;
-  } cases[] = {
-      {"12.5", 12.5},        {" -3 ", -3},           {"+.5", 0.5},          {"5.", 5},
-      {"1e3", 1000},         {"9999999999999.99", 9999999999999.99},
-      {"nan", {}},           {"NaN", {}},            {"inf", {}},           {"-Infinity", {}},
-      {"1e999", {}},         {"1e13", {}},           {"-1e13", {}},         {"10000000000000", {}},
-      {"1e-999", {}},        {"0x10", {}},           {"1,000", {}},         {"12x", {}},
-      {"", {}},              {"-", {}},              {".", {}},             {"1e", {}},
-      {"++1", {}},           {"１２", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadNumber(QString::fromUtf8(c.text)), c.v) << c.text;
-}
-
 }  // namespace
 
 namespace {

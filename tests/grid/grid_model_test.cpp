@@ -7,8 +7,8 @@
 
 #include "common/decimal_sum.h"
 #include "common/money_text.h"
+#include "common/number_text.h"
 #include "core/grid/grid_model.h"
-#include "core/settings/inifile.h"
 #include "core/grid/grid_rows.h"
 
 namespace {

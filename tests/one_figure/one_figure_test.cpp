@@ -3,6 +3,7 @@
 // stock statistics and the print library's paging all name the same figures.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "../core/test_support.h"
 #include "../printlib_render/render_support.h"
 #include "app_support.h"
+#include "bills/editor/bill_editor.h"
 #include "bills/editor/bill_logic.h"
+#include "bills/editor/editor_windows.h"
 #include "bills/linequery/line_query_page.h"
 #include "bills/lists/bill_list_page.h"
 #include "bills/stats/tf_tongji.h"
@@ -48,7 +51,10 @@ class OneFigure : public ::testing::Test {
     ini = std::make_unique<IniFile>(dir.filePath(QStringLiteral("Tarvexset.ini")));
     Reset();
   }
-  void TearDown() override { SetGridLayoutFile(QString()); }
+  void TearDown() override {
+    SetGridLayoutFile(QString());
+    ResetBillEditorWindows();
+  }
 
   void Reset() {
     db = testsupport::MemoryDb();
@@ -286,6 +292,49 @@ TEST_F(OneFigure, ABillOfUnroundedStoredAmountsPrintsTheTotalTheProgramShows) {
   EXPECT_EQ(printed.capitals, U("合计大写:壹拾肆元贰角柒分"));
   EXPECT_EQ(printed.cells, (QStringList{"1.01", "1.01", "2.68", "0.13", "1.12", "8.35"}));
   EXPECT_EQ(printed.subtotals, QStringList{"14.30"});
+}
+
+// Typed in the editor and saved with 保存并打印: a line with a product and an amount
+// but no quantity is not saved, so it is in no total either. The editor's total, the
+// stored and printed one, the list, the line query and the statistics all name the sum
+// of the saved lines.
+TEST_F(OneFigure, ALineTheSaveDropsCountsInNoTotal) {
+  const QString total = QStringLiteral("9.13");  // 1 x 2 and " 7.125xyz" read by its number
+  common::PrintLibraryCall printed;
+  billEditorWindows().printLibrary = [&printed](const common::PrintLibraryCall& call) {
+    printed = call;
+    return common::PrintLibraryResult{common::PrintLibraryStatus::Ok, {}};
+  };
+  Tf_ckdan editor(Context());
+  editor.FormShow();
+  auto type = [&editor](int row, const char* field, const QString& text) {
+    const QModelIndex at = editor.model->index(row, editor.model->ColumnOf(QString::fromLatin1(field)));
+    editor.model->setData(at, text, Qt::EditRole);
+  };
+  editor.f_com->setText(U("甲公司"));
+  type(0, "s_spname", U("垫圈"));
+  type(0, "s_money", QStringLiteral("12.345"));
+  type(2, "s_spname", U("螺丝"));
+  type(2, "s_number", QStringLiteral("1"));
+  type(2, "s_price", QStringLiteral("2"));
+  type(3, "s_spname", U("螺母"));
+  type(3, "s_number", QStringLiteral("2"));
+  type(3, "s_money", QStringLiteral(" 7.125xyz"));
+  EXPECT_EQ(editor.Document().lines.Value(0, QStringLiteral("s_money")), QStringLiteral("12.35"));
+  EXPECT_EQ(editor.f_money->text(), total);
+  editor.btnSavePrintClick();
+  ASSERT_EQ(editor.result(), QDialog::Accepted);
+  const QString key = editor.EditKey;
+
+  EXPECT_EQ(StoredTotal(key), total);
+  EXPECT_EQ(ojson::parse(printed.masterJson.toStdString()).at(0).at("金额"), total.toStdString());
+  EXPECT_EQ(ReloadedEditorTotal(key), total);
+  EXPECT_EQ(BillListFooter(), total);
+  EXPECT_EQ(LineQueryFooter("s_money"), total);
+  EXPECT_EQ(StatisticFooters("s_money"), QStringList(3, total));
+  const Printed paper = Print(key, 10);
+  EXPECT_EQ(paper.total, total);
+  EXPECT_EQ(paper.capitals, Capitals(total));
 }
 
 // A quantity is read as SQLite reads a text: by the number it starts with.
