@@ -257,20 +257,12 @@ void Fill(Db& db, const BenchDbOptions& opt) {
     }
   }
 
-  // Numbering rules of both sides, so the editors number new bills on from here.
+  // The delivered numbering rules of both sides, last used on the last day of the
+  // data, so the editors number new bills on from there.
   {
-    SQLite::Statement ins(d,
-                          "INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, "
-                          "sequence_length, sequence_type, current_sequence, last_generate_date, is_enabled) "
-                          "VALUES (?, ?, ?, 'yyyymmdd', 3, 0, 0, ?, 1)");
-    const std::string last = DateText(opt.lastDay);
-    for (auto [code, name, prefix] : {std::tuple{"ck", "出库单", "CK"}, std::tuple{"rk", "入库单", "RK"}}) {
-      ins.bind(1, code);
-      ins.bind(2, name);
-      ins.bind(3, prefix);
-      ins.bind(4, last);
-      Insert(ins);
-    }
+    SQLite::Statement up(d, "UPDATE order_number_rules SET last_generate_date = ? WHERE module_code IN ('ck', 'rk')");
+    up.bind(1, DateText(opt.lastDay));
+    up.exec();
   }
 
   // The account sets with their entries, taken in turn so each set spans the years.

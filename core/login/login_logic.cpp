@@ -298,7 +298,9 @@ QStringList PasswordRecovery::LoadSecurityQuestions() {
 
 Outcome PasswordRecovery::CheckSecurityAnswer(const QString& selected, const QString& answerRaw) {
   answered_ = false;
-  if (selected.isEmpty()) return Outcome::Refuse(kMsgPickQuestion, Focus::QuestionList);
+  if (selected.isEmpty())
+    return Outcome::Refuse(LoadSecurityQuestions().isEmpty() ? kMsgNoQuestionSet : kMsgPickQuestion,
+                           Focus::QuestionList);
   const QString answer = answerRaw.trimmed();
   if (answer.isEmpty()) return Outcome::Refuse(kMsgEnterAnswer, Focus::Answer);
   try {

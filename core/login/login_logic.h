@@ -35,6 +35,10 @@ inline constexpr const char* kMsgChangeOk = "密码和密保信息修改成功�
 inline constexpr const char* kMsgOperationFailed = "操作失败：";
 
 inline constexpr const char* kMsgPickQuestion = "请选择密保问题！";
+// No question was ever set: the recovery cannot help, so it says what can.
+inline constexpr const char* kMsgNoQuestionSet =
+    "尚未设置密保问题，无法通过密保问题找回管理密码。\n"
+    "请联系管理员重置密码，或用备份恢复数据库后，以备份时的管理密码登录。";
 inline constexpr const char* kMsgEnterAnswer = "请输入密保答案！";
 inline constexpr const char* kMsgNoRow = "系统配置错误！";
 inline constexpr const char* kMsgAnswerWrong = "密保答案错误！";

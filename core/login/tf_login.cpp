@@ -296,6 +296,18 @@ void Tf_login::btn_saveClick() {
 }
 
 void Tf_login::OpenRecovery() {
+  // Without a question the recovery window could only refuse: say so, and what helps.
+  bool noQuestion = false;
+  try {
+    noQuestion = login::PasswordRecovery(ctx_.db).LoadSecurityQuestions().isEmpty();
+  } catch (const std::exception&) {
+    // The recovery window reads them again and shows the error.
+  }
+  if (noQuestion) {
+    prompt().Message(QString::fromUtf8(login::kMsgNoQuestionSet));
+    s_pwd->setFocus();
+    return;
+  }
   TF_sys_lostx dlg(ctx_, this);
   dlg.exec();
   s_pwd->setFocus();

@@ -1,6 +1,7 @@
 #include "core/main/calculator_dialog.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
@@ -12,6 +13,8 @@ TCalculatorDialog::TCalculatorDialog(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout(this);
   display_ = new QLineEdit(QStringLiteral("0"), this);
   display_->setReadOnly(true);
+  // Keys go to the dialog, which presses the buttons; the display never takes them.
+  display_->setFocusPolicy(Qt::NoFocus);
   display_->setAlignment(Qt::AlignRight);
   display_->setMinimumHeight(36);
   grid->addWidget(display_, 0, 0, 1, 4);
@@ -25,11 +28,41 @@ TCalculatorDialog::TCalculatorDialog(QWidget* parent) : QDialog(parent) {
       b->setMinimumSize(56, 40);
       b->setAutoDefault(false);
       connect(b, &QPushButton::clicked, this, [this, k] { Press(k); });
+      buttons_.insert(k, b);
       grid->addWidget(b, r + 1, c);
     }
 }
 
 QString TCalculatorDialog::Display() const { return display_->text(); }
+
+void TCalculatorDialog::keyPressEvent(QKeyEvent* e) {
+  QString key;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Equal: key = QStringLiteral("="); break;
+    case Qt::Key_Backspace: key = QStringLiteral("←"); break;
+    case Qt::Key_Escape:
+      if (fresh_ && op_.isNull() && display_->text() == QLatin1String("0")) {
+        QDialog::keyPressEvent(e);  // nothing left to clear: Esc closes as in any dialog
+        return;
+      }
+      key = QStringLiteral("C");
+      break;
+    default: {
+      const QString text = e->text();
+      // The keypad's decimal key gives "," under some keyboard layouts.
+      if (text == QLatin1String(",")) key = QStringLiteral(".");
+      else if (text.size() == 1 && (text[0].isDigit() || QStringLiteral(".+-*/").contains(text[0]))) key = text;
+    }
+  }
+  if (QPushButton* b = Button(key)) {
+    b->click();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 
 void TCalculatorDialog::Apply() {
   const double v = display_->text().toDouble();

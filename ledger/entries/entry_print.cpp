@@ -5,6 +5,7 @@
 #include "common/json_guard.h"
 #include "core/data/db.h"
 #include "core/printdata/print_data.h"
+#include "core/settings/delivered_settings.h"
 #include "core/settings/tsysmain.h"
 #include "ledger/entries/entry_logic.h"
 #include "ledger/sets/account_sets.h"
@@ -16,6 +17,14 @@ namespace {
 bool IsIncome(const QString& type) { return type == QString::fromUtf8(kIncome); }
 
 std::string TextOf(const std::optional<ojson>& t) { return t && t->is_object() ? t->dump() : std::string(); }
+
+// A set without a template of the type (made before templates were delivered, or
+// emptied) prints and designs with the delivered one, never with a blank page. The
+// delivered text is the one the schema script gives a fresh database.
+std::string OrDelivered(std::string text, const QString& type) {
+  if (!text.empty()) return text;
+  return DeliveredSettingsText(IsIncome(type) ? "s_mobsr" : "s_mobzc");
+}
 
 }  // namespace
 
@@ -33,7 +42,7 @@ std::optional<std::string> EntryPrintMasterJson(Db& db, const Tsysmain& s, const
 }
 
 std::string HeldEntryTemplateText(const Tsysmain& s, const QString& type) {
-  return TextOf(IsIncome(type) ? s.mobsr : s.mobzc);
+  return OrDelivered(TextOf(IsIncome(type) ? s.mobsr : s.mobzc), type);
 }
 
 std::optional<std::string> StoredEntryTemplateText(Db& db, const QString& zhangtao, const QString& type) {
@@ -42,7 +51,7 @@ std::optional<std::string> StoredEntryTemplateText(Db& db, const QString& zhangt
   q.bind(":fname", zhangtao.toStdString());
   if (!q.executeStep()) return std::nullopt;
   const SQLite::Column c = q.getColumn(IsIncome(type) ? "f_mobsr" : "f_mobzc");
-  return c.isNull() ? std::string() : c.getString();
+  return OrDelivered(c.isNull() ? std::string() : c.getString(), type);
 }
 
 TemplateStore StoreLedgerTemplate(Db& db, Tsysmain& s, std::vector<TZhangtaoConfig>* cache, const QString& type,

@@ -25,11 +25,11 @@ QStringList EntryDesignOrder();  // f_no, f_date, f_com, f_money, f_txt1..f_txt1
 std::optional<std::string> EntryPrintMasterJson(Db& db, const Tsysmain& s, const QString& id);
 
 // The held template of the type ("收入": income, anything else: expense) as text;
-// empty when the open set has none.
+// the delivered template of the type when the open set has none.
 std::string HeldEntryTemplateText(const Tsysmain& s, const QString& type);
 
-// The type's template as stored in the open set's row (possibly empty); nothing when
-// the set has no row.
+// The type's template as stored in the open set's row, the delivered one when the
+// row's is empty; nothing when the set has no row.
 std::optional<std::string> StoredEntryTemplateText(Db& db, const QString& zhangtao, const QString& type);
 
 struct TemplateStore {

@@ -2,16 +2,20 @@
 
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "bills/editor/bill_editor.h"
+#include "bills/editor/bill_logic.h"
 #include "bills/numbers/order_number.h"
 #include "bills/numbers/tf_order_edit.h"
 #include "core/data/db.h"
@@ -57,6 +61,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, con
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(r);
   b->setCursor(Qt::PointingHandCursor);
+  // No button is the dialog's default: Enter in a field would press it unseen.
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -241,7 +247,36 @@ QLabel* Tf_jzbdan::FieldLabel(const QString& column) const {
   return it == labels_.end() ? nullptr : it->second;
 }
 
+std::vector<QWidget*> Tf_jzbdan::TabFields() const {
+  std::vector<QWidget*> shown;
+  for (const auto& [column, w] : fields_)
+    if (!w->isHidden()) shown.push_back(w);
+  // Top to bottom, and left to right within a row.
+  std::stable_sort(shown.begin(), shown.end(), [](const QWidget* a, const QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  return shown;
+}
+
+void Tf_jzbdan::ChainTabOrder() {
+  // The buttons are made before the fields; without this the keyboard would meet
+  // them first.
+  std::vector<QWidget*> chain = TabFields();
+  for (QWidget* b : {btn_fieldconfig, btnMobDes, btnSavePrint, btnSave}) chain.push_back(b);
+  for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+void Tf_jzbdan::FocusFirstField() {
+  const std::vector<QWidget*> shown = TabFields();
+  if (!shown.empty()) shown.front()->setFocus(Qt::OtherFocusReason);
+}
+
 void Tf_jzbdan::LayoutEntryFields() {
+  LayoutFromSettings();
+  ChainTabOrder();
+}
+
+void Tf_jzbdan::LayoutFromSettings() {
   if (!HasEntryTitles(ctx_.settings)) return;
   const TFieldConfigArray titles = EntryTitles(ctx_.settings);
   const size_t slotCount = std::min<size_t>(titles.size(), 22);
@@ -252,7 +287,6 @@ void Tf_jzbdan::LayoutEntryFields() {
     labels_[column]->hide();
   }
   int n = 0;
-  QWidget* previous = nullptr;
   for (size_t i = 0; i < slotCount; ++i) {
     const QString column = EntryFieldOf(titles[i].name);
     if (column.isEmpty() || !titles[i].visible) continue;
@@ -262,8 +296,6 @@ void Tf_jzbdan::LayoutEntryFields() {
     labels_[column]->show();
     fields_[column]->setGeometry(x + 110, y - 3, 350, 38);
     fields_[column]->show();
-    if (previous) setTabOrder(previous, fields_[column]);
-    previous = fields_[column];
     ++n;
   }
   const int rows = std::max(3, (n + 1) / 2);
@@ -308,12 +340,16 @@ void Tf_jzbdan::FormShow() {
   } else {
     ClearEntryFields();
     f_date->setDate(ctx_.Today());
-    f_no->setText(OrderNumberEngine(ctx_.db).GetOrderNumber(QString::fromLatin1(kEntryModule)));
+    QString number = OrderNumberEngine(ctx_.db).GetOrderNumber(QString::fromLatin1(kEntryModule));
+    // Without a rule an entry still starts with a number, as a bill does.
+    if (number.isEmpty()) number = bills::FallbackBillNumber();
+    f_no->setText(number);
     title = ctx_.settings.zhangtao + (xs2z == U(kIncome) ? U("-收入记账") : U("-支出记账"));
   }
   setTitle(title);
   lab_ts->show();
   pnl_sel->hide();
+  FocusFirstField();
   MarkUnchanged();
 }
 
@@ -467,9 +503,25 @@ void Tf_jzbdan::btn_fieldconfigClick() {
 
 // ---- value lists ------------------------------------------------------------------
 
+void Tf_jzbdan::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    FormBase::keyPressEvent(e);
+    return;
+  }
+  // Enter presses the button that has the focus and nothing else: in a field it
+  // presses no button.
+  if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) b->click();
+  e->accept();
+}
+
 bool Tf_jzbdan::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    if (auto* e = qobject_cast<QLineEdit*>(watched)) Guarded([this, e] { ShowValueList(e); });
+    // The list opens when the user enters a field, not when the window opens with the
+    // focus in its first field (the dialog's own focus event comes before the window
+    // is active) or is switched back to.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (auto* e = qobject_cast<QLineEdit*>(watched); e && isActiveWindow() && reason != Qt::ActiveWindowFocusReason)
+      Guarded([this, e] { ShowValueList(e); });
   } else if (watched == pnlHeader && event->type() == QEvent::MouseButtonPress) {
     pnl_sel->hide();
   }

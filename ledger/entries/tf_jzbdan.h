@@ -102,9 +102,16 @@ class Tf_jzbdan : public FormBase {
  protected:
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void FormCreate();
+  void LayoutFromSettings();
+  // The shown fields in the order the keyboard meets them: top to bottom.
+  std::vector<QWidget*> TabFields() const;
+  // Tab goes through the shown fields, then the buttons.
+  void ChainTabOrder();
+  void FocusFirstField();
   void ReadValueList();
   QWidget* ValueListField() const;
   // Writes the entry and says so; its key, or empty when the save failed (shown).

@@ -140,6 +140,7 @@ TEST_F(EditorWindowTest, LineModelAnnouncesTheLoadOfAStoredBill) {
 }
 
 TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Lines) {
+  db->Exec("DELETE FROM order_number_rules");  // a file made before rules were delivered
   for (const BillSide* side : {&OutboundSide(), &InboundSide()}) {
     auto w = Open(*side);
     EXPECT_EQ(w->title(), side->caption);
@@ -155,9 +156,9 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
 }
 
 TEST_F(EditorWindowTest, NewBillTakesTheRuleNumberAndHiddenDateStillShows) {
-  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
-           "sequence_type, current_sequence, last_generate_date, is_enabled) "
-           "VALUES ('ck', '出库单', 'CK', '', 3, 3, 41, '', 1)");
+  // The delivered rule, never reset and without its date part, after 41 numbers.
+  db->Exec("UPDATE order_number_rules SET date_format = '', sequence_type = 3, current_sequence = 41 "
+           "WHERE module_code = 'ck'");
   editortest::SetVisible(setjson, "cktitles", "f_date", false);
   editortest::SetVisible(setjson, "cktitles", "f_txt1", true);
   editortest::SetVisible(setjson, "cktitles", "f_txt2", true);
@@ -458,9 +459,7 @@ TEST_F(EditorWindowTest, HiddenPriceKeepsTheTotalOffUntilTheGridIsEntered) {
 // The windows the editor opens work on the editor's own database and side, whatever
 // the program's module code says.
 TEST_F(EditorWindowTest, RuleEditorAndPartnerPickerFollowTheEditorNotTheModuleCode) {
-  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
-           "sequence_type, current_sequence, last_generate_date, is_enabled) "
-           "VALUES ('ck', '出库单', 'CK', '', 3, 3, 0, '', 1), ('rk', '入库单', 'RK', '', 3, 3, 0, '', 1)");
+  db->Exec("UPDATE order_number_rules SET date_format = '', sequence_type = 3 WHERE module_code IN ('ck', 'rk')");
   db->Exec("INSERT INTO jy_company (f_type, f_com) VALUES ('ck', '甲商行'), ('rk', '乙工厂'), ('ck', '丙超市')");
   xmodule = QStringLiteral("rk");
   auto w = Open(OutboundSide());

@@ -13,6 +13,15 @@
 
 namespace numtest {
 
+// A delivered database whose rule rows were removed, as in a file made before rules
+// were delivered: each test makes the rules it needs, and a module it leaves out has
+// none.
+inline std::unique_ptr<Db> RulelessDb() {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  db->Exec("DELETE FROM order_number_rules");
+  return db;
+}
+
 // A clock the test sets, counting how often it is read.
 struct TestClock {
   QDateTime now{QDate(2026, 12, 13), QTime(9, 5, 7, 42)};

@@ -14,7 +14,7 @@ using namespace numtest;
 namespace {
 
 struct Engine : ::testing::Test {
-  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  std::unique_ptr<Db> db = RulelessDb();
   TestClock clock;
   OrderNumberEngine engine{*db, clock.fn()};
 };
@@ -211,6 +211,7 @@ TEST(GlobalConnection, GetOrderNumberUsesTheDataModule) {
   testsupport::DatabaseFile(dir.filePath(QStringLiteral("mysys.dll")));
   CreateDataModule(dir.filePath(QStringLiteral("mysys.dll")), dir.path());
   ASSERT_TRUE(f_data && f_data->checkOk);
+  f_data->SQLconn.Exec("DELETE FROM order_number_rules");  // a file made before rules were delivered
   EXPECT_EQ(GetOrderNumber(QStringLiteral("rk")), QString());
   EXPECT_EQ(GenerateOrderNumber(QStringLiteral("rk")).error, U("未找到模块[rk]的单号规则"));
   InsertRule(f_data->SQLconn, "rk", "RK", "yyyy/MM/dd", 3, 0, 0, std::nullopt);
@@ -220,6 +221,38 @@ TEST(GlobalConnection, GetOrderNumberUsesTheDataModule) {
   // The pattern writes the date as it is stored, so the number shows the stored day.
   EXPECT_EQ(n, QStringLiteral("RK") + QString::fromStdString(row.lastDate.value_or("")) + QStringLiteral("001"));
   DestroyDataModule();
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh database brings an enabled daily rule for each module, so the first bill and
+// the first entry are numbered without a visit to the rule editor.
+TEST(DeliveredRules, NumberEachModuleFromTheFirstRecord) {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  TestClock clock;
+  OrderNumberEngine engine(*db, clock.fn());
+  struct Case {
+    const char* code;
+    const char* name;
+    const char* first;
+  };
+  const Case cases[] = {{"ck", "出库单", "CK20261213001"}, {"rk", "入库单", "RK20261213001"}, {"jzb", "记账", "JZ20261213001"}};
+  ASSERT_EQ(RuleCount(*db), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TOrderNumberRuleInfo rule;
+    ASSERT_TRUE(engine.LoadOrderRule(QString::fromLatin1(c.code), rule));
+    EXPECT_EQ(rule.moduleName, U(c.name));
+    EXPECT_EQ(rule.dateFormat, QStringLiteral("yyyymmdd"));
+    EXPECT_EQ(rule.sequenceLength, 3);
+    EXPECT_EQ(rule.sequenceType, 0);
+    EXPECT_TRUE(rule.enabled);
+    EXPECT_EQ(engine.GetOrderNumber(QString::fromLatin1(c.code)), QString::fromLatin1(c.first));
+  }
+  clock.now = clock.now.addDays(1);
+  EXPECT_EQ(engine.GetOrderNumber(QStringLiteral("jzb")), QStringLiteral("JZ20261214001")) << "daily";
 }
 
 }  // namespace

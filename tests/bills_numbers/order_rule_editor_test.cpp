@@ -9,7 +9,7 @@ using namespace numtest;
 namespace {
 
 struct RuleEditor : ::testing::Test {
-  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  std::unique_ptr<Db> db = RulelessDb();
   TestClock clock;
 };
 

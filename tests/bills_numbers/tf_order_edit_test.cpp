@@ -24,7 +24,7 @@ namespace {
 void EnsureApp() { testsupport::EnsureApp("bills_numbers_tests"); }
 
 struct OrderEditWindow : ::testing::Test {
-  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  std::unique_ptr<Db> db = RulelessDb();
   TestClock clock;
   ScriptedPrompt prompt;
   void SetUp() override { EnsureApp(); }
@@ -102,6 +102,7 @@ TEST_F(OrderEditWindow, HandedModuleOnTheProgramContext) {
   testsupport::DatabaseFile(dir.filePath(QStringLiteral("mysys.dll")));
   CreateDataModule(dir.filePath(QStringLiteral("mysys.dll")), dir.path());
   ASSERT_TRUE(f_data && f_data->checkOk);
+  f_data->SQLconn.Exec("DELETE FROM order_number_rules");  // a file made before rules were delivered
   InsertRule(f_data->SQLconn, "jzb", "JZ", "yyyy", 2, 3, 41, "2026-01-01", 1, "记账本");
   xmodule = QStringLiteral("ck");
   {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -131,7 +132,7 @@ TEST_F(EntryWindows, EditorSavesAnExpenseAndEditingShowsItUnsigned) {
   dlg.xs2z = QStringLiteral("支出");
   dlg.FormShow();
   EXPECT_EQ(dlg.title(), QStringLiteral("家庭-支出记账"));
-  dlg.SaveEntry();  // no rule: the number is empty
+  dlg.SaveEntry();  // the number is drawn, the name is missing
   EXPECT_EQ(prompt.Messages().back(), QStringLiteral("名称 不能为空！"));
   dlg.f_com->setText(QStringLiteral("超市"));
   dlg.f_no->setText(QStringLiteral("J1"));
@@ -278,9 +279,8 @@ TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCoun
 namespace {
 
 TEST_F(EntryWindows, ANewEntryDrawsItsNumberFromTheEntryRuleAndHiddenFieldsAreStillWritten) {
-  db->Exec("INSERT INTO order_number_rules (module_code, module_name, prefix, date_format, sequence_length, "
-           "sequence_type, current_sequence, last_generate_date, is_enabled) "
-           "VALUES ('jzb', '记账本', 'JZ', '', 3, 0, 0, NULL, 1)");
+  // The delivered rule, without its date part so the number does not hang on the day.
+  db->Exec("UPDATE order_number_rules SET date_format = '' WHERE module_code = 'jzb'");
   (*settings.jzbset)["jzbtitles"][2]["visible"] = false;  // the date
   Tf_jzbdan dlg(Ctx());
   dlg.xs2z = QStringLiteral("收入");
@@ -330,6 +330,81 @@ TEST_F(EntryWindows, ListAndEditorShowWholeAtEveryTextSize) {
       EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
                                     << faults.join(QStringLiteral("; ")).toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh database numbers the first entry by its delivered rule; a database without
+// any rule gives the bills' fallback number, so the entry saves with only its name
+// typed.
+TEST_F(EntryWindows, ANewEntryAlwaysStartsWithANumber) {
+  Tf_jzbdan first(Ctx());
+  first.xs2z = QStringLiteral("收入");
+  first.FormShow();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^JZ\\d{8}001$")).match(first.f_no->text()).hasMatch())
+      << first.f_no->text().toStdString();
+
+  db->Exec("DELETE FROM order_number_rules");
+  Tf_jzbdan bare(Ctx());
+  bare.xs2z = QStringLiteral("支出");
+  bare.FormShow();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(bare.f_no->text()).hasMatch())
+      << bare.f_no->text().toStdString();
+  bare.f_com->setText(QStringLiteral("工资"));
+  bare.SaveEntry();
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_no FROM jy_jzb").getString(), bare.f_no->text().toStdString());
+}
+
+// The editor opens with the focus in its first field, so typing lands there; Tab goes
+// through the shown fields top to bottom and then the buttons; Enter in a field
+// presses no button, Enter on a button presses that one.
+TEST_F(EntryWindows, TheKeyboardStartsInTheFirstFieldAndTabsThroughFieldsThenButtons) {
+  (*settings.jzbset)["jzbtitles"][4]["visible"] = true;  // 字段1 as a fifth field
+  Tf_jzbdan dlg(Ctx());
+  dlg.xs2z = QStringLiteral("收入");
+  int configs = 0;
+  dlg.runFieldConfig = [&configs](QWidget*) {
+    ++configs;
+    return false;
+  };
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  QWindow* win = dlg.windowHandle();
+  EXPECT_EQ(QApplication::focusWidget(), dlg.f_com);
+  EXPECT_FALSE(dlg.pnl_sel->isVisible()) << "opening the window opens no value list";
+  for (char c : std::string("abc")) QTest::keyClick(win, c);
+  EXPECT_EQ(dlg.f_com->text(), QStringLiteral("abc"));
+  QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(configs, 0);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(prompt.shown.empty());
+
+  // The date edit takes Tab through its year, month and day: each widget counts once.
+  const std::vector<QWidget*> expected = {dlg.f_com,   dlg.f_no->edit(),     dlg.f_date,
+                                          dlg.f_money, dlg.f_txt[0],         dlg.btn_fieldconfig,
+                                          dlg.btnMobDes, dlg.btnSavePrint,   dlg.btnSave};
+  std::vector<QWidget*> met = {QApplication::focusWidget()};
+  for (int i = 0; i < 20 && met.size() < expected.size(); ++i) {
+    QTest::keyClick(win, Qt::Key_Tab);
+    if (QApplication::focusWidget() != met.back()) met.push_back(QApplication::focusWidget());
+  }
+  auto names = [](const std::vector<QWidget*>& ws) {
+    QStringList n;
+    for (QWidget* w : ws) n << (w ? w->objectName() + QLatin1Char('/') + w->parentWidget()->objectName() : QString());
+    return n.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(met, expected) << names(met);
+  QTest::keyClick(win, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.btnSavePrint);
+  QTest::keyClick(win, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), dlg.btnSave);
+  QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_com FROM jy_jzb").getString(), "abc");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
 #include "core/data/tf_data.h"
+#include "core/settings/delivered_settings.h"
 #include "prompt/prompt.h"
 #include "ledger/entries/entry_print.h"
 #include "ledger/entries/tf_jzbdan.h"
@@ -98,10 +99,13 @@ TEST_F(EntryPrint, PreviewDataIsTheStoredRowAndDesignDataTheVisibleFields) {
     ASSERT_EQ(calls.size(), 2u);
 
     // Design: the visible fields in the fixed order under their label captions, the
-    // amount as typed; the stored (empty) template.
+    // amount as typed; the set has no template of its own (it was made before templates
+    // were delivered), so the delivered one of the type.
+    const std::string delivered = DeliveredSettingsText(c.type == std::string("收入") ? "s_mobsr" : "s_mobzc");
+    ASSERT_FALSE(delivered.empty());
     const common::PrintLibraryCall& d = calls[0];
     EXPECT_EQ(d.mode, QStringLiteral("ShowDesign"));
-    EXPECT_EQ(d.templateJson, "");
+    EXPECT_EQ(d.templateJson.toStdString(), delivered);
     EXPECT_EQ(d.detailJson, "[]");
     EXPECT_NE(d.saveProc, nullptr);
     const ojson dm = ojson::parse(d.masterJson.toStdString());
@@ -115,7 +119,7 @@ TEST_F(EntryPrint, PreviewDataIsTheStoredRowAndDesignDataTheVisibleFields) {
     // "f_number" left out; the amount as stored.
     const common::PrintLibraryCall& p = calls[1];
     EXPECT_EQ(p.mode, QStringLiteral("ShowPreview"));
-    EXPECT_EQ(p.templateJson, "");
+    EXPECT_EQ(p.templateJson.toStdString(), delivered);
     EXPECT_EQ(p.detailJson, "[]");
     EXPECT_NE(p.saveProc, nullptr);
     const ojson pm = ojson::parse(p.masterJson.toStdString());
@@ -493,6 +497,75 @@ TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
     EXPECT_EQ(printed, QStringList({QString::fromUtf8(c.title), QStringLiteral("N7"), QStringLiteral("甲公司"),
                                     QString::fromUtf8(c.amount), QStringLiteral("备注")}));
     prompt.shown.clear();
+  }
+}
+
+// Printed text of a PDF file, one trimmed line per printed line.
+QStringList PdfLines(const QString& pdf) {
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  if (!text.waitForFinished(20000)) return {QStringLiteral("<pdftotext did not finish>")};
+  QStringList printed;
+  for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
+    if (!line.trimmed().isEmpty()) printed << line.simplified();
+  return printed;
+}
+
+// A new user's first entries: a fresh database, a new set, one income and one expense
+// typed and "保存并打印" through the built library to a PDF file. The delivered
+// templates print each entry's number, date, name, amount and the amount in capitals.
+TEST(FreshDatabase, TheFirstEntriesPrintTheirFiguresOnTheDeliveredTemplates) {
+  const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
+  if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
+  SKIP_WITHOUT_TOOL("pdftotext");
+  testsupport::EnsureApp("ledger_print_tests");
+  const QString library = bin + QStringLiteral("/" BREVALD_LIBRARY_FILE);
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  CreateAccountSet(*db, QStringLiteral("日常"));  // as "新建账套" makes it
+  std::vector<TZhangtaoConfig> cache = ReadAccountSets(*db);
+  Tsysmain settings;
+  OpenAccountSet(settings, cache, QStringLiteral("日常"));
+  ScriptedPrompt prompt;
+  const WindowContext ctx{*db, settings, nullptr, nullptr, [] { return Today(); }, &cache};
+
+  struct Case {
+    const char* type;
+    const char* title;
+    const char* amount;   // typed
+    const char* printed;  // as stored, with the expense's sign
+    const char* capitals;
+  };
+  const Case cases[] = {{"收入", "收入单", "1234.5", "1234.5", "壹仟贰佰叁拾肆元伍角整"},
+                        {"支出", "支出单", "12.5", "-12.5", "负壹拾贰元伍角整"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("entry.pdf"));
+    PdfUser user(pdf);
+    Tf_jzbdan w(ctx);
+    w.xs2z = QString::fromUtf8(c.type);
+    w.printLibrary = [library](const common::PrintLibraryCall& call) {
+      return common::CallPrintLibrary(call, library);
+    };
+    w.FormShow();
+    const QString number = w.f_no->text();
+    ASSERT_TRUE(number.startsWith(QStringLiteral("JZ"))) << number.toStdString();
+    w.f_com->setText(QStringLiteral("三月房租"));
+    w.f_money->setText(QString::fromUtf8(c.amount));
+    w.btnSavePrintClick();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("保存成功")});
+    EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join(QLatin1Char(';')).toStdString();
+    prompt.shown.clear();
+    const QStringList printed = PdfLines(pdf);
+    // Caption and value are items of their own: the spaces between them are the layout's.
+    const QString all = printed.join(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    EXPECT_EQ(printed.value(0), QString::fromUtf8(c.title)) << all.toStdString();
+    for (const QString& want :
+         {QStringLiteral("单号：") + number, QStringLiteral("日期：2024-06-30"), QStringLiteral("名称：三月房租"),
+          QStringLiteral("金额：") + QString::fromUtf8(c.printed),
+          QStringLiteral("金额大写：") + QString::fromUtf8(c.capitals)})
+      EXPECT_TRUE(all.contains(want)) << want.toStdString() << " not in:\n" << all.toStdString();
   }
 }
 

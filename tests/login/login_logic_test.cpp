@@ -1,6 +1,8 @@
 // Login, password change and recovery on a delivered database (initial password "726").
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QFile>
 #include <functional>
 #include <optional>
@@ -226,7 +228,7 @@ TEST_F(LoginFixture, ADamagedOrMisshapenSettingsTextRunsOnTheDeliveredOneAndIsNa
 
 TEST(DeliveredSettings, AreWhatAFreshDatabaseHolds) {
   auto db = testsupport::MemoryDb();
-  for (const char* column : {"s_setjson", "s_mobck", "s_mobrk", "s_jzb"}) {
+  for (const char* column : {"s_setjson", "s_mobck", "s_mobrk", "s_jzb", "s_mobsr", "s_mobzc"}) {
     SCOPED_TRACE(column);
     EXPECT_EQ(DeliveredSettingsText(column), logintest::Stored(*db, column));
   }
@@ -234,7 +236,36 @@ TEST(DeliveredSettings, AreWhatAFreshDatabaseHolds) {
   EXPECT_TRUE(FieldConfigShapeOk(*DeliveredSettings("s_setjson")));
   EXPECT_TRUE(TemplateShapeOk(*DeliveredSettings("s_mobck")));
   EXPECT_TRUE(TemplateShapeOk(*DeliveredSettings("s_mobrk")));
-  EXPECT_FALSE(DeliveredSettings("s_mobsr").has_value()) << "empty in a fresh database";
+}
+
+// The entry templates a new set is given: titled by their type, and every data item
+// bound to a master-data key of an entry, which is a title of the delivered entry
+// fields; the amount is printed in figures and in capitals.
+TEST(DeliveredSettings, EntryTemplatesBindTheEntryFieldTitles) {
+  const std::optional<ojson> entrySettings = DeliveredSettings("s_jzb");
+  ASSERT_TRUE(entrySettings.has_value());
+  std::set<std::string> titles;
+  for (const ojson& f : entrySettings->at("jzbtitles")) titles.insert(f.at("title").get<std::string>());
+  for (const auto& [column, title] : {std::pair{"s_mobsr", "收入单"}, std::pair{"s_mobzc", "支出单"}}) {
+    SCOPED_TRACE(column);
+    const std::optional<ojson> t = DeliveredSettings(column);
+    ASSERT_TRUE(t.has_value());
+    ASSERT_TRUE(TemplateShapeOk(*t));
+    EXPECT_EQ(t->at("v_name"), title);
+    std::set<std::string> bound;
+    std::vector<int> amountSources;
+    for (const ojson& item : t->at("qalpr_item")) {
+      if (item.at("v_textDataSource") == 0) continue;
+      EXPECT_EQ(item.at("v_textTable"), "主表");
+      const std::string field = item.at("v_textField");
+      EXPECT_TRUE(titles.count(field)) << field;
+      bound.insert(field);
+      if (field == "金额") amountSources.push_back(item.at("v_textDataSource").get<int>() * 10 + item.at("v_textSumtype").get<int>());
+    }
+    EXPECT_EQ(bound, (std::set<std::string>{"单号", "日期", "名称", "金额"}));
+    EXPECT_EQ(amountSources, (std::vector<int>{10, 21})) << "the amount as stored, then its sum in capitals";
+    EXPECT_EQ(t->at("qalpr_item")[0].at("v_textCaption"), title);
+  }
 }
 
 TEST_F(LoginFixture, BrandingComesFromTheSettingsRow) {

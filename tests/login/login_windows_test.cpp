@@ -333,6 +333,49 @@ TEST_F(WindowFixture, RecoveryWindowWithOnlyTheSecondQuestion) {
   EXPECT_TRUE(secret_hash::Verify(Column("s_pwd"), QStringLiteral("abc")));
 }
 
+// On a database where no security question was ever set, "忘记密码？" says that the
+// password cannot be recovered this way and what helps instead; it opens no window with
+// an empty list. The recovery window, opened all the same, says the same on "确定".
+TEST_F(WindowFixture, ForgottenPasswordWithoutAnyQuestionSaysWhatHelps) {
+  sysmain->bei = 1.0;
+  Tf_login w(ProgramContext(), nullptr, key());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // A recovery window that opens anyway is recorded and closed, so the test goes on.
+  QStringList opened;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<TF_sys_lostx*>(QApplication::activeModalWidget())) {
+      opened << QString::number(d->Com_wenti->count());
+      d->reject();
+    }
+  });
+  closer.start();
+  QTest::mouseClick(w.lab_wmima, Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty()) << "a recovery window opened with " << opened.join(u',').toStdString() << " questions";
+  const QStringList said = prompt.Messages();
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_EQ(said[0], U(login::kMsgNoQuestionSet));
+  EXPECT_TRUE(said[0].contains(U("尚未设置密保问题")));
+  EXPECT_TRUE(said[0].contains(U("管理员")));
+  EXPECT_TRUE(said[0].contains(U("备份")));
+
+  TF_sys_lostx recovery(ProgramContext());
+  recovery.show();
+  ASSERT_EQ(recovery.Com_wenti->count(), 0);
+  QTest::mouseClick(recovery.btn_ok1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgNoQuestionSet));
+  EXPECT_NE(recovery.result(), QDialog::Accepted);
+
+  // Once a question is set the window opens as before.
+  Sql("UPDATE jy_sys SET s_wt1 = 'pet' WHERE s_id = 1");
+  prompt.shown.clear();
+  QTest::mouseClick(w.lab_wmima, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("1")});
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
 // The windows work on the context they are handed: no data module exists here.
 TEST(LoginWindowsOnTheirContext, PasswordChangeAndRecoveryWithoutTheDataModule) {
   EnsureApp();

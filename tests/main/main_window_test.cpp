@@ -22,6 +22,7 @@
 #include "app_support.h"
 #include "layout_check.h"
 #include "core/settings/inifile.h"
+#include "core/main/calculator_dialog.h"
 #include "core/main/main_hooks.h"
 #include "core/main/tf_main.h"
 #include "core/main/tf_welcom.h"
@@ -463,3 +464,53 @@ TEST_F(MainWindowTest, AtALargeFactorTheWindowOpensInsideTheScreen) {
   EXPECT_TRUE(area.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
                                             << w->width() << "x" << w->height();
 }
+
+namespace {
+
+// The calculator answers the keyboard as its buttons answer clicks: keys go to the
+// shown window, whichever of its buttons was clicked last.
+TEST(Calculator, KeysDoWhatTheirButtonsDo) {
+  App();
+  TCalculatorDialog dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  QWindow* win = dlg.windowHandle();
+  auto keys = [win](const QString& text) {
+    for (QChar c : text) QTest::keyClick(win, c.toLatin1());
+  };
+  struct Case {
+    const char* typed;
+    Qt::Key last;  // pressed after the typed keys; Key_unknown: none
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"12+3*2", Qt::Key_Return, "30"},  // worked out from left to right
+      {"7/2", Qt::Key_Enter, "3.5"},     // the keypad's Enter
+      {"1.5-0.25=", Qt::Key_unknown, "1.25"},
+      {"123", Qt::Key_Backspace, "12"},
+      {"9..5", Qt::Key_unknown, "9.5"},  // a second point is ignored
+      {"8*", Qt::Key_Escape, "0"},       // Esc clears what was typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dlg.Button(QStringLiteral("C"))->click();
+    keys(QString::fromLatin1(c.typed));
+    if (c.last != Qt::Key_unknown) QTest::keyClick(win, c.last);
+    EXPECT_EQ(dlg.Display(), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(dlg.isVisible());
+  }
+  // A clicked button keeps the focus; typing still goes to the calculator.
+  QTest::mouseClick(dlg.Button(QStringLiteral("7")), Qt::LeftButton);
+  keys(QStringLiteral("+1"));
+  QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(dlg.Display(), QStringLiteral("8"));
+  // On a cleared calculator Esc closes it, as in any dialog.
+  QTest::keyClick(win, Qt::Key_Escape);
+  EXPECT_EQ(dlg.Display(), QStringLiteral("0"));
+  ASSERT_TRUE(dlg.isVisible());
+  QTest::keyClick(win, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+}  // namespace
