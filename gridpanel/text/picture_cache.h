@@ -1,46 +1,135 @@
 #pragma once
 // Internal to the component (not installed, not exported).
-// Decoded pictures of the text-base folder, kept per file until the file changes. A
-// grid repaints every cell on each paint (a hover repaints), and a grid of picture
-// cells names the same few files thousands of times: each file is looked at once a
-// repaint and decoded again only when its size or time changed. A missing file is
-// remembered as missing until its folder changes (a file that appears changes it), so
-// even a grid whose every cell names a file of its own that is not there repaints
-// without looking for each. A repaint that names more files than are kept keeps the
-// ones it has: a file read anew takes the place of one that the last repaints did not
-// show, or else is drawn and not kept. (Putting out the file least recently shown
-// would, on every repaint of such a grid, put out each file just before it is shown
-// again, and decode every one of them every time.)
+// Decoded pictures of the text-base folder, kept at the size they are drawn until the
+// file changes. A grid repaints every cell on each paint (a hover repaints), and a grid
+// of picture cells names the same few files thousands of times: each file is looked at
+// once a repaint and decoded again only when its size or time changed, or when it is
+// drawn at a size not kept yet (a cell's size changed). A picture is kept at the size
+// it is drawn in device pixels, never larger than the file's own: a photo shown in a
+// small cell takes the cell's pixels, not the photo's.
+//
+// The pictures of every control of the process are kept in one store under one budget
+// (PictureStore::Process), so that several grids naming the same files share them and
+// together stay within it. What each control looked up in its own repaint (its names,
+// its folder, files found missing) is its own (PictureCache).
+//
+// A missing file is remembered as missing until its folder changes (a file that
+// appears changes it), so even a grid whose every cell names a file of its own that
+// is not there repaints without looking for each. A repaint that names more pictures
+// than are kept keeps the ones it has: a picture read anew takes the place of one that
+// the last repaints did not show, or else is drawn and not kept. (Putting out the
+// picture least recently shown would, on every repaint of such a grid, put out each
+// one just before it is shown again, and decode every one of them every time.)
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace gridpanel_detail {
 
+// What tells one version of a file from another.
+struct FileStamp {
+  qint64 size = -1;
+  qint64 modified = -1;  // milliseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The decoded pictures of the process, safe to use from any thread.
+class PictureStore {
+ public:
+  // Pictures kept at most, and decoded bytes kept at most (the picture just read stays
+  // whatever its size). The bytes bound the memory; the count only bounds the
+  // bookkeeping, and grids of thousands of pictures of their own are kept whole.
+  static constexpr int kMaxPictures = 1 << 14;
+  static constexpr qint64 kMaxBytes = 128LL * 1024 * 1024;
+  // A picture shown in this many of the last repaints of each control, this one
+  // included, is kept.
+  static constexpr std::uint64_t kKeptPasses = 3;
+
+  explicit PictureStore(int maxPictures = kMaxPictures, qint64 maxBytes = kMaxBytes)
+      : maxPictures_(maxPictures), maxBytes_(maxBytes) {}
+  PictureStore(const PictureStore&) = delete;
+  PictureStore& operator=(const PictureStore&) = delete;
+
+  // The one store of the process.
+  static PictureStore& Process();
+
+  // The picture of the file at path, which has stamp, at size in device pixels (an
+  // invalid size: the file's own); null when it does not decode. decoded tells whether
+  // it was decoded now.
+  QImage Get(const QString& path, const FileStamp& stamp, QSize size, bool* decoded = nullptr);
+  // The file is gone: its pictures go too.
+  void Forget(const QString& path);
+  // A control that shows pictures starts using the store, or stops.
+  void Join();
+  void Leave();
+  // A control's repaint that showed pictures is over.
+  void PassDone();
+
+  qint64 Bytes() const;
+  int Count() const;
+  // Files decoded so far.
+  std::uint64_t Decodes() const;
+  // The sizes path is kept at.
+  std::vector<QSize> SizesOf(const QString& path) const;
+
+  // The picture of the file at path at size (as above): never larger than the file's
+  // own in either direction, what is left is stretched when it is drawn.
+  static QImage Decode(const QString& path, QSize size);
+
+ private:
+  struct Sized {
+    QSize size;  // as asked for
+    QImage picture;
+    std::uint64_t seen = 0;  // the pass that last showed it
+  };
+  struct File {
+    FileStamp stamp;
+    std::vector<Sized> sizes;
+  };
+  // Puts pictures out while more are kept than allowed; keep is the one just read.
+  void Trim(const QString& keepPath, QSize keepSize);
+  std::uint64_t Window() const { return kKeptPasses * std::uint64_t(std::max(clients_, 1)); }
+
+  const int maxPictures_;
+  const qint64 maxBytes_;
+  mutable QMutex mutex_;
+  QHash<QString, File> files_;
+  qint64 bytes_ = 0;
+  int count_ = 0;
+  int clients_ = 0;
+  std::uint64_t pass_ = 1;
+  std::uint64_t decodes_ = 0;
+};
+
+// One control's look-ups of its pictures, kept in a store.
 class PictureCache {
  public:
-  // Files kept at most, and decoded bytes kept at most (the picture just read stays
-  // whatever its size); missing files and names remembered at most. The bytes bound
-  // the memory; the count only bounds the bookkeeping, and a grid of several hundred
-  // pictures of their own is kept whole.
-  static constexpr int kMaxFiles = 1024;
-  static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+  // Names remembered at most.
   static constexpr int kMaxNames = 1 << 19;
   // Files of one folder found missing in one repaint before the folder's names are
   // read once for the rest of that repaint, in place of a look for each file.
   static constexpr int kListAfterMisses = 32;
-  // A file shown in this many of the last repaints, this one included, is kept.
-  static constexpr std::uint64_t kKeptPasses = 3;
+
+  explicit PictureCache(PictureStore& store = PictureStore::Process()) : store_(store) { store_.Join(); }
+  ~PictureCache() { store_.Leave(); }
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
 
   // A new repaint: each file and folder is looked at again, once, when next asked for.
   void NewPass() {
     // A drawing that showed no file (a layout before the drawing) is no repaint that
     // left files out.
-    if (used_) ++pass_;
+    if (used_) {
+      ++pass_;
+      store_.PassDone();
+    }
     used_ = false;
     byName_.clear();
     folderTimes_.clear();
@@ -48,10 +137,11 @@ class PictureCache {
     now_ = -1;
   }
   // The picture named name in the folder folder(), its file given by path(name, folder)
-  // (empty: no file); null when there is no such file or it does not decode.
+  // (empty: no file), at size in device pixels (invalid: the file's own); null when
+  // there is no such file or it does not decode.
   template <class Folder, class Resolve>
-  QImage Get(const QString& name, Folder&& folder, Resolve&& path) {
-    if (const auto it = byName_.constFind(name); it != byName_.constEnd()) return it.value();
+  QImage Get(const QString& name, Folder&& folder, Resolve&& path, QSize size = {}) {
+    if (const auto it = byName_.constFind(NameKey{name, size}); it != byName_.constEnd()) return it.value();
     if (const QString base = folder(); base != base_) {
       base_ = base;
       names_.clear();
@@ -67,25 +157,29 @@ class PictureCache {
     // A name whose file was missing while its folder has not changed since: nothing to
     // look up for it beyond the folder's time, which each repaint reads once.
     if (p->missingAt >= 0 && FolderTime(p->folder) == p->missingAt) return {};
-    const QImage picture = AtPath(p->path);
+    const QImage picture = AtPath(p->path, size);
     const auto m = picture.isNull() ? missing_.constFind(p->path) : missing_.constEnd();
     p->missingAt = m != missing_.constEnd() ? *m : -1;
-    byName_.insert(name, picture);
+    byName_.insert(NameKey{name, size}, picture);
     return picture;
   }
-  QImage AtPath(const QString& path);
-  // Files decoded so far.
+  QImage AtPath(const QString& path, QSize size = {});
+  // Files decoded for this control so far.
   std::uint64_t Decodes() const { return decodes_; }
 
  private:
-  struct Entry {
-    qint64 size = -1;
-    qint64 modified = -1;  // milliseconds since the epoch
-    QImage picture;
+  struct NameKey {
+    QString name;
+    QSize size;
+    bool operator==(const NameKey&) const = default;
+    friend size_t qHash(const NameKey& k, size_t seed = 0) {
+      return qHashMulti(seed, k.name, k.size.width(), k.size.height());
+    }
+  };
+  struct Known {
+    FileStamp stamp;
     std::uint64_t seen = 0;  // the repaint that last looked at the file
   };
-  // Puts files out while more are kept than allowed; keep is the file just read.
-  void Trim(const QString& keep);
   // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
   // no time zone, which a grid of many missing files would otherwise ask for each.
   qint64 FolderTime(const QString& folder);
@@ -100,11 +194,12 @@ class PictureCache {
     QSet<QString> names;
   };
 
-  QHash<QString, Entry> files_;
+  PictureStore& store_;
+  QHash<QString, Known> known_;
   QHash<QString, qint64> missing_;  // file: its folder's time when it was missing
   QHash<QString, qint64> folderTimes_;
   QHash<QString, Listing> listings_;
-  QHash<QString, QImage> byName_;
+  QHash<NameKey, QImage> byName_;
   struct Name {
     QString path, folder;
     qint64 missingAt = -1;  // the folder's time when the file was last found missing
