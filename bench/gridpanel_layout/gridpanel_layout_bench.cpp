@@ -295,7 +295,7 @@ std::unique_ptr<Form> PictureGrid(const QString& folder, int cols, int rows, int
 // 4000 x 3000 photos: the time of one repaint once set up (a hover repaints), and how
 // each compares with the 200 pictures'. Goal: each within 1.5 times. Then three photo
 // grids of different sizes in one process: the peak resident size from before the
-// first of them was made. Goal: under 400 MB. False when the peak misses its goal.
+// first picture grid was made. Goal: under 400 MB. False when the peak misses its goal.
 bool PhotoGridsFigures(int runs) {
   PictureFolder folder;
   const int photos = 200;
@@ -308,7 +308,6 @@ bool PhotoGridsFigures(int runs) {
               static_cast<long long>(made.elapsed()));
   const bool peakReset = ResetPeak();
   const double before = benchfig::ResidentMB();
-  double floor = 0;
   const struct {
     int n;
     QString pattern;
@@ -317,20 +316,31 @@ bool PhotoGridsFigures(int runs) {
                {300, QStringLiteral("p%1.png"), "512 x 512 pictures"},
                {1200, QStringLiteral("p%1.png"), "512 x 512 pictures"},
                {photos, QStringLiteral("ph%1.jpg"), "4000 x 3000 photos"}};
-  for (const auto& g : grids) {
-    double firstPaint = 0;
-    std::unique_ptr<Form> f;
-    firstPaint = benchfig::Millis([&] { f = PictureGrid(folder.dir.path(), 40, 30, 1000, 800, g.pattern, g.n); });
-    const std::string label = "repaint 40 x 30 picture cells, " + std::to_string(g.n) + " distinct " + g.what;
-    const double ms = Figure(label.c_str(), runs, [&] { f->grid->repaint(); });
-    std::printf("  first paint %.0f ms\n", benchfig::Checked(firstPaint, label + " first paint"));
-    if (floor == 0) {
+  // Made and painted once each, then repainted in turns, so that whatever else the
+  // machine does weighs on each alike.
+  std::vector<std::unique_ptr<Form>> forms;
+  std::vector<double> firstPaints;
+  for (const auto& g : grids)
+    firstPaints.push_back(benchfig::Millis(
+        [&] { forms.push_back(PictureGrid(folder.dir.path(), 40, 30, 1000, 800, g.pattern, g.n)); }));
+  std::vector<std::vector<double>> times(forms.size());
+  for (int run = 0; run < std::max(runs, 5); ++run)
+    for (size_t k = 0; k < forms.size(); ++k) times[k].push_back(benchfig::Millis([&] { forms[k]->grid->repaint(); }));
+  double floor = 0;
+  for (size_t k = 0; k < forms.size(); ++k) {
+    const std::string label =
+        "repaint 40 x 30 picture cells, " + std::to_string(grids[k].n) + " distinct " + grids[k].what;
+    const double ms = benchfig::Checked(Median(times[k]), label);
+    std::printf("%-62s %10.1f ms\n", label.c_str(), ms);
+    std::printf("  first paint %.0f ms\n", benchfig::Checked(firstPaints[k], label + " first paint"));
+    if (k == 0) {
       floor = ms;
       continue;
     }
-    const std::string ratio = "  ratio to 200 pictures (goal: at most 1.5)";
-    std::printf("%-62s %10.2f\n", ratio.c_str(), benchfig::Ratio(ms, floor, label.c_str()));
+    std::printf("%-62s %10.2f\n", "  ratio to 200 pictures (goal: at most 1.5)", benchfig::Ratio(ms, floor, label.c_str()));
   }
+  std::fflush(stdout);
+  forms.clear();
   std::vector<std::unique_ptr<Form>> three;
   const QSize sizes[] = {{1000, 800}, {1200, 900}, {800, 600}};
   for (const QSize& s : sizes) three.push_back(PictureGrid(folder.dir.path(), 40, 30, s.width(), s.height(), "ph%1.jpg", photos));

@@ -6,9 +6,50 @@
 #include <QImageReader>
 #include <QMutexLocker>
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace gridpanel_detail {
+
+namespace {
+
+// File systems that report every change to their files, whoever makes it (a network
+// share reports only the changes made on this machine).
+bool ReportsEveryChange(const QByteArray& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.constData(), &fs) != 0) return false;
+  switch (static_cast<quint32>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A file: what is written to it, its times and links, and its end or move. A folder:
+// files that appear, go or are moved in or out (a file replaced by another one moved
+// over it), what is written to its files, and its own end or move.
+constexpr quint32 kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr quint32 kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                  IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+PictureStore::~PictureStore() {
+  if (notify_ >= 0) ::close(notify_);
+}
 
 PictureStore& PictureStore::Process() {
   static PictureStore store;
@@ -87,6 +128,112 @@ void PictureStore::Leave() {
 void PictureStore::PassDone() {
   QMutexLocker lock(&mutex_);
   ++pass_;
+}
+
+std::uint64_t PictureStore::Watch(const QString& path) {
+  if (!watch_) return 0;
+  QMutexLocker lock(&mutex_);
+  if (notify_ == -2) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (notify_ < 0 || slash <= 0) return 0;
+  // Watched already, and unchanged since.
+  if (const auto it = watched_.constFind(path); it != watched_.constEnd()) return it->serial;
+  const QString folder = path.left(slash);
+  if (FolderWatch(folder) < 0) return 0;
+  // Watched before it is looked at: a change while it is looked at is reported.
+  const int wd = ::inotify_add_watch(notify_, QFile::encodeName(path).constData(), kFileEvents);
+  if (wd < 0) return 0;
+  fileWatches_[wd].insert(path);
+  Watched& w = watched_[path];
+  w.serial = ++serial_;
+  w.folder = folder;
+  return w.serial;
+}
+
+int PictureStore::FolderWatch(const QString& folder) {
+  if (const auto it = folders_.constFind(folder); it != folders_.constEnd()) return it->wd;
+  const QByteArray name = QFile::encodeName(folder);
+  FolderWatchEntry e;
+  if (ReportsEveryChange(name)) {
+    e.wd = ::inotify_add_watch(notify_, name.constData(), kFolderEvents);
+    struct stat st {};
+    // A folder that cannot be watched now (not there, or no watch left) is tried again.
+    if (e.wd < 0) return -1;
+    if (::stat(name.constData(), &st) != 0) {
+      ::inotify_rm_watch(notify_, e.wd);
+      return -1;
+    }
+    e.device = quint64(st.st_dev);
+    e.inode = quint64(st.st_ino);
+    folderWatches_.insert(e.wd, folder);
+  }
+  folders_.insert(folder, e);
+  return e.wd;
+}
+
+bool PictureStore::Unchanged(const QString& path, std::uint64_t serial) const {
+  QMutexLocker lock(&mutex_);
+  const auto it = watched_.constFind(path);
+  return it != watched_.constEnd() && it->serial == serial;
+}
+
+void PictureStore::Changed(const QString& path) {
+  if (watched_.remove(path)) ++changes_;
+}
+
+void PictureStore::FolderChanged(const QString& folder) {
+  ++changes_;
+  for (auto it = watched_.begin(); it != watched_.end();)
+    if (it->folder == folder) it = watched_.erase(it);
+    else ++it;
+  if (const auto f = folders_.find(folder); f != folders_.end()) {
+    if (f->wd >= 0) {
+      folderWatches_.remove(f->wd);
+      ::inotify_rm_watch(notify_, f->wd);
+    }
+    folders_.erase(f);
+  }
+}
+
+std::uint64_t PictureStore::Collect() {
+  QMutexLocker lock(&mutex_);
+  if (notify_ < 0) return changes_;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += ssize_t(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        // Reports were lost: every file is looked at again.
+        watched_.clear();
+        ++changes_;
+        continue;
+      }
+      if (const auto f = fileWatches_.find(e->wd); f != fileWatches_.end()) {
+        for (const QString& path : std::as_const(*f)) Changed(path);
+        if (e->mask & IN_IGNORED) fileWatches_.erase(f);
+        continue;
+      }
+      if (const auto d = folderWatches_.constFind(e->wd); d != folderWatches_.constEnd()) {
+        const QString folder = *d;
+        if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) FolderChanged(folder);
+        else if (e->len > 0) Changed(folder + QLatin1Char('/') + QFile::decodeName(e->name));
+      }
+    }
+  }
+  return changes_;
+}
+
+void PictureStore::Folder(const QString& folder) {
+  QMutexLocker lock(&mutex_);
+  const auto f = folders_.constFind(folder);
+  if (f == folders_.constEnd() || f->wd < 0) return;
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || quint64(st.st_dev) != f->device ||
+      quint64(st.st_ino) != f->inode)
+    FolderChanged(folder);
 }
 
 qint64 PictureStore::Bytes() const {
@@ -184,34 +331,63 @@ bool PictureCache::NotListed(const QString& folder, const QString& name) {
 }
 
 QImage PictureCache::AtPath(const QString& path, QSize size) {
+  const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+  if (const auto it = known_.find(path); it != known_.end()) return Look(path, folder, size, *it);
+  // Remembered once it is there.
+  Known k;
+  const QImage picture = Look(path, folder, size, k);
+  if (k.present) {
+    if (known_.size() >= kMaxNames) known_.clear();
+    known_.insert(path, k);
+  }
+  return picture;
+}
+
+QImage PictureCache::Look(const QString& path, const QString& folder, QSize size, Known& k) {
   if (path.isEmpty()) return {};
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const QString folder = path.left(std::max<qsizetype>(slash, 0));
-  if (const auto m = missing_.constFind(path); m != missing_.constEnd()) {
-    const qint64 folderTime = FolderTime(folder);
-    if (folderTime >= 0 && folderTime == *m) return {};
-    missing_.erase(m);
-  }
-  if (slash > 0 && !known_.contains(path) && NotListed(folder, path.mid(slash + 1))) {
-    Missing(path, folder);
-    return {};
-  }
-  used_ = true;
-  if (known_.size() >= kMaxNames && !known_.contains(path)) known_.clear();
-  Known& k = known_[path];
-  if (k.seen != pass_) {
-    k.seen = pass_;
-    // One look at the file a repaint, for every file the repaint names: its size and
-    // time straight from the system, with no time zone to work out.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      known_.remove(path);
-      store_.Forget(path);
-      if (slash > 0) ++listings_[folder].misses;
+  const bool inFolder = !folder.isEmpty();
+  if (!k.present) {
+    if (const auto m = missing_.constFind(path); m != missing_.constEnd()) {
+      const qint64 folderTime = FolderTime(folder);
+      if (folderTime >= 0 && folderTime == *m) return {};
+      missing_.erase(m);
+    }
+    if (inFolder && NotListed(folder, path.mid(folder.size() + 1))) {
       Missing(path, folder);
       return {};
     }
-    k.stamp = FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+  }
+  used_ = true;
+  if (!collected_) {
+    changes_ = store_.Collect();
+    collected_ = true;
+  }
+  if (inFolder && folder != lastFolder_ && !foldersChecked_.contains(folder)) {
+    store_.Folder(folder);
+    foldersChecked_.insert(folder);
+    lastFolder_ = folder;
+    changes_ = store_.Collect();
+  }
+  if (k.seen != pass_) {
+    k.seen = pass_;
+    // At most one look at the file a repaint, and none while it is watched and no
+    // change to it was reported: its size and time straight from the system, with no
+    // time zone to work out.
+    const bool unchanged = k.present && k.serial != 0 && (k.confirmed == changes_ || store_.Unchanged(path, k.serial));
+    if (!unchanged) {
+      k.serial = store_.Watch(path);
+      struct stat st {};
+      if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        k = Known{};
+        store_.Forget(path);
+        if (inFolder) ++listings_[folder].misses;
+        Missing(path, folder);
+        return {};
+      }
+      k.present = true;
+      k.stamp = FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+    }
+    k.confirmed = changes_;
   }
   bool decoded = false;
   const QImage picture = store_.Get(path, k.stamp, size, &decoded);

@@ -13,6 +13,12 @@
 // together stay within it. What each control looked up in its own repaint (its names,
 // its folder, files found missing) is its own (PictureCache).
 //
+// Where the system reports changes to files (a local file system), the store watches
+// the files shown and their folders, and a repaint looks at a file again only after
+// the system told of a change to it or to its folder: a grid of thousands of pictures
+// of their own repaints without a look at each. Elsewhere (a network share, a system
+// that cannot watch more) each file is looked at once a repaint.
+//
 // A missing file is remembered as missing until its folder changes (a file that
 // appears changes it), so even a grid whose every cell names a file of its own that
 // is not there repaints without looking for each. A repaint that names more pictures
@@ -52,8 +58,10 @@ class PictureStore {
   // included, is kept.
   static constexpr std::uint64_t kKeptPasses = 3;
 
-  explicit PictureStore(int maxPictures = kMaxPictures, qint64 maxBytes = kMaxBytes)
-      : maxPictures_(maxPictures), maxBytes_(maxBytes) {}
+  // watch: whether to use the system's reports of changes where it gives them.
+  explicit PictureStore(int maxPictures = kMaxPictures, qint64 maxBytes = kMaxBytes, bool watch = true)
+      : maxPictures_(maxPictures), maxBytes_(maxBytes), watch_(watch) {}
+  ~PictureStore();
   PictureStore(const PictureStore&) = delete;
   PictureStore& operator=(const PictureStore&) = delete;
 
@@ -66,6 +74,17 @@ class PictureStore {
   QImage Get(const QString& path, const FileStamp& stamp, QSize size, bool* decoded = nullptr);
   // The file is gone: its pictures go too.
   void Forget(const QString& path);
+  // Watching files. Watch starts watching the file at path and its folder, before the
+  // file is looked at; it returns what Unchanged then takes, 0 when the file cannot
+  // be watched. Unchanged tells whether no change to the file was reported since Watch
+  // returned serial. Reports take effect at Collect, which a repaint calls before it
+  // asks, and which returns a count that changes whenever a watched file changed; a folder that is no longer the one watched (a folder above it was moved)
+  // counts as changed whole once Folder sees it.
+  std::uint64_t Watch(const QString& path);
+  bool Unchanged(const QString& path, std::uint64_t serial) const;
+  std::uint64_t Collect();
+  void Folder(const QString& folder);
+
   // A control that shows pictures starts using the store, or stops.
   void Join();
   void Leave();
@@ -96,9 +115,14 @@ class PictureStore {
   // Puts pictures out while more are kept than allowed; keep is the one just read.
   void Trim(const QString& keepPath, QSize keepSize);
   std::uint64_t Window() const { return kKeptPasses * std::uint64_t(std::max(clients_, 1)); }
+  // With the lock held.
+  void Changed(const QString& path);
+  void FolderChanged(const QString& folder);
+  int FolderWatch(const QString& folder);
 
   const int maxPictures_;
   const qint64 maxBytes_;
+  const bool watch_;
   mutable QMutex mutex_;
   QHash<QString, File> files_;
   qint64 bytes_ = 0;
@@ -106,6 +130,23 @@ class PictureStore {
   int clients_ = 0;
   std::uint64_t pass_ = 1;
   std::uint64_t decodes_ = 0;
+
+  // The system's change reports: -2 before the first watch, -1 when there are none.
+  int notify_ = -2;
+  struct Watched {
+    std::uint64_t serial = 0;
+    QString folder;
+  };
+  QHash<QString, Watched> watched_;      // files watched and unchanged since
+  QHash<int, QSet<QString>> fileWatches_;  // a file's watch: the paths it stands for
+  struct FolderWatchEntry {
+    int wd = -1;  // -1: on a file system that does not report every change
+    quint64 device = 0, inode = 0;
+  };
+  QHash<QString, FolderWatchEntry> folders_;
+  QHash<int, QString> folderWatches_;
+  std::uint64_t serial_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 // One control's look-ups of its pictures, kept in a store.
@@ -131,9 +172,15 @@ class PictureCache {
       store_.PassDone();
     }
     used_ = false;
+    collected_ = false;
+    // Made again at the size the last repaint needed, not grown a step at a time.
+    const qsizetype named = byName_.size();
     byName_.clear();
+    if (named > 0) byName_.reserve(named);
     folderTimes_.clear();
     listings_.clear();
+    foldersChecked_.clear();
+    lastFolder_.clear();
     now_ = -1;
   }
   // The picture named name in the folder folder(), its file given by path(name, folder)
@@ -157,7 +204,7 @@ class PictureCache {
     // A name whose file was missing while its folder has not changed since: nothing to
     // look up for it beyond the folder's time, which each repaint reads once.
     if (p->missingAt >= 0 && FolderTime(p->folder) == p->missingAt) return {};
-    const QImage picture = AtPath(p->path, size);
+    const QImage picture = Look(p->path, p->folder, size, p->known);
     const auto m = picture.isNull() ? missing_.constFind(p->path) : missing_.constEnd();
     p->missingAt = m != missing_.constEnd() ? *m : -1;
     byName_.insert(NameKey{name, size}, picture);
@@ -168,6 +215,15 @@ class PictureCache {
   std::uint64_t Decodes() const { return decodes_; }
 
  private:
+  struct Known {
+    FileStamp stamp;
+    bool present = false;      // the file was there when last looked at
+    std::uint64_t seen = 0;    // the repaint that last asked for the file
+    std::uint64_t serial = 0;  // the store's watch when the file was looked at (0: none)
+    std::uint64_t confirmed = ~std::uint64_t(0);  // the store's changes when it was last found unchanged
+  };
+  // The file at path in folder, known as k tells.
+  QImage Look(const QString& path, const QString& folder, QSize size, Known& k);
   struct NameKey {
     QString name;
     QSize size;
@@ -176,10 +232,7 @@ class PictureCache {
       return qHashMulti(seed, k.name, k.size.width(), k.size.height());
     }
   };
-  struct Known {
-    FileStamp stamp;
-    std::uint64_t seen = 0;  // the repaint that last looked at the file
-  };
+
   // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
   // no time zone, which a grid of many missing files would otherwise ask for each.
   qint64 FolderTime(const QString& folder);
@@ -203,11 +256,16 @@ class PictureCache {
   struct Name {
     QString path, folder;
     qint64 missingAt = -1;  // the folder's time when the file was last found missing
+    Known known;
   };
   QHash<QString, Name> names_;
   QString base_;
   std::uint64_t pass_ = 1;
   bool used_ = false;  // a file was asked for since the pass began
+  bool collected_ = false;  // the store's change reports were taken in this pass
+  std::uint64_t changes_ = 0;  // the store's count of changes then
+  QSet<QString> foldersChecked_;  // in this pass
+  QString lastFolder_;  // the one checked last
   std::uint64_t decodes_ = 0;
   qint64 now_ = -1;  // the time of this repaint, once asked for
 };
