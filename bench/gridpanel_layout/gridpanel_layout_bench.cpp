@@ -214,61 +214,48 @@ void Write(const QString& path, const QByteArray& bytes) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) std::abort();
 }
 
-// A folder of pictures: p0.png, p1.png, ... (512 x 512 PNGs), and photos ph0.jpg,
-// ph1.jpg, ... (4000 x 3000 JPEGs). Each file is a picture of its own to the grid;
-// they share a few sets of pixels between them (encoding takes long), each file told
-// apart by a comment of its own.
+// A comment of its own for a PNG (a text chunk right after the header chunk, 8 + 25
+// bytes in) or a JPEG (right after the start marker): a file of its own with the same
+// pixels.
+QByteArray WithComment(const QByteArray& encoded, const QByteArray& note) {
+  if (encoded.startsWith("\x89PNG")) {
+    const QByteArray chunk = "tEXtComment" + QByteArray(1, '\0') + note;
+    return encoded.left(33) + BigEndian(quint32(chunk.size() - 4)) + chunk + BigEndian(Crc32(chunk)) + encoded.mid(33);
+  }
+  QByteArray comment("\xFF\xFE", 2);
+  comment += char((note.size() + 2) >> 8);
+  comment += char((note.size() + 2) & 0xFF);
+  comment += note;
+  return encoded.left(2) + comment + encoded.mid(2);
+}
+
+// A folder of pictures: p0, p1, ... (512 x 512, PNGs; JPEGs in the smoke run, which
+// decode faster) and photos ph0.jpg, ph1.jpg, ... (4000 x 3000 JPEGs). Each file is a
+// picture of its own to the grid; they share a few sets of pixels between them
+// (encoding takes long), each file told apart by a comment of its own.
 struct PictureFolder {
   QTemporaryDir dir;
-  void Pictures(int n) {
-    constexpr int kPixelSets = 8;
+  const char* format = benchfig::Sized("png", "jpg");
+
+  QString Pattern() const { return QStringLiteral("p%1.") + QLatin1String(format); }
+  // n files of kinds distinct sets of w x h pixels, named pattern.
+  void Make(int n, int kinds, int w, int h, const char* as, const QString& pattern) {
     std::vector<QByteArray> sets;
-    for (int k = 0; k < kPixelSets; ++k) {
-      QImage pic(512, 512, QImage::Format_RGB32);
+    for (int k = 0; k < kinds; ++k) {
+      QImage pic(w, h, QImage::Format_RGB32);
       pic.fill(QColor::fromRgb((k * 37) % 256, (k * 11) % 256, k * 30));
-      for (int y = 0; y < 512; y += 64)
-        for (int x = 0; x < 512; ++x) pic.setPixel(x, (y + k) % 512, qRgb(x % 256, 255 - x % 256, k * 30));
+      for (int y = 0; y < h; y += 64)
+        for (int x = 0; x < w; ++x) pic.setPixel(x, (y + k) % h, qRgb(x % 256, 255 - x % 256, k * 30));
       QBuffer out;
       out.open(QIODevice::WriteOnly);
-      if (!pic.save(&out, "PNG")) std::abort();
+      if (!pic.save(&out, as, 80)) std::abort();
       sets.push_back(out.data());
     }
-    for (int i = 0; i < n; ++i) {
-      // A text chunk of its own right after the header chunk (8 + 25 bytes in).
-      const QByteArray& png = sets[size_t(i % kPixelSets)];
-      QByteArray chunk = "tEXt";
-      chunk += "Comment";
-      chunk += '\0';
-      chunk += "picture " + QByteArray::number(i);
-      QByteArray file = png.left(33);
-      file += BigEndian(quint32(chunk.size() - 4)) + chunk + BigEndian(Crc32(chunk));
-      file += png.mid(33);
-      Write(dir.filePath(QStringLiteral("p%1.png").arg(i)), file);
-    }
+    for (int i = 0; i < n; ++i)
+      Write(dir.filePath(pattern.arg(i)), WithComment(sets[size_t(i % kinds)], "picture " + QByteArray::number(i)));
   }
-  void Photos(int n) {
-    constexpr int kPixelSets = 4;
-    std::vector<QByteArray> sets;
-    for (int k = 0; k < kPixelSets; ++k) {
-      QImage photo(4000, 3000, QImage::Format_RGB32);
-      photo.fill(QColor::fromRgb(40 * k, 120, 200 - 40 * k));
-      for (int y = 0; y < 3000; y += 150)
-        for (int x = 0; x < 4000; ++x) photo.setPixel(x, y, qRgb(x % 256, k * 60, y % 256));
-      QBuffer out;
-      out.open(QIODevice::WriteOnly);
-      if (!photo.save(&out, "JPG", 80)) std::abort();
-      sets.push_back(out.data());
-    }
-    for (int i = 0; i < n; ++i) {
-      const QByteArray& jpeg = sets[size_t(i % kPixelSets)];
-      const QByteArray note = "photo " + QByteArray::number(i);
-      QByteArray comment("\xFF\xFE", 2);
-      comment += char((note.size() + 2) >> 8);
-      comment += char((note.size() + 2) & 0xFF);
-      comment += note;
-      Write(dir.filePath(QStringLiteral("ph%1.jpg").arg(i)), jpeg.left(2) + comment + jpeg.mid(2));
-    }
-  }
+  void Pictures(int n) { Make(n, 8, 512, 512, format, Pattern()); }
+  void Photos(int n) { Make(n, benchfig::Sized(4, 2), 4000, 3000, "jpg", QStringLiteral("ph%1.jpg")); }
 };
 
 // A grid of cols x rows picture cells, size w x h, naming the pictures pattern.arg(k)
@@ -312,9 +299,9 @@ bool PhotoGridsFigures(int runs) {
     int n;
     QString pattern;
     const char* what;
-  } grids[] = {{200, QStringLiteral("p%1.png"), "512 x 512 pictures"},
-               {300, QStringLiteral("p%1.png"), "512 x 512 pictures"},
-               {1200, QStringLiteral("p%1.png"), "512 x 512 pictures"},
+  } grids[] = {{200, folder.Pattern(), "512 x 512 pictures"},
+               {300, folder.Pattern(), "512 x 512 pictures"},
+               {1200, folder.Pattern(), "512 x 512 pictures"},
                {photos, QStringLiteral("ph%1.jpg"), "4000 x 3000 photos"}};
   // Made and painted once each, then repainted in turns, so that whatever else the
   // machine does weighs on each alike.
@@ -324,7 +311,7 @@ bool PhotoGridsFigures(int runs) {
     firstPaints.push_back(benchfig::Millis(
         [&] { forms.push_back(PictureGrid(folder.dir.path(), 40, 30, 1000, 800, g.pattern, g.n)); }));
   std::vector<std::vector<double>> times(forms.size());
-  for (int run = 0; run < std::max(runs, 5); ++run)
+  for (int run = 0; run < std::max(runs, 15); ++run)
     for (size_t k = 0; k < forms.size(); ++k) times[k].push_back(benchfig::Millis([&] { forms[k]->grid->repaint(); }));
   double floor = 0;
   for (size_t k = 0; k < forms.size(); ++k) {
@@ -368,14 +355,23 @@ void SharedTextFigures(int runs) {
     const char* what = k == 0 ? "first paint, 9 cells of short texts of their own"
                               : (benchfig::Smoke() ? "first paint, 9 cells sharing one 64 KB text"
                                                    : "first paint, 9 cells sharing one 1 MB text");
-    figures[k] = Figure(what, runs, [&] {
+    const auto paint = [&](bool given) {
       for (int r = 0; r < 3; ++r)
         for (int c = 1; c <= 3; ++c) {
           TCell& cell = f.grid->Model().cells.At(r, c);
-          cell.str = k == 0 ? QStringLiteral("短文字 %1").arg(r * 3 + c) : shared;
+          cell.str = given ? (k == 0 ? QStringLiteral("短文字 %1").arg(r * 3 + c) : shared) : QString();
         }
       f.grid->repaint();
-    });
+    };
+    // The fonts are loaded before either is timed.
+    paint(true);
+    std::vector<double> times;
+    for (int i = 0; i < std::max(runs, 21); ++i) {
+      paint(false);
+      times.push_back(benchfig::Millis([&] { paint(true); }));
+    }
+    figures[k] = benchfig::Checked(Median(times), what);
+    std::printf("%-62s %10.1f ms\n", what, figures[k]);
   }
   std::printf("%-62s %10.2f\n", "  ratio shared to short (goal: at most 2)",
               benchfig::Ratio(figures[1], figures[0], "shared text / short texts"));

@@ -35,6 +35,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace gridpanel_detail {
@@ -173,10 +174,11 @@ class PictureCache {
     }
     used_ = false;
     collected_ = false;
-    // Made again at the size the last repaint needed, not grown a step at a time.
-    const qsizetype named = byName_.size();
-    byName_.clear();
-    if (named > 0) byName_.reserve(named);
+    baseChecked_ = false;
+    // What the last repaint showed is let go: the store alone keeps pictures.
+    for (Name* n : shown_) n->shown = QImage();
+    shown_.clear();
+    ++memoPass_;
     folderTimes_.clear();
     listings_.clear();
     foldersChecked_.clear();
@@ -188,26 +190,34 @@ class PictureCache {
   // there is no such file or it does not decode.
   template <class Folder, class Resolve>
   QImage Get(const QString& name, Folder&& folder, Resolve&& path, QSize size = {}) {
-    if (const auto it = byName_.constFind(NameKey{name, size}); it != byName_.constEnd()) return it.value();
-    if (const QString base = folder(); base != base_) {
-      base_ = base;
-      names_.clear();
+    // The folder is asked for once a repaint.
+    if (!baseChecked_) {
+      baseChecked_ = true;
+      if (const QString base = folder(); base != base_) {
+        base_ = base;
+        ClearNames();
+      }
     }
     auto p = names_.find(name);
     if (p == names_.end()) {
-      if (names_.size() >= kMaxNames) names_.clear();
+      if (names_.size() >= size_t(kMaxNames)) ClearNames();
       Name n;
       n.path = path(name, base_);
       n.folder = n.path.left(std::max<qsizetype>(n.path.lastIndexOf(QLatin1Char('/')), 0));
-      p = names_.insert(name, n);
+      p = names_.emplace(name, std::move(n)).first;
     }
+    Name& n = p->second;
+    if (n.shownPass == memoPass_ && n.shownSize == size) return n.shown;
     // A name whose file was missing while its folder has not changed since: nothing to
     // look up for it beyond the folder's time, which each repaint reads once.
-    if (p->missingAt >= 0 && FolderTime(p->folder) == p->missingAt) return {};
-    const QImage picture = Look(p->path, p->folder, size, p->known);
-    const auto m = picture.isNull() ? missing_.constFind(p->path) : missing_.constEnd();
-    p->missingAt = m != missing_.constEnd() ? *m : -1;
-    byName_.insert(NameKey{name, size}, picture);
+    if (n.missingAt >= 0 && FolderTime(n.folder) == n.missingAt) return {};
+    const QImage picture = Look(n.path, n.folder, size, n.known);
+    const auto m = picture.isNull() ? missing_.constFind(n.path) : missing_.constEnd();
+    n.missingAt = m != missing_.constEnd() ? *m : -1;
+    if (n.shownPass != memoPass_) shown_.push_back(&n);
+    n.shown = picture;
+    n.shownSize = size;
+    n.shownPass = memoPass_;
     return picture;
   }
   QImage AtPath(const QString& path, QSize size = {});
@@ -224,14 +234,7 @@ class PictureCache {
   };
   // The file at path in folder, known as k tells.
   QImage Look(const QString& path, const QString& folder, QSize size, Known& k);
-  struct NameKey {
-    QString name;
-    QSize size;
-    bool operator==(const NameKey&) const = default;
-    friend size_t qHash(const NameKey& k, size_t seed = 0) {
-      return qHashMulti(seed, k.name, k.size.width(), k.size.height());
-    }
-  };
+
 
   // Times in milliseconds since the epoch (-1: no such folder): comparing them needs
   // no time zone, which a grid of many missing files would otherwise ask for each.
@@ -252,13 +255,27 @@ class PictureCache {
   QHash<QString, qint64> missing_;  // file: its folder's time when it was missing
   QHash<QString, qint64> folderTimes_;
   QHash<QString, Listing> listings_;
-  QHash<NameKey, QImage> byName_;
   struct Name {
     QString path, folder;
     qint64 missingAt = -1;  // the folder's time when the file was last found missing
     Known known;
+    // What this repaint showed for the name, and at which size.
+    std::uint64_t shownPass = 0;
+    QSize shownSize;
+    QImage shown;
   };
-  QHash<QString, Name> names_;
+  struct NameHash {
+    size_t operator()(const QString& s) const { return qHash(s); }
+  };
+  // Nodes that stay where they are: the names shown in a repaint are listed by address.
+  std::unordered_map<QString, Name, NameHash> names_;
+  std::vector<Name*> shown_;
+  std::uint64_t memoPass_ = 1;
+  bool baseChecked_ = false;
+  void ClearNames() {
+    shown_.clear();
+    names_.clear();
+  }
   QString base_;
   std::uint64_t pass_ = 1;
   bool used_ = false;  // a file was asked for since the pass began

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -149,6 +155,98 @@ TEST_F(ManyPictures, ThreadsShareTheStore) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_GT(store->Count(), 0);
+}
+
+// Every kind of change to a shown file is followed, whether the store watches the
+// files (as it does on a local disk) or looks at each on every repaint (as on a
+// network share): written again, its time changed, removed and made again, replaced
+// by a file moved over it, written through another name of it, and its folder or one
+// above it replaced by another one of the same name.
+TEST(PictureFiles, EveryKindOfChangeToAShownFileIsFollowed) {
+  for (const bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "looked at");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("top/sub"));
+    PictureStore store(PictureStore::kMaxPictures, PictureStore::kMaxBytes, watch);
+    PictureCache cache(store);
+    const QString path = dir.filePath("top/sub/p.bmp");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-100);
+    int written = 0;
+    // Written in place (a bitmap of one size whatever its colour), each time under a
+    // time of its own.
+    auto write = [&](const QString& to, QColor colour) {
+      QImage img(4, 4, QImage::Format_RGB32);
+      img.fill(colour);
+      QBuffer bytes;
+      ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(img.save(&bytes, "BMP"));
+      QFile f(to);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(bytes.data()), bytes.data().size());
+      ASSERT_TRUE(f.flush());
+      ASSERT_TRUE(f.setFileTime(start.addSecs(++written), QFileDevice::FileModificationTime));
+    };
+    auto shown = [&] {
+      cache.NewPass();
+      const QImage pic = cache.AtPath(path, {2, 2});
+      return pic.isNull() ? QColor() : pic.pixelColor(1, 1);
+    };
+    write(path, Qt::red);
+    EXPECT_EQ(shown(), QColor(Qt::red));
+    const QString alias = dir.filePath("alias.bmp");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      QColor after;
+    } changes[] = {
+        {"written again", [&] { write(path, Qt::blue); }, Qt::blue},
+        {"its time changed alone",
+         [&] {
+           QFile f(path);
+           ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+           ASSERT_TRUE(f.setFileTime(start.addSecs(++written), QFileDevice::FileModificationTime));
+         },
+         Qt::blue},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, QColor()},
+        {"made again", [&] { write(path, Qt::green); }, Qt::green},
+        {"replaced by a file moved over it",
+         [&] {
+           write(dir.filePath("new.bmp"), Qt::cyan);
+           ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath("new.bmp")).constData(),
+                                 QFile::encodeName(path).constData()),
+                     0);
+           ASSERT_TRUE(QFile::remove(alias));
+           ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+         },
+         Qt::cyan},
+        {"written through another name", [&] { write(alias, Qt::magenta); }, Qt::magenta},
+        {"its folder replaced",
+         [&] {
+           ASSERT_TRUE(QDir(dir.path()).rename("top/sub", "top/old"));
+           ASSERT_TRUE(QDir(dir.path()).mkdir("top/sub"));
+           write(path, Qt::yellow);
+         },
+         Qt::yellow},
+        {"a folder above it replaced",
+         [&] {
+           ASSERT_TRUE(QDir(dir.path()).rename("top", "old"));
+           ASSERT_TRUE(QDir(dir.path()).mkpath("top/sub"));
+           write(path, Qt::darkGreen);
+         },
+         Qt::darkGreen},
+    };
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.what);
+      c.change();
+      EXPECT_EQ(shown(), c.after);
+      EXPECT_EQ(shown(), c.after);
+    }
+    // Unchanged, a repaint decodes nothing.
+    const std::uint64_t decodes = cache.Decodes();
+    EXPECT_EQ(shown(), QColor(Qt::darkGreen));
+    EXPECT_EQ(cache.Decodes(), decodes);
+  }
 }
 
 }  // namespace
