@@ -113,6 +113,7 @@ void PictureStore::Forget(const QString& path) {
   for (const Sized& s : f->sizes) bytes_ -= s.picture.sizeInBytes();
   count_ -= int(f->sizes.size());
   files_.erase(f);
+  Unwatch(path);
 }
 
 void PictureStore::Join() {
@@ -139,7 +140,7 @@ std::uint64_t PictureStore::Watch(const QString& path) {
   // Watched already, and unchanged since.
   if (const auto it = watched_.constFind(path); it != watched_.constEnd()) return it->serial;
   const QString folder = path.left(slash);
-  if (FolderWatch(folder) < 0) return 0;
+  if (fileWatches_.size() >= kMaxWatches || FolderWatch(folder) < 0) return 0;
   // Watched before it is looked at: a change while it is looked at is reported.
   const int wd = ::inotify_add_watch(notify_, QFile::encodeName(path).constData(), kFileEvents);
   if (wd < 0) return 0;
@@ -147,6 +148,7 @@ std::uint64_t PictureStore::Watch(const QString& path) {
   Watched& w = watched_[path];
   w.serial = ++serial_;
   w.folder = folder;
+  w.wd = wd;
   return w.serial;
 }
 
@@ -175,6 +177,20 @@ bool PictureStore::Unchanged(const QString& path, std::uint64_t serial) const {
   QMutexLocker lock(&mutex_);
   const auto it = watched_.constFind(path);
   return it != watched_.constEnd() && it->serial == serial;
+}
+
+void PictureStore::Unwatch(const QString& path) {
+  const auto w = watched_.constFind(path);
+  if (w == watched_.constEnd()) return;
+  if (const auto f = fileWatches_.find(w->wd); f != fileWatches_.end()) {
+    f->remove(path);
+    if (f->isEmpty()) {
+      ::inotify_rm_watch(notify_, w->wd);
+      fileWatches_.erase(f);
+    }
+  }
+  watched_.erase(w);
+  ++changes_;  // looked at again when next shown
 }
 
 void PictureStore::Changed(const QString& path) {
@@ -290,7 +306,12 @@ void PictureStore::Trim(const QString& keepPath, QSize keepSize) {
     bytes_ -= out->sizes[at].picture.sizeInBytes();
     --count_;
     out->sizes.erase(out->sizes.begin() + qsizetype(at));
-    if (out->sizes.empty()) files_.erase(out);
+    if (out->sizes.empty()) {
+      // Nothing of the file is kept: nothing to watch it for.
+      const QString path = out.key();
+      files_.erase(out);
+      Unwatch(path);
+    }
   }
 }
 

@@ -54,10 +54,13 @@ class PictureStore {
   // whatever its size). The bytes bound the memory; the count only bounds the
   // bookkeeping, and grids of thousands of pictures of their own are kept whole.
   static constexpr int kMaxPictures = 1 << 14;
-  static constexpr qint64 kMaxBytes = 128LL * 1024 * 1024;
+  static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   // A picture shown in this many of the last repaints of each control, this one
   // included, is kept.
   static constexpr std::uint64_t kKeptPasses = 3;
+  // Files watched at most: the system's watches are shared by every program of the
+  // user, and past this the files are looked at on each repaint instead.
+  static constexpr int kMaxWatches = 8192;
 
   // watch: whether to use the system's reports of changes where it gives them.
   explicit PictureStore(int maxPictures = kMaxPictures, qint64 maxBytes = kMaxBytes, bool watch = true)
@@ -119,6 +122,7 @@ class PictureStore {
   // With the lock held.
   void Changed(const QString& path);
   void FolderChanged(const QString& folder);
+  void Unwatch(const QString& path);
   int FolderWatch(const QString& folder);
 
   const int maxPictures_;
@@ -137,6 +141,7 @@ class PictureStore {
   struct Watched {
     std::uint64_t serial = 0;
     QString folder;
+    int wd = -1;
   };
   QHash<QString, Watched> watched_;      // files watched and unchanged since
   QHash<int, QSet<QString>> fileWatches_;  // a file's watch: the paths it stands for

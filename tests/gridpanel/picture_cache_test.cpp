@@ -68,8 +68,8 @@ TEST_F(ManyPictures, RepaintsPastTheCountDecodeOnlyWhatIsNotKept) {
     std::function<int(int)> order;
   } orders[] = {
       {"forward", [](int k) { return k; }},
-      {"backward", [n](int k) { return n - 1 - k; }},
-      {"from a new place each repaint", [n, &pass](int k) { return (k + pass * 37) % n; }},
+      {"backward", [](int k) { return n - 1 - k; }},
+      {"from a new place each repaint", [&pass](int k) { return (k + pass * 37) % n; }},
   };
   for (const auto& o : orders) {
     SCOPED_TRACE(o.what);
