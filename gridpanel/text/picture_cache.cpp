@@ -379,6 +379,10 @@ QImage PictureCache::Look(const QString& path, const QString& folder, QSize size
     }
   }
   used_ = true;
+  if (!joined_) {
+    store_.Join();
+    joined_ = true;
+  }
   if (!collected_) {
     changes_ = store_.Collect();
     collected_ = true;

@@ -3,8 +3,8 @@
 // Decoded pictures of the text-base folder, kept at the size they are drawn until the
 // file changes. A grid repaints every cell on each paint (a hover repaints), and a grid
 // of picture cells names the same few files thousands of times: each file is looked at
-// once a repaint and decoded again only when its size or time changed, or when it is
-// drawn at a size not kept yet (a cell's size changed). A picture is kept at the size
+// at most once a repaint and decoded again only when its size or time changed, or when
+// it is drawn at a size not kept yet (a cell's size changed). A picture is kept at the size
 // it is drawn in device pixels, never larger than the file's own: a photo shown in a
 // small cell takes the cell's pixels, not the photo's.
 //
@@ -164,8 +164,10 @@ class PictureCache {
   // read once for the rest of that repaint, in place of a look for each file.
   static constexpr int kListAfterMisses = 32;
 
-  explicit PictureCache(PictureStore& store = PictureStore::Process()) : store_(store) { store_.Join(); }
-  ~PictureCache() { store_.Leave(); }
+  explicit PictureCache(PictureStore& store = PictureStore::Process()) : store_(store) {}
+  ~PictureCache() {
+    if (joined_) store_.Leave();
+  }
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
@@ -284,6 +286,7 @@ class PictureCache {
   QString base_;
   std::uint64_t pass_ = 1;
   bool used_ = false;  // a file was asked for since the pass began
+  bool joined_ = false;  // counted among the store's controls: once it showed a file
   bool collected_ = false;  // the store's change reports were taken in this pass
   std::uint64_t changes_ = 0;  // the store's count of changes then
   QSet<QString> foldersChecked_;  // in this pass
