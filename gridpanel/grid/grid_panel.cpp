@@ -415,11 +415,11 @@ void TKXGridPanelComponent::DrawCells() {
       }
       if (cell.DispType == kDispImage) {
         HoldToUtf8Bytes(cell.str, kStrBytes);  // a name's length is counted only when it is long
-        const QImage pic = LoadPicture(cell.str);
+        const QRect rect(x + 1 + pad, cell.y + 1 + pad, (cell.Width ? cell.Width : s.ColWidth) - 2 * pad,
+                         (cell.Height ? cell.Height : s.RowHeight) - 2 * pad);
+        const QImage pic = LoadPicture(cell.str, rect.size());
         if (!pic.isNull()) {
-          p.drawImage(QRect(x + 1 + pad, cell.y + 1 + pad, (cell.Width ? cell.Width : s.ColWidth) - 2 * pad,
-                            (cell.Height ? cell.Height : s.RowHeight) - 2 * pad),
-                      pic);
+          p.drawImage(rect, pic);
         } else {
           // The label's text is kept with the cell as a text cell's is.
           gridpanel_detail::CellText& t = texts[size_t(r) * size_t(texts_->cols) + size_t(c)];

@@ -74,12 +74,16 @@ void HoldToUtf8Bytes(QString& s, size_t maxBytes) {
   // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of them 4): a short text
   // needs no count.
   if (static_cast<size_t>(s.size()) * 3 <= maxBytes) return;
+  // Read through a const view: a text shared with other cells must not be copied
+  // whole (a megabyte each) before the few hundred bytes kept are cut from it. The cut
+  // copies only what it keeps.
+  const QString& in = s;
   size_t bytes = 0;
-  for (qsizetype i = 0; i < s.size();) {
-    const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-    const size_t w = pair ? 4 : Utf8Width(s[i].unicode());
+  for (qsizetype i = 0; i < in.size();) {
+    const bool pair = in[i].isHighSurrogate() && i + 1 < in.size() && in[i + 1].isLowSurrogate();
+    const size_t w = pair ? 4 : Utf8Width(in[i].unicode());
     if (bytes + w > maxBytes) {
-      s.truncate(i);
+      s = in.left(i);
       return;
     }
     bytes += w;

@@ -187,6 +187,16 @@ QImage TCustomText::LoadPicture(const QString& name) const {
       name, [this] { return TextBaseDir(); }, [](const QString& n, const QString& base) { return FileInBase(base, n); });
 }
 
+QImage TCustomText::LoadPicture(const QString& name, QSize drawn) const {
+  // An empty rectangle draws nothing, but the file still decides between the picture
+  // and its missing label: a pixel of it is enough.
+  const qreal dpr = bitmap_.devicePixelRatio();
+  const QSize pixels(std::max(1, int(std::ceil(drawn.width() * dpr))), std::max(1, int(std::ceil(drawn.height() * dpr))));
+  return pictures_->Get(
+      name, [this] { return TextBaseDir(); }, [](const QString& n, const QString& base) { return FileInBase(base, n); },
+      pixels);
+}
+
 void TCustomText::DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const {
   DrawMissingLabel(p, x, y, FittedPictureName(name, width));
 }
@@ -253,7 +263,7 @@ void TCustomText::PaintBackground() {
   missingLabels_.clear();
   const QString name = backImageFile_.trimmed();
   if (!name.isEmpty() && showBackImage_) {
-    if (const QImage back = LoadPicture(name); !back.isNull()) {
+    if (const QImage back = LoadPicture(name, r.size()); !back.isNull()) {
       p.drawImage(r, back);
       backgroundDrawn_ = true;
     }
@@ -541,7 +551,7 @@ int TCustomText::DrawTable(QPainter& p, int t, int y0) {
       const int x0 = (c - 1) * cw + gapX_;
       if (cell.DispType == kDispImage) {
         const QRect rect(x0 + 1, base + r * rh + 4, d - 1, ch - 1);
-        const QImage pic = LoadPicture(cell.str);
+        const QImage pic = LoadPicture(cell.str, rect.size());
         if (!pic.isNull()) {
           p.drawImage(rect, pic);
         } else {

@@ -121,7 +121,10 @@ class TCustomText : public QWidget {
   int DrawTable(QPainter& p, int t, int y0);
   void PaintBackground();
   // A picture of the text-base folder; null when the name leaves it or it cannot be read.
+  // At its own size, or for a picture stretched over drawn (in the bitmap's units), at
+  // that size in the bitmap's pixels.
   QImage LoadPicture(const QString& name) const;
+  QImage LoadPicture(const QString& name, QSize drawn) const;
   // In place of a picture that cannot be shown: "[" + its file name + "]", fitted to width.
   void DrawMissingPicture(QPainter& p, int x, int y, const QString& name, int width) const;
   // The two halves of that: the label's text, and drawing it.

@@ -25,6 +25,7 @@
 #include "gridpanel/grid/grid_panel.h"
 #include "gridpanel/layout/layout_file.h"
 #include "gridpanel/text/event_guard.h"
+#include "gridpanel/text/picture_cache.h"
 
 using namespace gridpanel;
 
@@ -481,6 +482,54 @@ TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
 }  // namespace
 
 namespace {
+
+// A picture cell keeps its picture at the size the cell draws it (in the bitmap's
+// pixels), made again when the cell's size changes; the grids of a process share the
+// pictures, so a second grid showing the same cell decodes nothing.
+TEST_F(GridForm, PictureCellsKeepThePictureAtTheCellsSize) {
+  QImage photo(640, 480, QImage::Format_RGB32);
+  photo.fill(Qt::cyan);
+  const QString path = dir.filePath("photo.png");
+  ASSERT_TRUE(photo.save(path));
+  const gridpanel_detail::PictureStore& store = gridpanel_detail::PictureStore::Process();
+  auto drawnSize = [](TKXGridPanelComponent& g) {
+    const GridModel& m = g.Model();
+    const TCell& c = m.cells.At(1, 1);
+    const int pad = c.Gap ? c.Gap : m.s.Gap;
+    const qreal dpr = g.Bitmap().devicePixelRatio();
+    return QSize(int(((c.Width ? c.Width : m.s.ColWidth) - 2 * pad) * dpr),
+                 int(((c.Height ? c.Height : m.s.RowHeight) - 2 * pad) * dpr));
+  };
+  auto showPhoto = [&](TKXGridPanelComponent& g) {
+    g.SetTextBaseDir(dir.path());
+    g.EnsureLaidOut();
+    g.Model().cells.At(1, 1).DispType = kDispImage;
+    g.Model().cells.At(1, 1).str = "photo.png";
+    g.EnsureLaidOut();
+    const TCell& c = g.Model().cells.At(1, 1);
+    EXPECT_EQ(g.Bitmap().pixelColor(c.x + c.Width / 2, c.y + c.Height / 2), QColor(Qt::cyan));
+  };
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  showPhoto(*grid);
+  const QSize small = drawnSize(*grid);
+  ASSERT_LT(small.width(), 640);
+  EXPECT_EQ(store.SizesOf(path), std::vector<QSize>{small});
+
+  const std::uint64_t decodes = store.Decodes();
+  TKXGridPanelComponent other(&form);
+  other.setGeometry(grid->geometry());
+  showPhoto(other);
+  EXPECT_EQ(store.Decodes(), decodes);
+
+  grid->resize(390, 270);
+  grid->EnsureLaidOut();
+  const QSize larger = drawnSize(*grid);
+  ASSERT_NE(larger, small);
+  const std::vector<QSize> kept = store.SizesOf(path);
+  EXPECT_NE(std::find(kept.begin(), kept.end(), larger), kept.end());
+  EXPECT_EQ(store.Decodes(), decodes + 1);
+}
 
 // A text cell drawn once and then changed is drawn as a grid that never saw the old
 // value draws it: text, font, size, style and width each count, and so does the name

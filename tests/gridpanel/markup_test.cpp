@@ -174,6 +174,23 @@ TEST(Markup, TextsAreHeldToTheirUtf8WidthInPlace) {
   }
 }
 
+// A text shared by many cells is read, never copied whole: one that fits stays the
+// shared text itself, and one that is cut takes only what it keeps.
+TEST(Markup, HoldingASharedTextNeverCopiesItWhole) {
+  const QString fits(200, QChar('W'));  // long enough to be counted, short enough to stay
+  QString cell = fits;
+  HoldToUtf8Bytes(cell, kStrBytes);
+  EXPECT_TRUE(cell.isSharedWith(fits));
+
+  const QString big(1 << 20, QChar('W'));
+  const QChar* const before = big.constData();
+  QString cut = big;
+  HoldToUtf8Bytes(cut, kStrBytes);
+  EXPECT_EQ(cut, big.left(int(kStrBytes)));
+  EXPECT_EQ(big.constData(), before);
+  EXPECT_LT(cut.capacity(), 4096);  // not the megabyte of a copy cut in place
+}
+
 TEST(Markup, StripTagsAndTagAt) {
   const MarkupContext ctx{9, 2, 1};
   EXPECT_EQ(StripTags(QString::fromUtf8("<#>a</><c2>b</C><HLK>c</HLK><SUP>d</SUP><sub>e</sub>"
