@@ -32,28 +32,96 @@ const QColor kBandColour(0x3C, 0x3C, 0x3C);
 
 namespace preview {
 // The page itself: white, drawn through the one page renderer at the window's zoom.
+// Only the part of the page in view is drawn, into a picture that the paints show, a
+// step at a time with the window's events in between: a sheet of thousands of labels
+// neither holds the window before it shows nor while it is drawn.
 class PageView : public QWidget {
  public:
   explicit PageView(TFrmPreview& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setAutoFillBackground(false);
   }
 
+  // The page in view is drawn to the end.
+  bool Complete() const { return drawing_ && drawing_->Done() && key_ == Key(); }
+  long long Drawn() const { return drawing_ ? drawing_->Drawn() : 0; }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     RunGuarded([&] {
+      if (!drawing_ || key_ != Key() || !canvasRect_.contains(e->rect())) {
+        // What is in view, and what is asked for besides (a picture taken of the
+        // widget), as long as that stays the size of a screen or so.
+        const QRect inView = visibleRegion().boundingRect();
+        const QRect want = inView | e->rect();
+        Start(qint64(want.width()) * want.height() <= kMaxCanvasPixels ? want : inView & e->rect());
+      }
       QPainter p(this);
-      p.fillRect(rect(), Qt::white);
-      if (!owner_.CurScene()) return;
-      const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
-      RenderPage(p, *owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t);
-      // Told after the paint: a message box inside it would stop the drawing.
-      if (owner_.BarcodeErrors().HasPending())
-        QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
+      p.fillRect(e->rect(), Qt::white);
+      if (!canvas_.isNull()) p.drawImage(canvasRect_.topLeft(), canvas_);
     });
   }
 
  private:
+  // Items drawn in one step: a few hundredths of a second of ordinary labels.
+  static constexpr long long kDrawsPerStep = 500;
+  static constexpr qint64 kMaxCanvasPixels = 16'000'000;
+
+  struct DrawKey {
+    int page;
+    double scale, pxX, pxY;
+    long long document;
+    QSize size;
+    bool operator==(const DrawKey&) const = default;
+  };
+  DrawKey Key() const {
+    return {owner_.PageIndex(), owner_.PrintScale(), owner_.PixelPerMmX(), owner_.PixelPerMmY(),
+            owner_.DocumentVersion(), size()};
+  }
+
+  void Start(const QRect& rect) {
+    key_ = Key();
+    canvasRect_ = rect;
+    drawing_.reset();
+    canvas_ = QImage();
+    if (rect.isEmpty() || !owner_.CurScene()) return;
+    const qreal dpr = devicePixelRatioF();
+    canvas_ = QImage(rect.size() * dpr, QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(dpr);
+    canvas_.fill(Qt::white);
+    const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
+    drawing_ = std::make_unique<PagePainter>(*owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t,
+                                             QRectF(rect));
+    Step(false);  // the paint that started it shows the first part
+  }
+
+  // Draws the next part into the picture and shows it; the rest follows once the
+  // window has handled what came meanwhile.
+  void Step(bool show = true) {
+    if (!drawing_ || key_ != Key()) return;
+    {
+      QPainter p(&canvas_);
+      p.translate(-canvasRect_.topLeft());
+      drawing_->DrawSome(p, kDrawsPerStep);
+    }
+    if (show) update(canvasRect_);
+    if (!drawing_->Done() && !stepQueued_) {
+      stepQueued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        stepQueued_ = false;
+        RunGuarded([this] { Step(); });
+      });
+    }
+    // Told after the drawing: a message box inside it would stop the drawing.
+    if (owner_.BarcodeErrors().HasPending())
+      QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
+  }
+
   TFrmPreview& owner_;
+  DrawKey key_{};
+  QImage canvas_;
+  QRect canvasRect_;
+  std::unique_ptr<PagePainter> drawing_;
+  bool stepQueued_ = false;
 };
 }  // namespace preview
 
@@ -141,6 +209,10 @@ void TFrmPreview::SetPrintAction(PrintAction action) { PrintActionSlot() = std::
 
 QWidget* TFrmPreview::PagePanel() const { return pnlMain_; }
 
+bool TFrmPreview::PageDrawn() const { return pntBx_->Complete(); }
+
+long long TFrmPreview::ItemsDrawn() const { return pntBx_->Drawn(); }
+
 void TFrmPreview::SetInit(TprintScene& AScene) {
   curScene_ = &AScene;
   RefreshPreview();
@@ -185,6 +257,7 @@ void TFrmPreview::RefreshPreview() {
 }
 
 void TFrmPreview::ShowDocument() {
+  ++documentVersion_;
   setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
   ShowPage(1);
   LayoutPage();

@@ -1,6 +1,8 @@
 // The preview window: counting, paging through, zoom, copy and save, reload.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -215,6 +217,57 @@ TEST_F(PreviewFixture, ReloadedTableWithoutRoomForLinesIsRefusedBeforeTheDialog)
 // A barcode text its symbology cannot encode is told in a message box with the
 // filtered text, once for the preview however often its labels are painted, and once
 // more for a print job.
+// A sheet of 40,000 labels: the window shows at once with its page count, draws only
+// the labels in view, a part at a time while its events run, and again what comes
+// into view at another zoom.
+TEST_F(PreviewFixture, ASheetOfManyLabelsIsDrawnInViewAndInSteps) {
+  data.Numbered(QStringLiteral("标签"), 50000);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  s.LbRowCount = s.LbColCount = 200;
+  s.LbWidth = 1.05;
+  s.LbHeight = 1.485;
+  TptText* label = PlaceDataText(s, QRectF(0.05, 0.05, 0.9, 1.2), QStringLiteral("品名"));
+  label->Grid = QStringLiteral("标签");
+  label->SetShowBorder(true);
+  TFrmPreview w;
+  w.SetInit(s);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.PageCount(), 2);
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共2页，当前第1页"));
+  auto* page = w.findChild<QWidget*>(QStringLiteral("PntBx"));
+  ASSERT_NE(page, nullptr);
+  page->repaint();
+  EXPECT_GT(w.ItemsDrawn(), 0) << "the first part shows with the window";
+  EXPECT_FALSE(w.PageDrawn()) << "the rest is drawn while the window runs";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  // The labels in view, and those a pixel's rounding away at its edges.
+  auto inView = [&] {
+    const QRect view = page->visibleRegion().boundingRect();
+    const double cellX = 1.05 * w.PixelPerMmX() * w.PrintScale(), cellY = 1.485 * w.PixelPerMmY() * w.PrintScale();
+    return (std::ceil(view.width() / cellX) + 4) * (std::ceil(view.height() / cellY) + 4);
+  };
+  EXPECT_LE(w.ItemsDrawn(), inView());
+  EXPECT_LT(w.ItemsDrawn(), 40000);
+  // The frames of the labels at the far corner of the view are there.
+  const QRect view = page->visibleRegion().boundingRect();
+  const QImage corner = page->grab(QRect(view.bottomRight() - QPoint(20, 20), QSize(20, 20))).toImage();
+  EXPECT_NE(corner, [&] {
+    QImage white(corner.size(), corner.format());
+    white.fill(Qt::white);
+    return white;
+  }()) << "nothing drawn at the edge of the view";
+
+  w.ZoomList()->setCurrentIndex(0);  // 300 %
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_LE(w.ItemsDrawn(), inView());
+  EXPECT_LT(w.ItemsDrawn(), 40000 / 4);
+  Click(w, "btn9");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共2页，当前第2页"));
+  EXPECT_GT(w.ItemsDrawn(), 0);
+}
+
 TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
   TprintScene s(QStringLiteral("F"), 100, 60);
   s.LbRowCount = s.LbColCount = 2;
