@@ -87,6 +87,9 @@ class PageView : public QWidget {
     const qreal dpr = devicePixelRatioF();
     canvas_ = QImage(rect.size() * dpr, QImage::Format_RGB32);
     canvas_.setDevicePixelRatio(dpr);
+    // The picture measures as the screen does.
+    canvas_.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+    canvas_.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
     canvas_.fill(Qt::white);
     const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
     drawing_ = std::make_unique<PagePainter>(*owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t,
