@@ -43,8 +43,9 @@ inline constexpr int kToolMaxDesignPenWidth = 10;
 // (a page copied as a picture at screen resolution stays within 230 MB).
 inline constexpr double kTemplateMaxLengthMm = 2000;
 // A length held to lo..kTemplateMaxLengthMm; what is no number counts as 0. The
-// template reader and the designer's windows hold lengths alike, so a value shows in
-// the designer as it prints once the template is read again.
+// template reader holds lengths so; the designer's windows refuse a typed length
+// outside the range instead, so what they take prints as typed once the template is
+// read again.
 double BoundLengthMm(double mm, double lo = -kTemplateMaxLengthMm);
 
 struct ToolMouseEvent {
