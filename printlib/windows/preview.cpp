@@ -48,7 +48,7 @@ class PageView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override {
     RunGuarded([&] {
-      if (!drawing_ || key_ != Key() || !canvasRect_.contains(e->rect())) {
+      if (!drawing_ || key_ != Key() || !shownRect_.contains(e->rect())) {
         // What is in view, and what is asked for besides (a picture taken of the
         // widget), as long as that stays the size of a screen or so.
         const QRect inView = visibleRegion().boundingRect();
@@ -57,7 +57,7 @@ class PageView : public QWidget {
       }
       QPainter p(this);
       p.fillRect(e->rect(), Qt::white);
-      if (!canvas_.isNull()) p.drawImage(canvasRect_.topLeft(), canvas_);
+      if (!shown_.isNull()) p.drawImage(shownRect_.topLeft(), shown_);
     });
   }
 
@@ -78,35 +78,58 @@ class PageView : public QWidget {
             owner_.DocumentVersion(), size()};
   }
 
-  void Start(const QRect& rect) {
-    key_ = Key();
-    canvasRect_ = rect;
-    drawing_.reset();
-    canvas_ = QImage();
-    if (rect.isEmpty() || !owner_.CurScene()) return;
+  QImage WhitePicture(const QSize& size) const {
     const qreal dpr = devicePixelRatioF();
-    canvas_ = QImage(rect.size() * dpr, QImage::Format_RGB32);
-    canvas_.setDevicePixelRatio(dpr);
+    QImage img(size * dpr, QImage::Format_RGB32);
+    img.setDevicePixelRatio(dpr);
     // The picture measures as the screen does.
-    canvas_.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
-    canvas_.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
-    canvas_.fill(Qt::white);
+    img.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+    img.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
+    img.fill(Qt::white);
+    return img;
+  }
+
+  void Start(const QRect& rect) {
+    // The same page moved in view (scrolled, the window resized) keeps showing what
+    // was drawn of it while the new view is drawn aside; drawing over it in place
+    // would blank it first and darken its text where it is drawn twice.
+    QImage keep;
+    QRect keepRect;
+    if (key_ == Key() && !shown_.isNull()) {
+      keep = shown_;
+      keepRect = shownRect_;
+    }
+    key_ = Key();
+    drawing_.reset();
+    shownRect_ = rect;
+    shown_ = work_ = QImage();
+    if (rect.isEmpty() || !owner_.CurScene()) return;
+    shown_ = WhitePicture(rect.size());
+    if (!keep.isNull()) {
+      QPainter p(&shown_);
+      p.drawImage(keepRect.topLeft() - rect.topLeft(), keep);
+      work_ = WhitePicture(rect.size());
+    }
     const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
     drawing_ = std::make_unique<PagePainter>(*owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t,
                                              QRectF(rect));
     Step(false);  // the paint that started it shows the first part
   }
 
-  // Draws the next part into the picture and shows it; the rest follows once the
-  // window has handled what came meanwhile.
+  // Draws the next part and shows it; the rest follows once the window has handled
+  // what came meanwhile.
   void Step(bool show = true) {
     if (!drawing_ || key_ != Key()) return;
     {
-      QPainter p(&canvas_);
-      p.translate(-canvasRect_.topLeft());
+      QPainter p(work_.isNull() ? &shown_ : &work_);
+      p.translate(-shownRect_.topLeft());
       drawing_->DrawSome(p, kDrawsPerStep);
     }
-    if (show) update(canvasRect_);
+    if (drawing_->Done() && !work_.isNull()) {
+      shown_ = std::move(work_);
+      work_ = QImage();
+    }
+    if (show) update(shownRect_);
     if (!drawing_->Done() && !stepQueued_) {
       stepQueued_ = true;
       QTimer::singleShot(0, this, [this] {
@@ -121,8 +144,10 @@ class PageView : public QWidget {
 
   TFrmPreview& owner_;
   DrawKey key_{};
-  QImage canvas_;
-  QRect canvasRect_;
+  // What the paints show, and, while the same page is drawn again for a new view,
+  // the picture it is drawn into; both cover the same part of the widget.
+  QImage shown_, work_;
+  QRect shownRect_;
   std::unique_ptr<PagePainter> drawing_;
   bool stepQueued_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,14 +250,20 @@ TEST_F(PreviewFixture, ASheetOfManyLabelsIsDrawnInViewAndInSteps) {
   };
   EXPECT_LE(w.ItemsDrawn(), inView());
   EXPECT_LT(w.ItemsDrawn(), 40000);
-  // The frames of the labels at the far corner of the view are there.
-  const QRect view = page->visibleRegion().boundingRect();
-  const QImage corner = page->grab(QRect(view.bottomRight() - QPoint(20, 20), QSize(20, 20))).toImage();
-  EXPECT_NE(corner, [&] {
-    QImage white(corner.size(), corner.format());
-    white.fill(Qt::white);
-    return white;
-  }()) << "nothing drawn at the edge of the view";
+
+  // Scrolled, the page keeps what it shows while the new view is drawn aside.
+  auto white = [](const QImage& img) {
+    QImage w(img.size(), img.format());
+    w.fill(Qt::white);
+    return img == w;
+  };
+  w.ScrollBox()->verticalScrollBar()->setValue(w.ScrollBox()->verticalScrollBar()->value() + 40);
+  page->repaint();
+  EXPECT_FALSE(w.PageDrawn());
+  const QRect moved = page->visibleRegion().boundingRect();
+  EXPECT_FALSE(white(page->grab(QRect(moved.topLeft() + QPoint(0, 100), QSize(200, 20))).toImage()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_FALSE(white(page->grab(QRect(moved.bottomLeft() - QPoint(0, 20), QSize(200, 20))).toImage()));
 
   w.ZoomList()->setCurrentIndex(0);  // 300 %
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
