@@ -331,23 +331,24 @@ PagePainter::PagePainter(const TprintScene& scene, const PrintDocument& doc, int
   gapY_ = t.MmToY(scene.Lbportrait);
   areaLeft_ = std::trunc(t.MmToX(scene.LeftMargin));
   areaTop_ = std::trunc(t.MmToY(scene.TopMargin));
-  // Where the visible items lie in a cell, from its top left.
-  QRectF extent;
-  bool any = false;
+  // Where the visible items lie in a cell, from its top left (boxes without a size
+  // included).
+  double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
   for (const ItemPaging& ip : doc.Items)
     if (ip.Item->ItemVisible) {
       const QRectF b = BoxInCell(*ip.Item, t, QPointF()).normalized();
-      extent = any ? extent.united(b) : b;
-      any = true;
+      left = std::min(left, b.left());
+      right = std::max(right, b.right());
+      top = std::min(top, b.top());
+      bottom = std::max(bottom, b.bottom());
     }
-  if (!any) {
+  if (!(left <= right)) {
     done_ = true;
     return;
   }
-  std::tie(row0_, row1_) = CellRange(doc.CellRows, areaTop_, cellH_ + gapY_, extent.top(), extent.bottom(),
-                                     area.top(), area.bottom());
-  std::tie(col0_, col1_) = CellRange(doc.CellCols, areaLeft_, cellW_ + gapX_, extent.left(), extent.right(),
-                                     area.left(), area.right());
+  std::tie(row0_, row1_) = CellRange(doc.CellRows, areaTop_, cellH_ + gapY_, top, bottom, area.top(), area.bottom());
+  std::tie(col0_, col1_) =
+      CellRange(doc.CellCols, areaLeft_, cellW_ + gapX_, left, right, area.left(), area.right());
   if (row1_ < row0_ || col1_ < col0_) done_ = true;
   row_ = row0_;
   col_ = col0_;
