@@ -2,9 +2,13 @@
 // on a label sheet drawn transparent beside the same photo opaque.
 #include "bench/render/hostile_cases.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,8 +16,10 @@
 
 #include "bench/bench_timing.h"
 #include "printlib/helpers/print_helpers.h"
+#include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
 #include "printlib/render/render_page.h"
+#include "printlib/windows/preview.h"
 
 using nlohmann::ordered_json;
 
@@ -71,6 +77,16 @@ struct Case {
   std::string text;
 };
 
+// A data text in every label of a 200 x 200 sheet: 40,000 labels on one page.
+std::string LabelSheetTemplate() {
+  ordered_json text = Item(1, 0.05, 0.05, 0.9, 1.2);
+  text["v_textDataSource"] = 1;
+  text["v_textTable"] = "子表";
+  text["v_textField"] = "序号";
+  text["v_textdisplaymode"] = 1;
+  return Template(Page(200, 200, 1.05, 1.485), {text});
+}
+
 std::vector<Case> HostileTemplates() {
   std::vector<Case> cases;
   const ordered_json a4 = Page(1, 1, 210, 297);
@@ -82,8 +98,7 @@ std::vector<Case> HostileTemplates() {
     text["v_textTable"] = "子表";
     text["v_textField"] = "序号";
     text["v_textdisplaymode"] = 1;
-    cases.push_back({"200 x 200 label sheet, a data text in every label",
-                     Template(Page(200, 200, 1.05, 1.485), {text})});
+    cases.push_back({"200 x 200 label sheet, a data text in every label", LabelSheetTemplate()});
     ordered_json big = Page(2147483647, 2147483647, 50, 30);
     cases.push_back({"label rows and columns 2147483647", Template(big, {text})});
   }
@@ -189,6 +204,60 @@ void BenchHostileTemplates(int runs) {
     bool refused = false;
     const double ms = benchfig::MedianMillis(runs, [&] { PreviewOnce(c.text, &refused); });
     std::printf("  %-52s %8.1f ms%s\n", c.name, benchfig::Checked(ms, c.name), refused ? " (refused)" : "");
+  }
+}
+
+void BenchHostilePreview(int runs) {
+  const std::string tpl = LabelSheetTemplate();
+  std::string detail = "[";
+  for (int k = 1; k <= 40000; ++k) detail += (k > 1 ? ",{\"序号\":\"" : "{\"序号\":\"") + std::to_string(k) + "\"}";
+  detail += "]";
+  SetPrintWindows({nullptr, &ShowPreviewWindow, nullptr});
+  std::vector<double> shown, drawn, stalls;
+  for (int r = 0; r < runs; ++r) {
+    // A timer that runs whenever the event loop does: the longest gap between two of
+    // its turns, the call's own start included, is the longest the window was held.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0, shownAt = 0, drawnAt = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (drawnAt) return;
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+      auto* w = qobject_cast<TFrmPreview*>(QApplication::activeModalWidget());
+      if (!w || !w->isVisible()) return;
+      if (!shownAt && (w->ItemsDrawn() > 0 || w->PageDrawn())) shownAt = now;
+      if (w->PageDrawn() || now > 120'000'000'000LL) {
+        drawnAt = now;
+        w->close();
+      }
+    });
+    tick.start();
+    RunSetInit(0, tpl.c_str(), "[{\"单号\":\"BQ001\"}]", detail.c_str(), nullptr, "", "");
+    if (!drawnAt) {
+      std::fprintf(stderr, "the preview of the label sheet never showed its page\n");
+      std::exit(1);
+    }
+    shown.push_back(shownAt / 1e6);
+    drawn.push_back(drawnAt / 1e6);
+    stalls.push_back(longest / 1e6);
+  }
+  const double shownMs = benchfig::Median(shown), stallMs = *std::max_element(stalls.begin(), stalls.end());
+  std::printf("preview of a 200 x 200 label sheet through SetInit (40,000 labels): window shown in %.1f ms, "
+              "page in view drawn in %.1f ms; longest event-loop stall %.1f ms (goals: shown within 500 ms, "
+              "no stall over 1000 ms)\n",
+              benchfig::Checked(shownMs, "label sheet preview shown"),
+              benchfig::Checked(benchfig::Median(drawn), "label sheet page drawn"),
+              benchfig::Checked(stallMs, "longest event-loop stall"));
+  // The smoke run holds the window to its goals: the stall is what the drawing in steps
+  // is for, many times below the goal on any machine that runs the suite.
+  if (benchfig::Smoke() && (shownMs > 500 || stallMs > 1000)) {
+    std::fprintf(stderr, "goal missed: the label sheet's preview held the window\n");
+    std::fflush(nullptr);
+    std::_Exit(4);
   }
 }
 

@@ -264,5 +264,6 @@ int main(int argc, char** argv) {
   }
   BenchPhotoLabels(runs);
   BenchHostileTemplates(runs);
+  BenchHostilePreview(runs);
   return benchfig::Finish();
 }

@@ -10,9 +10,9 @@ namespace {
 // The windows of the modes, in place before the first call.
 const bool kWindowsRegistered = (SetPrintWindows({&ShowDesignWindow, &ShowPreviewWindow, &ShowPrintWindow}),
                                   TFrmPreview::SetPrintAction(&PrintFromPreview),
-                                  TFrmDesignMain::SetPropertyEditor([](QWidget* parent, TCustomTool& item) {
+                                  TFrmDesignMain::SetPropertyEditor([](QWidget* parent, TCustomTool& item, const QSizeF& surfaceMm) {
                                     return ShowToolProperty(parent, item, item.SurfacePxPerMmX(),
-                                                            item.SurfacePxPerMmY());
+                                                            item.SurfacePxPerMmY(), surfaceMm);
                                   }),
                                   true);
 }  // namespace

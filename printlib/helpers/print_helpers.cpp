@@ -188,6 +188,22 @@ double StrToFloatSafe(const QString& AText) {
   return ok && std::isfinite(v) ? v : 0.0;
 }
 
+TypedLength ReadTypedLength(const QString& AField, const QString& AText, double ALo, double AHi) {
+  const QString typed = AText.trimmed();
+  bool ok = false;
+  const double v = typed.toDouble(&ok);
+  auto refuse = [&](const QString& why) {
+    return TypedLength{0, AField + why + QStringLiteral("，输入为“") + typed + QStringLiteral("”")};
+  };
+  if (!ok || !std::isfinite(v)) return refuse(QStringLiteral("不是有效的数字"));
+  if (v < ALo) {
+    if (ALo == 0) return refuse(QStringLiteral("不能为负数"));
+    return refuse(QStringLiteral("不能小于 ") + QString::number(ALo, 'g', 15) + QStringLiteral(" 毫米"));
+  }
+  if (v > AHi) return refuse(QStringLiteral("不能超过 ") + QString::number(AHi, 'g', 15) + QStringLiteral(" 毫米"));
+  return TypedLength{v, {}};
+}
+
 int StrToIntSafe(const QString& AText) {
   const QString t = AText.trimmed();
   bool ok = false;

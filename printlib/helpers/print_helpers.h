@@ -64,6 +64,16 @@ QString ReadIniSetting(const QString& ASection, const QString& AKey, const QStri
 // The number a text stands for ("." decimal point, surrounding blanks allowed), or 0
 // for anything else, infinities and overflow included.
 double StrToFloatSafe(const QString& AText);
+
+// A length in millimetres typed into a field of the designer's windows, held to
+// ALo..AHi. A field the user filled with no number, or with one out of range, is
+// refused rather than read as 0 or brought into range: the message names the field
+// by its caption and shows what was typed.
+struct TypedLength {
+  double Mm = 0;
+  QString Refusal;  // empty: taken
+};
+TypedLength ReadTypedLength(const QString& AField, const QString& AText, double ALo, double AHi);
 // The 32-bit integer (decimal, or hexadecimal after "$"), or 0.
 int StrToIntSafe(const QString& AText);
 

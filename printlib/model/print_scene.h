@@ -1,6 +1,7 @@
 #pragma once
 // The page model of a print layout: paper, margins, label grid, view scale and
 // rotation, the items and the selection.
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -76,6 +77,12 @@ class TprintScene {
 
   void ClearToolTimes();
   void ClearTimes() { Times = 0; }
+
+  // The design surface in millimetres: one label cell, turned for a landscape page.
+  // Items are placed on it.
+  QSizeF SurfaceMm() const {
+    return Orientation == TPrinterOrientation::poPortrait ? QSizeF(LbWidth, LbHeight) : QSizeF(LbHeight, LbWidth);
+  }
 
   double ClientWidth() const { return Width - LeftMargin - RightMargin; }
   double ClienbtHeight() const { return Height - TopMargin - BottomMargin; }

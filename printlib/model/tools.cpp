@@ -82,7 +82,19 @@ void TCustomTool::Invalidate() {
 }
 
 void TCustomTool::SetBounds(int left, int top, int width, int height) {
-  boxKept_ = false;
+  left = std::clamp(left, -kToolMaxCoord, kToolMaxCoord);
+  top = std::clamp(top, -kToolMaxCoord, kToolMaxCoord);
+  width = std::clamp(width, kToolMinSize, kToolMaxCoord);
+  height = std::clamp(height, kToolMinSize, kToolMaxCoord);
+  if (boxKept_ && width == width_ && height == height_) {
+    // A move: the millimetres the item was given keep their size and shift by the
+    // pixels moved. Taking the size back from the screen's whole pixels would change
+    // an item nobody resized.
+    const double sx = pxPerMmX_ * scale_, sy = pxPerMmY_ * scale_;
+    keptBoxMm_.translate((left - left_) / sx, (top - top_) / sy);
+  } else {
+    boxKept_ = false;
+  }
   ApplyBounds(left, top, width, height);
 }
 
@@ -131,7 +143,13 @@ void TCustomTool::SetAngle(TRotation v) {
   if (IsHorizontal(angle_) != IsHorizontal(v)) {
     const int t = top_ + height_ / 2 - width_ / 2;
     const int l = left_ + width_ / 2 - height_ / 2;
-    SetBounds(l, t, height_, width_);
+    // Millimetres the item was given turn with it exactly, around the same centre.
+    if (boxKept_) {
+      const QRectF mm = keptBoxMm_;
+      const QPointF c = mm.center();
+      keptBoxMm_ = QRectF(c.x() - mm.height() / 2, c.y() - mm.width() / 2, mm.height(), mm.width());
+    }
+    ApplyBounds(l, t, height_, width_);
   }
   angle_ = v;
   Invalidate();

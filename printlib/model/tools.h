@@ -43,8 +43,9 @@ inline constexpr int kToolMaxDesignPenWidth = 10;
 // (a page copied as a picture at screen resolution stays within 230 MB).
 inline constexpr double kTemplateMaxLengthMm = 2000;
 // A length held to lo..kTemplateMaxLengthMm; what is no number counts as 0. The
-// template reader and the designer's windows hold lengths alike, so a value shows in
-// the designer as it prints once the template is read again.
+// template reader holds lengths so; the designer's windows refuse a typed length
+// outside the range instead, so what they take prints as typed once the template is
+// read again.
 double BoundLengthMm(double mm, double lo = -kTemplateMaxLengthMm);
 
 struct ToolMouseEvent {
@@ -80,6 +81,7 @@ class TCustomTool {
   int Width() const { return width_; }
   int Height() const { return height_; }
   QRect BoundsRect() const { return QRect(left_, top_, width_, height_); }
+  // A call that keeps the control's size is a move: it changes the position only.
   void SetBounds(int left, int top, int width, int height);
   void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
@@ -95,9 +97,10 @@ class TCustomTool {
   double SurfacePxPerMmX() const { return pxPerMmX_; }
   double SurfacePxPerMmY() const { return pxPerMmY_; }
   // The item's box on the label cell. Millimetres set through SetBoxMm (a template
-  // being read) are kept exactly until the user moves or resizes the item, so
-  // reading and writing a template never shifts what nobody touched; after that the
-  // box follows the control.
+  // being read, a size typed in the property editor) are kept exactly until the user
+  // resizes the item, so reading and writing a template never shifts what nobody
+  // touched; a move or a turn shifts or turns them exactly. After a resize the box
+  // follows the control.
   QRectF BoxMm() const;
   // Places the control on the box and keeps these millimetres.
   void SetBoxMm(const QRectF& mm);

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
+#include <utility>
 
 #include "printlib/helpers/print_helpers.h"
 
@@ -292,55 +295,127 @@ QSizeF PaperSizeMm(const TprintScene& scene) {
   return QSizeF(scene.Width, scene.Height);
 }
 
-void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
-                const RenderTarget& t) {
-  if (!doc.Refusal.isEmpty()) return;
-  const int page = std::clamp(pageIndex, 0, std::max(1, doc.PageCount) - 1);
-  const double cellW = t.MmToX(scene.LbWidth), cellH = t.MmToY(scene.LbHeight);
-  const double gapX = t.MmToX(scene.LbLandscape), gapY = t.MmToY(scene.Lbportrait);
-  const double areaLeft = std::trunc(t.MmToX(scene.LeftMargin));
-  const double areaTop = std::trunc(t.MmToY(scene.TopMargin));
-  const QRectF visible = VisibleArea(painter);
-  for (int r = 0; r < doc.CellRows; ++r)
-    for (int c = 0; c < doc.CellCols; ++c) {
-      const int cell = page * doc.CellsPerPage() + r * doc.CellCols + c;
-      const QPointF origin(areaLeft + std::nearbyint(c * cellW) + std::nearbyint(c * gapX),
-                           areaTop + std::nearbyint(r * cellH) + std::nearbyint(r * gapY));
-      for (const ItemPaging& ip : doc.Items) {
-        const TCustomTool& item = *ip.Item;
-        if (!item.ItemVisible) continue;
-        const QRectF mm = item.BoxMm();
-        const QRectF box(QPointF(std::nearbyint(t.MmToX(mm.left())) + origin.x(),
-                                 std::nearbyint(t.MmToY(mm.top())) + origin.y()),
-                         QPointF(std::nearbyint(t.MmToX(mm.right())) + origin.x(),
-                                 std::nearbyint(t.MmToY(mm.bottom())) + origin.y()));
-        if (!box.intersects(visible) && !visible.contains(box.topLeft())) continue;
-        switch (item.ToolType()) {
-          case TToolType::ttText: {
-            const auto& tx = static_cast<const TptCustomText&>(item);
-            DrawTextItem(painter, tx, box, t,
-                         ExpandPageNumbers(ResolveItemText(tx, ip, cell, doc), page + 1, doc.PageCount));
-            break;
-          }
-          case TToolType::ttBarCode: {
-            const auto& bc = static_cast<const TptBarCode&>(item);
-            const TRotation turn = bc.ShowTextPosition >= 0 && bc.ShowTextPosition <= 3
-                                       ? static_cast<TRotation>(bc.ShowTextPosition)
-                                       : bc.Angle();
-            DrawBarCodeItem(painter, bc, box, t, ResolveItemText(bc, ip, cell, doc), turn);
-            break;
-          }
-          case TToolType::ttGrid: {
-            const auto& g = static_cast<const TptGrid&>(item);
-            QString upper;
-            std::vector<TGridBand> bands = TableBandsInCell(g, ip, cell, &upper);
-            for (TGridBand& b : bands)
-              for (QString& s : b.texts) s = ExpandPageNumbers(s, page + 1, doc.PageCount);
-            DrawGridBands(painter, g, box, t, bands, upper);
-            break;
-          }
-          default: DrawItemInBox(painter, item, box, t); break;
-        }
+namespace {
+
+// Of n label cells a pitch apart from base (each start rounded to the pixel), the first
+// and last whose items, lo..hi from the cell's start, can meet from..to; last < first
+// when none can.
+std::pair<int, int> CellRange(int n, double base, double pitch, double lo, double hi, double from, double to) {
+  if (n <= 0 || !(lo <= hi)) return {0, -1};
+  if (!(pitch > 0) || !std::isfinite(pitch) || !std::isfinite(from) || !std::isfinite(to)) return {0, n - 1};
+  // The rounding moves a cell's start by up to two pixels from k × pitch.
+  const double slack = std::ceil(2 / pitch) + 1;
+  const double first = std::floor((from - base - hi) / pitch) - slack;
+  const double last = std::ceil((to - base - lo) / pitch) + slack;
+  if (last < 0 || first > n - 1) return {0, -1};
+  return {static_cast<int>(std::max(first, 0.0)), static_cast<int>(std::min(last, double(n - 1)))};
+}
+
+QRectF BoxInCell(const TCustomTool& item, const RenderTarget& t, const QPointF& origin) {
+  const QRectF mm = item.BoxMm();
+  return QRectF(QPointF(std::nearbyint(t.MmToX(mm.left())) + origin.x(), std::nearbyint(t.MmToY(mm.top())) + origin.y()),
+                QPointF(std::nearbyint(t.MmToX(mm.right())) + origin.x(),
+                        std::nearbyint(t.MmToY(mm.bottom())) + origin.y()));
+}
+
+}  // namespace
+
+PagePainter::PagePainter(const TprintScene& scene, const PrintDocument& doc, int pageIndex, const RenderTarget& t,
+                         const QRectF& area)
+    : scene_(scene), doc_(doc), t_(t), area_(area) {
+  done_ = !doc.Refusal.isEmpty();
+  page_ = std::clamp(pageIndex, 0, std::max(1, doc.PageCount) - 1);
+  cellW_ = t.MmToX(scene.LbWidth);
+  cellH_ = t.MmToY(scene.LbHeight);
+  gapX_ = t.MmToX(scene.LbLandscape);
+  gapY_ = t.MmToY(scene.Lbportrait);
+  areaLeft_ = std::trunc(t.MmToX(scene.LeftMargin));
+  areaTop_ = std::trunc(t.MmToY(scene.TopMargin));
+  // Where the visible items lie in a cell, from its top left (boxes without a size
+  // included).
+  double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
+  for (const ItemPaging& ip : doc.Items)
+    if (ip.Item->ItemVisible) {
+      const QRectF b = BoxInCell(*ip.Item, t, QPointF()).normalized();
+      left = std::min(left, b.left());
+      right = std::max(right, b.right());
+      top = std::min(top, b.top());
+      bottom = std::max(bottom, b.bottom());
+    }
+  if (!(left <= right)) {
+    done_ = true;
+    return;
+  }
+  std::tie(row0_, row1_) = CellRange(doc.CellRows, areaTop_, cellH_ + gapY_, top, bottom, area.top(), area.bottom());
+  std::tie(col0_, col1_) =
+      CellRange(doc.CellCols, areaLeft_, cellW_ + gapX_, left, right, area.left(), area.right());
+  if (row1_ < row0_ || col1_ < col0_) done_ = true;
+  row_ = row0_;
+  col_ = col0_;
+}
+
+bool PagePainter::DrawSome(QPainter& painter, long long maxDraws) {
+  long long budget = maxDraws;
+  // Items of a visible cell that lie outside the area are passed over, a few at the
+  // cost of one drawn.
+  long long passes = 0;
+  const long long passLimit = maxDraws > std::numeric_limits<long long>::max() / 64 ? maxDraws : maxDraws * 64;
+  while (!done_ && budget > 0 && passes < passLimit) {
+    ++passes;
+    const int cell = page_ * doc_.CellsPerPage() + row_ * doc_.CellCols + col_;
+    const QPointF origin(areaLeft_ + std::nearbyint(col_ * cellW_) + std::nearbyint(col_ * gapX_),
+                         areaTop_ + std::nearbyint(row_ * cellH_) + std::nearbyint(row_ * gapY_));
+    const ItemPaging& ip = doc_.Items[item_];
+    if (ip.Item->ItemVisible) {
+      const QRectF box = BoxInCell(*ip.Item, t_, origin);
+      if (box.intersects(area_) || area_.contains(box.topLeft())) {
+        DrawOne(painter, ip, cell, box);
+        ++drawn_;
+        --budget;
       }
     }
+    if (++item_ < doc_.Items.size()) continue;
+    item_ = 0;
+    if (++col_ <= col1_) continue;
+    col_ = col0_;
+    if (++row_ > row1_) done_ = true;
+  }
+  return done_;
+}
+
+void PagePainter::DrawOne(QPainter& painter, const ItemPaging& ip, int cell, const QRectF& box) {
+  const TCustomTool& item = *ip.Item;
+  const int page = page_;
+  const PrintDocument& doc = doc_;
+  const RenderTarget& t = t_;
+  switch (item.ToolType()) {
+    case TToolType::ttText: {
+      const auto& tx = static_cast<const TptCustomText&>(item);
+      DrawTextItem(painter, tx, box, t, ExpandPageNumbers(ResolveItemText(tx, ip, cell, doc), page + 1, doc.PageCount));
+      break;
+    }
+    case TToolType::ttBarCode: {
+      const auto& bc = static_cast<const TptBarCode&>(item);
+      const TRotation turn = bc.ShowTextPosition >= 0 && bc.ShowTextPosition <= 3
+                                 ? static_cast<TRotation>(bc.ShowTextPosition)
+                                 : bc.Angle();
+      DrawBarCodeItem(painter, bc, box, t, ResolveItemText(bc, ip, cell, doc), turn);
+      break;
+    }
+    case TToolType::ttGrid: {
+      const auto& g = static_cast<const TptGrid&>(item);
+      QString upper;
+      std::vector<TGridBand> bands = TableBandsInCell(g, ip, cell, &upper);
+      for (TGridBand& b : bands)
+        for (QString& s : b.texts) s = ExpandPageNumbers(s, page + 1, doc.PageCount);
+      DrawGridBands(painter, g, box, t, bands, upper);
+      break;
+    }
+    default: DrawItemInBox(painter, item, box, t); break;
+  }
+}
+
+void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
+                const RenderTarget& t) {
+  PagePainter(scene, doc, pageIndex, t, VisibleArea(painter)).DrawSome(painter, std::numeric_limits<long long>::max());
 }

@@ -97,3 +97,36 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& grid, const ItemPaging& p
 // top-left at the painter's origin, at the target's resolution and scale.
 void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
                 const RenderTarget& target);
+
+// The same page drawn a part at a time, and only where it meets an area: a sheet of
+// thousands of labels is drawn in steps between which a window stays live. The label
+// cells the area can show are found from the sheet's grid, so a step costs what it
+// draws, not the size of the sheet. The scene, the document and the target must stay
+// as they are while the drawing goes on.
+class PagePainter {
+ public:
+  // area: the part of the page to draw, in target pixels from the page's top left.
+  PagePainter(const TprintScene& scene, const PrintDocument& doc, int pageIndex, const RenderTarget& target,
+              const QRectF& area);
+  // Draws the next items, at most maxDraws of them; true when the page is done.
+  bool DrawSome(QPainter& painter, long long maxDraws);
+  bool Done() const { return done_; }
+  // Items drawn so far (an item counts once for each label cell it is drawn in).
+  long long Drawn() const { return drawn_; }
+
+ private:
+  void DrawOne(QPainter& painter, const ItemPaging& ip, int cell, const QRectF& box);
+
+  const TprintScene& scene_;
+  const PrintDocument& doc_;
+  RenderTarget t_;
+  QRectF area_;
+  int page_ = 0;
+  double cellW_ = 0, cellH_ = 0, gapX_ = 0, gapY_ = 0, areaLeft_ = 0, areaTop_ = 0;
+  // The label cells that can meet the area, and where the drawing has got to.
+  int row0_ = 0, row1_ = -1, col0_ = 0, col1_ = -1;
+  int row_ = 0, col_ = 0;
+  size_t item_ = 0;
+  long long drawn_ = 0;
+  bool done_ = false;
+};

@@ -320,11 +320,9 @@ void TFrmDesignMain::BuildLayout() {
 
 void TFrmDesignMain::ResizeSurface() {
   const double vs = scene_.ViewScale();
-  const bool portrait = scene_.Orientation == TPrinterOrientation::poPortrait;
-  const double wMm = portrait ? scene_.LbWidth : scene_.LbHeight;
-  const double hMm = portrait ? scene_.LbHeight : scene_.LbWidth;
-  const int w = ClampCoord(std::trunc(wMm * pixelPerMmX_ * vs));
-  const int h = ClampCoord(std::trunc(hMm * pixelPerMmY_ * vs));
+  const QSizeF mm = scene_.SurfaceMm();
+  const int w = ClampCoord(std::trunc(mm.width() * pixelPerMmX_ * vs));
+  const int h = ClampCoord(std::trunc(mm.height() * pixelPerMmY_ * vs));
   panPrint_->resize(std::max(0, w), std::max(0, h));
   pbxHorizontal_->setGeometry(kSurfaceLeft, kSurfaceTop - kRulerThickness, std::max(0, w), kRulerThickness);
   pbxVertical_->setGeometry(kSurfaceLeft - kRulerThickness, kSurfaceTop, kRulerThickness, std::max(0, h));
@@ -692,7 +690,7 @@ void TFrmDesignMain::BtnSxClick() {
   }
   TCustomTool* item = scene_.SelectList.Items(0);
   item->EnableMouse = false;  // the release of a double click must not drag it
-  if (PropertyEditorHook()) PropertyEditorHook()(this, *item);
+  if (PropertyEditorHook()) PropertyEditorHook()(this, *item, scene_.SurfaceMm());
 }
 
 void TFrmDesignMain::BtnSaveClick() {

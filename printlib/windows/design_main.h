@@ -26,8 +26,9 @@ class Ruler;
 class TFrmDesignMain : public QDialog {
   Q_OBJECT
  public:
-  // Opens the property editor on an item; true when it was changed.
-  using PropertyEditor = std::function<bool(QWidget* parent, TCustomTool& item)>;
+  // Opens the property editor on an item placed on a surface of surfaceMm; true when
+  // it was changed.
+  using PropertyEditor = std::function<bool(QWidget* parent, TCustomTool& item, const QSizeF& surfaceMm)>;
   // Receives the whole template text on a save.
   using SaveCallback = std::function<void(const char* templateText)>;
   using WebOpener = std::function<bool(const QString& address)>;

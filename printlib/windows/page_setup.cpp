@@ -237,27 +237,51 @@ void TFrmPageSetup::BtnOkClick() {
     (cols < 1 ? EdtColCount : EdtRowCount)->setFocus();
     return;
   }
-  const double lw = StrToFloatSafe(EdtWidth->text()), lh = StrToFloatSafe(EdtHeight->text());
-  const double gapAcross = StrToFloatSafe(Edth->text()), gapDown = StrToFloatSafe(Edtz->text());
-  const double left = StrToFloatSafe(EdtLeftMargin->text()), right = StrToFloatSafe(EdtRightMargin->text());
-  const double top = StrToFloatSafe(EdtTopMargin->text()), bottom = StrToFloatSafe(EdtBottomMargin->text());
-  if (chkAuto->isChecked()) {
-    EdtPaperWidth->setText(General(lw * cols + (cols - 1) * gapAcross + left + right));
-    EdtPaperHeight->setText(General(lh * rows + (rows - 1) * gapDown + top + bottom));
+  // Every length is refused rather than read as 0 when it is no number, negative or
+  // longer than a template keeps; the page and its labels must leave room to print.
+  // The fields in the window's order; the paper last when it is worked out.
+  const bool autoPaper = chkAuto->isChecked();
+  std::optional<double> paperWidth, paperHeight, lw, lh, gapAcross, gapDown, left, right, top, bottom;
+  if (!autoPaper &&
+      (!(paperWidth = Length(EdtPaperWidth, "纸张宽度")) || !(paperHeight = Length(EdtPaperHeight, "纸张高度"))))
+    return;
+  if (!(left = Length(EdtLeftMargin, "左边距")) || !(right = Length(EdtRightMargin, "右边距")) ||
+      !(top = Length(EdtTopMargin, "上边距")) || !(bottom = Length(EdtBottomMargin, "下边距")) ||
+      !(lw = Length(EdtWidth, "标签宽度")) || !(lh = Length(EdtHeight, "标签高度")) ||
+      !(gapAcross = Length(Edth, "横向间距")) || !(gapDown = Length(Edtz, "纵向间距")))
+    return;
+  if (autoPaper) {
+    EdtPaperWidth->setText(General(*lw * cols + (cols - 1) * *gapAcross + *left + *right));
+    EdtPaperHeight->setText(General(*lh * rows + (rows - 1) * *gapDown + *top + *bottom));
+    if (!(paperWidth = Length(EdtPaperWidth, "纸张宽度")) || !(paperHeight = Length(EdtPaperHeight, "纸张高度")))
+      return;
   }
+  // The margins run along the page as it is printed: across a turned page is its height.
+  const bool landscape = RadLandscape->isChecked();
+  const double across = landscape ? *paperHeight : *paperWidth, down = landscape ? *paperWidth : *paperHeight;
+  const QString acrossName = landscape ? QStringLiteral("纸张高度") : QStringLiteral("纸张宽度");
+  const QString downName = landscape ? QStringLiteral("纸张宽度") : QStringLiteral("纸张高度");
+  if (*left + *right >= across)
+    return Refuse(EdtLeftMargin, QStringLiteral("左边距和右边距占满了") + acrossName + QStringLiteral("（") + General(across) +
+                                     QStringLiteral(" 毫米），没有可打印的区域"));
+  if (*top + *bottom >= down)
+    return Refuse(EdtTopMargin, QStringLiteral("上边距和下边距占满了") + downName + QStringLiteral("（") + General(down) +
+                                    QStringLiteral(" 毫米），没有可打印的区域"));
+  if (!(*lw > 0)) return Refuse(EdtWidth, QStringLiteral("标签宽度必须大于 0，没有可打印的区域"));
+  if (!(*lh > 0)) return Refuse(EdtHeight, QStringLiteral("标签高度必须大于 0，没有可打印的区域"));
   TprintScene& s = *TempScene;
-  s.Width = StrToFloatSafe(EdtPaperWidth->text());
-  s.Height = StrToFloatSafe(EdtPaperHeight->text());
-  s.LeftMargin = left;
-  s.RightMargin = right;
-  s.TopMargin = top;
-  s.BottomMargin = bottom;
-  s.LbWidth = lw;
-  s.LbHeight = lh;
+  s.Width = *paperWidth;
+  s.Height = *paperHeight;
+  s.LeftMargin = *left;
+  s.RightMargin = *right;
+  s.TopMargin = *top;
+  s.BottomMargin = *bottom;
+  s.LbWidth = *lw;
+  s.LbHeight = *lh;
   s.LbRowCount = rows;
   s.LbColCount = cols;
-  s.LbLandscape = gapAcross;
-  s.Lbportrait = gapDown;
+  s.LbLandscape = *gapAcross;
+  s.Lbportrait = *gapDown;
   s.Orientation = RadLandscape->isChecked() ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
   s.SetDefaultPrint(CmbPrintName->currentText());
   DefaultWay = ChkDefaultWay->isChecked();
@@ -267,3 +291,18 @@ void TFrmPageSetup::BtnOkClick() {
 }
 
 void TFrmPageSetup::BtnCancelClick() { reject(); }
+
+void TFrmPageSetup::Refuse(QLineEdit* AEdit, const QString& AMessage) {
+  ShowLibMessage(AMessage);
+  for (QWidget* w = AEdit; w; w = w->parentWidget())
+    if (Pages->indexOf(w) >= 0) Pages->setCurrentWidget(w);
+  AEdit->setFocus();
+  AEdit->selectAll();
+}
+
+std::optional<double> TFrmPageSetup::Length(QLineEdit* AEdit, const char* AName) {
+  const TypedLength length = ReadTypedLength(QString::fromUtf8(AName), AEdit->text(), 0, kTemplateMaxLengthMm);
+  if (length.Refusal.isEmpty()) return length.Mm;
+  Refuse(AEdit, length.Refusal);
+  return std::nullopt;
+}

@@ -4,6 +4,7 @@
 // is also remembered in "vkr_set.ini" for the print paths.
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -65,6 +66,10 @@ class TFrmPageSetup : public QDialog {
 
  private:
   bool HandleKey(int key);
+  // Says why OK stops, on the page of the field at fault, with the field focused.
+  void Refuse(QLineEdit* AEdit, const QString& AMessage);
+  // The length typed into AEdit (field caption AName), or nothing after refusing it.
+  std::optional<double> Length(QLineEdit* AEdit, const char* AName);
 
   TprintScene* TempScene = nullptr;
   bool isMain_ = false;

@@ -32,28 +32,124 @@ const QColor kBandColour(0x3C, 0x3C, 0x3C);
 
 namespace preview {
 // The page itself: white, drawn through the one page renderer at the window's zoom.
+// Only the part of the page in view is drawn, into a picture that the paints show, a
+// step at a time with the window's events in between: a sheet of thousands of labels
+// neither holds the window before it shows nor while it is drawn.
 class PageView : public QWidget {
  public:
   explicit PageView(TFrmPreview& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setAutoFillBackground(false);
   }
 
+  // The page in view is drawn to the end.
+  bool Complete() const { return drawing_ && drawing_->Done() && key_ == Key(); }
+  long long Drawn() const { return drawing_ ? drawing_->Drawn() : 0; }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     RunGuarded([&] {
+      if (!drawing_ || key_ != Key() || !shownRect_.contains(e->rect())) {
+        // What is in view, and what is asked for besides (a picture taken of the
+        // widget), as long as that stays the size of a screen or so.
+        const QRect inView = visibleRegion().boundingRect();
+        const QRect want = inView | e->rect();
+        Start(qint64(want.width()) * want.height() <= kMaxCanvasPixels ? want : inView & e->rect());
+      }
       QPainter p(this);
-      p.fillRect(rect(), Qt::white);
-      if (!owner_.CurScene()) return;
-      const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
-      RenderPage(p, *owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t);
-      // Told after the paint: a message box inside it would stop the drawing.
-      if (owner_.BarcodeErrors().HasPending())
-        QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
+      p.fillRect(e->rect(), Qt::white);
+      if (!shown_.isNull()) p.drawImage(shownRect_.topLeft(), shown_);
     });
   }
 
  private:
+  // Items drawn in one step: a few hundredths of a second of ordinary labels.
+  static constexpr long long kDrawsPerStep = 500;
+  static constexpr qint64 kMaxCanvasPixels = 16'000'000;
+
+  struct DrawKey {
+    int page;
+    double scale, pxX, pxY;
+    long long document;
+    QSize size;
+    bool operator==(const DrawKey&) const = default;
+  };
+  DrawKey Key() const {
+    return {owner_.PageIndex(), owner_.PrintScale(), owner_.PixelPerMmX(), owner_.PixelPerMmY(),
+            owner_.DocumentVersion(), size()};
+  }
+
+  QImage WhitePicture(const QSize& size) const {
+    const qreal dpr = devicePixelRatioF();
+    QImage img(size * dpr, QImage::Format_RGB32);
+    img.setDevicePixelRatio(dpr);
+    // The picture measures as the screen does.
+    img.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+    img.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
+    img.fill(Qt::white);
+    return img;
+  }
+
+  void Start(const QRect& rect) {
+    // The same page moved in view (scrolled, the window resized) keeps showing what
+    // was drawn of it while the new view is drawn aside; drawing over it in place
+    // would blank it first and darken its text where it is drawn twice.
+    QImage keep;
+    QRect keepRect;
+    if (key_ == Key() && !shown_.isNull()) {
+      keep = shown_;
+      keepRect = shownRect_;
+    }
+    key_ = Key();
+    drawing_.reset();
+    shownRect_ = rect;
+    shown_ = work_ = QImage();
+    if (rect.isEmpty() || !owner_.CurScene()) return;
+    shown_ = WhitePicture(rect.size());
+    if (!keep.isNull()) {
+      QPainter p(&shown_);
+      p.drawImage(keepRect.topLeft() - rect.topLeft(), keep);
+      work_ = WhitePicture(rect.size());
+    }
+    const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
+    drawing_ = std::make_unique<PagePainter>(*owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t,
+                                             QRectF(rect));
+    Step(false);  // the paint that started it shows the first part
+  }
+
+  // Draws the next part and shows it; the rest follows once the window has handled
+  // what came meanwhile.
+  void Step(bool show = true) {
+    if (!drawing_ || key_ != Key()) return;
+    {
+      QPainter p(work_.isNull() ? &shown_ : &work_);
+      p.translate(-shownRect_.topLeft());
+      drawing_->DrawSome(p, kDrawsPerStep);
+    }
+    if (drawing_->Done() && !work_.isNull()) {
+      shown_ = std::move(work_);
+      work_ = QImage();
+    }
+    if (show) update(shownRect_);
+    if (!drawing_->Done() && !stepQueued_) {
+      stepQueued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        stepQueued_ = false;
+        RunGuarded([this] { Step(); });
+      });
+    }
+    // Told after the drawing: a message box inside it would stop the drawing.
+    if (owner_.BarcodeErrors().HasPending())
+      QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
+  }
+
   TFrmPreview& owner_;
+  DrawKey key_{};
+  // What the paints show, and, while the same page is drawn again for a new view,
+  // the picture it is drawn into; both cover the same part of the widget.
+  QImage shown_, work_;
+  QRect shownRect_;
+  std::unique_ptr<PagePainter> drawing_;
+  bool stepQueued_ = false;
 };
 }  // namespace preview
 
@@ -141,6 +237,10 @@ void TFrmPreview::SetPrintAction(PrintAction action) { PrintActionSlot() = std::
 
 QWidget* TFrmPreview::PagePanel() const { return pnlMain_; }
 
+bool TFrmPreview::PageDrawn() const { return pntBx_->Complete(); }
+
+long long TFrmPreview::ItemsDrawn() const { return pntBx_->Drawn(); }
+
 void TFrmPreview::SetInit(TprintScene& AScene) {
   curScene_ = &AScene;
   RefreshPreview();
@@ -185,6 +285,7 @@ void TFrmPreview::RefreshPreview() {
 }
 
 void TFrmPreview::ShowDocument() {
+  ++documentVersion_;
   setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
   ShowPage(1);
   LayoutPage();

@@ -68,6 +68,13 @@ class TFrmPreview : public QDialog {
   QString PageStatusText() const;
   QString ScaleStatusText() const;
   QWidget* PagePanel() const;
+  // The page in view has been drawn to the end (a page of many labels is drawn in
+  // steps while the window runs), and how many items that drawing drew: only those in
+  // label cells in view.
+  bool PageDrawn() const;
+  long long ItemsDrawn() const;
+  // Counts the documents shown, so a drawing knows when its document was replaced.
+  long long DocumentVersion() const { return documentVersion_; }
   QScrollArea* ScrollBox() const { return slbMain_; }
   QComboBox* ZoomList() const { return cmbXsbl_; }
 
@@ -99,6 +106,7 @@ class TFrmPreview : public QDialog {
   TprintScene* curScene_ = nullptr;
   std::unique_ptr<TprintScene> previewScene_;
   PrintDocument doc_;
+  long long documentVersion_ = 0;
   int pageIndex_ = 1;
   double printScale_ = 1;
   double pixelPerMmX_ = 96.0 / 25.4;

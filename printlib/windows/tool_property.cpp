@@ -496,8 +496,10 @@ QWidget* TFrmToolProperty::BuildTabPicture() {
 
 // --- SetInit and filling ---
 
-void TFrmToolProperty::SetInit(const std::vector<TCustomTool*>& AItems, double APixelPerMmX, double APixelPerMmY) {
+void TFrmToolProperty::SetInit(const std::vector<TCustomTool*>& AItems, double APixelPerMmX, double APixelPerMmY,
+                               const QSizeF& ASurfaceMm) {
   items_.clear();
+  surfaceMm_ = ASurfaceMm;
   for (TCustomTool* t : AItems)
     if (t) items_.push_back(t);
   if (APixelPerMmX > 0) pixelPerMmX_ = APixelPerMmX;
@@ -718,6 +720,35 @@ bool TFrmToolProperty::CheckInput() {
     ShowLibMessage(QStringLiteral("请选择图片!"));
     return false;
   }
+  return CheckPosition();
+}
+
+bool TFrmToolProperty::CheckPosition() {
+  // An item placed off the surface could not be seen or selected again, and a size
+  // that is no number would make it vanish. Untouched fields are not applied, so an
+  // item already off the surface can still be turned where it is.
+  if (!TabShown(TabPosition) || PositionTexts() == filledPosition_) return true;
+  auto limit = [](double surface) {
+    return surface > 0 ? std::min(surface, kTemplateMaxLengthMm) : kTemplateMaxLengthMm;
+  };
+  struct Field {
+    QLineEdit* Edit;
+    const char* Name;
+    double Max;
+  };
+  const Field fields[] = {{EdtLeft, "左边距", limit(surfaceMm_.width())},
+                          {EdtTop, "上边距", limit(surfaceMm_.height())},
+                          {EdtWidth, "项目宽度", kTemplateMaxLengthMm},
+                          {EdtHeight, "项目高度", kTemplateMaxLengthMm}};
+  for (const Field& f : fields) {
+    const TypedLength length = ReadTypedLength(QString::fromUtf8(f.Name), f.Edit->text(), 0, f.Max);
+    if (length.Refusal.isEmpty()) continue;
+    ShowLibMessage(length.Refusal);
+    PageMain->setCurrentWidget(TabPosition);
+    f.Edit->setFocus();
+    f.Edit->selectAll();
+    return false;
+  }
   return true;
 }
 
@@ -768,21 +799,15 @@ void TFrmToolProperty::ApplyGui(TCustomTool& AItem) {
 }
 
 void TFrmToolProperty::ApplyPosition(TCustomTool& AItem) {
-  // Untouched fields move nothing: the shown two decimals would otherwise round the
-  // stored millimetres, and several selected items would all land on the first one's box.
-  if (PositionTexts() != filledPosition_) {
-    // Held to the lengths a template keeps; a field past them shows the bound.
-    auto bounded = [](QLineEdit* edit, double lo) {
-      const double typed = StrToFloatSafe(edit->text());
-      const double mm = BoundLengthMm(typed, lo);
-      if (mm != typed) edit->setText(MmText(mm));
-      return mm;
-    };
-    const double left = bounded(EdtLeft, -kTemplateMaxLengthMm), top = bounded(EdtTop, -kTemplateMaxLengthMm);
-    const double width = bounded(EdtWidth, 0), height = bounded(EdtHeight, 0);
-    AItem.SetBoxMm(QRectF(left, top, width, height));
-  }
+  // The turn comes first: the box typed with it is the box the item has once turned.
+  // Without a typed field the item turns around its centre as it is.
   if (CmbAngle->isEnabled() && CmbAngle->currentIndex() >= 0) AItem.SetAngle(TRotation(CmbAngle->currentIndex()));
+  // Untouched fields change nothing: the shown two decimals would otherwise round the
+  // stored millimetres, and several selected items would all land on the first one's
+  // box. CheckPosition has taken every field.
+  if (PositionTexts() == filledPosition_) return;
+  auto mm = [](QLineEdit* edit) { return ReadTypedLength(QString(), edit->text(), 0, kTemplateMaxLengthMm).Mm; };
+  AItem.SetBoxMm(QRectF(mm(EdtLeft), mm(EdtTop), mm(EdtWidth), mm(EdtHeight)));
 }
 
 void TFrmToolProperty::ApplyData(TptCustomText& AItem) {
@@ -1047,17 +1072,19 @@ void TFrmToolProperty::NoDaxieColumn(QObject* watched, QEvent* event) {
 
 namespace {
 
-bool ShowFor(QWidget* parent, const std::vector<TCustomTool*>& items, double pxX, double pxY) {
+bool ShowFor(QWidget* parent, const std::vector<TCustomTool*>& items, double pxX, double pxY,
+             const QSizeF& surfaceMm) {
   TFrmToolProperty frm(parent);
-  frm.SetInit(items, pxX, pxY);
+  frm.SetInit(items, pxX, pxY, surfaceMm);
   frm.exec();
   return frm.Applied();
 }
 
 }  // namespace
 
-bool ShowToolProperty(QWidget* parent, TCustomTool& AItem, double APixelPerMmX, double APixelPerMmY) {
-  return ShowFor(parent, {&AItem}, APixelPerMmX, APixelPerMmY);
+bool ShowToolProperty(QWidget* parent, TCustomTool& AItem, double APixelPerMmX, double APixelPerMmY,
+                      const QSizeF& ASurfaceMm) {
+  return ShowFor(parent, {&AItem}, APixelPerMmX, APixelPerMmY, ASurfaceMm);
 }
 
 bool ShowToolProperty(QWidget* parent, TprintScene& AScene) {
@@ -1065,5 +1092,5 @@ bool ShowToolProperty(QWidget* parent, TprintScene& AScene) {
     ShowLibMessage(QStringLiteral("请至少选择1个项目!"));
     return false;
   }
-  return ShowFor(parent, AScene.SelectList.List, AScene.PixelPerMmX, AScene.PixelPerMmY);
+  return ShowFor(parent, AScene.SelectList.List, AScene.PixelPerMmX, AScene.PixelPerMmY, AScene.SurfaceMm());
 }

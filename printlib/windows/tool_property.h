@@ -4,6 +4,7 @@
 // pictures of the items the designer has selected. It fills its controls from the
 // first item and writes them into every item on "应用(&A)" or "确定(&O)".
 #include <QDialog>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -25,10 +26,12 @@ class QTableWidget;
 class QWidget;
 
 // Shows the editor modally for one item. The pixels per millimetre are those of the
-// designer's screen, the item's geometry is in. True when an apply wrote into the
-// item ("确定(&O)", or "应用(&A)" before the window was cancelled): the caller repaints
-// and counts the layout as changed.
-bool ShowToolProperty(QWidget* parent, TCustomTool& AItem, double APixelPerMmX, double APixelPerMmY);
+// designer's screen, the item's geometry is in; the surface is the one the item is
+// placed on, in millimetres (TprintScene::SurfaceMm). True when an apply wrote into
+// the item ("确定(&O)", or "应用(&A)" before the window was cancelled): the caller
+// repaints and counts the layout as changed.
+bool ShowToolProperty(QWidget* parent, TCustomTool& AItem, double APixelPerMmX, double APixelPerMmY,
+                      const QSizeF& ASurfaceMm);
 // The same for the page's selected items at the page's screen resolution; without a
 // selection it says "请至少选择1个项目!" and shows nothing.
 bool ShowToolProperty(QWidget* parent, TprintScene& AScene);
@@ -39,9 +42,11 @@ class TFrmToolProperty : public QDialog {
   explicit TFrmToolProperty(QWidget* parent = nullptr);
   ~TFrmToolProperty() override;
 
-  // Keeps the items (not owned) and the resolutions, shows the tabs of the first
-  // item's kind and fills the controls from it.
-  void SetInit(const std::vector<TCustomTool*>& AItems, double APixelPerMmX, double APixelPerMmY);
+  // Keeps the items (not owned), the resolutions and the surface they are placed on
+  // (millimetres; empty: none known, positions are held to a template's lengths), shows
+  // the tabs of the first item's kind and fills the controls from it.
+  void SetInit(const std::vector<TCustomTool*>& AItems, double APixelPerMmX, double APixelPerMmY,
+               const QSizeF& ASurfaceMm);
 
   // The last apply ran to the end.
   bool SaveCompleted() const { return saveCompleted_; }
@@ -86,6 +91,9 @@ class TFrmToolProperty : public QDialog {
 
   // The checks of an apply; false after showing the first message.
   bool CheckInput();
+  // The position and size fields that an apply would write: numbers, the position on
+  // the surface, no negative size.
+  bool CheckPosition();
   void ApplyTo(TCustomTool& AItem);
   void ApplyGui(TCustomTool& AItem);
   void ApplyPosition(TCustomTool& AItem);
@@ -128,6 +136,7 @@ class TFrmToolProperty : public QDialog {
   std::vector<TCustomTool*> items_;
   double pixelPerMmX_ = 96.0 / 25.4;
   double pixelPerMmY_ = 96.0 / 25.4;
+  QSizeF surfaceMm_;
   QStringList filledPosition_;  // the box as shown when the item was read
   bool saveCompleted_ = false;
   bool applied_ = false;

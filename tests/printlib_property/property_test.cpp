@@ -65,7 +65,7 @@ class PropertyEditor : public ::testing::Test {
   // Opens the editor on one item (not shown modally: the test drives it).
   void Open(TCustomTool* item) {
     frm = std::make_unique<TFrmToolProperty>();
-    frm->SetInit({item}, kPxPerMm, kPxPerMm);
+    frm->SetInit({item}, kPxPerMm, kPxPerMm, scene.SurfaceMm());
     frm->show();
   }
   template <class T = QWidget>
@@ -76,6 +76,14 @@ class PropertyEditor : public ::testing::Test {
     return w;
   }
   void Click(const char* button) { QTest::mouseClick(W<QPushButton>(button), Qt::LeftButton); }
+  // Keys typed over what a field holds.
+  void Key(const char* edit, const char* text) {
+    auto* e = W<QLineEdit>(edit);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, QString::fromLatin1(text));
+  }
   // Typed text (Qt Test types ASCII only, so the rest goes in as an input would).
   void Type(const char* edit, const QString& text) {
     auto* e = W<QLineEdit>(edit);
@@ -262,7 +270,7 @@ TEST_F(PropertyEditor, TextLookPositionAndData) {
   Type("EdtLeft", QStringLiteral("10.00"));
   Type("EdtTop", QStringLiteral("5"));
   Type("EdtWidth", QStringLiteral("30"));
-  Type("EdtHeight", QStringLiteral("abc"));  // no number: 0 mm, the smallest control
+  Type("EdtHeight", QStringLiteral("0"));  // the smallest control
 
   ShowTab("TabData");
   Choose("CmbTextDataSource", QStringLiteral("合计数据"));
@@ -422,9 +430,8 @@ TEST_F(PropertyEditor, TableSettingsAndColumns) {
 }
 
 // Widths and decimals past what a template keeps are held to it as they are typed
-// and applied, so the table shows what prints once the template is read again; the
-// position fields alike.
-TEST_F(PropertyEditor, ColumnsAndPositionKeepTheTemplatesBounds) {
+// and applied, so the table shows what prints once the template is read again.
+TEST_F(PropertyEditor, ColumnsKeepTheTemplatesBounds) {
   auto* grid = Add<TptGrid>();
   grid->SetColCount(3);
   Open(grid);
@@ -454,9 +461,6 @@ TEST_F(PropertyEditor, ColumnsAndPositionKeepTheTemplatesBounds) {
   cols->item(1, 3)->setText(QStringLiteral("-30"));
   cols->item(1, 6)->setText(QStringLiteral("12"));
   cols->item(2, 6)->setText(QStringLiteral("-7"));
-  ShowTab("TabPosition");
-  Type("EdtLeft", QStringLiteral("5000"));
-  Type("EdtWidth", QStringLiteral("2500.5"));
   Click("BtnApply");
 
   ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
@@ -464,8 +468,6 @@ TEST_F(PropertyEditor, ColumnsAndPositionKeepTheTemplatesBounds) {
   EXPECT_EQ(Cell(1, 3), QStringLiteral("0"));
   EXPECT_EQ(Cell(1, 6), QStringLiteral("9"));
   EXPECT_EQ(Cell(2, 6), QStringLiteral("-1"));
-  EXPECT_EQ(W<QLineEdit>("EdtLeft")->text(), QStringLiteral("2000.00"));
-  EXPECT_EQ(W<QLineEdit>("EdtWidth")->text(), QStringLiteral("2000.00"));
   auto back = Reloaded();
   for (const TCustomTool* t : {static_cast<TCustomTool*>(grid), back->ToolList.Items(0)}) {
     const auto& g = dynamic_cast<const TptGrid&>(*t);
@@ -473,14 +475,100 @@ TEST_F(PropertyEditor, ColumnsAndPositionKeepTheTemplatesBounds) {
     EXPECT_DOUBLE_EQ(g.Columns(1).Width, 0);
     EXPECT_EQ(g.Columns(1).Precision, 9);
     EXPECT_EQ(g.Columns(2).Precision, -1);
-    EXPECT_DOUBLE_EQ(g.BoxMm().left(), 2000);
-    EXPECT_DOUBLE_EQ(g.BoxMm().width(), 2000);
   }
   // Opened on the reloaded table, the editor shows the same.
   Open(back->ToolList.Items(0));
   EXPECT_EQ(Cell(0, 3), QStringLiteral("2000"));
   EXPECT_EQ(Cell(1, 6), QStringLiteral("9"));
-  EXPECT_EQ(W<QLineEdit>("EdtLeft")->text(), QStringLiteral("2000.00"));
+}
+
+// --- position and size: what was typed, or a message and nothing ---
+
+// Each field of 位置 that holds no number, a negative size, a place off the page or a
+// length no template keeps stops 确定 with a message naming it; nothing reaches the
+// item until every field is right, and then the item has what was typed.
+TEST_F(PropertyEditor, PositionRefusesNonsenseFieldByField) {
+  scene.LbWidth = 148;  // an A5 label cell
+  scene.LbHeight = 210;
+  auto* text = Add<TptText>();
+  text->SetBoxMm(QRectF(20, 30, 40, 10));
+  Open(text);
+  const std::string before = Template();
+  ShowTab("TabPosition");
+  Key("EdtLeft", "abc");
+  Key("EdtTop", "-50");
+  Key("EdtWidth", "99999");
+  Key("EdtHeight", "xyz");
+  ShowTab("TabData");  // 确定 from another tab: the refusal shows 位置 again
+  struct Step {
+    const char* Field;
+    const char* Message;
+    const char* Fix;
+  };
+  const Step steps[] = {
+      {"EdtLeft", "左边距不是有效的数字，输入为“abc”", "150"},
+      {"EdtLeft", "左边距不能超过 148 毫米，输入为“150”", "12.5"},
+      {"EdtTop", "上边距不能为负数，输入为“-50”", "211"},
+      {"EdtTop", "上边距不能超过 210 毫米，输入为“211”", "7"},
+      {"EdtWidth", "项目宽度不能超过 2000 毫米，输入为“99999”", "-1"},
+      {"EdtWidth", "项目宽度不能为负数，输入为“-1”", "300"},  // past the page's edge: it may run off
+      {"EdtHeight", "项目高度不是有效的数字，输入为“xyz”", ""},
+      {"EdtHeight", "项目高度不是有效的数字，输入为“”", "0"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Message);
+    messages.texts.clear();
+    Click("BtnOk");
+    EXPECT_EQ(messages.texts, QStringList{QString::fromUtf8(s.Message)});
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->SaveCompleted());
+    EXPECT_EQ(W<QTabWidget>("PageMain")->currentWidget(), W("TabPosition"));
+    EXPECT_EQ(frm->focusWidget(), W(s.Field));
+    EXPECT_EQ(Template(), before) << "a refused apply changed the item";
+    Key(s.Field, s.Fix);
+  }
+  messages.texts.clear();
+  Click("BtnOk");
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+  EXPECT_EQ(frm->result(), QDialog::Accepted);
+  EXPECT_EQ(text->BoxMm(), QRectF(12.5, 7, 300, 0));
+  EXPECT_EQ(Reloaded()->ToolList.Items(0)->BoxMm(), QRectF(12.5, 7, 300, 0));
+}
+
+// The box typed with a turn is the box the item has once turned; a turn with nothing
+// typed turns the item around its centre, its millimetres exactly.
+TEST_F(PropertyEditor, TypedSizeIsTheSizeAfterTheTurn) {
+  auto* typed = Add<TptText>();
+  typed->SetBoxMm(QRectF(20, 30, 40, 10));
+  Open(typed);
+  ShowTab("TabPosition");
+  Key("EdtWidth", "8");
+  Key("EdtHeight", "32");
+  Choose("CmbAngle", QStringLiteral("旋转90度"));
+  Click("BtnOk");
+  ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+  EXPECT_EQ(typed->Angle(), TRotation::r090);
+  EXPECT_EQ(typed->BoxMm(), QRectF(20, 30, 8, 32));
+
+  auto* turned = Add<TptText>();
+  turned->SetBoxMm(QRectF(20, 30, 60, 12));
+  Open(turned);
+  ShowTab("TabPosition");
+  Choose("CmbAngle", QStringLiteral("旋转270度"));
+  Click("BtnOk");
+  EXPECT_EQ(turned->BoxMm(), QRectF(44, 6, 12, 60));
+  // Once a field is typed, the fields are the box after the turn.
+  Open(turned);
+  ShowTab("TabPosition");
+  Key("EdtLeft", "5");
+  Choose("CmbAngle", QStringLiteral("旋转0度"));
+  Click("BtnOk");
+  EXPECT_EQ(turned->BoxMm(), QRectF(5, 6, 12, 60));
+
+  auto back = Reloaded();
+  EXPECT_EQ(back->ToolList.Items(0)->BoxMm(), QRectF(20, 30, 8, 32));
+  EXPECT_EQ(back->ToolList.Items(0)->Angle(), TRotation::r090);
+  EXPECT_EQ(back->ToolList.Items(1)->BoxMm(), QRectF(5, 6, 12, 60));
 }
 
 // A template message names an item's value by the caption this window shows it under.

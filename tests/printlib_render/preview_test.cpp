@@ -1,6 +1,8 @@
 // The preview window: counting, paging through, zoom, copy and save, reload.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +218,63 @@ TEST_F(PreviewFixture, ReloadedTableWithoutRoomForLinesIsRefusedBeforeTheDialog)
 // A barcode text its symbology cannot encode is told in a message box with the
 // filtered text, once for the preview however often its labels are painted, and once
 // more for a print job.
+// A sheet of 40,000 labels: the window shows at once with its page count, draws only
+// the labels in view, a part at a time while its events run, and again what comes
+// into view at another zoom.
+TEST_F(PreviewFixture, ASheetOfManyLabelsIsDrawnInViewAndInSteps) {
+  data.Numbered(QStringLiteral("标签"), 50000);
+  TprintScene s(QStringLiteral("F"), 210, 297);
+  s.LbRowCount = s.LbColCount = 200;
+  s.LbWidth = 1.05;
+  s.LbHeight = 1.485;
+  TptText* label = PlaceDataText(s, QRectF(0.05, 0.05, 0.9, 1.2), QStringLiteral("品名"));
+  label->Grid = QStringLiteral("标签");
+  label->SetShowBorder(true);
+  TFrmPreview w;
+  w.SetInit(s);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.PageCount(), 2);
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共2页，当前第1页"));
+  auto* page = w.findChild<QWidget*>(QStringLiteral("PntBx"));
+  ASSERT_NE(page, nullptr);
+  page->repaint();
+  EXPECT_GT(w.ItemsDrawn(), 0) << "the first part shows with the window";
+  EXPECT_FALSE(w.PageDrawn()) << "the rest is drawn while the window runs";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  // The labels in view, and those a pixel's rounding away at its edges.
+  auto inView = [&] {
+    const QRect view = page->visibleRegion().boundingRect();
+    const double cellX = 1.05 * w.PixelPerMmX() * w.PrintScale(), cellY = 1.485 * w.PixelPerMmY() * w.PrintScale();
+    return (std::ceil(view.width() / cellX) + 4) * (std::ceil(view.height() / cellY) + 4);
+  };
+  EXPECT_LE(w.ItemsDrawn(), inView());
+  EXPECT_LT(w.ItemsDrawn(), 40000);
+
+  // Scrolled, the page keeps what it shows while the new view is drawn aside.
+  auto white = [](const QImage& img) {
+    QImage w(img.size(), img.format());
+    w.fill(Qt::white);
+    return img == w;
+  };
+  w.ScrollBox()->verticalScrollBar()->setValue(w.ScrollBox()->verticalScrollBar()->value() + 40);
+  page->repaint();
+  EXPECT_FALSE(w.PageDrawn());
+  const QRect moved = page->visibleRegion().boundingRect();
+  EXPECT_FALSE(white(page->grab(QRect(moved.topLeft() + QPoint(0, 100), QSize(200, 20))).toImage()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_FALSE(white(page->grab(QRect(moved.bottomLeft() - QPoint(0, 20), QSize(200, 20))).toImage()));
+
+  w.ZoomList()->setCurrentIndex(0);  // 300 %
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_LE(w.ItemsDrawn(), inView());
+  EXPECT_LT(w.ItemsDrawn(), 40000 / 4);
+  Click(w, "btn9");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageDrawn(); }, 60000));
+  EXPECT_EQ(w.PageStatusText(), QStringLiteral("共2页，当前第2页"));
+  EXPECT_GT(w.ItemsDrawn(), 0);
+}
+
 TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
   TprintScene s(QStringLiteral("F"), 100, 60);
   s.LbRowCount = s.LbColCount = 2;

@@ -169,6 +169,48 @@ TEST(RenderPage, LabelCellsRepeatItemsWithTheirRows) {
   }
 }
 
+// Drawn a part at a time, a page is the page drawn at once; drawn for an area, only the
+// label cells that meet it are drawn.
+TEST(RenderPage, PartsOfAPageAddUpToThePage) {
+  DataTables data;
+  data.Numbered(QStringLiteral("子表"), 30);
+  TprintScene s(QStringLiteral("F"), 100, 80);
+  s.LeftMargin = 3;
+  s.LbRowCount = 4;
+  s.LbColCount = 5;
+  s.LbWidth = 18;
+  s.LbHeight = 18;
+  s.LbLandscape = 1;
+  s.Lbportrait = 1;
+  PlaceDataText(s, QRectF(1, 1, 16, 6), QStringLiteral("品名"))->SetShowBorder(true);
+  Place<TptShape>(s, QRectF(1, 9, 16, 8))->SetShowBorder(true);
+  Place<TptText>(s, QRectF(2, 10, 5, 5))->ItemVisible = false;
+  const PrintDocument doc = BuildPrintDocument(s);
+  const QImage whole = DrawPage(s, doc, 0, 96, 1);
+  const RenderTarget t = RenderTarget::AtDpi(96, 96, 1, TRenderMode::Print);
+  QImage steps(whole.size(), whole.format());
+  steps.fill(Qt::white);
+  PagePainter part(s, doc, 0, t, QRectF(QPointF(0, 0), QSizeF(whole.size())));
+  int calls = 0;
+  {
+    QPainter p(&steps);
+    while (!part.DrawSome(p, 3)) ++calls;
+  }
+  EXPECT_EQ(steps, whole);
+  EXPECT_EQ(part.Drawn(), 4 * 5 * 2);
+  EXPECT_EQ(calls, 40 / 3);
+  // The second and third label across, first row: 19 mm apart from 3 mm.
+  const QRectF area(t.MmToX(3 + 19 + 5), t.MmToY(2), t.MmToX(19), t.MmToY(3));
+  PagePainter some(s, doc, 0, t, area);
+  QImage img(whole.size(), whole.format());
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    EXPECT_TRUE(some.DrawSome(p, 1000));
+  }
+  EXPECT_EQ(some.Drawn(), 2) << "the text of two labels; the shapes lie below the area";
+}
+
 TEST(RenderPage, PdfHoldsTheTextsInOrder) {
   SKIP_WITHOUT_TOOL("pdfinfo");
   SKIP_WITHOUT_TOOL("pdftotext");

@@ -60,8 +60,9 @@ class Designer : public ::testing::Test {
   void SetUp() override {
     testsupport::EnsureApp("printlib_windows_tests");
     SetLibMessageSink([this](const QString& t) { messages << t; });
-    TFrmDesignMain::SetPropertyEditor([this](QWidget*, TCustomTool& item) {
+    TFrmDesignMain::SetPropertyEditor([this](QWidget*, TCustomTool& item, const QSizeF& surfaceMm) {
       edited.push_back(&item);
+      editedOn = surfaceMm;
       return false;
     });
     window = std::make_unique<TFrmDesignMain>(scene);
@@ -111,6 +112,7 @@ class Designer : public ::testing::Test {
   QStringList messages;
   QStringList opened;
   std::vector<TCustomTool*> edited;
+  QSizeF editedOn;  // the surface the editor was told of
 };
 
 }  // namespace
@@ -268,6 +270,49 @@ TEST_F(Designer, PropertyEditorNeedsExactlyOneItem) {
   SelectInOrder({b});
   Press("btnSx");
   EXPECT_EQ(edited, std::vector<TCustomTool*>{b});
+  // The editor holds positions to the surface as it shows, a turned page turned.
+  EXPECT_EQ(editedOn, QSizeF(210, 297));
+  scene.Orientation = TPrinterOrientation::poLandscape;
+  Press("btnSx");
+  EXPECT_EQ(editedOn, QSizeF(297, 210));
+}
+
+// Moving an item with the keys or the mouse changes where it is, never its size, and
+// the millimetres it was given move by exactly the pixels moved.
+TEST_F(Designer, MovesKeepTheSizeAnItemWasGiven) {
+  window.reset();
+  TprintScene source(F, 210, 297);
+  source.AddTool(std::make_unique<TptText>())->SetBoxMm(QRectF(10, 20, 60, 12));
+  TprintScene loaded(F, 210, 297);
+  LoadSceneText(loaded, SceneToTemplateText(source, F, QStringLiteral("模板")), F, {});
+  window = std::make_unique<TFrmDesignMain>(loaded);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  TCustomTool* t = loaded.ToolList.Items(0);
+  Click(ControlOf(t), QPoint(t->Width() / 2, t->Height() / 2));
+  ASSERT_EQ(t->Selected(), TSelectState::ssSelected);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(window.get(), Qt::Key_Right, Qt::ControlModifier);
+  QTest::keyClick(window.get(), Qt::Key_Down, Qt::ControlModifier);
+  const double pxX = t->SurfacePxPerMmX(), pxY = t->SurfacePxPerMmY();
+  EXPECT_EQ(t->BoxMm().size(), QSizeF(60, 12));
+  EXPECT_DOUBLE_EQ(t->BoxMm().left(), 10 + 5 / pxX);
+  EXPECT_DOUBLE_EQ(t->BoxMm().top(), 20 + 1 / pxY);
+  DragMoving(ControlOf(t), t->BoundsRect().center(), t->BoundsRect().center() + QPoint(30, 10));
+  EXPECT_EQ(t->BoxMm().size(), QSizeF(60, 12));
+  EXPECT_DOUBLE_EQ(t->BoxMm().left(), 10 + 35 / pxX);
+  // What is saved is what the item holds.
+  std::string saved;
+  window->SetSaveCallback([&](const char* text) { saved = text; });
+  Press("BtnSave");
+  TprintScene back(F, 210, 297);
+  LoadSceneText(back, saved, F, {});
+  ASSERT_EQ(back.ToolList.Count(), 1);
+  EXPECT_NEAR(back.ToolList.Items(0)->BoxMm().width(), 60, 1e-9);
+  EXPECT_NEAR(back.ToolList.Items(0)->BoxMm().height(), 12, 1e-9);
+  // A resize is the user's own size, taken from the screen.
+  QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(t->BoxMm().width(), (t->Width() - 14) / pxX);
+  window.reset();  // before the page it shows
 }
 
 TEST_F(Designer, SaveSucceedsOnlyWhenTheCallbackTookTheText) {
