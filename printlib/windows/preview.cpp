@@ -46,9 +46,6 @@ class PageView : public QWidget {
       if (!owner_.CurScene()) return;
       const RenderTarget t{owner_.PixelPerMmX(), owner_.PixelPerMmY(), owner_.PrintScale(), TRenderMode::Preview};
       RenderPage(p, *owner_.CurScene(), owner_.Document(), owner_.PageIndex() - 1, t);
-      // Told after the paint: a message box inside it would stop the drawing.
-      if (owner_.BarcodeErrors().HasPending())
-        QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
     });
   }
 
@@ -57,7 +54,7 @@ class PageView : public QWidget {
 };
 }  // namespace preview
 
-TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std::make_unique<BarcodeErrorScope>()) {
+TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std::make_unique<BarcodeErrorScope>(this)) {
   setObjectName(QStringLiteral("TFrmPreview"));
   setWindowTitle(QStringLiteral("打印预览"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -185,6 +182,8 @@ void TFrmPreview::RefreshPreview() {
 }
 
 void TFrmPreview::ShowDocument() {
+  // Held before any page is painted: a paint meeting one of them reports nothing more.
+  if (doc_.Refusal.isEmpty()) barcodeErrors_->Hold(doc_.BarcodeRefusals);
   setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
   ShowPage(1);
   LayoutPage();
@@ -250,9 +249,12 @@ void TFrmPreview::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  // A document that cannot be printed says why as soon as it is shown.
+  // A document that cannot be printed says why as soon as it is shown, and so does
+  // every barcode value it cannot draw, on whichever page it stands.
   if (!doc_.Refusal.isEmpty())
     QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowLibMessage(doc_.Refusal); }); });
+  else if (barcodeErrors_->HasPending())
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { barcodeErrors_->ShowPending(); }); });
 }
 
 void TFrmPreview::CmbXsblChange(int index) {
