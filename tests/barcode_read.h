@@ -31,6 +31,7 @@ inline const ReadableBarcode kReadableBarcodes[] = {
     {TFlatColeType::UPC_A, "03600029145", "upca,ean13", "036000291452", "="},  // UPC-A is found through EAN-13
     {TFlatColeType::UPC_EODD, "1234565", "upce", "01234565", "="},
     {TFlatColeType::Code39, "abc-1", "code39", "ABC-1", "="},
+    {TFlatColeType::Code39, "abc-1", "code39", "ABC-1R", "=", true},  // with its check character
     {TFlatColeType::Code39Ext, "abc-1", "code39", "+A+B+C-1", "abc-1"},
     {TFlatColeType::Code93, "CODE 93", "code93", "CODE 93", "="},
     {TFlatColeType::Code93Ext, "abc-1", "code93", "abc-1", "="},

@@ -14,7 +14,8 @@ namespace {
 // Wider than any label or page at printer resolution; a longer text gets the
 // placeholder instead of a picture of hundreds of megabytes.
 constexpr int kMaxPictureWidth = 32767;
-constexpr int kMaxReportedErrors = 256;
+// Enough for every label of a long run of refused values, so none is told twice.
+constexpr int kMaxReportedErrors = 65536;
 
 struct ErrorReports {
   std::mutex mu;

@@ -359,18 +359,25 @@ void Enc25Matrix(TBarPattern& p, const QString& s) {
   AddWidths(p, "31111", true);
 }
 
-void Enc39(TBarPattern& p, const QString& s, bool checksum) {
+// The Code 39 values of a text of its characters.
+std::vector<int> Code39Values(const QString& s) {
   std::vector<int> values;
   for (QChar c : s) {
     const auto pos = c.unicode() < 128 ? kC39Chars.find(char(c.unicode())) : std::string_view::npos;
-    if (pos == std::string_view::npos) continue;
-    values.push_back(int(pos));
+    if (pos != std::string_view::npos) values.push_back(int(pos));
   }
-  if (checksum) {
-    int sum = 0;
-    for (int v : values) sum += v;
-    values.push_back(sum % 43);
-  }
+  return values;
+}
+
+int Code39Check(const std::vector<int>& values) {
+  int sum = 0;
+  for (int v : values) sum += v;
+  return sum % 43;
+}
+
+void Enc39(TBarPattern& p, const QString& s, bool checksum) {
+  std::vector<int> values = Code39Values(s);
+  if (checksum) values.push_back(Code39Check(values));
   AddWide(p, kC39[43], true);
   for (int v : values) {
     Narrow(p, TBarKind::Space);
@@ -598,6 +605,9 @@ TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum) {
       if (t == T::UPC_EODD || t == T::UPC_EVEN) r.Shown.prepend(QLatin1Char(t == T::UPC_EODD ? '0' : '1'));
       break;
   }
+  // The optional Code 39 check character is read with the data.
+  if ((t == T::Code39 || t == T::Code39Ext) && checksum)
+    r.Shown += QLatin1Char(kC39Chars[size_t(Code39Check(Code39Values(r.Encoded)))]);
   // Digit pairs: an odd count gets the leading zero the bars then hold.
   if ((t == T::Code25IL || t == T::Code128C || t == T::EAN128C) && r.Shown.size() % 2 != 0)
     r.Shown.prepend(QLatin1Char('0'));

@@ -62,6 +62,8 @@ TEST(BarcodeText, EncodedShownOrRefused) {
       // Text kinds: a character outside the set is refused, not dropped or turned into
       // a space; the Full ASCII kinds show the user's own characters.
       {T::Code39, "abc-1", "ABC-1", "=", ""},
+      {T::Code39, "abc-1", "ABC-1", "ABC-1R", "", true},  // 10 + 11 + 12 + 36 + 1 = 70, 70 mod 43 = 27
+      {T::Code39Ext, "a", "+A", "a8", "", true},          // "+" 41 + "A" 10 = 51, 51 mod 43 = 8
       {T::Code39, "a_b@c", "", "", "条码无法生成：Code 39 不能编码字符“_”，输入为 a_b@c"},
       {T::Code39Ext, "abc-1", "+A+B+C-1", "abc-1", ""},
       {T::Code39Ext, "t\xc3\xa9", "", "", "条码无法生成：Code 39 Extended 不能编码字符“\xc3\xa9”，输入为 t\xc3\xa9"},
