@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 #include "barcode_read.h"
 #include "pdf_answer.h"
@@ -40,17 +41,30 @@ QImage Around(const QImage& page, const QRectF& mm, double dpi) {
   return page.copy(r);
 }
 
-// The text a PDF page holds inside a box given in millimetres, without white space.
-QString PdfTextIn(const QString& pdf, const QRectF& mm) {
-  const double k = 72 / 25.4;
+// The text the first page of a PDF holds in each row of the page, without white
+// space, the words from left to right.
+QStringList PdfTextByRow(const QString& pdf, int rows) {
   QProcess p;
-  p.start(QStringLiteral("pdftotext"),
-          {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-x"),
-           QString::number(int(mm.left() * k)), QStringLiteral("-y"), QString::number(int(mm.top() * k)),
-           QStringLiteral("-W"), QString::number(int(mm.width() * k) + 1), QStringLiteral("-H"),
-           QString::number(int(mm.height() * k) + 1), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(20000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("1"), QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  QStringList out(rows);
+  if (!p.waitForFinished(20000)) return out;
+  static const QRegularExpression word(
+      QStringLiteral("<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\"[^>]*>([^<]*)</word>"));
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  std::vector<std::map<double, QString>> words(rows);
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const int row = int(m.captured(2).toDouble() * 25.4 / 72 / kRowMm);
+    if (row >= 0 && row < rows) words[row][m.captured(1).toDouble()] += m.captured(3);
+  }
+  for (int r = 0; r < rows; ++r)
+    for (const auto& [x, text] : words[r]) out[r] += text;
+  // The PDF writes the line's own characters; the HTML escapes a few of them.
+  for (QString& s : out)
+    s.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+  return out;
 }
 
 QImage PdfPage(const QString& pdf, int dpi) {
@@ -145,6 +159,7 @@ TEST_F(BarcodeReadback, DesignerPreviewAndPdfScanToTheLineUnderTheBars) {
     jobs.push_back({Around(printed, RowBox(i), 200), zbar});
   }
   const QStringList read = testtools::ZbarReadAll(jobs);
+  const QStringList lines = PdfTextByRow(pdf, n);
   for (int i = 0; i < n; ++i) {
     const ReadableBarcode& c = testtools::kReadableBarcodes[i];
     SCOPED_TRACE(flatbarcode::CodeTypeName(c.type).toStdString() + " " + c.value);
@@ -153,7 +168,7 @@ TEST_F(BarcodeReadback, DesignerPreviewAndPdfScanToTheLineUnderTheBars) {
     EXPECT_EQ(read[3 * i + 1], expected) << "preview";
     EXPECT_EQ(read[3 * i + 2], expected) << "PDF";
     // The line under the bars, as the PDF holds it.
-    EXPECT_EQ(PdfTextIn(pdf, RowBox(i)), testtools::Line(c).remove(QLatin1Char(' ')));
+    EXPECT_EQ(lines[i], testtools::Line(c).remove(QLatin1Char(' ')));
   }
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
