@@ -106,6 +106,9 @@ inline constexpr char v_barLineColor[] = "v_barLineColor";
 inline constexpr char v_image[] = "v_image";
 inline constexpr char v_imageShowtype[] = "v_imageShowtype";
 inline constexpr char v_imageCondition[] = "v_imageCondition";
+// A picture that JPEG would change (PNG with its transparency, BMP): its lossless
+// PNG form, written beside "v_image", which keeps the JPEG form for older readers.
+inline constexpr char v_imagePng[] = "v_imagePng";
 
 // Tail
 inline constexpr char v_shapeType[] = "v_shapeType";

@@ -14,7 +14,8 @@ namespace {
 // Wider than any label or page at printer resolution; a longer text gets the
 // placeholder instead of a picture of hundreds of megabytes.
 constexpr int kMaxPictureWidth = 32767;
-constexpr int kMaxReportedErrors = 256;
+// Enough for every label of a long run of refused values, so none is told twice.
+constexpr int kMaxReportedErrors = 65536;
 
 struct ErrorReports {
   std::mutex mu;
@@ -210,6 +211,19 @@ void TFlatBarcode::ResetReportedErrors() {
   r.reported.clear();
 }
 
+QStringList TFlatBarcode::MarkReported(const QStringList& messages) {
+  ErrorReports& r = Reports();
+  std::lock_guard<std::mutex> lock(r.mu);
+  QStringList fresh;
+  for (const QString& m : messages) {
+    if (r.reported.contains(m)) continue;
+    if (r.reported.size() >= kMaxReportedErrors) r.reported.clear();
+    r.reported.insert(m);
+    fresh << m;
+  }
+  return fresh;
+}
+
 TFlatBarcode::TLayout TFlatBarcode::Placeholder() const {
   TLayout l;
   l.placeholder = true;
@@ -221,17 +235,30 @@ TFlatBarcode::TLayout TFlatBarcode::Placeholder() const {
   return l;
 }
 
+TFlatBarcode::TLayout TFlatBarcode::Blank() const {
+  TLayout l;
+  l.placeholder = true;
+  l.width = 2 * borderWidth_ + 60;
+  l.height = std::max(1, lineTop_ + std::max(0, lineHeight_));
+  return l;
+}
+
+TFlatBarcode::TLayout TFlatBarcode::Refuse(const QString& message) {
+  lastError_ = message;
+  ReportOnce(message);
+  return Placeholder();
+}
+
 TFlatBarcode::TLayout TFlatBarcode::MakeLayout() {
   using namespace flatbarcode;
-  const QString filtered = FilterText(codeType_, text_);
+  lastError_.clear();
+  // No value, no barcode: a bare start and stop pattern would scan as an empty code.
+  if (text_.isEmpty()) return Blank();
+  const TBarcodeText prepared = PrepareText(codeType_, text_, checksum_);
+  if (!prepared.Refusal.isEmpty()) return Refuse(prepared.Refusal);
   TBarPattern pattern;
   QString error;
-  if (!BuildPattern(codeType_, filtered, checksum_, &pattern, &error)) {
-    lastError_ = error;
-    ReportOnce(error);
-    return Placeholder();
-  }
-  lastError_.clear();
+  if (!BuildPattern(codeType_, prepared.Encoded, checksum_, &pattern, &error)) return Refuse(error);
 
   const std::array<int, 4> mods = MakeModules(codeType_, modul_, ratio_);
   const bool eanUpc = IsEanUpc(codeType_);
@@ -257,18 +284,15 @@ TFlatBarcode::TLayout TFlatBarcode::MakeLayout() {
   for (const TBarElement& e : pattern) barsWidth += mods[std::clamp<int>(e.cls, 1, 4) - 1];
   const long long xEnd = x0 + barsWidth;
   const long long width = xEnd + ((showText_ && eanUpc) ? lead : border);
-  if (width > kMaxPictureWidth) {
-    lastError_ = QStringLiteral("TFlatBarcode: picture too large");
-    return Placeholder();
-  }
+  if (width > kMaxPictureWidth) return Refuse(TooLongText(codeType_, text_));
   l.width = int(width);
   l.height = std::max(1, !showText_ ? h0 : eanUpc ? h0 + t / 2 : h0 + t);
-  LayOutBars(l, pattern, mods, x0, fm, filtered);
+  LayOutBars(l, pattern, mods, x0, fm, prepared.Shown);
   return l;
 }
 
 void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0,
-                              const QFontMetrics& fm, const QString& filtered) const {
+                              const QFontMetrics& fm, const QString& shown) const {
   const bool eanUpc = flatbarcode::IsEanUpc(codeType_);
   const int W = l.width;
   const int t = fm.height();
@@ -295,9 +319,9 @@ void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std:
   }
 
   if (!eanUpc) {
-    const int tw = fm.horizontalAdvance(filtered);
+    const int tw = fm.horizontalAdvance(shown);
     const int tx = tw < W ? (W - tw) / 2 : 0;
-    l.texts.push_back({QPoint(tx, h0 + fm.ascent()), filtered});
+    l.texts.push_back({QPoint(tx, h0 + fm.ascent()), shown});
     return;
   }
 
@@ -318,22 +342,24 @@ void TFlatBarcode::LayOutBars(TLayout& l, const TBarPattern& pattern, const std:
   const int half2L = (W + g) / 2, half2R = W - lead - g;
   switch (codeType_) {
     case TFlatColeType::EAN13:
-      leftDigit(filtered.mid(0, 1));
-      box(half1L, half1R, filtered.mid(1, 6));
-      box(half2L, half2R, filtered.mid(7, 6));
+      leftDigit(shown.mid(0, 1));
+      box(half1L, half1R, shown.mid(1, 6));
+      box(half2L, half2R, shown.mid(7, 6));
       break;
     case TFlatColeType::EAN8:
-      box(half1L, half1R, filtered.mid(0, 4));
-      box(half2L, half2R, filtered.mid(4, 4));
+      box(half1L, half1R, shown.mid(0, 4));
+      box(half2L, half2R, shown.mid(4, 4));
       break;
     case TFlatColeType::UPC_A:
-      leftDigit(filtered.mid(0, 1));
-      box(half1L, half1R, filtered.mid(1, 5));
-      box(half2L, half2R, filtered.mid(6, 5));
-      box(W - lead, W, filtered.mid(11, 1));
+      leftDigit(shown.mid(0, 1));
+      box(half1L, half1R, shown.mid(1, 5));
+      box(half2L, half2R, shown.mid(6, 5));
+      box(W - lead, W, shown.mid(11, 1));
       break;
-    default:  // UPC-E
-      box(lead + g, W - lead - g, filtered.mid(0, 6));
+    default:  // UPC-E: the number system left of the bars, the check digit right
+      leftDigit(shown.mid(0, 1));
+      box(lead + g, W - lead - g, shown.mid(1, 6));
+      box(W - lead, W, shown.mid(7, 1));
       break;
   }
 }

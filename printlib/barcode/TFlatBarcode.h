@@ -23,9 +23,10 @@
 // rectangles and the digits as text. The caller's scale
 // (view zoom, printer resolution) therefore only enters through targetRect: compute
 // the rectangle in the painter's device coordinates at that scale and hand it over;
-// nothing else has to be scaled. Draw and DrawMap never throw. A Code 93 text that
-// cannot be encoded draws a framed cross in place of the bars and is reported once
-// per text through the error reporter (see SetErrorReporter), not on every repaint.
+// nothing else has to be scaled. Draw and DrawMap never throw. A value the symbology
+// cannot take as it stands draws a framed cross in place of the bars and is reported
+// once per message through the error reporter (see SetErrorReporter), not on every
+// repaint; an empty value draws nothing.
 #include "barcode_encode.h"
 
 #include <QColor>
@@ -33,6 +34,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -109,7 +111,7 @@ class TFlatBarcode {
 
   // The last picture DrawMap made.
   const QImage& Bitmap() const { return bitmap_; }
-  // The filtered text of the last picture and its error ("" when it encoded).
+  // Why the last picture holds no bars ("" when it encoded or had no value).
   QString LastError() const { return lastError_; }
 
   // Where encoding errors go (the library routes them to its message box); each
@@ -117,6 +119,9 @@ class TFlatBarcode {
   static void SetErrorReporter(std::function<void(const QString&)> reporter);
   static std::function<void(const QString&)> ErrorReporter();
   static void ResetReportedErrors();
+  // Counts these messages as reported: a paint that meets them passes nothing on.
+  // Returns those that were not reported before.
+  static QStringList MarkReported(const QStringList& messages);
 
   // The picture before rotation and transparency, for tests and callers that lay it
   // out themselves.
@@ -139,10 +144,13 @@ class TFlatBarcode {
   };
 
   void Changed();
+  // The crossed frame of a refused value, and the empty picture of no value.
   TLayout Placeholder() const;
+  TLayout Blank() const;
+  TLayout Refuse(const QString& message);
   TLayout MakeLayout();
   void LayOutBars(TLayout& l, const TBarPattern& pattern, const std::array<int, 4>& mods, int x0,
-                  const QFontMetrics& fm, const QString& filtered) const;
+                  const QFontMetrics& fm, const QString& shown) const;
   void PaintLayout(QPainter& p, const TLayout& l, bool background) const;
 
   QString text_ = QStringLiteral("01234567");

@@ -137,15 +137,6 @@ QString AsciiUpper(const QString& s) {
   return r;
 }
 
-bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-QString DigitsOnly(const QString& s) {
-  QString r;
-  for (QChar c : s)
-    if (IsAsciiDigit(c)) r += c;
-  return r;
-}
-
 int Digit(const QString& s, int i) { return s.at(i).unicode() - '0'; }
 
 QString FullAscii(const QString& text, bool code93) {
@@ -205,33 +196,129 @@ void AddEanDigit(TBarPattern& p, int d, char set) {
 void NormalGuard(TBarPattern& p) { AddWidths(p, "111", true); }
 void CentreGuard(TBarPattern& p) { AddWidths(p, "11111", false); }
 
-QString PadAndCheck(T t, const QString& digits) {
-  int n = 0;
+// Data digits of the EAN/UPC kinds and the add-ons (0: not one of them).
+int DataDigits(T t) {
   switch (t) {
-    case T::EAN8: n = 7; break;
-    case T::EAN13: n = 12; break;
-    case T::UPC_A: n = 11; break;
+    case T::EAN8: return 7;
+    case T::EAN13: return 12;
+    case T::UPC_A: return 11;
     case T::UPC_EODD:
-    case T::UPC_EVEN: n = 6; break;
-    case T::UPC_S2: n = 2; break;
-    case T::UPC_S5: n = 5; break;
-    default: return digits;
+    case T::UPC_EVEN: return 6;
+    case T::UPC_S2: return 2;
+    case T::UPC_S5: return 5;
+    default: return 0;
   }
-  QString d = digits.size() < n + 1 ? digits.leftJustified(n, QLatin1Char('0')) : digits.left(n);
+}
+
+bool IsAddOn(T t) { return t == T::UPC_S2 || t == T::UPC_S5; }
+
+// The check digit of exactly DataDigits(t) digits.
+QChar CheckDigitOf(T t, const QString& d) {
   int check = 0;
   switch (t) {
-    case T::EAN8:
-    case T::EAN13:
-    case T::UPC_A: check = Gs1CheckDigit(d); break;
     case T::UPC_EODD: check = Gs1CheckDigit(ExpandUpcE(0, d)); break;
     case T::UPC_EVEN: check = Gs1CheckDigit(ExpandUpcE(1, d)); break;
     case T::UPC_S2: check = (9 * Digit(d, 0) + 3 * Digit(d, 1)) % 10; break;
     case T::UPC_S5:
       check = (3 * (Digit(d, 0) + Digit(d, 2) + Digit(d, 4)) + 9 * (Digit(d, 1) + Digit(d, 3))) % 10;
       break;
-    default: break;
+    default: check = Gs1CheckDigit(d); break;
   }
-  return d + QChar(char16_t('0' + check));
+  return QChar(char16_t('0' + check));
+}
+
+// The digit GS1-128 appends with Checksum: weights 1, 3, 1, ... from the first digit.
+QChar Gs1_128Digit(const QString& digits) {
+  int sum = 0;
+  for (int i = 0; i < digits.size(); ++i) sum += Digit(digits, i) * (i % 2 == 0 ? 1 : 3);
+  return QChar(char16_t('0' + (10 - sum % 10) % 10));
+}
+
+constexpr std::string_view kCodabarStops = "ABCD";
+
+bool IsCodabarStop(QChar c) {
+  return c.unicode() < 128 && kCodabarStops.find(char(c.unicode())) != std::string_view::npos;
+}
+
+// Whether a character is in the set the encoder of the kind takes.
+bool InAlphabet(T t, char32_t cp) {
+  const auto in = [cp](std::string_view set) {
+    return cp > 0 && cp < 128 && set.find(char(cp)) != std::string_view::npos;
+  };
+  switch (t) {
+    case T::Code39:
+    case T::Code39Ext: return in(kC39Chars);
+    case T::Code93: return in(kC93Chars.substr(0, 43));
+    case T::Code93Ext: return in(kC93Chars);
+    case T::Code128A: return cp <= 95;
+    case T::Code128B: return cp >= 32 && cp <= 127;
+    case T::Codabar: return in(kCodabarChars);
+    default: return cp >= '0' && cp <= '9';
+  }
+}
+
+QString Refused(T t, const QString& value, const QString& reason) {
+  // A value of a whole paragraph would make a box no screen holds.
+  constexpr int kShownValue = 60;
+  const QString shown = value.size() > kShownValue ? value.left(kShownValue) + QStringLiteral("…") : value;
+  return QStringLiteral("条码无法生成：%1 %2，输入为 %3")
+      .arg(QString::fromUtf8(TBCData[int(t)].Name), reason, shown);
+}
+
+QString CharacterName(char32_t cp) {
+  if (cp < 32 || cp == 127 || cp > 0x10FFFF)
+    return QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper();
+  return QString::fromUcs4(&cp, 1);
+}
+
+// The first character of s outside the kind's set (checked against what the kind
+// takes before any conversion: Full ASCII kinds take every code up to 127).
+QString BadCharacterRefusal(T t, const QString& value, const QString& s, bool fullAscii) {
+  for (char32_t cp : s.toUcs4()) {
+    const bool ok = fullAscii ? cp <= 127 : InAlphabet(t, cp);
+    if (!ok) return Refused(t, value, QStringLiteral("不能编码字符“%1”").arg(CharacterName(cp)));
+  }
+  return {};
+}
+
+// Codabar's letters A to D are start and stop characters: either the value brings
+// both, at its ends, or it has none and gets A and B.
+QString CodabarRefusal(const QString& value, const QString& upper) {
+  bool letters = false;
+  for (QChar c : upper) letters |= IsCodabarStop(c);
+  if (!letters) return {};
+  const bool framed = upper.size() >= 2 && IsCodabarStop(upper.front()) && IsCodabarStop(upper.back());
+  bool inner = false;
+  for (int i = 1; framed && i + 1 < upper.size(); ++i) inner |= IsCodabarStop(upper.at(i));
+  if (framed && !inner) return {};
+  return Refused(T::Codabar, value, QStringLiteral("的起止符 A、B、C、D 只能成对用在首尾"));
+}
+
+// An EAN/UPC number (digits only) takes its data digits or those and the right check
+// digit; an add-on exactly its digits. withCheck: only the form with the check digit.
+QString NumberRefusal(T t, const QString& value, const QString& digits, bool withCheck) {
+  const int n = DataDigits(t);
+  if (IsAddOn(t)) {
+    if (digits.size() == n + (withCheck ? 1 : 0) &&
+        (!withCheck || digits.back() == CheckDigitOf(t, digits.left(n))))
+      return {};
+    return Refused(t, value, QStringLiteral("应为 %1 位数字").arg(n));
+  }
+  if (digits.size() == n && !withCheck) return {};
+  if (digits.size() != n + 1)
+    return Refused(t, value, QStringLiteral("应为 %1 位数字，或连同校验位 %2 位").arg(n).arg(n + 1));
+  const QChar check = CheckDigitOf(t, digits.left(n));
+  if (digits.back() != check) return Refused(t, value, QStringLiteral("的校验位应为 %1").arg(check));
+  return {};
+}
+
+// Why an encoded text cannot be turned into bars exactly as it stands ("" when it can).
+QString EncodedRefusal(T t, const QString& s) {
+  QString r = BadCharacterRefusal(t, s, s, false);
+  if (!r.isEmpty() || s.isEmpty()) return r;
+  if (t == T::Codabar) return CodabarRefusal(s, s);
+  if (DataDigits(t) > 0) return NumberRefusal(t, s, s, true);
+  return {};
 }
 
 // ---- encoders --------------------------------------------------------------------
@@ -272,18 +359,25 @@ void Enc25Matrix(TBarPattern& p, const QString& s) {
   AddWidths(p, "31111", true);
 }
 
-void Enc39(TBarPattern& p, const QString& s, bool checksum) {
+// The Code 39 values of a text of its characters.
+std::vector<int> Code39Values(const QString& s) {
   std::vector<int> values;
   for (QChar c : s) {
     const auto pos = c.unicode() < 128 ? kC39Chars.find(char(c.unicode())) : std::string_view::npos;
-    if (pos == std::string_view::npos) continue;
-    values.push_back(int(pos));
+    if (pos != std::string_view::npos) values.push_back(int(pos));
   }
-  if (checksum) {
-    int sum = 0;
-    for (int v : values) sum += v;
-    values.push_back(sum % 43);
-  }
+  return values;
+}
+
+int Code39Check(const std::vector<int>& values) {
+  int sum = 0;
+  for (int v : values) sum += v;
+  return sum % 43;
+}
+
+void Enc39(TBarPattern& p, const QString& s, bool checksum) {
+  std::vector<int> values = Code39Values(s);
+  if (checksum) values.push_back(Code39Check(values));
   AddWide(p, kC39[43], true);
   for (int v : values) {
     Narrow(p, TBarKind::Space);
@@ -293,16 +387,9 @@ void Enc39(TBarPattern& p, const QString& s, bool checksum) {
   AddWide(p, kC39[43], true);
 }
 
-bool Enc93(TBarPattern& p, const QString& s, QString* error) {
+void Enc93(TBarPattern& p, const QString& s) {
   std::vector<int> values;
-  for (QChar c : s) {
-    const auto pos = c.unicode() < 128 ? kC93Chars.find(char(c.unicode())) : std::string_view::npos;
-    if (pos == std::string_view::npos) {
-      if (error) *error = Code93ErrorText(s);
-      return false;
-    }
-    values.push_back(int(pos));
-  }
+  for (QChar c : s) values.push_back(int(kC93Chars.find(char(c.unicode()))));
   auto weighted = [&](int maxWeight) {
     int sum = 0, w = 1;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
@@ -317,7 +404,6 @@ bool Enc93(TBarPattern& p, const QString& s, QString* error) {
   for (int v : values) AddWidths(p, kC93[v], true);
   AddWidths(p, kC93StartStop, true);
   Narrow(p, TBarKind::Bar);  // termination bar
-  return true;
 }
 
 void Enc128(TBarPattern& p, T t, const QString& s, bool checksum) {
@@ -329,11 +415,7 @@ void Enc128(TBarPattern& p, T t, const QString& s, bool checksum) {
   if (gs1) values.push_back(kFnc1);
 
   QString data = s;
-  if (gs1 && checksum) {
-    int sum = 0;
-    for (int i = 0; i < data.size(); ++i) sum += Digit(data, i) * (i % 2 == 0 ? 1 : 3);
-    data += QChar(char16_t('0' + (10 - sum % 10) % 10));
-  }
+  if (gs1 && checksum) data += Gs1_128Digit(data);
   if (setC) {
     if (data.size() % 2 != 0) data.prepend(QLatin1Char('0'));
     for (int i = 0; i + 1 < data.size(); i += 2) values.push_back(Digit(data, i) * 10 + Digit(data, i + 1));
@@ -389,15 +471,13 @@ void EncPostNet(TBarPattern& p, const QString& s) {
 }
 
 void EncCodabar(TBarPattern& p, const QString& s) {
-  auto add = [&](QChar c) { AddWide(p, kCodabar[kCodabarChars.find(char(c.unicode()))], true); };
-  add(QLatin1Char('A'));
-  for (QChar c : s) {
-    if (c.unicode() >= 128 || kCodabarChars.find(char(c.unicode())) == std::string_view::npos) continue;
-    Narrow(p, TBarKind::Space);
-    add(c);
+  // A text that brings its own start and stop letters is drawn with them; any other
+  // gets A and B.
+  const QString all = IsCodabarStop(s.front()) ? s : QLatin1Char('A') + s + QLatin1Char('B');
+  for (int i = 0; i < all.size(); ++i) {
+    if (i > 0) Narrow(p, TBarKind::Space);
+    AddWide(p, kCodabar[kCodabarChars.find(char(all.at(i).unicode()))], true);
   }
-  Narrow(p, TBarKind::Space);
-  add(QLatin1Char('B'));
 }
 
 void EncEan(TBarPattern& p, T t, const QString& s) {
@@ -491,67 +571,86 @@ QString ExpandUpcE(int numberSystem, const QString& six) {
   return ns + d.left(5) + z + last;
 }
 
-QString FilterText(TFlatColeType t, const QString& text) {
+TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum) {
+  TBarcodeText r;
+  if (text.isEmpty()) return r;
+  const bool upper = t == T::Code39 || t == T::Code93 || t == T::Codabar;
+  const bool fullAscii = t == T::Code39Ext || t == T::Code93Ext;
+  const QString source = upper ? AsciiUpper(text) : text;
+  r.Refusal = BadCharacterRefusal(t, text, source, fullAscii);
+  if (r.Refusal.isEmpty() && t == T::Codabar) r.Refusal = CodabarRefusal(text, source);
+  if (r.Refusal.isEmpty() && DataDigits(t) > 0) r.Refusal = NumberRefusal(t, text, source, false);
+  if (!r.Refusal.isEmpty()) return r;
+  r.Encoded = source;
+  r.Shown = source;
   switch (t) {
-    case T::Code39:
-    case T::Code93: return AsciiUpper(text);
-    case T::Code39Ext: return FullAscii(text, false);
-    case T::Code93Ext: return FullAscii(text, true);
-    case T::Code128A:
-    case T::Code128B: return text;
-    case T::Codabar: {
-      QString r;
-      for (QChar c : AsciiUpper(text))
-        if (c.unicode() < 128 && std::string_view("$+-./0123456789:AB").find(char(c.unicode())) !=
-                                     std::string_view::npos)
-          r += c;
-      return r;
-    }
-    default: return PadAndCheck(t, DigitsOnly(text));
+    // A reader gives the start and stop letters back with the data.
+    case T::Codabar:
+      if (!IsCodabarStop(source.front())) r.Shown = QLatin1Char('A') + source + QLatin1Char('B');
+      break;
+    // The reader gives back the user's own characters, not the shift pairs.
+    case T::Code39Ext: r.Encoded = FullAscii(text, false); break;
+    case T::Code93Ext: r.Encoded = FullAscii(text, true); break;
+    case T::EAN128A:
+    case T::EAN128B:
+    case T::EAN128C:
+      // The appended digit is data the reader reads, not a check it takes off.
+      if (checksum) r.Shown += Gs1_128Digit(source);
+      break;
+    default:
+      if (DataDigits(t) > 0 && source.size() == DataDigits(t)) r.Encoded += CheckDigitOf(t, source);
+      // An add-on's check digit only sets the parities; no digit of it is drawn.
+      if (!IsAddOn(t)) r.Shown = r.Encoded;
+      // UPC-E is read as its number system, six digits and check digit.
+      if (t == T::UPC_EODD || t == T::UPC_EVEN) r.Shown.prepend(QLatin1Char(t == T::UPC_EODD ? '0' : '1'));
+      break;
   }
+  // The optional Code 39 check character is read with the data.
+  if ((t == T::Code39 || t == T::Code39Ext) && checksum)
+    r.Shown += QLatin1Char(kC39Chars[size_t(Code39Check(Code39Values(r.Encoded)))]);
+  // Digit pairs: an odd count gets the leading zero the bars then hold.
+  if ((t == T::Code25IL || t == T::Code128C || t == T::EAN128C) && r.Shown.size() % 2 != 0)
+    r.Shown.prepend(QLatin1Char('0'));
+  return r;
 }
 
-bool BuildPattern(TFlatColeType t, const QString& filtered, bool checksum, TBarPattern* out,
-                  QString* error) {
-  TBarPattern p;
+QString FilterText(TFlatColeType t, const QString& text) { return PrepareText(t, text, false).Encoded; }
+
+QString RefusalText(TFlatColeType t, const QString& text) { return PrepareText(t, text, false).Refusal; }
+
+bool BuildPattern(TFlatColeType t, const QString& encoded, bool checksum, TBarPattern* out, QString* error) {
   if (error) error->clear();
-  // Callers may hand in text that did not come from FilterText; the digit kinds
-  // must still only see digits of the length they index.
-  QString digits;
-  switch (t) {
-    case T::Code39: case T::Code39Ext: case T::Code128A: case T::Code128B:
-    case T::Code93: case T::Code93Ext: case T::Codabar: break;
-    default:
-      digits = DigitsOnly(filtered);
-      if (t == T::EAN8 || t == T::EAN13 || t == T::UPC_A || t == T::UPC_EODD ||
-          t == T::UPC_EVEN || t == T::UPC_S2 || t == T::UPC_S5) {
-        if (digits != PadAndCheck(t, digits.left(digits.size() - 1)) || digits.isEmpty())
-          digits = PadAndCheck(t, digits);
-      }
+  if (out) out->clear();
+  // Whatever the caller hands in is drawn exactly or not at all: no character is
+  // dropped, padded or put right on the way to the bars.
+  const QString refusal = EncodedRefusal(t, encoded);
+  if (!refusal.isEmpty()) {
+    if (error) *error = refusal;
+    return false;
   }
-  const QString& s = digits;
+  TBarPattern p;
+  if (encoded.isEmpty()) {
+    if (out) *out = std::move(p);
+    return true;
+  }
+  const QString& s = encoded;
   switch (t) {
     case T::Code25IL: Enc25Interleaved(p, s); break;
     case T::Code25IT: Enc25Industrial(p, s); break;
     case T::Code25Mx: Enc25Matrix(p, s); break;
     case T::Code39:
-    case T::Code39Ext: Enc39(p, filtered, checksum); break;
+    case T::Code39Ext: Enc39(p, s, checksum); break;
     case T::Code128A:
     case T::Code128B:
     case T::Code128C:
     case T::EAN128A:
     case T::EAN128B:
-    case T::EAN128C: Enc128(p, t, t == T::Code128A || t == T::Code128B ? filtered : s, checksum); break;
+    case T::EAN128C: Enc128(p, t, s, checksum); break;
     case T::Code93:
-    case T::Code93Ext:
-      if (!Enc93(p, filtered, error)) {
-        if (out) out->clear();
-        return false;
-      }
-      break;
+    case T::Code93Ext: Enc93(p, s); break;
     case T::CodeMSI: EncMsi(p, s); break;
     case T::PostNet: EncPostNet(p, s); break;
-    case T::Codabar: EncCodabar(p, filtered); break;
+    case T::Codabar: EncCodabar(p, s); break;
     case T::EAN8:
     case T::EAN13:
     case T::UPC_A:
@@ -595,8 +694,8 @@ std::array<int, 4> MakeModules(TFlatColeType t, int modul, double ratio) {
   return {m1, m2, m2 * 3 / 2, m2 * 2};
 }
 
-QString Code93ErrorText(const QString& filtered) {
-  return QStringLiteral("%1:Code93 bad Data <%2>").arg(QStringLiteral("TFlatBarcode"), filtered);
+QString TooLongText(TFlatColeType t, const QString& text) {
+  return Refused(t, text, QStringLiteral("的内容过长"));
 }
 
 }  // namespace flatbarcode

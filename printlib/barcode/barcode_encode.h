@@ -75,19 +75,33 @@ int ClampTemplateModul(long long stored);
 // EAN-8, EAN-13, UPC-A and both UPC-E kinds (the add-ons are not among them).
 bool IsEanUpc(TFlatColeType t);
 
-// The text a symbology encodes, made from the user's text: upper-casing, Full ASCII
-// conversion, dropping characters the symbology cannot take, padding and check
-// digits of the EAN/UPC kinds and the add-ons. For every kind that is not an
-// EAN/UPC kind this is also the human-readable text.
+// What a barcode makes of the user's value. A value is drawn only when every one of
+// its characters goes into the bars: a character the symbology cannot encode, an
+// EAN/UPC number of the wrong length or with a wrong check digit is refused with a
+// message that names the symbology and the value, and nothing is drawn for it.
+struct TBarcodeText {
+  QString Encoded;  // the characters BuildPattern takes
+  QString Shown;    // the line under the bars: what a reader reads from them
+  QString Refusal;  // not empty: why no bars are drawn
+};
+// An empty value gives an empty result: no bars, no line, no refusal.
+TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum);
+
+// The encoded text of PrepareText (empty when the value is refused): upper-casing
+// (Code 39, Code 93, Codabar), the Full ASCII conversion, the check digit of the
+// EAN/UPC kinds and the add-ons.
 QString FilterText(TFlatColeType t, const QString& text);
+// The message of a value the symbology cannot take, "" when it can.
+QString RefusalText(TFlatColeType t, const QString& text);
 
 // GS1 modulo-10 check digit of a digit string (weights 3, 1, ... from the right).
 int Gs1CheckDigit(const QString& digits);
 // The UPC-A number (11 digits, no check) that number system + six UPC-E digits stand for.
 QString ExpandUpcE(int numberSystem, const QString& six);
 
-// The element sequence of a filtered text. Returns false with *error set for a
-// text the symbology cannot encode (Code 93 only); *out is then empty.
+// The element sequence of an encoded text (PrepareText's Encoded). Returns false with
+// *error set for a text the symbology cannot encode exactly as it stands; *out is
+// then empty. An empty text gives an empty sequence.
 bool BuildPattern(TFlatColeType t, const QString& filtered, bool checksum, TBarPattern* out,
                   QString* error);
 
@@ -96,7 +110,7 @@ double ForcedRatio(TFlatColeType t, double ratio);
 // Pixel widths of the classes 1..4 (index 0..3).
 std::array<int, 4> MakeModules(TFlatColeType t, int modul, double ratio);
 
-// The Code 93 message for a text outside its set.
-QString Code93ErrorText(const QString& filtered);
+// The refusal of a value whose picture would be wider than any page.
+QString TooLongText(TFlatColeType t, const QString& text);
 
 }  // namespace flatbarcode

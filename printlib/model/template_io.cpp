@@ -220,12 +220,18 @@ std::unique_ptr<TCustomTool> ReadImage(const ordered_json& e) {
   auto img = std::make_unique<TptImage>();
   img->PicShowType = Int32(e, tplkey::v_imageShowtype);
   img->PicCondition = Text(e, tplkey::v_imageCondition);
+  // The lossless form when there is one; the JPEG form is what older writers left.
+  const QSize limit(kPictureMaxWidth, kPictureMaxHeight);
+  const QString png = Text(e, tplkey::v_imagePng);
   const QString data = Text(e, tplkey::v_image);
-  if (!data.isEmpty()) {
-    QByteArray bytes;
-    TToolPicture pic;
-    if (!MimeBase64Decode(data.toLatin1(), &bytes) ||
-        !pic.LoadJpeg(bytes, QSize(kPictureMaxWidth, kPictureMaxHeight)))
+  QByteArray bytes;
+  TToolPicture pic;
+  if (!png.isEmpty()) {
+    if (!MimeBase64Decode(png.toLatin1(), &bytes) || !pic.LoadPicture(bytes, limit))
+      throw TemplateError(QStringLiteral("模板格式错误：图片数据不是有效的 PNG 图片"));
+    img->SetPicture(pic);
+  } else if (!data.isEmpty()) {
+    if (!MimeBase64Decode(data.toLatin1(), &bytes) || !pic.LoadPicture(bytes, limit))
       throw TemplateError(QStringLiteral("模板格式错误：图片数据不是有效的 JPEG 图片"));
     img->SetPicture(pic);
   }
@@ -356,6 +362,9 @@ void WritePictureBlock(ordered_json& o, const TptImage* img) {
   if (img && img->Picture().HasGraphic()) {
     const QByteArray b64 = MimeBase64Encode(img->Picture().ToJpeg());
     o[tplkey::v_image] = b64.toStdString();
+    // JPEG would lose a PNG's transparency and blur a logo's edges: the picture
+    // itself goes beside it, and a reader that knows the key takes that.
+    if (img->Picture().Lossless()) o[tplkey::v_imagePng] = MimeBase64Encode(img->Picture().ToPng()).toStdString();
   }
   o[tplkey::v_imageShowtype] = img ? img->PicShowType : 0;
   o[tplkey::v_imageCondition] = img ? U8(img->PicCondition) : std::string();
@@ -492,6 +501,7 @@ const std::vector<TemplateKeyName>& TemplateKeyNames() {
       {v_ShowTextPosition, "", "条码文字的位置", false},
       // Pictures
       {v_image, "", "图片数据", false},
+      {v_imagePng, "", "图片数据", false},
       {v_imageShowtype, "图片", "显示方式", true},
       {v_imageCondition, "图片", "条件", true},
   };

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "printlib/barcode/TFlatBarcode.h"
@@ -370,31 +371,42 @@ void TToolPicture::SetImage(const QImage& img) {
   jpeg_.clear();
 }
 
-bool TToolPicture::LoadJpeg(const QByteArray& bytes) {
-  QBuffer buf;
-  buf.setData(bytes);
-  buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, "jpeg");
-  QImage img;
-  if (!reader.read(&img) || img.isNull()) return false;
-  image_ = img;
-  jpeg_ = bytes;
-  return true;
+namespace {
+constexpr const char* kJpegOnly[] = {"jpeg", nullptr};
+// The pictures a shop has for its logo; other formats stay out of templates.
+constexpr const char* kPictureFormats[] = {"jpeg", "png", "bmp", nullptr};
+}  // namespace
+
+bool TToolPicture::Load(const QByteArray& bytes, const QSize& maxSize, const char* const* formats) {
+  for (const char* const* f = formats; *f; ++f) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, *f);
+    if (!reader.canRead()) continue;
+    const QSize size = reader.size();
+    const bool shrink = maxSize.isValid() && size.isValid() &&
+                        (size.width() > maxSize.width() || size.height() > maxSize.height());
+    if (shrink) reader.setScaledSize(size.scaled(maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) continue;
+    const bool jpeg = std::strcmp(*f, "jpeg") == 0;
+    image_ = img;
+    jpeg_ = jpeg && !shrink ? bytes : QByteArray();
+    lossless_ = !jpeg;
+    return true;
+  }
+  return false;
 }
 
+bool TToolPicture::LoadJpeg(const QByteArray& bytes) { return Load(bytes, QSize(), kJpegOnly); }
+
 bool TToolPicture::LoadJpeg(const QByteArray& bytes, const QSize& maxSize) {
-  QBuffer buf;
-  buf.setData(bytes);
-  buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, "jpeg");
-  const QSize size = reader.size();
-  const bool shrink = size.isValid() && (size.width() > maxSize.width() || size.height() > maxSize.height());
-  if (shrink) reader.setScaledSize(size.scaled(maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-  QImage img;
-  if (!reader.read(&img) || img.isNull()) return false;
-  image_ = img;
-  jpeg_ = shrink ? QByteArray() : bytes;
-  return true;
+  return Load(bytes, maxSize, kJpegOnly);
+}
+
+bool TToolPicture::LoadPicture(const QByteArray& bytes, const QSize& maxSize) {
+  return Load(bytes, maxSize, kPictureFormats);
 }
 
 bool TToolPicture::LoadFromFile(const QString& path) {
@@ -405,6 +417,7 @@ bool TToolPicture::LoadFromFile(const QString& path) {
   QImage img;
   if (!img.loadFromData(bytes) || img.isNull()) return false;
   SetImage(img);
+  lossless_ = true;
   return true;
 }
 
@@ -425,9 +438,19 @@ QByteArray TToolPicture::ToJpeg() const {
   return out;
 }
 
+QByteArray TToolPicture::ToPng() const {
+  if (image_.isNull()) return {};
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  image_.save(&buf, "PNG");
+  return out;
+}
+
 void TToolPicture::Clear() {
   image_ = QImage();
   jpeg_.clear();
+  lossless_ = false;
 }
 
 TptImage::TptImage() : TCustomTool(TToolType::ttImage, 121, 121) {}

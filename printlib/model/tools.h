@@ -288,21 +288,32 @@ class TToolPicture {
   bool HasGraphic() const { return !image_.isNull(); }
   const QImage& Image() const { return image_; }
   const QByteArray& JpegBytes() const { return jpeg_; }
+  // New pixels; a picture that came as PNG or BMP stays lossless.
   void SetImage(const QImage& img);
   // False (and the picture unchanged) when the bytes are no JPEG picture.
   bool LoadJpeg(const QByteArray& bytes);
   // The same, held to maxSize: a larger picture is decoded straight at the largest
   // size that fits, keeping its proportions, and is then no longer the stored JPEG.
   bool LoadJpeg(const QByteArray& bytes, const QSize& maxSize);
+  // A JPEG, PNG or BMP picture, held to maxSize like LoadJpeg; a PNG keeps its
+  // transparency. False (and the picture unchanged) for anything else.
+  bool LoadPicture(const QByteArray& bytes, const QSize& maxSize);
   // Any picture file Qt reads; JPEG files keep their bytes.
   bool LoadFromFile(const QString& path);
   // The picture as JPEG bytes: the original ones when it came as JPEG.
   QByteArray ToJpeg() const;
+  // Whether JPEG would change the picture: it came as PNG or BMP, or has transparency.
+  bool Lossless() const { return lossless_ || image_.hasAlphaChannel(); }
+  // The picture as PNG bytes, transparency included.
+  QByteArray ToPng() const;
   void Clear();
 
  private:
+  bool Load(const QByteArray& bytes, const QSize& maxSize, const char* const* formats);
+
   QImage image_;
   QByteArray jpeg_;
+  bool lossless_ = false;
 };
 
 class TptImage : public TCustomTool {

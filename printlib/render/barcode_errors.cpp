@@ -1,11 +1,33 @@
 #include "printlib/render/barcode_errors.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
 #include "printlib/barcode/TFlatBarcode.h"
 #include "printlib/helpers/lib_message.h"
 
-BarcodeErrorScope::BarcodeErrorScope() : previous_(TFlatBarcode::ErrorReporter()) {
+QString BarcodeRefusalMessage(const QStringList& refusals) {
+  QStringList lines = refusals.mid(0, kRefusalLinesShown);
+  if (refusals.size() > kRefusalLinesShown)
+    lines << QStringLiteral("……另有 %1 个条码无法生成").arg(refusals.size() - kRefusalLinesShown);
+  return lines.join(QLatin1Char('\n'));
+}
+
+BarcodeErrorScope::BarcodeErrorScope(QObject* tellAfterPaint)
+    : previous_(TFlatBarcode::ErrorReporter()), alive_(std::make_shared<bool>(true)) {
   TFlatBarcode::ResetReportedErrors();
-  TFlatBarcode::SetErrorReporter([this](const QString& message) { pending_ << message; });
+  QPointer<QObject> context(tellAfterPaint);
+  TFlatBarcode::SetErrorReporter([this, context](const QString& message) {
+    pending_ << message;
+    if (!context || posted_) return;
+    posted_ = true;
+    QTimer::singleShot(0, context.data(), [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.expired()) return;
+      posted_ = false;
+      RunGuarded([this] { ShowPending(); });
+    });
+  });
 }
 
 BarcodeErrorScope::~BarcodeErrorScope() { TFlatBarcode::SetErrorReporter(previous_); }
@@ -17,5 +39,8 @@ QStringList BarcodeErrorScope::Take() {
 }
 
 void BarcodeErrorScope::ShowPending() {
-  for (const QString& message : Take()) ShowLibMessage(message);
+  const QStringList all = Take();
+  if (!all.isEmpty()) ShowLibMessage(BarcodeRefusalMessage(all));
 }
+
+void BarcodeErrorScope::Hold(const QStringList& refusals) { pending_ << TFlatBarcode::MarkReported(refusals); }

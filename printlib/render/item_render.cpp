@@ -141,14 +141,17 @@ class PreparedPictures {
   static QImage Prepare(const QImage& src, int turns, bool transparent, const QSize& size) {
     const QSize unturned = turns % 2 ? size.transposed() : size;
     QImage img = unturned == src.size() ? src : src.scaled(unturned, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    img = img.convertToFormat(QImage::Format_RGB32);
-    if (transparent) {
-      // The colour of the turned picture's bottom-left pixel is left out.
-      const QPoint corners[4] = {{0, src.height() - 1}, {0, 0}, {src.width() - 1, 0},
-                                 {src.width() - 1, src.height() - 1}};
-      const QPoint at = corners[turns & 3];
-      const QRgb key = src.copy(at.x(), at.y(), 1, 1).convertToFormat(QImage::Format_RGB32).pixel(0, 0) | 0xFF000000u;
-      // Every pixel kept is opaque, so the form the painter blends fastest holds it as is.
+    // A picture's own transparency (a PNG logo) is kept; the page shows through it.
+    img = img.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // The colour of the turned picture's bottom-left pixel is left out, unless that
+    // pixel is see-through already: a picture with its own transparency needs no key.
+    const QPoint corners[4] = {{0, src.height() - 1}, {0, 0}, {src.width() - 1, 0},
+                               {src.width() - 1, src.height() - 1}};
+    const QPoint at = corners[turns & 3];
+    const QRgb corner = src.copy(at.x(), at.y(), 1, 1).convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
+    if (transparent && qAlpha(corner) == 255) {
+      const QRgb key = corner;
+      // The form the painter blends fastest.
       img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
       for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -227,9 +230,8 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
                      const QString& text, TRotation rotation) {
   DrawCommon(p, item, box, t);
-  // Only a one-row-per-label barcode whose row has run out stays empty; any other
-  // empty text still shows the symbology's frame (start and stop, padded zeros).
-  if (text.isEmpty() && item.DisplayMode == 1) return;
+  // No value, no bars: a bare start and stop pattern would scan as an empty code.
+  if (text.isEmpty()) return;
   // The bars are laid out on the box as the design surface measures it at scale 1 and
   // stretched over the target's box, so every device shows the same barcode.
   const QRectF mm = item.BoxMm();

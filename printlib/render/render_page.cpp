@@ -1,12 +1,14 @@
 #include "printlib/render/render_page.h"
 
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
 #include <utility>
 
+#include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/print_helpers.h"
 
 namespace {
@@ -189,6 +191,30 @@ QString FormatTemplateDate(const QDateTime& when, const QString& format) {
   return out;
 }
 
+namespace {
+// Told before any page is drawn, so a refusal on the tenth page is known on the first.
+void CollectBarcodeRefusals(PrintDocument& doc) {
+  QSet<QString> seen;
+  for (const ItemPaging& ip : doc.Items) {
+    if (ip.Item->ToolType() != TToolType::ttBarCode || !ip.Item->ItemVisible) continue;
+    const auto& bc = static_cast<const TptBarCode&>(*ip.Item);
+    const bool perCell = bc.TextSource == TTextSource::tsData && bc.DisplayMode == 1;
+    const long long rows = ip.Data ? std::max(0, ip.Data->RowCount() - 1) : 0;
+    const int cells =
+        perCell ? static_cast<int>(std::min<long long>(rows, 1LL * doc.PageCount * doc.CellsPerPage())) : 1;
+    for (int cell = 0; cell < cells; ++cell) {
+      const QString refusal =
+          flatbarcode::PrepareText(static_cast<TFlatColeType>(bc.BarType()), ResolveItemText(bc, ip, cell, doc),
+                                   bc.BarCheck)
+              .Refusal;
+      if (refusal.isEmpty() || seen.contains(refusal)) continue;
+      seen.insert(refusal);
+      doc.BarcodeRefusals << refusal;
+    }
+  }
+}
+}  // namespace
+
 PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup lookup, const QDateTime& now) {
   PrintDocument doc;
   doc.Now = now;
@@ -230,6 +256,7 @@ PrintDocument BuildPrintDocument(const TprintScene& scene, DataTableLookup looku
       if (StringGrid* data = lookup(g.Grid)) ReformatTableCells(g, *data);
     }
   doc.PageCount = pages;
+  CollectBarcodeRefusals(doc);
   return doc;
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "common/decimal_sum.h"
@@ -46,6 +47,9 @@ struct PrintDocument {
   QDateTime Now;                  // date texts show this moment on every page
   // Not empty: why the document must not be printed (its pages draw nothing).
   QString Refusal;
+  // Every barcode value of the document its symbology refuses, each message once, in
+  // the order of the labels; those barcodes draw a crossed box.
+  QStringList BarcodeRefusals;
 };
 
 // A table whose rows all go to its header and subtotal would drop every data row.

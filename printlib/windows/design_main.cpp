@@ -21,6 +21,7 @@
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/helpers/qor_print.h"
 #include "printlib/model/template_io.h"
+#include "printlib/render/barcode_errors.h"
 #include "printlib/windows/tool_control.h"
 #include "printlib/windows/page_setup.h"
 #include "printlib/windows/preview.h"
@@ -148,7 +149,8 @@ TFrmDesignMain::TFrmDesignMain(TprintScene& scene, QWidget* parent)
       scene_(scene),
       pixelPerMmX_(scene.PixelPerMmX),
       pixelPerMmY_(scene.PixelPerMmY),
-      openWeb_(&platform::OpenWebAddress) {
+      openWeb_(&platform::OpenWebAddress),
+      barcodeErrors_(std::make_unique<BarcodeErrorScope>(this)) {
   setObjectName(QStringLiteral("TFrmDesignMain"));
   setWindowTitle(QStringLiteral("自定义打印模板设计"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);

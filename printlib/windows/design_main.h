@@ -8,9 +8,11 @@
 #include <QPoint>
 #include <QRect>
 #include <functional>
+#include <memory>
 
 #include "printlib/model/print_scene.h"
 
+class BarcodeErrorScope;
 class QAbstractButton;
 class QEvent;
 class QMenu;
@@ -141,6 +143,8 @@ class TFrmDesignMain : public QDialog {
   QMenu* mmShape_ = nullptr;
   QToolButton* btnSave_ = nullptr;
   QAction* saveMenuItem_ = nullptr;
+  // A barcode value the surface cannot draw is told once, after the paint that met it.
+  std::unique_ptr<BarcodeErrorScope> barcodeErrors_;
 };
 
 // SetInit's design mode: the designer on the call's page, modally, saving through the

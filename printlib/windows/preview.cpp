@@ -153,7 +153,7 @@ class PageView : public QWidget {
 };
 }  // namespace preview
 
-TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std::make_unique<BarcodeErrorScope>()) {
+TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std::make_unique<BarcodeErrorScope>(this)) {
   setObjectName(QStringLiteral("TFrmPreview"));
   setWindowTitle(QStringLiteral("打印预览"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -286,6 +286,8 @@ void TFrmPreview::RefreshPreview() {
 
 void TFrmPreview::ShowDocument() {
   ++documentVersion_;
+  // Held before any page is painted: a paint meeting one of them reports nothing more.
+  if (doc_.Refusal.isEmpty()) barcodeErrors_->Hold(doc_.BarcodeRefusals);
   setWindowTitle(QStringLiteral("打印预览-[") + curScene_->WayName() + QStringLiteral("]"));
   ShowPage(1);
   LayoutPage();
@@ -351,9 +353,12 @@ void TFrmPreview::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  // A document that cannot be printed says why as soon as it is shown.
+  // A document that cannot be printed says why as soon as it is shown, and so does
+  // every barcode value it cannot draw, on whichever page it stands.
   if (!doc_.Refusal.isEmpty())
     QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowLibMessage(doc_.Refusal); }); });
+  else if (barcodeErrors_->HasPending())
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { barcodeErrors_->ShowPending(); }); });
 }
 
 void TFrmPreview::CmbXsblChange(int index) {

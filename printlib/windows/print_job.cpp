@@ -50,6 +50,7 @@ bool BeginPrint(TFrmPreview& preview, bool selectWay, bool showDialog) {
   if (!request) return false;
   if (reloaded) preview.ShowReadPage(std::move(*reloaded));
   BarcodeErrorScope barcodeErrors;
+  barcodeErrors.Hold(preview.Document().BarcodeRefusals);
   struct Tell {
     BarcodeErrorScope& errors;
     ~Tell() {

@@ -1034,12 +1034,12 @@ void TFrmToolProperty::BtnPicFileClick() {
   const QString path = FileChooserHook()
                            ? FileChooserHook()(this)
                            : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"));
+                                                          QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp)"));
   if (path.isEmpty()) return;
   QFile file(path);
   TToolPicture chosen;
-  if (!file.open(QIODevice::ReadOnly) || !chosen.LoadJpeg(file.readAll()))
-    throw PrintError(QStringLiteral("不是有效的JPEG图片：") + QFileInfo(path).fileName());
+  if (!file.open(QIODevice::ReadOnly) || !chosen.LoadPicture(file.readAll(), QSize()))
+    throw PrintError(QStringLiteral("不是有效的JPEG、PNG或BMP图片：") + QFileInfo(path).fileName());
   if (chosen.Image().width() > kMaxPictureWidth) chosen.SetImage(FitPicture(chosen.Image()));
   picture_ = chosen;
   ShowPicture();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "printlib/barcode/TFlatBarcode.h"
@@ -24,42 +25,100 @@ namespace {
 using T = TFlatColeType;
 using flatbarcode::FilterText;
 
-struct FilterCase {
+// What each symbology makes of a value: the characters in the bars, the line under
+// them (what a reader reads back), or the one message that refuses the value.
+struct TextCase {
   T type;
-  const char* text;
-  const char* filtered;
+  const char* value;
+  const char* encoded;
+  const char* shown;     // "=": the encoded text
+  const char* refusal;   // "": drawn
+  bool checksum = false;
 };
 
-TEST(BarcodeFilter, TextChecksAndPadding) {
-  const FilterCase cases[] = {
-      {T::EAN13, "01234567", "0123456700000"},       // padded to twelve, check 0
-      {T::EAN13, "4006381333931", "4006381333931"},  // a valid number keeps its check
-      {T::EAN13, "4006381333932", "4006381333931"},  // a wrong check is replaced
-      {T::EAN13, "978-0-201-37962-4 x", "9780201379624"},
-      {T::EAN8, "9638507", "96385074"},
-      {T::EAN8, "963850741234", "96385074"},  // more than n + 1 digits: the first n
-      {T::UPC_A, "03600029145", "036000291452"},
-      {T::UPC_EODD, "123456", "1234565"},  // 0 123456 -> 01234500006, check 5
-      {T::UPC_EVEN, "123456", "1234562"},  // 1 123456 -> 11234500006, check 2
-      {T::UPC_EODD, "", "0000000"},
-      {T::UPC_S2, "34", "349"},        // (9 * 3 + 3 * 4) mod 10
-      {T::UPC_S5, "52495", "524951"},  // (3 * (5 + 4 + 5) + 9 * (2 + 9)) mod 10
-      {T::Codabar, "a12b", "A12B"},
-      {T::Codabar, "c$1+2 D/:.-", "$1+2/:.-"},
-      {T::Code39, "abc-1", "ABC-1"},
-      {T::Code93, "code 93", "CODE 93"},
-      {T::Code39Ext, "a$\x7f", "+A/D%T"},
-      {T::Code39Ext, "t\xc3\xa9", "+T"},  // characters above 127 are dropped
-      {T::Code93Ext, "a$\x01/", "}A$[A/"},
-      {T::Code128A, "abc\xe4\xb8\xad", "abc\xe4\xb8\xad"},  // unchanged
-      {T::Code25IL, "12345", "12345"},
-      {T::Code128C, "a1b2c3", "123"},
-      {T::EAN128A, "AB12", "12"},
-      {T::CodeMSI, "\xef\xbc\x91" "7", "7"},  // full-width digits are not digits
+TEST(BarcodeText, EncodedShownOrRefused) {
+  const TextCase cases[] = {
+      // EAN/UPC: the data digits get their check digit, a right one is kept, anything
+      // else is refused with the reason.
+      {T::EAN13, "690123456001", "6901234560015", "=", ""},
+      {T::EAN13, "6901234560015", "6901234560015", "=", ""},
+      {T::EAN13, "6901234560016", "", "", "条码无法生成：EAN-13 的校验位应为 5，输入为 6901234560016"},
+      {T::EAN13, "6901234", "", "", "条码无法生成：EAN-13 应为 12 位数字，或连同校验位 13 位，输入为 6901234"},
+      {T::EAN13, "69012345600150", "", "", "条码无法生成：EAN-13 应为 12 位数字，或连同校验位 13 位，输入为 69012345600150"},
+      {T::EAN13, "978-0-201-37962-4", "", "", "条码无法生成：EAN-13 不能编码字符“-”，输入为 978-0-201-37962-4"},
+      {T::EAN13, "01234567", "", "", "条码无法生成：EAN-13 应为 12 位数字，或连同校验位 13 位，输入为 01234567"},
+      {T::EAN8, "9638507", "96385074", "=", ""},
+      {T::EAN8, "96385070", "", "", "条码无法生成：EAN-8 的校验位应为 4，输入为 96385070"},
+      {T::UPC_A, "03600029145", "036000291452", "=", ""},
+      {T::UPC_A, "036000291453", "", "", "条码无法生成：UPC-A 的校验位应为 2，输入为 036000291453"},
+      // UPC-E reads as number system, six digits, check digit.
+      {T::UPC_EODD, "123456", "1234565", "01234565", ""},  // 0 123456 -> 01234500006, check 5
+      {T::UPC_EVEN, "1234562", "1234562", "11234562", ""},  // 1 123456 -> 11234500006, check 2
+      {T::UPC_EODD, "12345", "", "", "条码无法生成：UPC-EODD 应为 6 位数字，或连同校验位 7 位，输入为 12345"},
+      // Add-ons: exactly their digits; the check only sets the parities.
+      {T::UPC_S2, "34", "349", "34", ""},
+      {T::UPC_S5, "52495", "524951", "52495", ""},
+      {T::UPC_S5, "524951", "", "", "条码无法生成：UPC-Supp5 应为 5 位数字，输入为 524951"},
+      // Text kinds: a character outside the set is refused, not dropped or turned into
+      // a space; the Full ASCII kinds show the user's own characters.
+      {T::Code39, "abc-1", "ABC-1", "=", ""},
+      {T::Code39, "abc-1", "ABC-1", "ABC-1R", "", true},  // 10 + 11 + 12 + 36 + 1 = 70, 70 mod 43 = 27
+      {T::Code39Ext, "a", "+A", "a8", "", true},          // "+" 41 + "A" 10 = 51, 51 mod 43 = 8
+      {T::Code39, "a_b@c", "", "", "条码无法生成：Code 39 不能编码字符“_”，输入为 a_b@c"},
+      {T::Code39Ext, "abc-1", "+A+B+C-1", "abc-1", ""},
+      {T::Code39Ext, "t\xc3\xa9", "", "", "条码无法生成：Code 39 Extended 不能编码字符“\xc3\xa9”，输入为 t\xc3\xa9"},
+      {T::Code93Ext, "abc-1", "}A}B}C-1", "abc-1", ""},
+      {T::Code93Ext, "a$\x01/", "}A$[A/", "a$\x01/", ""},
+      {T::Code93, "code 93", "CODE 93", "=", ""},
+      {T::Code93, "A#B", "", "", "条码无法生成：Code 93 不能编码字符“#”，输入为 A#B"},
+      {T::Code93, "A[B", "", "", "条码无法生成：Code 93 不能编码字符“[”，输入为 A[B"},
+      {T::Code128A, "SKU_1\t", "SKU_1\t", "=", ""},
+      {T::Code128A, "sku", "", "", "条码无法生成：Code 128A 不能编码字符“s”，输入为 sku"},
+      {T::Code128B, "Hello, world ~", "Hello, world ~", "=", ""},
+      {T::Code128B, "\xe4\xb8\xad\xe6\x96\x87" "ABC", "", "",
+       "条码无法生成：Code 128B 不能编码字符“\xe4\xb8\xad”，输入为 \xe4\xb8\xad\xe6\x96\x87" "ABC"},
+      {T::Code128B, "A\tB", "", "", "条码无法生成：Code 128B 不能编码字符“U+0009”，输入为 A\tB"},
+      // Codabar: A to D are start and stop characters, a pair at the ends or none.
+      {T::Codabar, "a12b", "A12B", "=", ""},
+      {T::Codabar, "1234-$:/.+", "1234-$:/.+", "A1234-$:/.+B", ""},
+      {T::Codabar, "12a3", "", "", "条码无法生成：Codabar 的起止符 A、B、C、D 只能成对用在首尾，输入为 12a3"},
+      {T::Codabar, "c$1+2 D", "", "", "条码无法生成：Codabar 不能编码字符“ ”，输入为 c$1+2 D"},
+      // Digit kinds: digits alone; pairs of digits show the leading zero the bars hold.
+      {T::Code25IL, "12345", "12345", "012345", ""},
+      {T::Code25IL, "1234", "1234", "=", ""},
+      {T::Code128C, "12345", "12345", "012345", ""},
+      {T::Code128C, "a1b2c3", "", "", "条码无法生成：Code 128C 不能编码字符“a”，输入为 a1b2c3"},
+      {T::EAN128C, "1234", "1234", "012348", "", true},  // 1234 and its digit 8, evened
+      {T::EAN128A, "1234", "1234", "12348", "", true},
+      {T::EAN128A, "AB12", "", "", "条码无法生成：EAN-128A 不能编码字符“A”，输入为 AB12"},
+      {T::CodeMSI, "\xef\xbc\x91" "7", "", "", "条码无法生成：Code MSI 不能编码字符“\xef\xbc\x91”，输入为 \xef\xbc\x91" "7"},
+      {T::PostNet, "12-3", "", "", "条码无法生成：Code PostNet 不能编码字符“-”，输入为 12-3"},
+      {T::Code25IT, "0123456789", "0123456789", "=", ""},
+      // No value: nothing at all.
+      {T::EAN13, "", "", "", ""},
+      {T::Code39, "", "", "", ""},
   };
-  for (const FilterCase& c : cases)
-    EXPECT_EQ(FilterText(c.type, QString::fromUtf8(c.text)), QString::fromUtf8(c.filtered))
-        << flatbarcode::CodeTypeName(c.type).toStdString() << " " << c.text;
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(flatbarcode::CodeTypeName(c.type).toStdString() + " " + c.value);
+    const flatbarcode::TBarcodeText r = flatbarcode::PrepareText(c.type, QString::fromUtf8(c.value), c.checksum);
+    EXPECT_EQ(r.Refusal, QString::fromUtf8(c.refusal));
+    EXPECT_EQ(r.Encoded, QString::fromUtf8(c.encoded));
+    EXPECT_EQ(r.Shown, QString::fromUtf8(std::string_view(c.shown) == "=" ? c.encoded : c.shown));
+    // What is drawn can be drawn exactly.
+    TBarPattern p;
+    QString error;
+    EXPECT_TRUE(flatbarcode::BuildPattern(c.type, r.Encoded, c.checksum, &p, &error)) << error.toStdString();
+    EXPECT_EQ(p.empty(), r.Encoded.isEmpty());
+  }
+}
+
+// A refused value's message names the symbology and the value, but not a whole page
+// of it.
+TEST(BarcodeText, LongValueIsShortenedInTheMessage) {
+  const QString value = QString(70, QLatin1Char('7')) + QLatin1Char('x');
+  EXPECT_EQ(flatbarcode::RefusalText(T::Code128C, value),
+            QStringLiteral("条码无法生成：Code 128C 不能编码字符“x”，输入为 ") + QString(60, QLatin1Char('7')) +
+                QStringLiteral("…"));
 }
 
 TEST(BarcodeFilter, CheckDigitHelpers) {
@@ -88,8 +147,9 @@ TEST(BarcodePattern, LengthsFollowTheText) {
   // Code 39: start, five characters, stop; the check character adds one more.
   EXPECT_EQ(Bars(Pattern(T::Code39, "abc-1")), 7 * 5);
   EXPECT_EQ(Bars(Pattern(T::Code39, "abc-1", true)), 8 * 5);
-  // Codabar a12b: start A, A, 1, 2, B, stop B.
-  EXPECT_EQ(Bars(Pattern(T::Codabar, "a12b")), 6 * 4);
+  // Codabar a12b: its own start A, 1, 2 and its own stop B; 12 gets A and B.
+  EXPECT_EQ(Bars(Pattern(T::Codabar, "a12b")), 4 * 4);
+  EXPECT_EQ(Pattern(T::Codabar, "a12b"), Pattern(T::Codabar, "12"));
   // Interleaved 2 of 5 of 1..5 encodes 01, 23 and 45: start 2 bars, 3 pairs of 5, stop 2.
   EXPECT_EQ(Bars(Pattern(T::Code25IL, "12345")), 2 + 15 + 2);
   EXPECT_EQ(Pattern(T::Code25IL, "12345"), Pattern(T::Code25IL, "012345"));
@@ -97,9 +157,9 @@ TEST(BarcodePattern, LengthsFollowTheText) {
   // evened to 012348: start, FNC1, three pairs, check, stop.
   EXPECT_EQ(Pattern(T::EAN128C, "1234", true).size(), 6u * 6 + 7);
   EXPECT_EQ(Pattern(T::EAN128C, "1234", false).size(), 5u * 6 + 7);
-  // Empty text: frame only.
-  EXPECT_EQ(Bars(Pattern(T::Code39, "")), 2 * 5);
-  EXPECT_EQ(Pattern(T::Code128B, "").size(), 2u * 6 + 7);
+  // Empty text: nothing, not a bare frame that scans as an empty code.
+  EXPECT_TRUE(Pattern(T::Code39, "").empty());
+  EXPECT_TRUE(Pattern(T::EAN13, "").empty());
   // POSTNET: frame bars around five bars per digit, two of them tall.
   const auto post = Pattern(T::PostNet, "12");
   EXPECT_EQ(Bars(post), 2 + 10);
@@ -108,46 +168,42 @@ TEST(BarcodePattern, LengthsFollowTheText) {
   EXPECT_EQ(tall, 2 + 4);
 }
 
-TEST(BarcodePattern, Code128OutsideTheSetIsSpace) {
-  EXPECT_EQ(Pattern(T::Code128A, QStringLiteral("a\u4e2d")), Pattern(T::Code128A, QStringLiteral("  ")));
-  EXPECT_EQ(Pattern(T::Code128B, QStringLiteral("\t")), Pattern(T::Code128B, QStringLiteral(" ")));
-}
-
-TEST(BarcodePattern, UnfilteredTextStaysInBounds) {
-  // Text that never went through the filter must still give a well-formed symbol:
-  // every element a known kind of width class 1..4, a refusal only where the kind can
-  // refuse (Code 93, with its message and nothing half built), and for the kinds that
-  // take digits alone the same symbol as the filtered text.
+// Text handed straight to the encoder, without PrepareText, is drawn exactly as it
+// stands or refused with a message: never a character dropped, made a space, padded
+// or put right.
+TEST(BarcodePattern, UnpreparedTextIsDrawnExactlyOrRefused) {
   const auto wellFormed = [](const TBarPattern& p) {
     for (const TBarElement& e : p)
       if (e.kind > TBarKind::ShortBar || e.cls < 1 || e.cls > 4) return false;
     return true;
   };
-  const std::set<T> textKinds{T::Code39,  T::Code39Ext, T::Code128A, T::Code128B,
-                              T::Code93,  T::Code93Ext, T::Codabar};
-  for (const QString& text : {QStringLiteral("x9\u4e2d"), QString(), QStringLiteral("\u0000\uffff7")}) {
+  const QString texts[] = {QStringLiteral("x9\u4e2d"), QStringLiteral("\u0000\uffff7"), QStringLiteral("0123"),
+                           QStringLiteral("6901234560016"), QStringLiteral("a b"), QStringLiteral("A12B")};
+  for (const QString& text : texts) {
     for (int t = 0; t < kFlatColeTypeCount; ++t) {
       SCOPED_TRACE(flatbarcode::CodeTypeName(T(t)).toStdString() + " " + text.toStdString());
       for (const bool checksum : {true, false}) {
         TBarPattern p{TBarElement{TBarKind::Bar, 9}};
         QString error;
         const bool built = flatbarcode::BuildPattern(T(t), text, checksum, &p, &error);
-        if (built) {
-          EXPECT_FALSE(p.empty());
-          EXPECT_TRUE(error.isEmpty());
-          EXPECT_TRUE(wellFormed(p));
-        } else {
-          EXPECT_TRUE(T(t) == T::Code93 || T(t) == T::Code93Ext);
-          EXPECT_TRUE(p.empty());
-          EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(built, error.isEmpty());
+        EXPECT_EQ(built, !p.empty());
+        EXPECT_TRUE(wellFormed(p));
+        if (!built) {
+          EXPECT_TRUE(error.startsWith(QStringLiteral("条码无法生成："))) << error.toStdString();
         }
-        if (textKinds.count(T(t))) continue;
-        TBarPattern filtered;
-        ASSERT_TRUE(flatbarcode::BuildPattern(T(t), FilterText(T(t), text), checksum, &filtered, &error));
-        EXPECT_EQ(p, filtered);
       }
     }
   }
+  // The ones a kind takes as they stand.
+  TBarPattern p;
+  QString error;
+  EXPECT_FALSE(flatbarcode::BuildPattern(T::Code128A, QStringLiteral("a"), false, &p, &error));
+  EXPECT_FALSE(flatbarcode::BuildPattern(T::EAN13, QStringLiteral("6901234560016"), false, &p, &error));
+  EXPECT_EQ(error, QStringLiteral("条码无法生成：EAN-13 的校验位应为 5，输入为 6901234560016"));
+  EXPECT_FALSE(flatbarcode::BuildPattern(T::EAN13, QStringLiteral("690123456001"), false, &p, &error));
+  EXPECT_TRUE(flatbarcode::BuildPattern(T::EAN13, QStringLiteral("6901234560015"), false, &p, &error));
+  EXPECT_TRUE(flatbarcode::BuildPattern(T::Codabar, QStringLiteral("A12B"), false, &p, &error));
 }
 
 struct ModuleCase {
@@ -207,37 +263,44 @@ TEST(BarcodeNames, OrdinalsAndNames) {
   EXPECT_EQ(bc.BarCode(), QStringLiteral("Code 128C"));
 }
 
-// ---- Code 93 error ------------------------------------------------------------------
+// ---- refusals -------------------------------------------------------------------
 
-TEST(BarcodeCode93, BadCharacterDrawsPlaceholderAndReportsOnce) {
+bool RowIs(const QImage& img, int y, QRgb colour);
+
+// A refused value draws the crossed box and no bars, and is reported once however
+// often it is painted; an empty value draws nothing and reports nothing.
+TEST(BarcodeRefusal, CrossedBoxReportedOnceEmptyDrawsNothing) {
   TFlatBarcode::ResetReportedErrors();
   QStringList reported;
   TFlatBarcode::SetErrorReporter([&](const QString& m) { reported << m; });
-
+  const QString told = QStringLiteral("条码无法生成：Code 93 不能编码字符“#”，输入为 A#B");
   for (int paint = 0; paint < 3; ++paint) {
     // The item makes a new control for every paint.
     TFlatBarcode bc;
     bc.SetAutoSize(false);
     bc.SetCodeType(T::Code93);
-    bc.SetText(QStringLiteral("ab!c"));
+    bc.SetText(QStringLiteral("A#B"));
     QImage img;
     bc.DrawMap(img);
-    EXPECT_FALSE(img.isNull());
-    EXPECT_EQ(bc.LastError(), QStringLiteral("TFlatBarcode:Code93 bad Data <AB!C>"));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(bc.LastError(), told);
+    // The cross: its frame's corners are ink, a bar pattern's top row would be runs.
+    EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(img.width() / 2, 5 + 35 / 2), qRgb(0, 0, 0));
   }
-  ASSERT_EQ(reported.size(), 1);
-  EXPECT_EQ(reported[0], QStringLiteral("TFlatBarcode:Code93 bad Data <AB!C>"));
+  EXPECT_EQ(reported, QStringList{told});
 
-  // Another bad text is a new report; a good one none.
   TFlatBarcode bc;
-  bc.SetCodeType(T::Code93);
-  bc.SetText(QStringLiteral("\u4e2d"));
+  bc.SetCodeType(T::EAN13);
+  bc.SetText(QStringLiteral("6901234560016"));
   QImage img;
   bc.DrawMap(img);
-  bc.SetCodeType(T::Code93Ext);  // Full ASCII drops what it cannot take
+  bc.SetText(QString());
   bc.DrawMap(img);
   EXPECT_TRUE(bc.LastError().isEmpty());
   EXPECT_EQ(reported.size(), 2);
+  EXPECT_EQ(reported.back(), QStringLiteral("条码无法生成：EAN-13 的校验位应为 5，输入为 6901234560016"));
+  for (int y = 0; y < img.height(); ++y) ASSERT_TRUE(RowIs(img, y, 0xffffffffu)) << y;
   TFlatBarcode::SetErrorReporter(nullptr);
 }
 
@@ -274,7 +337,8 @@ Metrics FontMetrics(const QFont& f) {
 }
 
 TEST(BarcodePicture, Ean13Layout) {
-  TFlatBarcode bc;  // defaults: EAN-13 of "01234567", Modul 1, 35 + 5, border 5
+  TFlatBarcode bc;  // defaults: EAN-13, Modul 1, 35 + 5, border 5
+  bc.SetText(QStringLiteral("400638133393"));
   const QImage img = bc.BuildBarcodeBitmap();
   const Metrics m = FontMetrics(bc.Font());
   const int lead = 2 * m.w1 + 5 / 2;
@@ -358,6 +422,7 @@ TEST(BarcodePicture, RotationsKeepEveryPixel) {
     }
 
   TFlatBarcode bc;
+  bc.SetText(QStringLiteral("400638133393"));
   const QImage plain = bc.BuildBarcodeBitmap();
   bc.SetRotate(TFlatRotation::ra270);
   QImage turned;

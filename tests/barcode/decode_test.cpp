@@ -1,5 +1,6 @@
 // Barcode pictures read back by an outside reader (zbarimg), the way a scanner at the
-// till reads a printed label.
+// till reads a printed label: every symbology zbar reads scans to exactly the line
+// printed under its bars.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,16 +9,20 @@
 #include <QTemporaryDir>
 
 #include "printlib/barcode/TFlatBarcode.h"
+#include "barcode_read.h"
 #include "test_tools.h"
 
 namespace {
 
+using T = TFlatColeType;
+
 // The picture the component draws, on a white quiet zone wide enough for any reader.
-QImage Label(TFlatColeType type, const QString& text) {
+QImage Label(T type, const QString& text, bool checksum) {
   TFlatBarcode bc;
   bc.SetCodeType(type);
   bc.SetModul(2);
   bc.SetLineHeight(60);
+  bc.SetChecksum(checksum);
   bc.SetText(text);
   QImage bars;
   bc.DrawMap(bars);
@@ -27,25 +32,22 @@ QImage Label(TFlatColeType type, const QString& text) {
   return label;
 }
 
-// What zbarimg reads from the picture with only the given symbology enabled, or the
-// empty text when it reads nothing.
-QString Decoded(const QImage& label, const char* symbology) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("label.png"));
-  EXPECT_TRUE(label.save(path));
-  QProcess zbar;
-  zbar.start(QStringLiteral("zbarimg"),
-             {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
-              QStringLiteral("-S%1.enable").arg(QLatin1String(symbology)),
-              // zbar refuses interleaved codes under six digits unless told otherwise.
-              QStringLiteral("-S%1.min-length=0").arg(QLatin1String(symbology)), path});
-  EXPECT_TRUE(zbar.waitForFinished(20000));
-  return QString::fromLatin1(zbar.readAllStandardOutput()).trimmed();
+QString Decoded(const QImage& label, const char* symbologies) {
+  return testtools::ZbarRead(label, QString::fromLatin1(symbologies));
+}
+
+TEST(BarcodeDecode, EverySymbologyScansToTheLineUnderItsBars) {
+  SKIP_WITHOUT_TOOL("zbarimg");
+  for (const testtools::ReadableBarcode& c : testtools::kReadableBarcodes) {
+    SCOPED_TRACE(flatbarcode::CodeTypeName(c.type).toStdString() + " " + c.value);
+    const QString value = QString::fromUtf8(c.value);
+    EXPECT_EQ(Decoded(Label(c.type, value, c.checksum), c.zbar), QString::fromUtf8(c.read));
+    EXPECT_EQ(flatbarcode::PrepareText(c.type, value, c.checksum).Shown, testtools::Line(c));
+  }
 }
 
 // Interleaved 2 of 5 over every length from one digit to twelve: an odd count reads
-// with the leading zero the symbol needs, an even count as typed, and the line under
-// the bars keeps the user's own digits.
+// with the leading zero the symbol needs, and the line under the bars shows it.
 TEST(BarcodeDecode, InterleavedTwoOfFiveReadsAtEveryLength) {
   SKIP_WITHOUT_TOOL("zbarimg");
   const QString digits = QStringLiteral("123456789012");
@@ -53,8 +55,8 @@ TEST(BarcodeDecode, InterleavedTwoOfFiveReadsAtEveryLength) {
     const QString text = digits.left(n);
     SCOPED_TRACE(text.toStdString());
     const QString expected = n % 2 ? QLatin1Char('0') + text : text;
-    EXPECT_EQ(Decoded(Label(TFlatColeType::Code25IL, text), "i25"), expected);
-    EXPECT_EQ(flatbarcode::FilterText(TFlatColeType::Code25IL, text), text);
+    EXPECT_EQ(Decoded(Label(T::Code25IL, text, false), "i25"), expected);
+    EXPECT_EQ(flatbarcode::PrepareText(T::Code25IL, text, false).Shown, expected);
   }
 }
 

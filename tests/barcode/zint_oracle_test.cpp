@@ -138,14 +138,16 @@ const Case kCases[] = {
     {T::CodeMSI, "1234567", false, BARCODE_MSI_PLESSEY, "1234567", 1, true},
     {T::CodeMSI, "80523", false, BARCODE_MSI_PLESSEY, "80523", 1, true},
     {T::Codabar, "1234-$:/.+", false, BARCODE_CODABAR, "A1234-$:/.+B", 0, true},
+    {T::Codabar, "c40156d", false, BARCODE_CODABAR, "C40156D", 0, true},  // its own start and stop
     {T::EAN13, "400638133393", false, BARCODE_EANX, "400638133393", 0, false},
-    {T::EAN13, "01234567", false, BARCODE_EANX, "012345670000", 0, false},
+    {T::EAN13, "012345670000", false, BARCODE_EANX, "012345670000", 0, false},
     {T::EAN13, "9780201379624", false, BARCODE_EANX, "978020137962", 0, false},
     {T::EAN8, "9638507", false, BARCODE_EANX, "9638507", 0, false},
     {T::UPC_A, "03600029145", false, BARCODE_UPCA, "03600029145", 0, false},
     {T::UPC_EODD, "123456", false, BARCODE_UPCE, "0123456", 0, false},
     {T::UPC_EODD, "654321", false, BARCODE_UPCE, "0654321", 0, false},
     {T::UPC_EVEN, "123456", false, BARCODE_UPCE, "1123456", 0, false},
+    {T::UPC_EVEN, "1234562", false, BARCODE_UPCE, "1123456", 0, false},  // with its check digit
     {T::UPC_S2, "34", false, BARCODE_EANX, "34", 0, false},
     {T::UPC_S2, "07", false, BARCODE_EANX, "07", 0, false},
     {T::UPC_S5, "52495", false, BARCODE_EANX, "52495", 0, false},

@@ -1,6 +1,7 @@
 // The item property editor: its checks and messages, each tab's way into the item,
 // and that what it wrote survives a template save and load.
 #include <gtest/gtest.h>
+#include <QPainter>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -644,7 +645,7 @@ TEST_F(PropertyEditor, ChosenPictureIsFittedAndKept) {
   QString file = WriteJpeg(dir, 1200, 600);
   TFrmToolProperty::SetPictureFileChooser([&](QWidget*) { return file; });
   Click("BtnPicFile");
-  // Not a JPEG: the message names the file and the chosen picture stays.
+  // No picture: the message names the file and the chosen picture stays.
   file = dir.filePath(QStringLiteral("note.jpg"));
   {
     QFile f(file);
@@ -652,7 +653,7 @@ TEST_F(PropertyEditor, ChosenPictureIsFittedAndKept) {
     f.write("no picture");
   }
   Click("BtnPicFile");
-  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("不是有效的JPEG图片：note.jpg")});
+  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("不是有效的JPEG、PNG或BMP图片：note.jpg")});
   messages.texts.clear();
   Choose("CmbPicShowType", QStringLiteral("1 - 按边框大小缩放"));
   Click("BtnOk");
@@ -664,6 +665,31 @@ TEST_F(PropertyEditor, ChosenPictureIsFittedAndKept) {
   const auto& loaded = dynamic_cast<const TptImage&>(*back->ToolList.Items(0));
   EXPECT_EQ(loaded.Picture().Image().size(), QSize(500, 250));
   EXPECT_EQ(loaded.PicShowType, 1);
+}
+
+// A shop's PNG logo is taken with its transparency, fitted like any picture, and kept
+// so through saving and reading the template.
+TEST_F(PropertyEditor, ChosenPngLogoKeepsItsTransparency) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage logo(600, 300, QImage::Format_ARGB32);
+  logo.fill(Qt::transparent);
+  QPainter(&logo).fillRect(300, 0, 300, 300, Qt::red);
+  const QString file = dir.filePath(QStringLiteral("logo.png"));
+  ASSERT_TRUE(logo.save(file, "PNG"));
+  auto* pic = Add<TptImage>();
+  Open(pic);
+  TFrmToolProperty::SetPictureFileChooser([&](QWidget*) { return file; });
+  Click("BtnPicFile");
+  Click("BtnOk");
+  ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+  const auto back = Reloaded();
+  for (const TptImage* item : {static_cast<const TptImage*>(pic), &dynamic_cast<const TptImage&>(*back->ToolList.Items(0))}) {
+    const QImage& img = item->Picture().Image();
+    EXPECT_EQ(img.size(), QSize(500, 250));
+    EXPECT_EQ(qAlpha(img.pixel(10, 10)), 0);
+    EXPECT_EQ(img.pixel(400, 10), qRgb(255, 0, 0));
+  }
 }
 
 TEST_F(PropertyEditor, SmallPictureKeepsItsBytes) {

@@ -22,6 +22,7 @@
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_dialog.h"
 #include "printlib/windows/print_job.h"
+#include "pdf_answer.h"
 #include "render_support.h"
 
 using namespace rendertest;
@@ -140,32 +141,6 @@ TEST_F(PreviewFixture, ReloadReadsTheTemplateLikeTheDesigner) {
   EXPECT_EQ(w.CurScene()->ToolList.Count(), 2);  // the shown page stays
 }
 
-namespace {
-// Answers the print dialog as a user printing to a PDF file would; any other window
-// that comes up is closed and noted.
-struct PdfAnswer {
-  explicit PdfAnswer(QString path) : path(std::move(path)) {
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (auto* dialog = qobject_cast<TFrmPrint*>(d)) {
-        ++dialogs;
-        dialog->ChkToFile->setChecked(true);
-        dialog->EdtFile->setText(this->path);
-        dialog->BtnOkClick();
-      } else if (d) {
-        others << QString::fromLatin1(d->metaObject()->className());
-        d->reject();
-      }
-    });
-    timer.start();
-  }
-  QString path;
-  QTimer timer;
-  int dialogs = 0;
-  QStringList others;
-};
-}  // namespace
 
 // A table with no room for its lines says so when the preview opens and prints
 // nothing, not even the print dialog.
@@ -215,9 +190,6 @@ TEST_F(PreviewFixture, ReloadedTableWithoutRoomForLinesIsRefusedBeforeTheDialog)
   PrintTemplateText = kept;
 }
 
-// A barcode text its symbology cannot encode is told in a message box with the
-// filtered text, once for the preview however often its labels are painted, and once
-// more for a print job.
 // A sheet of 40,000 labels: the window shows at once with its page count, draws only
 // the labels in view, a part at a time while its events run, and again what comes
 // into view at another zoom.
@@ -275,6 +247,9 @@ TEST_F(PreviewFixture, ASheetOfManyLabelsIsDrawnInViewAndInSteps) {
   EXPECT_GT(w.ItemsDrawn(), 0);
 }
 
+// A barcode text its symbology cannot encode is told in a message box naming the
+// symbology and the value, once for the preview however often its labels are painted,
+// and once more for a print job.
 TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
   TprintScene s(QStringLiteral("F"), 100, 60);
   s.LbRowCount = s.LbColCount = 2;
@@ -283,14 +258,13 @@ TEST_F(PreviewFixture, BadBarcodeDataIsToldOncePerPreviewAndPerPrint) {
   TptBarCode* bc = Place<TptBarCode>(s, QRectF(5, 5, 40, 20));
   bc->SetBarType(8);  // Code 93
   bc->SetCaption(QStringLiteral("é中文"));
-  const QString told = QStringLiteral("TFlatBarcode:Code93 bad Data <é中文>");
+  const QString told = QStringLiteral("条码无法生成：Code 93 不能编码字符“é”，输入为 é中文");
   QTemporaryDir dir;
   PdfAnswer answer(dir.filePath(QStringLiteral("bad.pdf")));
   TFrmPreview w;
   w.SetInit(s);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  // Each paint posts the telling; the first one posted tells it and empties the list.
   for (int i = 0; i < 3; ++i) w.PagePanel()->repaint();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
   for (int i = 0; i < 3; ++i) {

@@ -416,9 +416,9 @@ QString PdfText(const QString& path) {
 }
 }  // namespace
 
-// An empty barcode text still shows its symbology (start and stop, for EAN and UPC
-// the padded zeros); only a one-row-per-label barcode whose rows ran out stays empty.
-TEST(RenderPage, EmptyBarcodeTextDrawsTheSymbologyUnlessItsRowsRanOut) {
+// An empty barcode value draws nothing in any display mode: a bare start and stop
+// pattern would scan as an empty code, and padded zeros as a code nobody gave.
+TEST(RenderPage, EmptyBarcodeTextDrawsNothing) {
   SKIP_WITHOUT_TOOL("pdftotext");
   EnsureGui();
   struct Case {
@@ -428,8 +428,8 @@ TEST(RenderPage, EmptyBarcodeTextDrawsTheSymbologyUnlessItsRowsRanOut) {
     const char* readable;  // digits the PDF must hold ("" none)
   };
   const Case cases[] = {
-      {0, 3, true, ""}, {1, 3, false, ""}, {2, 3, true, ""}, {3, 3, true, ""},
-      {0, 13, true, "00000000"}, {1, 13, false, ""},
+      {0, 3, false, ""}, {1, 3, false, ""}, {2, 3, false, ""}, {3, 3, false, ""},
+      {0, 13, false, ""}, {1, 13, false, ""},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {

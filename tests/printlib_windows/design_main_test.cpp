@@ -15,6 +15,7 @@
 
 #include "app_support.h"
 #include "platform/web_address.h"
+#include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/template_io.h"
 #include "printlib/windows/tool_control.h"
@@ -483,4 +484,35 @@ TEST_F(Designer, OpensOnTheScreensFreeArea) {
                        window->frameGeometry().right() - window->geometry().right(),
                        window->frameGeometry().bottom() - window->geometry().bottom());
   EXPECT_EQ(window->size(), QSize(1126, 757).boundedTo(area.marginsRemoved(frame).size()));
+}
+
+// A barcode value the surface cannot draw shows the crossed box and is told once, after
+// the paint that met it; repainting tells nothing more, another refused value is told
+// in its turn.
+TEST_F(Designer, RefusedBarcodeValueIsToldOnceAfterThePaint) {
+  window.reset();
+  TprintScene source(F, 100, 60);
+  auto* b = static_cast<TptBarCode*>(source.AddTool(std::make_unique<TptBarCode>()));
+  b->SetBoxMm(QRectF(10, 12, 60, 20));
+  b->SetBarType(static_cast<int>(TFlatColeType::Code128A));
+  b->SetCaption(QStringLiteral("sku"));
+  TprintScene loaded(F, 210, 297);
+  LoadSceneText(loaded, SceneToTemplateText(source, F, QStringLiteral("模板")), F, {});
+  TFrmDesignMain w(loaded);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
+  ToolControl* c = w.ControlOf(loaded.ToolList.Items(0));
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    c->repaint();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(messages, QStringList{QStringLiteral("条码无法生成：Code 128A 不能编码字符“s”，输入为 sku")});
+  loaded.ToolList.Items(0)->SetCaption(QStringLiteral("SKU-1"));
+  c->repaint();
+  loaded.ToolList.Items(0)->SetCaption(QStringLiteral("SKU\u00e9"));
+  c->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 10000));
+  EXPECT_EQ(messages.back(), QStringLiteral("条码无法生成：Code 128A 不能编码字符“é”，输入为 SKUé"));
 }
