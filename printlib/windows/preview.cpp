@@ -1,6 +1,7 @@
 #include "printlib/windows/preview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -19,6 +20,8 @@
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/template_io.h"
 #include "printlib/render/barcode_errors.h"
+#include "platform/atomic_file.h"
+#include "platform/file_size_limit.h"
 
 namespace {
 TFrmPreview::PrintAction& PrintActionSlot() {
@@ -387,8 +390,13 @@ QImage TFrmPreview::PageImage(int APage) const {
   return img;
 }
 
-bool TFrmPreview::SavePageImage(const QString& path) const {
-  return PageImage(pageIndex_).save(path, "BMP");
+bool TFrmPreview::SavePageImage(const QString& path, QString* error) const {
+  // Encoded first and written whole, so a full disk or the file size limit keeps the
+  // old picture and says why instead of ending the host.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !PageImage(pageIndex_).save(&buffer, "BMP")) return false;
+  return platform::WriteFileAtomic(path, bytes, error);
 }
 
 void TFrmPreview::btn1Click() {
@@ -401,7 +409,12 @@ void TFrmPreview::btn2Click() {
                                               QStringLiteral("图片文件(*.bmp)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
-  if (!SavePageImage(path)) ShowLibFailure(QStringLiteral("图片保存失败：") + path);
+  QString error;
+  if (!SavePageImage(path, &error)) {
+    QString text = QStringLiteral("图片保存失败：") + path;
+    if (error == platform::FileTooLargeText()) text += QLatin1Char('\n') + error;
+    ShowLibFailure(text);
+  }
 }
 
 void TFrmPreview::btn7Click() {

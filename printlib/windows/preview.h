@@ -62,7 +62,7 @@ class TFrmPreview : public QDialog {
   // Page APage (1-based) at 100 % in a picture of the page's own size.
   QImage PageImage(int APage) const;
   // The shown page as a picture file; false when it could not be written.
-  bool SavePageImage(const QString& path) const;
+  bool SavePageImage(const QString& path, QString* error = nullptr) const;
 
   // Status texts: the page count and page, the zoom.
   QString PageStatusText() const;

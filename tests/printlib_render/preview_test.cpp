@@ -24,6 +24,8 @@
 #include "printlib/windows/print_job.h"
 #include "pdf_answer.h"
 #include "render_support.h"
+#include "size_limit.h"
+#include "platform/file_size_limit.h"
 
 using namespace rendertest;
 
@@ -115,6 +117,22 @@ TEST_F(PreviewFixture, CopyAndSaveTakeThePageAtItsOwnSizeWhateverTheZoom) {
   const QString path = dir.filePath(QStringLiteral("page.bmp"));
   ASSERT_TRUE(w.SavePageImage(path));
   EXPECT_EQ(QImage(path).size(), PageAt(w, 210, 297, 1));
+
+  // Past the file size limit the saved picture stays as it was and the cause is given;
+  // the host is not ended by the signal.
+  const QByteArray before = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(4096, [&] {
+    QString error;
+    return w.SavePageImage(path, &error) ? QStringLiteral("saved") : error;
+  });
+  EXPECT_TRUE(run.ended) << "signal " << run.signal;
+  EXPECT_EQ(run.result, platform::FileTooLargeText());
+  QFile after(path);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
 }
 
 TEST_F(PreviewFixture, ReloadReadsTheTemplateLikeTheDesigner) {
