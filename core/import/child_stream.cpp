@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QList>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,18 +52,20 @@ void KeepFindings(int findings) {
   if (findings >= 0) ::dup2(findings, STDERR_FILENO);
 }
 
-// Whether the report's first frame that is not the sanitizer's own or the C
-// library's lies in library: a fault there is what the child runs apart for.
+// Whether the report's stack reaches library before any code with a source line
+// (the program's own: the sanitizer's runtime, the C library and the library itself
+// have none, or the runtime's own sources): a fault there is what the child runs
+// apart for.
 bool FindingIn(const QByteArray& report, const char* library) {
   if (!library) return false;
+  static const QRegularExpression sourceLine(QStringLiteral(" /\\S+:\\d+"));
   for (const QByteArray& line : report.split('\n')) {
-    const QByteArray frame = line.trimmed();
-    if (!frame.startsWith('#') || !frame.contains(" 0x")) continue;
-    if (frame.contains("__interceptor_") || frame.contains("__asan_") || frame.contains("__sanitizer") ||
-        frame.contains("sanitizer_common") || frame.contains("libasan") || frame.contains("libclang_rt") ||
-        frame.contains("/libc.so"))
-      continue;
-    return frame.contains(library);
+    const QString frame = QString::fromUtf8(line.trimmed());
+    if (!frame.startsWith(u'#') || !frame.contains(QLatin1String(" 0x"))) continue;
+    if (frame.contains(QLatin1String(library))) return true;
+    const bool runtime = frame.contains(QLatin1String("sanitizer_common")) ||
+                         frame.contains(QLatin1String("compiler-rt")) || frame.contains(QLatin1String("libsanitizer"));
+    if (!runtime && sourceLine.match(frame).hasMatch()) return false;
   }
   return false;
 }
