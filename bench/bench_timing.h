@@ -48,6 +48,9 @@ inline double Checked(double v, const char* what) {
     std::_Exit(3);
   }
   ++FiguresChecked();
+  // The smoke run sees every figure that passed, whatever the benchmark prints of it:
+  // one the check let through as zero or less fails the run there (smoke_run.cmake).
+  if (Smoke()) std::printf("checked figure: %s = %.17g\n", what, v);
   return v;
 }
 

@@ -1,6 +1,5 @@
 #include "prompt/prompt.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/window_input.h"
 #include "prompt/input_text.h"
 
 static Prompt* g_prompt = nullptr;
@@ -122,12 +122,9 @@ class DialogProgress : public WorkProgress {
   bool TakesInput() override { return Showing(); }
 
   bool CancelledBeforeCommit() override {
-    if (Showing()) {
-      // Clicks and keys the window system already holds are fetched and handled.
-      QGuiApplication::sync();
-      if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
-      QCoreApplication::processEvents();
-    }
+    // Every click and key given up to here is heard, those still on their way from
+    // the window system included.
+    if (Showing()) platform::SettleInput();
     Finish();
     return Cancelled();
   }

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev qt6-tools-dev libqt6opengl6-dev
+  libxcb1-dev
   libsqlite3-dev sqlite3 libsqlitecpp-dev
   nlohmann-json3-dev libsimpleini-dev
   libxlsxwriter-dev libquazip1-qt6-dev libfreexl-dev zlib1g-dev

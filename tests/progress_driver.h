@@ -3,6 +3,8 @@
 // a timer, run by the work's own wait for its child, watches the dialog and, when the
 // moment asked for has come, clicks its button, presses Esc in it or closes it as the
 // title bar's × does, and notes when the dialog went.
+#include <semaphore.h>
+#include <sys/syscall.h>
 #include <signal.h>
 
 #include <QApplication>
@@ -16,8 +18,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <set>
 #include <vector>
 
+#include "child_processes.h"
 #include "prompt/prompt.h"
 #include "x_session.h"
 
@@ -32,32 +36,7 @@ class RealProgressPrompt : public ScriptedPrompt {
   }
 };
 
-// The processes this one started and has not reaped, but the X server.
-inline std::vector<pid_t> Children(pid_t except) {
-  std::vector<pid_t> out;
-  const QString self = QString::number(::getpid());
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool number = false;
-    const pid_t pid = pid_t(entry.toInt(&number));
-    if (!number || pid == except) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    // "pid (name) state ppid ...": the name may hold anything, the last ")" ends it.
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self.toLatin1()) out.push_back(pid);
-  }
-  return out;
-}
-
-// A process's state letter ('T' stopped, 'Z' ended and not reaped), 0 when it is gone.
-inline char StateOf(pid_t pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = stat.readAll();
-  const qsizetype at = line.lastIndexOf(')') + 2;
-  return at > 1 && at < line.size() ? line[at] : 0;
-}
+using childproc::Children;
 
 // The progress dialog showing, mapped on the screen; null when none is.
 inline QProgressDialog* ShownProgress() {
@@ -66,6 +45,62 @@ inline QProgressDialog* ShownProgress() {
       if (d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed()) return d;
   return nullptr;
 }
+
+// Holds a thread of this process that started after Start, as SIGSTOP holds a child:
+// a signal sent to that thread alone makes it wait in the handler until Release. Only
+// a thread named as the process is (not one of Qt's own, which name theirs).
+class ThreadHold {
+ public:
+  ThreadHold() {
+    ::sem_init(&Gate(), 0, 0);
+    struct sigaction a {};
+    a.sa_handler = [](int) {
+      while (::sem_wait(&Gate()) != 0) {
+      }
+    };
+    ::sigaction(SIGUSR2, &a, &old_);
+  }
+  ~ThreadHold() {
+    Release();
+    ::sigaction(SIGUSR2, &old_, nullptr);
+  }
+  void Start() { before_ = Tasks(); }
+  // False while no new thread runs (or it ended first).
+  bool Hold() {
+    const QByteArray name = Name(::getpid());
+    for (pid_t t : Tasks()) {
+      if (before_.count(t) || Name(t) != name) continue;
+      if (::syscall(SYS_tgkill, ::getpid(), t, SIGUSR2) == 0) {
+        held_ = true;
+        return true;
+      }
+    }
+    return false;
+  }
+  void Release() {
+    if (held_) ::sem_post(&Gate());
+    held_ = false;
+  }
+
+ private:
+  static sem_t& Gate() {
+    static sem_t gate;
+    return gate;
+  }
+  static std::set<pid_t> Tasks() {
+    std::set<pid_t> out;
+    for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      out.insert(pid_t(t.toInt()));
+    return out;
+  }
+  static QByteArray Name(pid_t tid) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+  }
+  struct sigaction old_ {};
+  std::set<pid_t> before_;
+  bool held_ = false;
+};
 
 class CancelDriver {
  public:
@@ -86,6 +121,9 @@ class CancelDriver {
     std::function<bool(const QProgressDialog&)> ready = [](const QProgressDialog&) { return true; };
     // Given up after this long: the child is killed so the work ends.
     int deadlineMs = 30000;
+    // The work runs in a thread of this process, not in a child: the freeze holds
+    // that thread, and lets it go once the dialog went or the deadline passed.
+    bool inThread = false;
   };
 
   CancelDriver(Display& display, Plan plan) : display_(display), server_(display.Server()), plan_(std::move(plan)) {
@@ -94,6 +132,7 @@ class CancelDriver {
   }
 
   void Start() {
+    if (plan_.inThread) thread_.Start();
     clock_.start();
     deadline_ = QDeadlineTimer(plan_.deadlineMs);
     timer_.start();
@@ -122,6 +161,7 @@ class CancelDriver {
     if (deadline_.hasExpired()) {
       timedOut_ = true;
       for (pid_t c : Children(server_)) ::kill(c, SIGKILL);
+      thread_.Release();
       timer_.stop();
       return;
     }
@@ -162,6 +202,7 @@ class CancelDriver {
       if (e->type() == QEvent::Hide && o == d->dialog_ && d->closedAt_ < 0) {
         d->closedAt_ = d->clock_.elapsed();
         d->closedNs_ = d->clock_.nsecsElapsed();
+        d->thread_.Release();
         d->timer_.stop();
       }
       return false;
@@ -171,14 +212,11 @@ class CancelDriver {
   // Stops the work's child; false while there is none yet (or the stop is not yet in
   // force), and a missed stage when it ended first.
   bool FreezeChild() {
+    if (plan_.inThread) return frozen_ = thread_.Hold();
     const std::vector<pid_t> children = Children(server_);
     if (children.empty()) return false;
-    for (pid_t c : children) {
-      ::kill(c, SIGSTOP);
-      char state = StateOf(c);
-      while (state != 'T' && state != 't' && state != 'Z' && state != 0) state = StateOf(c);
-      if (state == 'Z' || state == 0) missed_ = true;
-    }
+    for (pid_t c : children)
+      if (!childproc::Stop(c)) missed_ = true;
     frozen_ = !missed_;
     return frozen_;
   }
@@ -191,6 +229,7 @@ class CancelDriver {
   QDeadlineTimer deadline_;
   QPointer<QProgressDialog> dialog_;
   HideWatch hidden_{this};
+  ThreadHold thread_;
   qint64 sentAt_ = -1, closedAt_ = -1;
   qint64 sentNs_ = -1, closedNs_ = -1;
   int value_ = 0, maximum_ = 0;

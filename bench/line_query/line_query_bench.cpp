@@ -1,6 +1,6 @@
 // The five-year outbound line query on the seeded benchmark database: the page's own
 // search filling its grid, the process's resident size before the page, after the
-// first search and after the twentieth (the same search repeated must not make the
+// first search and after the hundredth (the same search repeated must not make the
 // process grow), scrolling the filled grid, the statement stepped to its end, and in
 // the sqlite3 command-line tool the page's statement beside the same query as
 // "SELECT *".
@@ -26,11 +26,13 @@
 #include "core/grid/grid_layout.h"
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
+#include "platform/memory_tuning.h"
 #include "prompt/prompt.h"
 
 using namespace bills;
 
 int main(int argc, char** argv) {
+  platform::KeepLargeBlocksMapped();  // as the program does when it starts
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const benchfig::Options o = benchfig::ParseOptions(argc, argv, QStringLiteral(TARVEX_BENCH_DEFAULT_DIR));
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the search failed or found nothing\n");
     return 1;
   }
-  // Nineteen more of the same search, the median of them timed.
-  constexpr int kSearches = 20;
+  // Ninety-nine more of the same search, the median of them timed.
+  constexpr int kSearches = 100;
   std::vector<double> times;
   for (int i = 1; i < kSearches; ++i) times.push_back(benchfig::Millis([&] { page.btn_searchClick(); }));
   QCoreApplication::processEvents();

@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QList>
+#include <QRegularExpression>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +25,14 @@
 // Present when built with a sanitizer; the child must not report through it.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CHILD_FINDINGS_FAIL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHILD_FINDINGS_FAIL 1
+#endif
+#endif
+
 namespace childstream {
 
 namespace {
@@ -27,6 +40,65 @@ namespace {
 constexpr rlim_t kChildMemory = rlim_t(3) << 30;  // address space of the child
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+#ifdef CHILD_FINDINGS_FAIL
+// Built with AddressSanitizer: the child's work is this program's own code, and a
+// finding in it must fail the test that ran it as a finding here would, not pass as
+// a damaged file. So the child's standard error goes to a file in memory, and a
+// sanitizer's report there, once the child is gone, is passed on and ends this process.
+int OpenFindings() { return ::memfd_create("child-findings", MFD_CLOEXEC); }
+
+void KeepFindings(int findings) {
+  if (findings >= 0) ::dup2(findings, STDERR_FILENO);
+}
+
+// Whether the report's stack reaches library before any code with a source line
+// (the program's own: the sanitizer's runtime, the C library and the library itself
+// have none, or the runtime's own sources): a fault there is what the child runs
+// apart for.
+bool FindingIn(const QByteArray& report, const char* library) {
+  if (!library) return false;
+  static const QRegularExpression sourceLine(QStringLiteral(" /\\S+:\\d+"));
+  for (const QByteArray& line : report.split('\n')) {
+    const QString frame = QString::fromUtf8(line.trimmed());
+    if (!frame.startsWith(u'#') || !frame.contains(QLatin1String(" 0x"))) continue;
+    if (frame.contains(QLatin1String(library))) return true;
+    const bool runtime = frame.contains(QLatin1String("sanitizer_common")) ||
+                         frame.contains(QLatin1String("compiler-rt")) || frame.contains(QLatin1String("libsanitizer"));
+    if (!runtime && sourceLine.match(frame).hasMatch()) return false;
+  }
+  return false;
+}
+
+void PassOnFindings(int findings, const char* foreign) {
+  if (findings < 0) return;
+  QByteArray said;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(findings, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buffer, n);
+    at += n;
+  }
+  ::close(findings);
+  const bool address = said.contains("ERROR: AddressSanitizer");
+  if (!address && !said.contains("runtime error:")) return;
+  if (address && FindingIn(said, foreign)) return;
+  std::fprintf(stderr, "A child process reported a sanitizer finding:\n%s", said.constData());
+  std::fflush(nullptr);
+  std::_Exit(1);  // as the sanitizer ends a process with a finding of its own
+}
+#else
+// A plain build: a fault in the child is reported by the result; the child stays quiet.
+int OpenFindings() { return -1; }
+
+void KeepFindings(int) {
+  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+}
+
+void PassOnFindings(int, const char*) {}
+#endif
 
 }  // namespace
 
@@ -37,18 +109,19 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
     if (error) *error = SystemError();
     return End::Failed;
   }
+  const int findings = OpenFindings();
   const pid_t pid = ::fork();
   if (pid < 0) {
     if (error) *error = SystemError();
     ::close(fds[0]);
     ::close(fds[1]);
+    if (findings >= 0) ::close(findings);
     return End::Failed;
   }
   if (pid == 0) {
     ::close(fds[0]);
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
-    // A fault in the child is reported by the result; the child stays quiet.
-    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+    KeepFindings(findings);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGALRM, SIG_DFL);
     ::alarm(unsigned(o.seconds) + 5);  // outlives a parent that stopped waiting
@@ -109,6 +182,7 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  PassOnFindings(findings, o.faultsOf);
   if (end == End::Finished && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) end = End::Failed;
   return end;
 }

@@ -23,6 +23,11 @@ struct Options {
   qint64 cap = 0;        // most bytes the child may send
   int seconds = 60;      // time the child has to finish
   bool limitMemory = true;  // caps the child's address space (off under the sanitizers)
+  // The library the child runs apart for (part of its file name, "libfreexl."). Built
+  // with AddressSanitizer, a finding of the sanitizer in the child ends this process
+  // with the child's report, unless it lies in this library: its faults are the
+  // input's, told by the result as in a plain build.
+  const char* faultsOf = nullptr;
   // Told every wake of the wait; a cancel there ends the child. Null: the caller
   // blocks until the child ends, as code without a window may.
   WorkProgress* progress = nullptr;

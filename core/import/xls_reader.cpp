@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -60,13 +59,12 @@ struct FreeXlHandle {
 
 // Parses the file and hands the stream to sink in pieces; the sink returns false to
 // stop. shared, when given, holds the texts of the keys the file's shared strings
-// were replaced by; dropPath removes the file once FreeXL holds it open.
+// were replaced by.
 template <typename Sink>
-void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>* shared, bool dropPath) {
+void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>* shared) {
   std::string out;
   FreeXlHandle book;
   int rc = freexl_open(path, &book.h);
-  if (dropPath) std::remove(path);
   // FreeXL can give up on a damaged file with success and no workbook.
   if (rc == FREEXL_OK && !book.h) rc = FREEXL_CRAFTED_FILE;
   if (rc != FREEXL_OK) {
@@ -145,30 +143,52 @@ void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>*
 }
 
 // The file as FreeXL can read it: as it is, or, when its shared strings run longer
-// than FreeXL follows, a copy with keys in their place (see xls_long_strings.h).
+// than FreeXL follows, a copy with keys in their place (see xls_long_strings.h),
+// written to copyPath. The copy is the caller's: it made the file and removes it
+// however the parse ends, a parse that crashed or was killed included. Without a
+// copyPath the file is read as it is.
 template <typename Sink>
-void ParseXls(const char* path, const SheetLimits& limits, Sink&& sink) {
+void ParseXls(const char* path, const char* copyPath, const SheetLimits& limits, Sink&& sink) {
+#ifdef TARVEX_PLANTED_CHILD_OVERFLOW
+  // Compiled into the address mode's proof alone (tests/asan_planted): a write one
+  // byte past a block, which must fail the program that had the child read a file.
+  volatile char* planted = new char[16];
+  planted[16] = 1;
+  delete[] planted;
+#endif
   QFile file(QFile::decodeName(path));
-  if (file.open(QIODevice::ReadOnly) && file.size() <= limits.maxEntryBytes * 2) {
+  if (copyPath && *copyPath && file.open(QIODevice::ReadOnly) && file.size() <= limits.maxEntryBytes * 2) {
     const QByteArray stream = xlslong::WorkbookStream(file.readAll(), limits.maxEntryBytes);
     file.close();
     if (!stream.isEmpty()) {
       if (const auto keyed = xlslong::RewriteLongStrings(stream)) {
         const QByteArray copy = biff8::BuildCompoundFile(keyed->stream);
-        QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/tarvex-xls-XXXXXX"));
-        tmp.setAutoRemove(false);
-        if (tmp.open()) {
-          const QByteArray name = QFile::encodeName(tmp.fileName());
-          const bool written = tmp.write(copy) == copy.size() && tmp.flush();
-          tmp.close();
-          if (written) return ParseXlsWith(name.constData(), sink, &keyed->strings, true);
-          std::remove(name.constData());
+        QFile out(QFile::decodeName(copyPath));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+          const bool written = out.write(copy) == copy.size() && out.flush();
+          out.close();
+          if (written) return ParseXlsWith(copyPath, sink, &keyed->strings);
         }
       }
     }
   }
-  ParseXlsWith(path, sink, nullptr, false);
+  ParseXlsWith(path, sink, nullptr);
 }
+
+// A file of its own in the temporary folder for ParseXls's copy, removed with this
+// object; empty when none could be made (the workbook is then read as it is).
+class CopyFile {
+ public:
+  CopyFile() : file_(QDir::tempPath() + QStringLiteral("/tarvex-xls-XXXXXX")) {
+    if (file_.open()) name_ = QFile::encodeName(file_.fileName());
+    file_.close();
+  }
+  const char* Path() const { return name_.constData(); }
+
+ private:
+  QTemporaryFile file_;
+  QByteArray name_;
+};
 
 QString FreeXlFault(int rc) {
   switch (rc) {
@@ -307,10 +327,15 @@ bool ParseInChild(const QByteArray& path, const SheetLimits& limits, WorkProgres
   o.cap = StreamCap(limits);
   o.seconds = kParseSeconds;
   o.limitMemory = !SanitizerBuild();  // the sanitizers reserve address space far beyond the cap
+  o.faultsOf = "libfreexl.";  // a crafted file makes FreeXL read past its own buffers
   o.progress = progress;
+  // Made here, not in the child: the child may die before it could remove it.
+  const CopyFile copy;
   QString why;
   const childstream::End end = childstream::Run(
-      [&](int fd) { ParseXls(path.constData(), limits, [&](const std::string& piece) { return WriteAll(fd, piece); }); },
+      [&](int fd) {
+        ParseXls(path.constData(), copy.Path(), limits, [&](const std::string& piece) { return WriteAll(fd, piece); });
+      },
       o, stream, &why);
   switch (end) {
     case childstream::End::Finished:
@@ -347,7 +372,8 @@ bool ReadFirstSheetXlsInProcess(const QString& path, SheetData& out, QString* er
   QString* err = error ? error : &local;
   out.rows.clear();
   QByteArray stream;
-  ParseXls(QFile::encodeName(path).constData(), limits, [&](const std::string& piece) {
+  const CopyFile copy;
+  ParseXls(QFile::encodeName(path).constData(), copy.Path(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });
@@ -368,7 +394,8 @@ bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, cons
 #ifdef Q_OS_UNIX
   if (!ParseInChild(name, limits, progress, stream, err)) return false;
 #else
-  ParseXls(name.constData(), limits, [&](const std::string& piece) {
+  const CopyFile copy;
+  ParseXls(name.constData(), copy.Path(), limits, [&](const std::string& piece) {
     stream.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return stream.size() <= StreamCap(limits);
   });

@@ -11,6 +11,7 @@
 #include "core/data/tf_data.h"
 #include "prompt/prompt.h"
 #include "core/ui/scaling.h"
+#include "platform/memory_tuning.h"
 #include "platform/program_dir.h"
 #include "platform/single_instance.h"
 
@@ -46,6 +47,7 @@ bool LoadToolkitTranslations(QCoreApplication& app) {
 }
 
 int RunTarvex(QApplication& app, const StartupFiles& files) {
+  platform::KeepLargeBlocksMapped();
   app.setApplicationName(QStringLiteral("Tarvex"));
   app.setApplicationDisplayName(QStringLiteral("Tarvex"));
   InstallFontSubstitutions();

@@ -170,37 +170,65 @@ TEST_F(ProgressCancelThroughX, EveryInputEndsTheExportAtEachStage) {
   }
 }
 
-// Reading a file to import, in a child (an .xls workbook): the click ends it with no
-// rows. The child is stopped as soon as it is seen; a small machine's child may be
-// through the whole file first, and is then given it again.
+// Passes every call on to the dialog but its steps once the dialog shows: the reading
+// then waits on its child or thread with nothing to report (as while FreeXL opens a
+// large workbook), and only that wait itself can hear the click.
+class NoStepsOnceShown : public WorkProgress {
+ public:
+  explicit NoStepsOnceShown(WorkProgress& dialog) : dialog_(dialog) {}
+  void Begin(Stage stage, qint64 total) override { dialog_.Begin(stage, total); }
+  void Step(qint64 done) override {
+    if (!xsession::ShownProgress()) dialog_.Step(done);
+  }
+  bool Cancelled() override { return dialog_.Cancelled(); }
+  bool TakesInput() override { return dialog_.TakesInput(); }
+  bool CancelledBeforeCommit() override { return dialog_.CancelledBeforeCommit(); }
+  void Finish() override { dialog_.Finish(); }
+
+ private:
+  WorkProgress& dialog_;
+};
+
+// Reading a file to import, away from the window (an .xls workbook in a child, an
+// .xlsx one in a thread of its own): the click ends it with no rows. The child or the
+// thread is held as soon as it is seen, and the reading steps no more once the dialog
+// shows; a small machine may be through the whole file first, and is then given it
+// again.
 TEST_F(ProgressCancelThroughX, AClickEndsTheReadingOfAFile) {
-  const QString file = dir.filePath(QStringLiteral("导入.xls"));
   const QStringList headers{QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
                             QStringLiteral("产地"), QStringLiteral("条码"), QStringLiteral("备注")};
   std::vector<QStringList> rows(65000);
   for (size_t r = 0; r < rows.size(); ++r)
     for (int c = 0; c < headers.size(); ++c) rows[r] << QStringLiteral("文字%1-%2").arg(r).arg(c);
-  QString error;
-  ASSERT_TRUE(WriteSpreadsheet(file, QStringLiteral("s"), headers, rows, &error)) << error.toStdString();
-  bool done = false;
-  for (int attempt = 0; !done && attempt < 5; ++attempt) {
-    CancelDriver driver(*kX->display, {CancelDriver::Input::Click, CancelDriver::Freeze::AtStart});
-    driver.Start();
-    const auto progress = prompt.Progress(QStringLiteral("导入数据"));
-    SheetData sheet;
-    error.clear();
-    const bool read = ReadFirstSheet(file, sheet, &error, SheetLimits(), progress.get());
-    progress->Finish();
-    if (driver.Missed()) continue;
-    done = true;
-    EXPECT_FALSE(read);
-    EXPECT_FALSE(driver.TimedOut()) << "the click was never heard";
-    EXPECT_TRUE(driver.ClosedByCancel());
-    EXPECT_TRUE(progress->Cancelled());
-    EXPECT_EQ(error, QString::fromUtf8(kReadCancelledMessage));
-    EXPECT_TRUE(sheet.rows.empty());
+  for (const char* format : {"xls", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const QString file = dir.filePath(QStringLiteral("导入.") + QLatin1String(format));
+    QString error;
+    ASSERT_TRUE(WriteSpreadsheet(file, QStringLiteral("s"), headers, rows, &error)) << error.toStdString();
+    bool done = false;
+    for (int attempt = 0; !done && attempt < 5; ++attempt) {
+      CancelDriver::Plan plan{CancelDriver::Input::Click, CancelDriver::Freeze::AtStart};
+      plan.inThread = QLatin1String(format) == QLatin1String("xlsx");
+      CancelDriver driver(*kX->display, plan);
+      driver.Start();
+      const auto dialog = prompt.Progress(QStringLiteral("导入数据"));
+      NoStepsOnceShown progress(*dialog);
+      SheetData sheet;
+      error.clear();
+      const bool read = ReadFirstSheet(file, sheet, &error, SheetLimits(), &progress);
+      progress.Finish();
+      // Read before it could be held: the moment was missed.
+      if (driver.Missed() || (read && !driver.Sent())) continue;
+      done = true;
+      EXPECT_FALSE(read);
+      EXPECT_FALSE(driver.TimedOut()) << "the click was never heard";
+      EXPECT_TRUE(driver.ClosedByCancel());
+      EXPECT_TRUE(dialog->Cancelled());
+      EXPECT_EQ(error, QString::fromUtf8(kReadCancelledMessage));
+      EXPECT_TRUE(sheet.rows.empty());
+    }
+    EXPECT_TRUE(done) << "the reading always finished before it could be held";
   }
-  EXPECT_TRUE(done) << "the child always finished before it could be stopped";
 }
 
 // The last moment before a result is made final: a click the window system already
