@@ -46,7 +46,11 @@ if [[ $MODE == thread ]]; then
   # functions go unchecked, as its other reads and writes do (scripts/tsan.supp).
   export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1:history_size=4"
 else
-  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+  # intercept_tls_get_addr=0: clang 14's leak checker follows the thread-local blocks
+  # of modules loaded at run time and, with this C library, reads a stale one once such
+  # a module (the print library, loaded and unloaded for every print) is gone, and
+  # crashes at exit after every case has passed. Those blocks hold no pointer of ours.
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 fi
 rm -rf "$BUILD_DIR/tests/results"
