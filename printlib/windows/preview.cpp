@@ -141,9 +141,6 @@ class PageView : public QWidget {
         RunGuarded([this] { Step(); });
       });
     }
-    // Told after the drawing: a message box inside it would stop the drawing.
-    if (owner_.BarcodeErrors().HasPending())
-      QTimer::singleShot(0, &owner_, [o = &owner_] { RunGuarded([o] { o->BarcodeErrors().ShowPending(); }); });
   }
 
   TFrmPreview& owner_;

@@ -84,10 +84,6 @@ class TFrmPreview : public QDialog {
   void btn8Click();  // previous page
   void btn9Click();  // next page
 
-  // Barcode texts that could not be encoded while pages were drawn, told once each
-  // for the life of the window.
-  BarcodeErrorScope& BarcodeErrors() const { return *barcodeErrors_; }
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
