@@ -335,8 +335,8 @@ void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRe
     const double right = i == n - 1 ? box.right() - 1 : (total == 0 ? prev : prev + t.MmToX(c.Width));
     const QRect cap = QRectF(QPointF(prev + pw, box.top() + pw), QPointF(right, headY)).toAlignedRect();
     if (cap.width() > 0 && cap.height() > 0)
-      DrawRotatedText(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(),
-                      c.HeadAlign, t.DpiY());
+      DrawTextInCell(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), t.Scale, item.WordWrap(), c.HeadAlign,
+                     t.DpiY());
     if (lines) {
       p.setPen(linePen);
       p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
@@ -380,9 +380,8 @@ void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TR
                              .toAlignedRect();
       if (cell.width() <= 0 || cell.height() <= 0 || b.texts[i].isEmpty()) continue;
       const TptGridColumn& c = item.Columns(i);
-      DrawRotatedText(p, cell, head ? item.HeadFont : item.Font(), b.texts[i],
-                      head ? item.AutoSpace() : c.AutoSpace, item.Angle(), t.Scale, item.WordWrap(),
-                      head ? c.HeadAlign : c.DataAlign, t.DpiY());
+      DrawTextInCell(p, cell, head ? item.HeadFont : item.Font(), b.texts[i], head ? item.AutoSpace() : c.AutoSpace,
+                     t.Scale, item.WordWrap(), head ? c.HeadAlign : c.DataAlign, t.DpiY());
     }
     if (b.kind == TGridBand::Kind::Total)
       anchor = QRectF(QPointF(edges[0] + inset, top), QPointF(edges[1] - inset, bottom));
