@@ -278,7 +278,10 @@ void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const T
   const int turns = static_cast<int>(item.Angle());
   const QSize turned = turns % 2 ? src.size().transposed() : src.size();
   QRectF r = box;
-  if (!Designing(t) && item.PicShowType != 1) {
+  // The designer shows a picture fitted to its box (show type 0) as it prints; one at
+  // its own size (show type 2) may run past its box on paper, and the designer keeps
+  // it inside the box it is moved by.
+  if (item.PicShowType == 0 || (!Designing(t) && item.PicShowType != 1)) {
     // The picture's own size: its pixels at its stated resolution (show type 0) or at
     // the design surface's (show type 2), on the target at its scale.
     const double perMmX = item.PicShowType == 0 && src.dotsPerMeterX() > 0 ? src.dotsPerMeterX() / 1000.0
