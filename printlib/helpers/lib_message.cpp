@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -46,7 +49,29 @@ void Show(const QString& text, LibMessageKind kind) {
   box.exec();
 }
 
+LibChoiceSink& ChoiceSink() {
+  static LibChoiceSink sink;
+  return sink;
+}
+
 }  // namespace
+
+void SetLibChoiceSink(LibChoiceSink sink) { ChoiceSink() = std::move(sink); }
+
+int AskLibChoice(const QString& text, const QStringList& buttons) {
+  if (ChoiceSink()) return ChoiceSink()(text, buttons);
+  ScopedGuiApplication app;
+  if (!app.Available()) return -1;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  std::vector<QAbstractButton*> made;
+  for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::AcceptRole));
+  if (!made.empty()) box.setEscapeButton(made.back());
+  box.exec();
+  for (size_t i = 0; i < made.size(); ++i)
+    if (box.clickedButton() == made[i]) return static_cast<int>(i);
+  return -1;
+}
 
 void ShowLibMessage(const QString& text) { Show(text, LibMessageKind::Info); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,6 +18,13 @@ using LibMessageSink = std::function<void(const QString& text)>;
 using LibMessageKindSink = std::function<void(const QString& text, LibMessageKind kind)>;
 void SetLibMessageSink(LibMessageSink sink);  // empty: real message boxes again
 void SetLibMessageKindSink(LibMessageKindSink sink);
+
+// A question captioned "提示" answered with one of the buttons, first to last; the
+// index of the button pressed (Escape presses the last), -1 when no box could be
+// shown. Tests install a sink that answers instead of showing.
+int AskLibChoice(const QString& text, const QStringList& buttons);
+using LibChoiceSink = std::function<int(const QString& text, const QStringList& buttons)>;
+void SetLibChoiceSink(LibChoiceSink sink);  // empty: real message boxes again
 
 // Shows what an exception says, as a failure; never throws itself.
 void ShowLibError(const std::exception_ptr& error) noexcept;

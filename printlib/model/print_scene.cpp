@@ -149,3 +149,30 @@ void TprintScene::ClearToolTimes() {
   for (TCustomTool* t : ToolList.List)
     if (t) t->CurRow = t->TimesPerPage = t->RowsPerPage = 0;
 }
+
+namespace {
+// Millimetres read back from surface pixels are not exact: an item flush with the
+// label's edge is inside it.
+constexpr double kLabelEdgeSlackMm = 1e-6;
+}  // namespace
+
+std::vector<TCustomTool*> ItemsOutsideLabel(const TprintScene& s) {
+  std::vector<TCustomTool*> out;
+  const QSizeF label = s.SurfaceMm();
+  for (TCustomTool* t : s.ToolList.List) {
+    if (!t) continue;
+    const QRectF b = t->BoxMm().normalized();
+    if (b.left() < -kLabelEdgeSlackMm || b.top() < -kLabelEdgeSlackMm ||
+        b.right() > label.width() + kLabelEdgeSlackMm || b.bottom() > label.height() + kLabelEdgeSlackMm)
+      out.push_back(t);
+  }
+  return out;
+}
+
+void MoveIntoLabel(TCustomTool& item, const QSizeF& surfaceMm) {
+  const QRectF b = item.BoxMm().normalized();
+  const double W = std::max(0.0, surfaceMm.width()), H = std::max(0.0, surfaceMm.height());
+  const double w = std::min(b.width(), W), h = std::min(b.height(), H);
+  const QRectF moved(std::clamp(b.left(), 0.0, W - w), std::clamp(b.top(), 0.0, H - h), w, h);
+  if (moved != b) item.SetBoxMm(moved);
+}

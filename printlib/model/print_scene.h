@@ -124,3 +124,10 @@ class TprintScene {
 // Label cells per page across or down, as a page may have them.
 inline constexpr int kLabelMaxCells = 200;
 int ClampLabelCells(long long n);
+
+// The items that lie wholly or partly outside the label (the design surface), which
+// print only as far as they lie inside it; in item order.
+std::vector<TCustomTool*> ItemsOutsideLabel(const TprintScene& s);
+// Moves the item into the label of surfaceMm, shrinking it to the label where it is
+// larger; an item inside stays as it is.
+void MoveIntoLabel(TCustomTool& item, const QSizeF& surfaceMm);

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
+#include <vector>
 
 QPoint RotatedTextOffset(int W, int H, int w, int h, TRotation angle, int alignment) {
   if (alignment < 0 || alignment > 8) alignment = 0;
@@ -141,4 +143,73 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
   }
   ACanvas.restore();
   ACanvas.setFont(oldFont);
+}
+
+void DrawTextInCell(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                    bool AAutoSpace, double AScale, bool AWordWrap, int AAlignment, double ADpiY) {
+  if (AText.isEmpty() || ARect.width() <= 0 || ARect.height() <= 0) return;
+  auto* dev = const_cast<QPaintDevice*>(ACanvas.device());
+  const QFont font = AFont.ToQFont(ADpiY, AScale);
+  const QFontMetrics fm(font, dev);
+  const int align = AAlignment < 0 || AAlignment > 8 ? 0 : AAlignment;
+  const int W = ARect.width(), H = ARect.height();
+  const int lineH = std::max(1, fm.lineSpacing());
+  // The lines whose full height the rectangle holds; a row lower than one line still
+  // shows one.
+  const int lines = H >= fm.height() ? (H - fm.height()) / lineH + 1 : 1;
+  // No line shows more characters than it has pixels: the rest of a very long text
+  // is never laid out.
+  const QString shown = VisibleTextPart(AText, qsizetype(lines) * (W + 1), lines > 1 ? 0 : align / 3);
+  if (AText == kCrossedCircle || (shown.size() == AText.size() && fm.horizontalAdvance(AText) <= W)) {
+    DrawRotatedText(ACanvas, ARect, AFont, AText, AAutoSpace, TRotation::rNone, AScale, AWordWrap, AAlignment,
+                    ADpiY);
+    return;
+  }
+
+  QTextLayout layout(shown, font, dev);
+  QTextOption option;
+  option.setWrapMode(lines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  std::vector<QTextLine> laid;
+  layout.beginLayout();
+  while (static_cast<int>(laid.size()) < lines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(lines > 1 ? W : 1e7);
+    laid.push_back(line);
+  }
+  layout.endLayout();
+  if (laid.empty()) return;
+
+  const int block = static_cast<int>(laid.size() - 1) * lineH + fm.height();
+  const int top = align % 3 == 0 ? 0 : align % 3 == 1 ? H / 2 - block / 2 : H - block;
+  const QFont oldFont = ACanvas.font();
+  ACanvas.save();
+  ACanvas.setFont(font);
+  ACanvas.setPen(ToQColor(AFont.Color));
+  // A glyph reaching past its own advance is still kept off the next cell.
+  ACanvas.setClipRect(ARect, Qt::IntersectClip);
+  for (size_t k = 0; k < laid.size(); ++k) {
+    const QTextLine& line = laid[k];
+    int from = line.textStart(), to = line.textStart() + line.textLength();
+    // The blanks a line was broken after take no room.
+    while (to > from && shown.at(to - 1).isSpace()) --to;
+    if (to <= from) continue;
+    const double x0 = line.cursorToX(from);
+    const int w = static_cast<int>(std::ceil(line.cursorToX(to) - x0));
+    const int dx = align / 3 == 0 ? 0 : align / 3 == 1 ? W / 2 - w / 2 : W - w;
+    // Whole characters inside the rectangle only: the part of the line that a cut at
+    // the rectangle's edges leaves.
+    int first = from, last = to;
+    while (first < last && (!layout.isValidCursorPosition(first) || dx + line.cursorToX(first) - x0 < 0)) ++first;
+    while (last > first && (!layout.isValidCursorPosition(last) || dx + line.cursorToX(last) - x0 > W + 0.5)) --last;
+    if (last <= first) continue;
+    const QPointF at(ARect.left() + dx + (line.cursorToX(first) - x0), ARect.top() + top + static_cast<int>(k) * lineH + fm.ascent());
+    ACanvas.drawText(at, shown.mid(first, last - first));
+  }
+  ACanvas.restore();
+  ACanvas.setFont(oldFont);
+  // Left in the text's colour, as DrawRotatedText leaves it.
+  ACanvas.setPen(ToQColor(AFont.Color));
 }

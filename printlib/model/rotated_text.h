@@ -36,3 +36,12 @@ void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFo
 void DrawRotatedText(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
                      bool AAutoSpace, TRotation AAngle, double AScale, bool AWordWrap, int AAlignment,
                      double ADpiY);
+
+// A table cell's text, never drawn past the cell into its neighbours. A text that
+// fits on one line is written as DrawRotatedText writes it (unturned). A wider one is
+// wrapped onto as many lines as the rectangle's height holds, the block placed by the
+// alignment; where even those lines cannot hold it, or the rectangle holds one line
+// only, what lies past the rectangle's edge is cut, whole characters at a time, so
+// no part of it reaches the next cell on paper or in a PDF's text.
+void DrawTextInCell(QPainter& ACanvas, const QRect& ARect, const TToolFont& AFont, const QString& AText,
+                    bool AAutoSpace, double AScale, bool AWordWrap, int AAlignment, double ADpiY);

@@ -278,7 +278,10 @@ void DrawImageItem(QPainter& p, const TptImage& item, const QRectF& box, const T
   const int turns = static_cast<int>(item.Angle());
   const QSize turned = turns % 2 ? src.size().transposed() : src.size();
   QRectF r = box;
-  if (!Designing(t) && item.PicShowType != 1) {
+  // The designer shows a picture fitted to its box (show type 0) as it prints; one at
+  // its own size (show type 2) may run past its box on paper, and the designer keeps
+  // it inside the box it is moved by.
+  if (item.PicShowType == 0 || (!Designing(t) && item.PicShowType != 1)) {
     // The picture's own size: its pixels at its stated resolution (show type 0) or at
     // the design surface's (show type 2), on the target at its scale.
     const double perMmX = item.PicShowType == 0 && src.dotsPerMeterX() > 0 ? src.dotsPerMeterX() / 1000.0
@@ -335,8 +338,8 @@ void DrawGridItem(QPainter& p, const TptGrid& item, const QRectF& box, const TRe
     const double right = i == n - 1 ? box.right() - 1 : (total == 0 ? prev : prev + t.MmToX(c.Width));
     const QRect cap = QRectF(QPointF(prev + pw, box.top() + pw), QPointF(right, headY)).toAlignedRect();
     if (cap.width() > 0 && cap.height() > 0)
-      DrawRotatedText(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), item.Angle(), t.Scale, item.WordWrap(),
-                      c.HeadAlign, t.DpiY());
+      DrawTextInCell(p, cap, item.HeadFont, c.Caption, item.AutoSpace(), t.Scale, item.WordWrap(), c.HeadAlign,
+                     t.DpiY());
     if (lines) {
       p.setPen(linePen);
       p.drawLine(QPointF(right, box.top()), QPointF(right, box.bottom()));
@@ -380,9 +383,8 @@ void DrawGridBands(QPainter& p, const TptGrid& item, const QRectF& box, const TR
                              .toAlignedRect();
       if (cell.width() <= 0 || cell.height() <= 0 || b.texts[i].isEmpty()) continue;
       const TptGridColumn& c = item.Columns(i);
-      DrawRotatedText(p, cell, head ? item.HeadFont : item.Font(), b.texts[i],
-                      head ? item.AutoSpace() : c.AutoSpace, item.Angle(), t.Scale, item.WordWrap(),
-                      head ? c.HeadAlign : c.DataAlign, t.DpiY());
+      DrawTextInCell(p, cell, head ? item.HeadFont : item.Font(), b.texts[i], head ? item.AutoSpace() : c.AutoSpace,
+                     t.Scale, item.WordWrap(), head ? c.HeadAlign : c.DataAlign, t.DpiY());
     }
     if (b.kind == TGridBand::Kind::Total)
       anchor = QRectF(QPointF(edges[0] + inset, top), QPointF(edges[1] - inset, bottom));

@@ -338,6 +338,17 @@ std::pair<int, int> CellRange(int n, double base, double pitch, double lo, doubl
   return {static_cast<int>(std::max(first, 0.0)), static_cast<int>(std::min(last, double(n - 1)))};
 }
 
+// Whether an item's box has a part inside the label; a box without width or height
+// (a line) counts where it lies.
+bool MeetsLabel(const QRectF& box, const QRectF& label) {
+  const QRectF b = box.normalized();
+  auto meets = [](double lo, double hi, double from, double to) {
+    return hi > lo ? lo < to && hi > from : lo >= from && lo <= to;
+  };
+  return meets(b.left(), b.right(), label.left(), label.right()) &&
+         meets(b.top(), b.bottom(), label.top(), label.bottom());
+}
+
 QRectF BoxInCell(const TCustomTool& item, const RenderTarget& t, const QPointF& origin) {
   const QRectF mm = item.BoxMm();
   return QRectF(QPointF(std::nearbyint(t.MmToX(mm.left())) + origin.x(), std::nearbyint(t.MmToY(mm.top())) + origin.y()),
@@ -356,6 +367,9 @@ PagePainter::PagePainter(const TprintScene& scene, const PrintDocument& doc, int
   cellH_ = t.MmToY(scene.LbHeight);
   gapX_ = t.MmToX(scene.LbLandscape);
   gapY_ = t.MmToY(scene.Lbportrait);
+  const QSizeF label = scene.SurfaceMm();
+  if (label.width() > 0 && label.height() > 0)
+    label_ = QSizeF(std::nearbyint(t.MmToX(label.width())), std::nearbyint(t.MmToY(label.height())));
   areaLeft_ = std::trunc(t.MmToX(scene.LeftMargin));
   areaTop_ = std::trunc(t.MmToY(scene.TopMargin));
   // Where the visible items lie in a cell, from its top left (boxes without a size
@@ -395,7 +409,9 @@ bool PagePainter::DrawSome(QPainter& painter, long long maxDraws) {
     const ItemPaging& ip = doc_.Items[item_];
     if (ip.Item->ItemVisible) {
       const QRectF box = BoxInCell(*ip.Item, t_, origin);
-      if (box.intersects(area_) || area_.contains(box.topLeft())) {
+      if ((box.intersects(area_) || area_.contains(box.topLeft())) &&
+          (label_.isEmpty() || MeetsLabel(box, QRectF(origin, label_)))) {
+        ClipToCell(painter, cell, origin);
         DrawOne(painter, ip, cell, box);
         ++drawn_;
         --budget;
@@ -407,7 +423,23 @@ bool PagePainter::DrawSome(QPainter& painter, long long maxDraws) {
     col_ = col0_;
     if (++row_ > row1_) done_ = true;
   }
+  EndCellClip(painter);
   return done_;
+}
+
+void PagePainter::ClipToCell(QPainter& painter, int cell, const QPointF& origin) {
+  if (label_.isEmpty() || clipCell_ == cell) return;
+  EndCellClip(painter);
+  // One cut per label, not per item: a PDF page pays a saved state for each.
+  painter.save();
+  painter.setClipRect(QRectF(origin, label_), Qt::IntersectClip);
+  clipCell_ = cell;
+}
+
+void PagePainter::EndCellClip(QPainter& painter) {
+  if (clipCell_ < 0) return;
+  painter.restore();
+  clipCell_ = -1;
 }
 
 void PagePainter::DrawOne(QPainter& painter, const ItemPaging& ip, int cell, const QRectF& box) {

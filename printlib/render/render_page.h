@@ -102,6 +102,8 @@ std::vector<TGridBand> TableBandsInCell(const TptGrid& grid, const ItemPaging& p
 void RenderPage(QPainter& painter, const TprintScene& scene, const PrintDocument& doc, int pageIndex,
                 const RenderTarget& target);
 
+// Every label cell shows the items, or the parts of them, that lie inside the label;
+// what lies outside it is not drawn (on a PDF page, not even as hidden text).
 // The same page drawn a part at a time, and only where it meets an area: a sheet of
 // thousands of labels is drawn in steps between which a window stays live. The label
 // cells the area can show are found from the sheet's grid, so a step costs what it
@@ -120,6 +122,9 @@ class PagePainter {
 
  private:
   void DrawOne(QPainter& painter, const ItemPaging& ip, int cell, const QRectF& box);
+  // Draws from here on inside the label cell at origin only (clipCell_ says which).
+  void ClipToCell(QPainter& painter, int cell, const QPointF& origin);
+  void EndCellClip(QPainter& painter);
 
   const TprintScene& scene_;
   const PrintDocument& doc_;
@@ -127,6 +132,10 @@ class PagePainter {
   QRectF area_;
   int page_ = 0;
   double cellW_ = 0, cellH_ = 0, gapX_ = 0, gapY_ = 0, areaLeft_ = 0, areaTop_ = 0;
+  // A label prints what lies inside it: the label as the designer shows it, in target
+  // pixels (empty: a page without a label size, nothing is cut).
+  QSizeF label_;
+  int clipCell_ = -1;
   // The label cells that can meet the area, and where the drawing has got to.
   int row0_ = 0, row1_ = -1, col0_ = 0, col1_ = -1;
   int row_ = 0, col_ = 0;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -226,6 +227,9 @@ void TFrmDesignMain::BuildLayout() {
       scene_.IsDefaultWay = setup.DefaultWay;
       ResizeSurface();
       panPrint_->update();
+      // A smaller label (a page made a label sheet) leaves items where nothing prints
+      // and the surface does not show them.
+      OfferItemsOutsideLabel(false);
     });
   });
   AddButton(top, "BtnPrint", QStringLiteral("打印设置"), QStringLiteral("打印设置"), &TFrmDesignMain::BtnPrintClick);
@@ -318,6 +322,11 @@ void TFrmDesignMain::BuildLayout() {
   connect(pmView_->addAction(QStringLiteral("插入图片")), &QAction::triggered, this, clickOf("BtnAddPic"));
   connect(pmView_->addAction(QStringLiteral("插入条码")), &QAction::triggered, this, clickOf("BtnAddShape"));
   pmView_->addSeparator();
+  QAction* selectAll = pmView_->addAction(QStringLiteral("选择全部项目"));
+  selectAll->setShortcut(QKeySequence::SelectAll);
+  connect(selectAll, &QAction::triggered, this, [this] { RunGuarded([this] { SelectAllItems(); }); });
+  connect(pmView_->addAction(QStringLiteral("标签以外的项目...")), &QAction::triggered, this,
+          [this] { RunGuarded([this] { OfferItemsOutsideLabel(true); }); });
 }
 
 void TFrmDesignMain::ResizeSurface() {
@@ -544,6 +553,10 @@ bool TFrmDesignMain::eventFilter(QObject* watched, QEvent* event) {
 bool TFrmDesignMain::HandleKey(int key, Qt::KeyboardModifiers mods) {
   // The window has no key that closes it: a stray Escape would throw away the design.
   if (key == Qt::Key_Escape) return true;
+  if (key == Qt::Key_A && mods == Qt::ControlModifier) {
+    SelectAllItems();
+    return true;
+  }
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
   if (mods == Qt::ShiftModifier || mods == Qt::ControlModifier) {
     if (!arrow) return false;
@@ -573,6 +586,37 @@ bool TFrmDesignMain::HandleKey(int key, Qt::KeyboardModifiers mods) {
     return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------- items outside the label
+
+void TFrmDesignMain::SelectAllItems() {
+  for (TCustomTool* t : scene_.ToolList.List) SelectItem(t);
+}
+
+void TFrmDesignMain::OfferItemsOutsideLabel(bool sayWhenNone) {
+  const std::vector<TCustomTool*> outside = ItemsOutsideLabel(scene_);
+  if (outside.empty()) {
+    if (sayWhenNone) ShowLibMessage(QStringLiteral("没有在标签以外的项目"));
+    return;
+  }
+  const QSizeF label = scene_.SurfaceMm();
+  const QString text = QStringLiteral("有%1个项目全部或部分在标签（%2 × %3 毫米）以外，标签以外的部分不会打印。\n"
+                                      "把它们移入标签，还是删除它们？")
+                           .arg(outside.size())
+                           .arg(QString::number(label.width(), 'g', 10), QString::number(label.height(), 'g', 10));
+  switch (AskLibChoice(text, {QStringLiteral("移入标签"), QStringLiteral("删除"), QStringLiteral("保留")})) {
+    case 0:
+      for (TCustomTool* t : outside) MoveIntoLabel(*t, label);
+      break;
+    case 1:
+      for (TCustomTool* t : outside) {
+        UnselectItem(t);
+        DeleteItem(t);
+      }
+      break;
+    default: break;
+  }
 }
 
 // ---------------------------------------------------------------- commands

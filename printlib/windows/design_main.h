@@ -70,6 +70,12 @@ class TFrmDesignMain : public QDialog {
   // The rubber band being dragged, empty when none.
   QRect Band() const;
 
+  // Selects every item, those outside the label too, which the surface does not show.
+  void SelectAllItems();
+  // Says how many items lie wholly or partly outside the label and offers to move them
+  // into it or delete them; with sayWhenNone, says so when there are none.
+  void OfferItemsOutsideLabel(bool sayWhenNone);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -388,12 +388,26 @@ QImage TFrmPreview::PageImage(int APage) const {
   return img;
 }
 
+const char* PictureFormatOf(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("png")) return "PNG";
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return "JPEG";
+  if (suffix == QLatin1String("bmp")) return "BMP";
+  return nullptr;
+}
+
 bool TFrmPreview::SavePageImage(const QString& path, QString* error) const {
+  // The file holds what its name says it holds.
+  const char* format = PictureFormatOf(path);
+  if (!format) {
+    if (error) *error = kPictureFormatsText;
+    return false;
+  }
   // Encoded first and written whole, so a full disk or the file size limit keeps the
   // old picture and says why instead of ending the host.
   QByteArray bytes;
   QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !PageImage(pageIndex_).save(&buffer, "BMP")) return false;
+  if (!buffer.open(QIODevice::WriteOnly) || !PageImage(pageIndex_).save(&buffer, format)) return false;
   return platform::WriteFileAtomic(path, bytes, error);
 }
 
@@ -403,14 +417,15 @@ void TFrmPreview::btn1Click() {
 }
 
 void TFrmPreview::btn2Click() {
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存路径选择"), QString(),
-                                              QStringLiteral("图片文件(*.bmp)"));
+  QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("保存路径选择"), QString(),
+      QStringLiteral("PNG 图片(*.png);;JPEG 图片(*.jpg *.jpeg);;BMP 图片(*.bmp)"));
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   QString error;
   if (!SavePageImage(path, &error)) {
     QString text = QStringLiteral("图片保存失败：") + path;
-    if (error == platform::FileTooLargeText()) text += QLatin1Char('\n') + error;
+    if (error == platform::FileTooLargeText() || error == kPictureFormatsText) text += QLatin1Char('\n') + error;
     ShowLibFailure(text);
   }
 }

@@ -61,7 +61,9 @@ class TFrmPreview : public QDialog {
   void SetDisplayScale(double AScale);
   // Page APage (1-based) at 100 % in a picture of the page's own size.
   QImage PageImage(int APage) const;
-  // The shown page as a picture file; false when it could not be written.
+  // The shown page as a picture file in the format its suffix names (.png, .jpg or
+  // .jpeg, .bmp); false when it could not be written, or the suffix names none of them
+  // (error kPictureFormatsText).
   bool SavePageImage(const QString& path, QString* error = nullptr) const;
 
   // Status texts: the page count and page, the zoom.
@@ -116,6 +118,11 @@ class TFrmPreview : public QDialog {
   QComboBox* cmbXsbl_ = nullptr;
   QLabel* status_[3] = {nullptr, nullptr, nullptr};
 };
+
+// Why a page picture was not saved under a name of another suffix.
+inline const QString kPictureFormatsText = QStringLiteral("图片只能保存为 .png、.jpg 或 .bmp 文件");
+// The format a picture file of this name is written in (PNG, JPEG, BMP; none: null).
+const char* PictureFormatOf(const QString& path);
 
 // SetInit's preview mode: the window on the page read from the template, modally.
 bool ShowPreviewWindow(TprintScene& scene);

@@ -211,6 +211,7 @@ TEST(ItemPaint, PictureIsStretchedIntoTheWorkRectangle) {
   TToolPicture pic;
   pic.SetImage(red);
   item.SetPicture(pic);
+  item.PicShowType = 1;  // 按边框大小缩放; the other show types draw as they print
   item.SetTransparent(false);  // transparent would leave out the red of the bottom-left pixel
   const QImage img = Painted(item);
   EXPECT_EQ(img.pixel(8, 8), qRgb(255, 0, 0));
