@@ -764,7 +764,17 @@ bool Tf_billedit::ValidateBill() {
       bills::ValidateBill(doc_.header, doc_.lines, labels[QStringLiteral("f_number")]->text(),
                           labels[QStringLiteral("f_com")]->text(), productCaption, caption,
                           labels[QStringLiteral("f_money")]->text());
-  if (check.ok) return true;
+  if (check.ok) {
+    // Lines that hold something but lack a product name or a quantity are left out by
+    // the save: the user decides, with the lines named. A stored bill saved untouched
+    // is not written, so it loses nothing.
+    int first = -1;
+    const QString question = doc_.Untouched() ? QString() : DroppedLinesQuestion(doc_.lines, caption, &first);
+    if (question.isEmpty() || prompt().Question(question)) return true;
+    gridDetail->setFocus();
+    if (first >= 0) gridDetail->setCurrentIndex(model->index(first, std::max(0, product)));
+    return false;
+  }
   prompt().Message(check.message);
   switch (check.focus) {
     case BillCheck::Focus::Number:

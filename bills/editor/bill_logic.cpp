@@ -1,6 +1,7 @@
 #include "bills/editor/bill_logic.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -221,6 +222,13 @@ bool BillLines::IsSavedLine(int row) const {
   return !Value(row, kSpName).trimmed().isEmpty() && !Value(row, kNumber).trimmed().isEmpty();
 }
 
+bool BillLines::HoldsSomething(int row) const {
+  if (row < 0 || row >= Count()) return false;
+  for (int f = 1; f < fields_.size(); ++f)  // field 0 is the row number
+    if (!rows_[row][f].trimmed().isEmpty()) return true;
+  return false;
+}
+
 bool BillLines::IsUnreadableNumber(int row, int field) const {
   if (field < 0 || field >= fields_.size() || !IsNumberField(fields_[field])) return false;
   const QString v = Value(row, field);
@@ -331,6 +339,31 @@ std::vector<UnreadableFigure> UnreadableFigures(const BillLines& lines, const Li
     }
   }
   return out;
+}
+
+QString DroppedLinesQuestion(const BillLines& lines, const LineCaption& lineCaption, int* firstRow) {
+  auto caption = [&](const QString& field) { return lineCaption ? lineCaption(field) : field; };
+  // What each line lacks, in the order the lines stand; lines lacking the same thing
+  // are named together ("第1、3行没有数量").
+  std::vector<std::pair<QString, QStringList>> lacks;
+  int first = -1, count = 0;
+  for (int r = 0; r < lines.Count(); ++r) {
+    if (lines.IsSavedLine(r) || !lines.HoldsSomething(r)) continue;
+    const QString missing = lines.Value(r, kSpName).trimmed().isEmpty() ? kSpName : kNumber;
+    auto it = std::find_if(lacks.begin(), lacks.end(), [&](const auto& l) { return l.first == missing; });
+    if (it == lacks.end()) it = lacks.insert(lacks.end(), {missing, {}});
+    it->second << QString::number(r + 1);
+    if (first < 0) first = r;
+    ++count;
+  }
+  if (firstRow) *firstRow = first;
+  if (lacks.empty()) return {};
+  QStringList parts;
+  for (const auto& [missing, rows] : lacks)
+    parts << QStringLiteral("第") + rows.join(QStringLiteral("、")) + QStringLiteral("行没有") + caption(missing);
+  return parts.join(QStringLiteral("，")) +
+         (count == 1 ? QStringLiteral("，保存时不会保存该行。是否继续保存？")
+                     : QStringLiteral("，保存时不会保存这些行。是否继续保存？"));
 }
 
 BillCheck ValidateBill(const HeaderValues& header, const BillLines& lines, const QString& numberCaption,

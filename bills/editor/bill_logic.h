@@ -129,6 +129,8 @@ class BillLines {
 
   // Product name and quantity both filled (trimmed): the line is saved.
   bool IsSavedLine(int row) const;
+  // Holds something besides its row number that is not blanks alone.
+  bool HoldsSomething(int row) const;
   // A number field that holds a text the grammar cannot read (older data, another
   // program): the save refuses the bill until it is corrected.
   bool IsUnreadableNumber(int row, int field) const;
@@ -192,6 +194,10 @@ struct UnreadableFigure {
 };
 std::vector<UnreadableFigure> UnreadableFigures(const BillLines& lines, const LineCaption& lineCaption);
 
+// The lines a save leaves out although they hold something: no product name, or a
+// name and no quantity. Empty when there are none; otherwise the question that asks
+// whether to save without them, naming each line and what it lacks.
+QString DroppedLinesQuestion(const BillLines& lines, const LineCaption& lineCaption, int* firstRow = nullptr);
 
 // ---- Saving and loading -----------------------------------------------------------
 

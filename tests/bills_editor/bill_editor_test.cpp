@@ -773,6 +773,46 @@ TEST_F(EditorWindowTest, TheHeaderTotalTakesFullWidthFiguresAndRefusesOthers) {
   EXPECT_EQ(prompt.Messages(), QStringList{"“金额”不是有效的数字，输入为“12元”"});
 }
 
+// 出库单 → 添加: 螺丝 with an amount and no quantity, 螺母 2 x 3.5. 保存 asks before
+// 螺丝 is left out; 否 goes back to the grid with nothing written, 是 saves without it.
+TEST_F(EditorWindowTest, SaveAsksBeforeItLeavesOutALineThatHoldsSomething) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  w->setResult(-1);
+  w->f_com->setText(QStringLiteral("甲"));
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_money", "25");
+  Type(*w, 1, "s_spname", "螺母");
+  Type(*w, 1, "s_number", "2");
+  Type(*w, 1, "s_price", "3.5");
+  const QString question = QStringLiteral("第1行没有数量，保存时不会保存该行。是否继续保存？");
+
+  prompt.answers = {false};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].kind, QStringLiteral("question"));
+  EXPECT_EQ(prompt.shown[0].text, question);
+  EXPECT_NE(w->result(), QDialog::Accepted);
+  EXPECT_EQ(w->gridDetail->currentIndex().row(), 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf") + Count(*db, "SELECT COUNT(*) FROM jy_kus"), 0);
+
+  // A further line without a name: one question names them all.
+  Type(*w, 3, "s_price", "1");
+  prompt.answers = {false};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.shown.back().text,
+            QStringLiteral("第1行没有数量，第4行没有商品名称，保存时不会保存这些行。是否继续保存？"));
+  Type(*w, 3, "s_price", "");
+
+  prompt.answers = {true};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("保存成功"));
+  EXPECT_EQ(prompt.shown[prompt.shown.size() - 2].text, question);
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  EXPECT_EQ(Column(*db, "SELECT f_money FROM jy_kuf"), QStringLiteral("7.00"));
+  EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_money FROM jy_kus"), QStringLiteral("螺母/2/7.00"));
+}
+
 }  // namespace
 
 TEST_F(EditorWindowTest, HeaderCaptionsShowWholeBesideTheirEditsAtEveryTextSize) {

@@ -312,8 +312,9 @@ TEST_F(EditorDbTest, ValidationMessagesInOrder) {
 
 // Figures the grammar cannot read, as older data holds them, stop the save at the
 // first line that has one, naming line, column and text; so does a header total the
-// grammar cannot read.
-TEST_F(EditorDbTest, UnreadableFiguresStopTheSave) {
+// grammar cannot read. A line the save drops is named in the question with what it
+// lacks; wholly blank lines are not.
+TEST_F(EditorDbTest, UnreadableFiguresStopTheSaveAndDroppedLinesAreNamed) {
   using F = BillCheck::Focus;
   const auto caption = [](const QString& f) {
     return f == QLatin1String("s_number") ? QStringLiteral("数量")
@@ -353,6 +354,22 @@ TEST_F(EditorDbTest, UnreadableFiguresStopTheSave) {
     EXPECT_EQ(r.field, QString::fromLatin1(c.field)) << what;
   }
 
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "", ""}, {"螺母", "2", "3.5"}, {"垫圈", "", "1"}, {"", "", ""}});
+  int first = -1;
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption, &first),
+            QStringLiteral("第1、3行没有数量，保存时不会保存这些行。是否继续保存？"));
+  EXPECT_EQ(first, 0);
+  lines.SetValue(2, QStringLiteral("s_spname"), QString());
+  lines.SetValue(3, QStringLiteral("s_txt1"), QStringLiteral("备注"));
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption),
+            QStringLiteral("第1行没有数量，第3、4行没有商品名称，保存时不会保存这些行。是否继续保存？"));
+  lines.SetValue(0, QStringLiteral("s_number"), QStringLiteral("1"));
+  lines.SetValue(2, QStringLiteral("s_price"), QString());
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption, &first),
+            QStringLiteral("第4行没有商品名称，保存时不会保存该行。是否继续保存？"));
+  EXPECT_EQ(first, 3);
+  lines.SetValue(3, QStringLiteral("s_txt1"), QStringLiteral("  "));  // blanks only: a blank line
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption), QString());
 }
 
 // ---- Saving -----------------------------------------------------------------------

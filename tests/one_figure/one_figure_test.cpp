@@ -322,8 +322,10 @@ TEST_F(OneFigure, ALineTheSaveDropsCountsInNoTotal) {
   type(3, "s_money", QStringLiteral(" 7.125"));
   EXPECT_EQ(editor.Document().lines.Value(0, QStringLiteral("s_money")), QStringLiteral("12.35"));
   EXPECT_EQ(editor.f_money->text(), total);
+  prompts.answers = {true};  // 是: save without the line that has no quantity
   editor.btnSavePrintClick();
   ASSERT_EQ(editor.result(), QDialog::Accepted);
+  EXPECT_EQ(prompts.shown.at(0).text, U("第1行没有数量，保存时不会保存该行。是否继续保存？"));
   const QString key = editor.EditKey;
 
   EXPECT_EQ(StoredTotal(key), total);
