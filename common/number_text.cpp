@@ -45,3 +45,16 @@ std::optional<double> ReadNumber(const QString& text) {
   if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || std::fabs(v) >= kNumberLimit) return std::nullopt;
   return v;
 }
+
+QString PlainNumberText(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    if (u >= 0xFF10 && u <= 0xFF19) c = QChar(u'0' + (u - 0xFF10));
+    else if (u == 0xFF0E) c = QLatin1Char('.');
+    else if (u == 0xFF0D) c = QLatin1Char('-');
+  }
+  return out;
+}
+
+std::optional<double> ReadTypedNumber(const QString& text) { return ReadNumber(PlainNumberText(text)); }

@@ -17,3 +17,11 @@ inline constexpr double kNumberLimit = 1e13;
 // with an optional "." and decimals, an optional exponent; finite and below
 // kNumberLimit. "nan", "inf", "1e999", "0x10", "1,000" and words are no number.
 std::optional<double> ReadNumber(const QString& text);
+
+// What a Chinese input method types for a figure, in the plain forms the grammar
+// reads: full-width digits, point and minus ("１２．５", "－３") become "12.5", "-3";
+// every other character stays as it is.
+QString PlainNumberText(const QString& text);
+
+// A number as the user types one: ReadNumber of its plain form.
+std::optional<double> ReadTypedNumber(const QString& text);

@@ -1,6 +1,7 @@
 #include "bills/editor/bill_editor.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "bills/editor/editor_windows.h"
 #include "bills/numbers/order_number.h"
 #include "common/datefmt.h"
+#include "common/number_text.h"
 #include "core/data/db.h"
 #include "core/login/click_label.h"
 #include "core/settings/tsysmain.h"
@@ -141,6 +143,14 @@ int BillLinesModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant BillLinesModel::data(const QModelIndex& index, int role) const {
+  if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::ToolTipRole) &&
+      lines_.IsUnreadableNumber(index.row(), fieldOf_[index.column()])) {
+    // A stored figure the grammar cannot read stands out until it is corrected.
+    if (role == Qt::BackgroundRole) return QColor(0xFF, 0xD6, 0xD6);
+    if (role == Qt::ForegroundRole) return QColor(0xB0, 0x00, 0x00);
+    return NotANumberMessage(index.row(), cols_[index.column()].title,
+                             lines_.Value(index.row(), fieldOf_[index.column()]));
+  }
   if (index.isValid() && role == Qt::ToolTipRole && cols_[index.column()].name == kSpName)
     return QStringLiteral("选择商品");
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
@@ -158,6 +168,7 @@ bool BillLinesModel::setData(const QModelIndex& index, const QVariant& value, in
   const int row = index.row();
   switch (lines_.Post(row, fieldOf_[index.column()], value.toString())) {
     case BillLines::Posted::Refused:
+      if (IsNumberField(cols_[index.column()].name)) emit figureRefused(row, index.column(), value.toString());
       return false;
     case BillLines::Posted::Unchanged:
       return true;  // a cell closed as it was opened leaves its line alone
@@ -328,6 +339,17 @@ Tf_billedit::Tf_billedit(const WindowContext& ctx, const BillSide& side, QWidget
   connect(btnCancel, &QPushButton::clicked, this, &Tf_billedit::btnCancelClick);
   connect(btnSelectProduct, &QPushButton::clicked, this, &Tf_billedit::btnSelectProductClick);
   connect(model, &BillLinesModel::linePosted, this, [this](int) { UpdateTotal(); });
+  connect(model, &BillLinesModel::figureRefused, this, [this](int row, int column, const QString& typed) {
+    refusal_ = NotANumberMessage(row, model->Columns()[static_cast<size_t>(column)].title, typed);
+    refusedAt_ = model->index(row, column);
+    // Told once the cell editor has closed: a message box opened while the grid hands
+    // the cell over would take the focus from the cell in the middle of it.
+    QMetaObject::invokeMethod(this, &Tf_billedit::TellRefusal, Qt::QueuedConnection);
+  });
+  connect(f_money, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!f_money->isModified()) moneyAccepted_ = text;  // set by the editor, not typed
+  });
+  connect(f_money, &QLineEdit::editingFinished, this, &Tf_billedit::MoneyEdited);
   connect(delegate, &BillLineDelegate::productButtonClicked, this, &Tf_billedit::OnProductButton);
   connect(delegate, &BillLineDelegate::enterPressed, this, &Tf_billedit::OnEnter);
   connect(gridDetail, &BillGrid::enterPressed, this, &Tf_billedit::OnEnter);
@@ -461,6 +483,43 @@ void Tf_billedit::Build() {
 
 TFieldConfigArray Tf_billedit::LineTitles() const {
   return ReadFieldConfig(ctx_.settings.setjson, "stitles");
+}
+
+QString Tf_billedit::ColumnCaption(const QString& field) const {
+  const int c = model->ColumnOf(field);
+  return c >= 0 ? model->Columns()[static_cast<size_t>(c)].title : field;
+}
+
+void Tf_billedit::TellRefusal() {
+  if (refusal_.isEmpty()) return;
+  const QString message = refusal_;
+  const QPersistentModelIndex at = refusedAt_;
+  refusal_.clear();
+  refusedAt_ = QPersistentModelIndex();
+  prompt().Message(message);
+  if (at.isValid() && gridDetail) {
+    gridDetail->setFocus();
+    gridDetail->setCurrentIndex(at);
+  }
+}
+
+void Tf_billedit::MoneyEdited() {
+  if (!f_money->isModified()) return;
+  const QString typed = f_money->text();
+  const QString plain = PlainNumberText(typed).trimmed();
+  if (!plain.isEmpty() && !ReadNumber(plain)) {
+    f_money->setText(moneyAccepted_);
+    const QString caption = labels[QStringLiteral("f_money")]->text();
+    QMetaObject::invokeMethod(
+        this,
+        [caption, typed] {
+          prompt().Message(QStringLiteral("“") + caption + QStringLiteral("”不是有效的数字，输入为“") + typed +
+                           QStringLiteral("”"));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  f_money->setText(plain);  // as the grammar reads it, full-width figures plain
 }
 
 QStringList Tf_billedit::EditState() const {
@@ -644,6 +703,18 @@ void Tf_billedit::FormShow() {
       // What the window shows of the stored bill; saved untouched, it is not rewritten.
       ReadHeader();
       doc_.MarkStored();
+      // Figures older data holds that the grammar cannot read: the lines are marked
+      // and the user told once the window is up; nothing is changed for them.
+      const std::vector<UnreadableFigure> bad =
+          UnreadableFigures(doc_.lines, [this](const QString& field) { return ColumnCaption(field); });
+      if (!bad.empty()) {
+        const int column = model->ColumnOf(bad.front().field);
+        if (column >= 0) gridDetail->setCurrentIndex(model->index(bad.front().row, column));
+        QStringList messages;
+        for (const UnreadableFigure& f : bad) messages << f.message;
+        QMetaObject::invokeMethod(
+            this, [messages] { prompt().Message(messages.join(QLatin1Char('\n'))); }, Qt::QueuedConnection);
+      }
     }
   } catch (const std::exception& e) {
     prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
@@ -679,12 +750,31 @@ void Tf_billedit::WriteHeader() {
 
 bool Tf_billedit::ValidateBill() {
   gridDetail->CommitEdit();
+  // A figure just refused (the cell being typed when 保存 was pressed) stops the save:
+  // the user meant that figure, not the one the cell kept.
+  if (!refusal_.isEmpty()) {
+    TellRefusal();
+    return false;
+  }
   ReadHeader();
   const int product = model->ColumnOf(kSpName);
   const QString productCaption = product >= 0 ? model->Columns()[product].title : QString();
-  const BillCheck check = bills::ValidateBill(doc_.header, doc_.lines, labels[QStringLiteral("f_number")]->text(),
-                                              labels[QStringLiteral("f_com")]->text(), productCaption);
-  if (check.ok) return true;
+  const LineCaption caption = [this](const QString& field) { return ColumnCaption(field); };
+  const BillCheck check =
+      bills::ValidateBill(doc_.header, doc_.lines, labels[QStringLiteral("f_number")]->text(),
+                          labels[QStringLiteral("f_com")]->text(), productCaption, caption,
+                          labels[QStringLiteral("f_money")]->text());
+  if (check.ok) {
+    // Lines that hold something but lack a product name or a quantity are left out by
+    // the save: the user decides, with the lines named. A stored bill saved untouched
+    // is not written, so it loses nothing.
+    int first = -1;
+    const QString question = doc_.Untouched() ? QString() : DroppedLinesQuestion(doc_.lines, caption, &first);
+    if (question.isEmpty() || prompt().Question(question)) return true;
+    gridDetail->setFocus();
+    if (first >= 0) gridDetail->setCurrentIndex(model->index(first, std::max(0, product)));
+    return false;
+  }
   prompt().Message(check.message);
   switch (check.focus) {
     case BillCheck::Focus::Number:
@@ -699,6 +789,14 @@ bool Tf_billedit::ValidateBill() {
       break;
     case BillCheck::Focus::Grid:
       gridDetail->setFocus();
+      break;
+    case BillCheck::Focus::Money:
+      f_money->setFocus();
+      break;
+    case BillCheck::Focus::Cell:
+      gridDetail->setFocus();
+      if (model->ColumnOf(check.field) >= 0)
+        gridDetail->setCurrentIndex(model->index(check.row, model->ColumnOf(check.field)));
       break;
     case BillCheck::Focus::None:
       break;

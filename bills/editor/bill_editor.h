@@ -74,6 +74,9 @@ class BillLinesModel : public QAbstractTableModel {
  signals:
   // A line was changed by typing (after its amount was worked out).
   void linePosted(int row);
+  // A figure typed into a number column that the grammar cannot read was refused; the
+  // cell keeps what it held.
+  void figureRefused(int row, int column, const QString& typed);
 
  private:
   void RowChanged(int row);
@@ -221,6 +224,12 @@ class Tf_billedit : public FormBase {
   void OnProductButton(int row);
   int CurrentRow() const;
   TFieldConfigArray LineTitles() const;
+  // The configured title of a line field's column (the field's name without one).
+  QString ColumnCaption(const QString& field) const;
+  // Tells the user of the figure last refused and goes back to its cell; a refusal
+  // already told is not told again.
+  void TellRefusal();
+  void MoneyEdited();
   TFieldConfigArray HeaderTitles() const;
   // The header and every line that holds something, as the user can change them.
   QStringList EditState() const;
@@ -231,6 +240,11 @@ class Tf_billedit : public FormBase {
   BillDocument doc_;
   bool totalOn_ = true;
   bool shown_ = false;
+  // The figure refused last and not yet told: its message and cell.
+  QString refusal_;
+  QPersistentModelIndex refusedAt_;
+  // The header total as last set or accepted, which a refused typed total goes back to.
+  QString moneyAccepted_;
 };
 
 class Tf_ckdan : public Tf_billedit {

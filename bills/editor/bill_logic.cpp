@@ -1,6 +1,7 @@
 #include "bills/editor/bill_logic.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -125,6 +126,14 @@ bool LineAmount(const QString& number, const QString& price, QString* amount) {
   return true;
 }
 
+bool IsNumberField(const QString& field) {
+  return field == kNumber || field == kPrice || field == kMoney || field == kCbPrice;
+}
+
+QString NotANumberMessage(int row, const QString& caption, const QString& typed) {
+  return QStringLiteral("第%1行“%2”不是有效的数字，输入为“%3”").arg(row + 1).arg(caption, typed);
+}
+
 // ---- Lines --------------------------------------------------------------------------
 
 BillLines::BillLines() : fields_{kSid, kCbPrice} {}
@@ -179,10 +188,18 @@ bool BillLines::SetStoredValue(int row, int field, const QString& text) {
 
 bool BillLines::SetValue(int row, int field, const QString& text) {
   if (text.size() > kLineTextSize) return false;
-  if (field >= 0 && field < fields_.size() && fields_[field] == kMoney) {
-    // A typed amount is held to the fen like a worked-out one; other text stays as typed.
-    if (const std::optional<QString> m = AmountToTheFen(text, QStringLiteral("1")))
-      return SetStoredValue(row, field, *m);
+  if (field >= 0 && field < fields_.size() && IsNumberField(fields_[field])) {
+    // A figure is stored as the grammar reads it, so every statistic and total reads
+    // the same figure the user saw; anything else stays out of the line.
+    const QString plain = PlainNumberText(text).trimmed();
+    if (plain.isEmpty()) return SetStoredValue(row, field, QString());
+    if (!ReadNumber(plain)) return false;
+    if (fields_[field] == kMoney) {
+      // A typed amount is held to the fen like a worked-out one.
+      const std::optional<QString> m = AmountToTheFen(plain, QStringLiteral("1"));
+      return m && SetStoredValue(row, field, *m);
+    }
+    return SetStoredValue(row, field, plain);
   }
   return SetStoredValue(row, field, text);
 }
@@ -205,25 +222,63 @@ bool BillLines::IsSavedLine(int row) const {
   return !Value(row, kSpName).trimmed().isEmpty() && !Value(row, kNumber).trimmed().isEmpty();
 }
 
+bool BillLines::HoldsSomething(int row) const {
+  if (row < 0 || row >= Count()) return false;
+  for (int f = 1; f < fields_.size(); ++f)  // field 0 is the row number
+    if (!rows_[row][f].trimmed().isEmpty()) return true;
+  return false;
+}
+
+bool BillLines::IsUnreadableNumber(int row, int field) const {
+  if (field < 0 || field >= fields_.size() || !IsNumberField(fields_[field])) return false;
+  const QString v = Value(row, field);
+  return !v.trimmed().isEmpty() && !ReadNumber(v);
+}
+
 bool BillLines::UpdateAmount(int row) {
   const int fp = FieldIndex(kPrice), fn = FieldIndex(kNumber), fm = FieldIndex(kMoney);
   if (fp < 0 || fn < 0 || fm < 0) return false;
   const QString price = Value(row, fp), number = Value(row, fn);
   if (price.isEmpty() || number.isEmpty() || Value(row, kSpName).isEmpty()) return false;
   QString amount;
-  if (!LineAmount(number, price, &amount) || amount == Value(row, fm)) return false;
-  return SetValue(row, fm, amount);
+  if (!LineAmount(number, price, &amount)) amount.clear();
+  if (amount == Value(row, fm)) return false;
+  return SetStoredValue(row, fm, amount);
 }
 
 BillLines::Posted BillLines::Post(int row, int field, const QString& text) {
   if (row < 0 || row >= Count() || field < 0 || field >= fields_.size()) return Posted::Refused;
+  const QString& name = fields_[field];
   const QString before = Value(row, field);
-  if (text == before) return Posted::Unchanged;
-  const QString amountBefore = Value(row, kMoney);
+  // A cell closed as it was opened leaves its line alone, also one whose stored figure
+  // the grammar cannot read (the line is marked, and the save names it); only a
+  // full-width figure typed again is taken in its plain form.
+  if (text == before && !(IsUnreadableNumber(row, field) && ReadTypedNumber(text))) return Posted::Unchanged;
+  const bool factor = name == kNumber || name == kPrice;
+  const bool hadFactors = !Value(row, kNumber).trimmed().isEmpty() && !Value(row, kPrice).trimmed().isEmpty();
+  const bool hadName = !Value(row, kSpName).trimmed().isEmpty();
+  if (factor) {
+    // A quantity or price is refused when its amount would pass what the money text
+    // holds; an other factor the grammar cannot read is no reason to refuse this one.
+    const QString plain = PlainNumberText(text).trimmed();
+    const QString other = Value(row, name == kNumber ? kPrice : kNumber);
+    if (!plain.isEmpty() && ReadNumber(plain) && ReadNumber(other) && !LineAmount(plain, other, nullptr))
+      return Posted::Refused;
+  }
   if (!SetValue(row, field, text)) return Posted::Refused;
   if (Value(row, field) == before) return Posted::Unchanged;
-  const QString& name = fields_[field];
-  if (name == kNumber || name == kPrice || (name == kSpName && amountBefore.isEmpty())) UpdateAmount(row);
+  if (factor) {
+    const bool hasAll = !Value(row, kNumber).trimmed().isEmpty() && !Value(row, kPrice).trimmed().isEmpty() &&
+                        !Value(row, kSpName).trimmed().isEmpty();
+    if (hasAll) {
+      UpdateAmount(row);
+    } else if (hadFactors && HasField(kMoney)) {
+      // The amount was made of (or typed against) the quantity and price before.
+      SetStoredValue(row, FieldIndex(kMoney), QString());
+    }
+  } else if (name == kSpName && !hadName) {
+    UpdateAmount(row);
+  }
   return Posted::Changed;
 }
 
@@ -273,8 +328,47 @@ QString BillLines::Total() const { return QString::fromStdString(ExactSum().Mone
 
 // ---- Checks -------------------------------------------------------------------------
 
+std::vector<UnreadableFigure> UnreadableFigures(const BillLines& lines, const LineCaption& lineCaption) {
+  std::vector<UnreadableFigure> out;
+  for (int r = 0; r < lines.Count(); ++r) {
+    for (int f = 0; f < lines.Fields().size(); ++f) {
+      if (!lines.IsUnreadableNumber(r, f)) continue;
+      const QString& name = lines.Fields()[f];
+      const QString caption = lineCaption ? lineCaption(name) : name;
+      out.push_back({r, name, NotANumberMessage(r, caption, lines.Value(r, f))});
+    }
+  }
+  return out;
+}
+
+QString DroppedLinesQuestion(const BillLines& lines, const LineCaption& lineCaption, int* firstRow) {
+  auto caption = [&](const QString& field) { return lineCaption ? lineCaption(field) : field; };
+  // What each line lacks, in the order the lines stand; lines lacking the same thing
+  // are named together ("第1、3行没有数量").
+  std::vector<std::pair<QString, QStringList>> lacks;
+  int first = -1, count = 0;
+  for (int r = 0; r < lines.Count(); ++r) {
+    if (lines.IsSavedLine(r) || !lines.HoldsSomething(r)) continue;
+    const QString missing = lines.Value(r, kSpName).trimmed().isEmpty() ? kSpName : kNumber;
+    auto it = std::find_if(lacks.begin(), lacks.end(), [&](const auto& l) { return l.first == missing; });
+    if (it == lacks.end()) it = lacks.insert(lacks.end(), {missing, {}});
+    it->second << QString::number(r + 1);
+    if (first < 0) first = r;
+    ++count;
+  }
+  if (firstRow) *firstRow = first;
+  if (lacks.empty()) return {};
+  QStringList parts;
+  for (const auto& [missing, rows] : lacks)
+    parts << QStringLiteral("第") + rows.join(QStringLiteral("、")) + QStringLiteral("行没有") + caption(missing);
+  return parts.join(QStringLiteral("，")) +
+         (count == 1 ? QStringLiteral("，保存时不会保存该行。是否继续保存？")
+                     : QStringLiteral("，保存时不会保存这些行。是否继续保存？"));
+}
+
 BillCheck ValidateBill(const HeaderValues& header, const BillLines& lines, const QString& numberCaption,
-                       const QString& partnerCaption, const QString& productCaption) {
+                       const QString& partnerCaption, const QString& productCaption, const LineCaption& lineCaption,
+                       const QString& moneyCaption) {
   auto value = [&](const char* name) {
     auto it = header.find(QString::fromLatin1(name));
     return it == header.end() ? QString() : it->second.trimmed();
@@ -291,8 +385,25 @@ BillCheck ValidateBill(const HeaderValues& header, const BillLines& lines, const
     r.focus = BillCheck::Focus::Partner;
     return r;
   }
+  // The header total as the user may have typed it: nothing the grammar cannot read is
+  // stored as a figure.
+  if (const QString money = value("f_money"); !money.isEmpty() && !ReadNumber(money)) {
+    r.message = QStringLiteral("“") + moneyCaption + QStringLiteral("”不是有效的数字，输入为“") + money +
+                QStringLiteral("”");
+    r.focus = BillCheck::Focus::Money;
+    return r;
+  }
+  const std::vector<UnreadableFigure> unreadable = UnreadableFigures(lines, lineCaption);
   bool any = false;
+  size_t nextUnreadable = 0;
   for (int i = 0; i < lines.Count(); ++i) {
+    if (nextUnreadable < unreadable.size() && unreadable[nextUnreadable].row == i) {
+      r.message = unreadable[nextUnreadable].message;
+      r.focus = BillCheck::Focus::Cell;
+      r.row = i;
+      r.field = unreadable[nextUnreadable].field;
+      return r;
+    }
     const bool hasName = !lines.Value(i, kSpName).trimmed().isEmpty();
     const bool hasNumber = !lines.Value(i, kNumber).trimmed().isEmpty();
     if (!hasName && hasNumber) {
@@ -483,11 +594,14 @@ bool FillProductLine(Db& db, const BillSide& side, const TFieldConfigArray& stit
   lines.SetValue(row, kNumber, QStringLiteral("1"));
   if (priceShown) {
     auto it = product.find(side.priceColumn);
-    if (it != product.end()) lines.SetValue(row, kPrice, it->second);
+    // A product price the grammar cannot read gives the line no price, rather than
+    // leaving the price of what the line held before.
+    if (it != product.end() && !lines.SetValue(row, kPrice, it->second)) lines.SetValue(row, kPrice, QString());
     auto cb = product.find(kCbPrice);
     if (cb != product.end() && !cb->second.isEmpty()) lines.SetValue(row, kCbPrice, cb->second);
   }
-  lines.UpdateAmount(row);
+  if (!lines.UpdateAmount(row) && priceShown && lines.Value(row, kPrice).trimmed().isEmpty())
+    lines.SetValue(row, kMoney, QString());  // no amount stays from the line's earlier price
   return true;
 }
 

@@ -84,6 +84,13 @@ bool ParseNumber(const QString& text, double* value);
 // is no number or the amount passes the number limit.
 bool LineAmount(const QString& number, const QString& price, QString* amount);
 
+// The line fields that hold figures: quantity, price, amount and cost price. They take
+// only what the program's number grammar reads; full-width figures as their plain forms.
+bool IsNumberField(const QString& field);
+// The message naming a figure the grammar cannot read: row counts from 0, caption is
+// the column's configured title, typed the text as the user typed or the bill holds it.
+QString NotANumberMessage(int row, const QString& caption, const QString& typed);
+
 // The editor's in-memory line set: s_id (the row number, integer), s_cbprice
 // (floating point), then one text field per further "stitles" name.
 class BillLines {
@@ -122,15 +129,24 @@ class BillLines {
 
   // Product name and quantity both filled (trimmed): the line is saved.
   bool IsSavedLine(int row) const;
+  // Holds something besides its row number that is not blanks alone.
+  bool HoldsSomething(int row) const;
+  // A number field that holds a text the grammar cannot read (older data, another
+  // program): the save refuses the bill until it is corrected.
+  bool IsUnreadableNumber(int row, int field) const;
   // The amount rule: with s_price, s_number and s_money defined and s_price, s_spname
-  // and s_number filled, s_money := number x price; no number leaves the amount as it
-  // was. True when s_money changed.
+  // and s_number filled, s_money := number x price; when those give no amount (a figure
+  // the grammar cannot read, an amount past the number limit) the amount is emptied, so
+  // no amount outlives the figures it was made of. True when s_money changed.
   bool UpdateAmount(int row);
   // A value typed into a line's cell and posted. A text the field already holds
   // changes nothing, so a cell left as it was never touches the line. The amount is
   // worked out again only when the quantity or the price changed, or when the product
-  // name came to a line that has no amount yet: a stored amount (of more decimals, or
-  // typed) stays as it is while neither of its factors changes.
+  // name came to a line that had none: a stored amount (of more decimals, or typed)
+  // stays as it is while neither of its factors changes. A quantity or price changed
+  // so that no amount can be worked out takes away the amount of the figures before.
+  // Refused: a number field given a text the grammar cannot read, or a quantity or
+  // price whose amount would pass the number limit; the line keeps what it held.
   enum class Posted { Refused, Unchanged, Changed };
   Posted Post(int row, int field, const QString& text);
   // Sum of s_money over the saved lines, each read by the number it starts with.
@@ -154,16 +170,34 @@ class BillLines {
 // ---- Checks -----------------------------------------------------------------------
 
 struct BillCheck {
-  enum class Focus { None, Number, Partner, Grid, ProductColumn };
+  enum class Focus { None, Number, Partner, Money, Grid, ProductColumn, Cell };
   bool ok = true;
   QString message;
   Focus focus = Focus::None;
-  int row = -1;  // the failing line (ProductColumn)
+  int row = -1;    // the failing line (ProductColumn, Cell)
+  QString field;   // the failing line field (Cell)
 };
+// The caption a line field goes by in messages: its column's configured title.
+using LineCaption = std::function<QString(const QString& field)>;
 // The checks before a save, in order; captions are the configured titles of the
-// number and partner fields and of the product-name column.
+// number, partner and total fields and of the product-name column. Every figure of
+// the header total and of the lines must be one the number grammar reads.
 BillCheck ValidateBill(const HeaderValues& header, const BillLines& lines, const QString& numberCaption,
-                       const QString& partnerCaption, const QString& productCaption);
+                       const QString& partnerCaption, const QString& productCaption,
+                       const LineCaption& lineCaption = {}, const QString& moneyCaption = QStringLiteral("金额"));
+
+// Every figure of the lines the grammar cannot read, one message each, in line order.
+struct UnreadableFigure {
+  int row = -1;
+  QString field;
+  QString message;
+};
+std::vector<UnreadableFigure> UnreadableFigures(const BillLines& lines, const LineCaption& lineCaption);
+
+// The lines a save leaves out although they hold something: no product name, or a
+// name and no quantity. Empty when there are none; otherwise the question that asks
+// whether to save without them, naming each line and what it lacks.
+QString DroppedLinesQuestion(const BillLines& lines, const LineCaption& lineCaption, int* firstRow = nullptr);
 
 // ---- Saving and loading -----------------------------------------------------------
 

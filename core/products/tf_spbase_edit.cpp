@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/number_text.h"
 #include "core/products/product_logic.h"
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
@@ -155,8 +156,14 @@ void TF_spbase_edit::FormShow() {
 void TF_spbase_edit::btn_okClick() {
   try {
     std::vector<std::pair<QString, QString>> values;
-    for (const auto& [n, e] : edits_)
-      if (n != QStringLiteral("s_id")) values.emplace_back(n, e->text());
+    for (const auto& [n, e] : edits_) {
+      if (n == QStringLiteral("s_id")) continue;
+      // Prices typed through a Chinese input method are stored in the plain figures
+      // every bill, statistic and sum reads; what else is typed stays as typed.
+      const bool price = n == QStringLiteral("s_rkprice") || n == QStringLiteral("s_cbprice") ||
+                         n == QStringLiteral("s_ckprice");
+      values.emplace_back(n, price ? PlainNumberText(e->text()) : e->text());
+    }
     const products::SaveResult r = products::SaveProduct(ctx_.db, EditMode, RecordId, values);
     prompt().Message(r.message, U("提示"), r.ok ? Prompt::Icon::Info : Prompt::Icon::Error);
     if (r.ok) accept();

@@ -62,7 +62,7 @@ EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values) {
     if (ValueOf(values, QStringLiteral("f_date")).isEmpty())
       return {QStringLiteral("请选择日期"), QStringLiteral("f_date")};
     const QString money = ValueOf(values, QStringLiteral("f_money")).trimmed();
-    const auto v = money.isEmpty() ? std::optional<double>(0) : ReadNumber(money);
+    const auto v = money.isEmpty() ? std::optional<double>(0) : ReadTypedNumber(money);
     if (!v) return {QStringLiteral("金额格式不正确，请输入有效的数字"), QStringLiteral("f_money")};
     if (*v < 0) return {QStringLiteral("金额不能为负数"), QStringLiteral("f_money")};
     return {};
@@ -77,7 +77,7 @@ EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values) {
                                          QStringLiteral("f_no"), QStringLiteral("f_date")};
     if (required.contains(f.name) && value.isEmpty()) return {f.title + QStringLiteral(" 不能为空！"), field};
     if (f.name == QLatin1String("f_money") && !value.isEmpty()) {
-      const auto v = ReadNumber(value);
+      const auto v = ReadTypedNumber(value);
       if (!v) return {QStringLiteral("金额格式不正确！"), field};
       if (*v < 0) return {QStringLiteral("金额不能为负数"), field};
     }
@@ -88,7 +88,7 @@ EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values) {
 QString SignedAmount(const QString& amountText, const QString& type) {
   // Only a checked amount gets here; the fallback keeps a stray text from becoming a
   // number it never was.
-  const QString number = FormatNumber(ReadNumber(amountText).value_or(0));
+  const QString number = FormatNumber(ReadTypedNumber(amountText).value_or(0));
   return type == QString::fromUtf8(kIncome) ? number : QStringLiteral("-") + number;
 }
 

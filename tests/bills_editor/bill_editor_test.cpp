@@ -28,6 +28,7 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "close_check.h"
 #include "editor_fixture.h"
+#include "input_method.h"
 #include "layout_check.h"
 
 using namespace bills;
@@ -184,8 +185,12 @@ TEST_F(EditorWindowTest, TypedLinesGiveAmountsAndTotal) {
   EXPECT_EQ(Cell(*w, 0, "s_money"), QStringLiteral("7.00"));
   EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.30"));
   EXPECT_EQ(w->f_money->text(), QStringLiteral("7.30"));
-  Type(*w, 1, "s_number", "abc");  // no number: the amount stays, no message
+  Type(*w, 1, "s_number", "abc");  // no number: refused, the line stays as it was
+  EXPECT_EQ(Cell(*w, 1, "s_number"), QStringLiteral("0.1"));
   EXPECT_EQ(Cell(*w, 1, "s_money"), QStringLiteral("0.30"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompt.Messages(), QStringList{"第2行“数量”不是有效的数字，输入为“abc”"});
+  prompt.shown.clear();
   // Amounts are money to the fen, typed or worked out; the total adds those of the
   // lines a save keeps, so a line counts from its quantity on.
   Type(*w, 2, "s_spname", "垫圈");
@@ -606,6 +611,206 @@ TEST_F(EditorWindowTest, MovingOnPastTheLastLineAddsALine) {
   w->f_com->setText(QStringLiteral("甲"));
   ASSERT_TRUE(w->SaveBillNow());
   EXPECT_EQ(Column(*db, "SELECT s_spname FROM jy_kus ORDER BY rowid"), typed.join(QLatin1Char('|')));
+}
+
+// A stored bill (甲, 2 x 10 = 20.00) opened, one figure typed into a number column
+// through the grid, then 保存. What the grammar reads, full-width figures included,
+// is stored plain with the amount it gives; anything else is refused where it is
+// typed with one message naming line, column and text, whether the user moves on
+// with Tab or presses 保存 straight from the cell, and nothing is written.
+TEST_F(EditorWindowTest, FiguresTypedIntoTheGridAreStoredPlainOrRefusedWhereTyped) {
+  editortest::SetVisible(setjson, "stitles", "s_cbprice", true);
+  UseSettings();
+  const QString sixty(60, QLatin1Char('9'));
+  const struct {
+    const char* field;
+    QString typed;
+    const char* stored;  // the line as number/price/amount/cost price; nullptr: refused
+    const char* total;
+  } cases[] = {
+      {"s_number", "3", "3/10/30.00/", "30.00"},
+      {"s_number", "１２０１２", "12012/10/120120.00/", "120120.00"},
+      {"s_number", "－１．５", "-1.5/10/-15.00/", "-15.00"},
+      {"s_number", " 0.5 ", "0.5/10/5.00/", "5.00"},
+      {"s_price", "２．５", "2/2.5/5.00/", "5.00"},
+      {"s_price", "1e2", "2/1e2/200.00/", "200.00"},
+      {"s_money", "１５", "2/10/15.00/", "15.00"},
+      {"s_cbprice", "１２．５０", "2/10/20.00/12.5", "20.00"},
+      {"s_number", "1,234.5", nullptr, nullptr},
+      {"s_number", "1e400", nullptr, nullptr},
+      {"s_number", sixty, nullptr, nullptr},
+      {"s_number", "１２元", nullptr, nullptr},
+      {"s_number", "12元", nullptr, nullptr},
+      {"s_number", "1e13", nullptr, nullptr},
+      {"s_price", "1,231,234.54.5", nullptr, nullptr},
+      {"s_price", "1e401e4000", nullptr, nullptr},
+      {"s_price", "9999999999999", nullptr, nullptr},  // the amount would pass the limit
+      {"s_money", "12元", nullptr, nullptr},
+      {"s_cbprice", "约5元", nullptr, nullptr},
+  };
+  const std::string line = "SELECT s_number||'/'||s_price||'/'||s_money||'/'||ifnull(s_cbprice,'') FROM jy_kus";
+  bool tab = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " := " + c.typed.toStdString());
+    db->Exec("DELETE FROM jy_kuf; DELETE FROM jy_kus");
+    db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+             "VALUES ('B1', 'CK-1', 'ck', '客户', '2026-12-01', '20.00')");
+    db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) "
+             "VALUES ('B1', 'ck', '甲', '2', '10', '20.00')");
+    const QStringList header = editortest::StoredRows(*db, "jy_kuf"), lines = editortest::StoredRows(*db, "jy_kus");
+    prompt.shown.clear();
+    auto w = Open(OutboundSide(), 1, QStringLiteral("B1"));
+    closecheck::ShowActive(*w);
+    w->setResult(-1);
+    QWidget* cell = ClickCell(*w, 0, c.field);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    inputmethod::Type(cell, c.typed);
+    if (c.stored) {
+      QTest::keyClick(cell, Qt::Key_Tab);
+      QTest::mouseClick(w->btnSave, Qt::LeftButton);
+      EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+      EXPECT_EQ(Column(*db, line), QString::fromUtf8(c.stored));
+      EXPECT_EQ(Column(*db, "SELECT f_money FROM jy_kuf"), QString::fromLatin1(c.total));
+      EXPECT_EQ(w->result(), QDialog::Accepted);
+      continue;
+    }
+    const QString before = Cell(*w, 0, c.field);
+    const QString message =
+        QStringLiteral("第1行“%1”不是有效的数字，输入为“%2”")
+            .arg(w->model->Columns()[static_cast<size_t>(w->model->ColumnOf(QString::fromLatin1(c.field)))].title,
+                 c.typed);
+    // Every other refusal is told on moving on, the others when 保存 is pressed.
+    tab = !tab;
+    if (tab) {
+      QTest::keyClick(cell, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(prompt.Messages(), QStringList{message});
+      EXPECT_EQ(w->gridDetail->currentIndex(),
+                w->model->index(0, w->model->ColumnOf(QString::fromLatin1(c.field))))
+          << "back on the cell it was typed in";
+      QTest::mouseClick(w->btnSave, Qt::LeftButton);
+      // The line holds what it held: the bill is saved untouched, nothing is written.
+      EXPECT_EQ(prompt.Messages(), (QStringList{message, "保存成功"}));
+    } else {
+      QTest::mouseClick(w->btnSave, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(prompt.Messages(), QStringList{message});
+      EXPECT_NE(w->result(), QDialog::Accepted) << "the editor stays open";
+    }
+    EXPECT_EQ(Cell(*w, 0, c.field), before);
+    EXPECT_EQ(Cell(*w, 0, "s_money"), QStringLiteral("20.00"));
+    EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), header);
+    EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines);
+  }
+  EXPECT_EQ(QStringLiteral("第1行“数量”不是有效的数字，输入为“1,234.5”"), NotANumberMessage(0, "数量", "1,234.5"));
+}
+
+// A bill older data left with figures the grammar cannot read opens with those cells
+// marked and one message naming them, changes nothing, and cannot be saved until
+// each is corrected; the corrected bill is stored with the amounts of its figures.
+TEST_F(EditorWindowTest, AStoredBillWithUnreadableFiguresIsMarkedAndSavedOnlyOnceCorrected) {
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+           "VALUES ('B2', 'CK-2', 'ck', '客户', '2026-12-01', '32.00')");
+  db->Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) VALUES "
+           "('B2', 'ck', '甲', '1,234.5', '10', '20.00'), ('B2', 'ck', '乙', '1', '１２', '12.00')");
+  const QStringList header = editortest::StoredRows(*db, "jy_kuf"), lines = editortest::StoredRows(*db, "jy_kus");
+  auto w = Open(OutboundSide(), 1, QStringLiteral("B2"));
+  closecheck::ShowActive(*w);
+  QCoreApplication::processEvents();
+  const QString number = QStringLiteral("第1行“数量”不是有效的数字，输入为“1,234.5”");
+  const QString price = QStringLiteral("第2行“单价”不是有效的数字，输入为“１２”");
+  EXPECT_EQ(prompt.Messages(), QStringList{number + QLatin1Char('\n') + price});
+  const int qty = w->model->ColumnOf(QStringLiteral("s_number")), pr = w->model->ColumnOf(QStringLiteral("s_price"));
+  EXPECT_EQ(w->gridDetail->currentIndex(), w->model->index(0, qty));
+  EXPECT_TRUE(w->model->data(w->model->index(0, qty), Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(w->model->data(w->model->index(1, pr), Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(w->model->data(w->model->index(0, pr), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines) << "opening changes nothing";
+
+  prompt.shown.clear();
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{number});
+  EXPECT_EQ(w->gridDetail->currentIndex(), w->model->index(0, qty));
+
+  QWidget* cell = ClickCell(*w, 0, "s_number");
+  QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+  TypeThen(QStringLiteral("3"), Qt::Key_Tab);
+  EXPECT_FALSE(w->model->data(w->model->index(0, qty), Qt::BackgroundRole).isValid());
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), (QStringList{number, price}));
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), header);
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines);
+
+  // The same full-width figure typed again is taken in its plain form.
+  cell = ClickCell(*w, 1, "s_price");
+  QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+  inputmethod::Type(cell, QStringLiteral("１２"));
+  QTest::keyClick(cell, Qt::Key_Tab);
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), (QStringList{number, price, "保存成功"}));
+  EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_price||'/'||s_money FROM jy_kus ORDER BY s_id"),
+            QStringLiteral("甲/3/10/30.00|乙/1/12/12.00"));
+  EXPECT_EQ(Column(*db, "SELECT f_money FROM jy_kuf"), QStringLiteral("42.00"));
+}
+
+// The header total typed through an input method is taken plain; a total the grammar
+// cannot read is refused where it is typed and the earlier one comes back.
+TEST_F(EditorWindowTest, TheHeaderTotalTakesFullWidthFiguresAndRefusesOthers) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  QTest::mouseClick(w->f_money, Qt::LeftButton);
+  QTest::keyClick(w->f_money, Qt::Key_A, Qt::ControlModifier);
+  inputmethod::Type(w->f_money, QStringLiteral("１２．５"));
+  QTest::mouseClick(w->f_com->edit(), Qt::LeftButton);
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("12.5"));
+  QTest::mouseClick(w->f_money, Qt::LeftButton);
+  QTest::keyClick(w->f_money, Qt::Key_A, Qt::ControlModifier);
+  inputmethod::Type(w->f_money, QStringLiteral("12元"));
+  QTest::keyClick(w->f_money, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->f_money->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(prompt.Messages(), QStringList{"“金额”不是有效的数字，输入为“12元”"});
+}
+
+// 出库单 → 添加: 螺丝 with an amount and no quantity, 螺母 2 x 3.5. 保存 asks before
+// 螺丝 is left out; 否 goes back to the grid with nothing written, 是 saves without it.
+TEST_F(EditorWindowTest, SaveAsksBeforeItLeavesOutALineThatHoldsSomething) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  w->setResult(-1);
+  w->f_com->setText(QStringLiteral("甲"));
+  Type(*w, 0, "s_spname", "螺丝");
+  Type(*w, 0, "s_money", "25");
+  Type(*w, 1, "s_spname", "螺母");
+  Type(*w, 1, "s_number", "2");
+  Type(*w, 1, "s_price", "3.5");
+  const QString question = QStringLiteral("第1行没有数量，保存时不会保存该行。是否继续保存？");
+
+  prompt.answers = {false};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].kind, QStringLiteral("question"));
+  EXPECT_EQ(prompt.shown[0].text, question);
+  EXPECT_NE(w->result(), QDialog::Accepted);
+  EXPECT_EQ(w->gridDetail->currentIndex().row(), 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_kuf") + Count(*db, "SELECT COUNT(*) FROM jy_kus"), 0);
+
+  // A further line without a name: one question names them all.
+  Type(*w, 3, "s_price", "1");
+  prompt.answers = {false};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.shown.back().text,
+            QStringLiteral("第1行没有数量，第4行没有商品名称，保存时不会保存这些行。是否继续保存？"));
+  Type(*w, 3, "s_price", "");
+
+  prompt.answers = {true};
+  QTest::mouseClick(w->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages().back(), QStringLiteral("保存成功"));
+  EXPECT_EQ(prompt.shown[prompt.shown.size() - 2].text, question);
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  EXPECT_EQ(Column(*db, "SELECT f_money FROM jy_kuf"), QStringLiteral("7.00"));
+  EXPECT_EQ(Column(*db, "SELECT s_spname||'/'||s_number||'/'||s_money FROM jy_kus"), QStringLiteral("螺母/2/7.00"));
 }
 
 }  // namespace

@@ -108,13 +108,18 @@ TEST(AmountTest, QuantityTimesPriceToTheFen) {
   }
 }
 
-TEST_F(EditorDbTest, LineAmountNeedsProductQuantityAndPriceAndKeepsItOtherwise) {
-  BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3.5"}, {"", "2", "3.5"}, {"螺母", "abc", "3"}});
+TEST_F(EditorDbTest, LineAmountNeedsProductQuantityAndPriceAndNeverOutlivesThem) {
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "2", "3.5"}, {"", "2", "3.5"}, {"螺母", "", "3"}});
   EXPECT_EQ(lines.Value(0, QStringLiteral("s_money")), QStringLiteral("7.00"));
   EXPECT_EQ(lines.Value(1, QStringLiteral("s_money")), QString());  // no product
   lines.SetValue(2, QStringLiteral("s_money"), QStringLiteral("5"));
-  EXPECT_FALSE(lines.UpdateAmount(2));  // letters leave the amount
+  EXPECT_FALSE(lines.UpdateAmount(2));  // no quantity: a typed amount stays
   EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QStringLiteral("5.00"));
+  // A quantity older data holds that the grammar cannot read gives no amount: the
+  // amount of the figures before does not stay beside it.
+  ASSERT_TRUE(lines.SetStoredValue(2, lines.FieldIndex(QStringLiteral("s_number")), QStringLiteral("1,234.5")));
+  EXPECT_TRUE(lines.UpdateAmount(2));
+  EXPECT_EQ(lines.Value(2, QStringLiteral("s_money")), QString());
 }
 
 // A cell posted as it was leaves its line alone; the amount is worked out again only
@@ -134,8 +139,18 @@ TEST_F(EditorDbTest, APostChangesTheAmountOnlyWhenQuantityOrPriceChanged) {
       {"s_txt1", "备注", BillLines::Posted::Changed, "1.004"},
       {"s_number", "2", BillLines::Posted::Changed, "2.01"},
       {"s_price", "1.005", BillLines::Posted::Changed, "1.01"},
-      {"s_number", "abc", BillLines::Posted::Changed, "1.004"},
+      {"s_number", "３", BillLines::Posted::Changed, "3.01"},
+      {"s_price", "－１．５", BillLines::Posted::Changed, "-1.50"},
+      // Refused: the grammar cannot read it, or its amount passes the number limit.
+      {"s_number", "abc", BillLines::Posted::Refused, "1.004"},
+      {"s_number", "1,234.5", BillLines::Posted::Refused, "1.004"},
+      {"s_price", "1e400", BillLines::Posted::Refused, "1.004"},
+      {"s_number", "9999999999999", BillLines::Posted::Refused, "1.004"},
+      {"s_money", "12元", BillLines::Posted::Refused, "1.004"},
       {"s_cbprice", "约5元", BillLines::Posted::Refused, "1.004"},
+      // A factor taken away takes the amount made of it.
+      {"s_number", "", BillLines::Posted::Changed, ""},
+      {"s_price", " ", BillLines::Posted::Changed, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " := " + c.text);
@@ -157,24 +172,40 @@ TEST_F(EditorDbTest, APostChangesTheAmountOnlyWhenQuantityOrPriceChanged) {
   EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QString());
   typed.Post(r, typed.FieldIndex(QStringLiteral("s_spname")), QStringLiteral("螺丝"));
   EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QStringLiteral("7.00"));
+  // The name gone, the price changed, the name back: the amount is the new price's.
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_spname")), QString());
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_price")), QStringLiteral("3"));
+  typed.Post(r, typed.FieldIndex(QStringLiteral("s_spname")), QStringLiteral("螺母"));
+  EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QStringLiteral("6.00"));
+  // A stored figure the grammar cannot read: a cell left as it was keeps it (the save
+  // names it), the full-width figure typed again is taken plain.
+  for (const auto& [stored, retyped, posted, kept] :
+       {std::tuple{"1,234.5", "1,234.5", BillLines::Posted::Unchanged, "1,234.5"},
+        {"１２", "１２", BillLines::Posted::Changed, "12"}}) {
+    ASSERT_TRUE(typed.SetStoredValue(r, typed.FieldIndex(QStringLiteral("s_number")), QString::fromUtf8(stored)));
+    EXPECT_EQ(typed.Post(r, typed.FieldIndex(QStringLiteral("s_number")), QString::fromUtf8(retyped)), posted);
+    EXPECT_EQ(typed.Value(r, QStringLiteral("s_number")), QString::fromUtf8(kept));
+  }
+  EXPECT_EQ(typed.Value(r, QStringLiteral("s_money")), QStringLiteral("36.00"));
 }
 
 // An amount typed into the amount cell is held to the fen like a worked-out one; a
-// text that is no number stays as typed, and a loaded amount stays as stored.
+// text the grammar cannot read is refused, and a loaded amount stays as stored.
 TEST_F(EditorDbTest, ATypedAmountIsHeldToTheFen) {
   BillLines lines;
   lines.Define(Stitles());
   const struct {
     const char* typed;
-    const char* kept;
+    const char* kept;  // nullptr: refused
   } cases[] = {
       {"12.345", "12.35"}, {"-0.125", "-0.13"}, {" 7 ", "7.00"}, {"1.005", "1.01"}, {"0.004", "0.00"},
-      {"", ""},            {"abc", "abc"},      {"12abc", "12abc"}, {"1e13", "1e13"},
+      {"", ""},            {"１２．３４５", "12.35"}, {"abc", nullptr}, {"12abc", nullptr}, {"1e13", nullptr},
+      {"9999999999999.995", nullptr},
   };
   for (const auto& c : cases) {
     const int r = lines.AppendBlank();
-    EXPECT_TRUE(lines.SetValue(r, QStringLiteral("s_money"), QString::fromLatin1(c.typed))) << c.typed;
-    EXPECT_EQ(lines.Value(r, QStringLiteral("s_money")), QString::fromLatin1(c.kept)) << c.typed;
+    EXPECT_EQ(lines.SetValue(r, QStringLiteral("s_money"), QString::fromUtf8(c.typed)), c.kept != nullptr) << c.typed;
+    EXPECT_EQ(lines.Value(r, QStringLiteral("s_money")), QString::fromUtf8(c.kept ? c.kept : "")) << c.typed;
   }
   const int r = lines.AppendBlank();
   ASSERT_TRUE(lines.SetStoredValue(r, lines.FieldIndex(QStringLiteral("s_money")), QStringLiteral("1.005")));
@@ -277,6 +308,68 @@ TEST_F(EditorDbTest, ValidationMessagesInOrder) {
     EXPECT_EQ(r.focus, c.focus) << what;
     EXPECT_EQ(r.row, c.row) << what;
   }
+}
+
+// Figures the grammar cannot read, as older data holds them, stop the save at the
+// first line that has one, naming line, column and text; so does a header total the
+// grammar cannot read. A line the save drops is named in the question with what it
+// lacks; wholly blank lines are not.
+TEST_F(EditorDbTest, UnreadableFiguresStopTheSaveAndDroppedLinesAreNamed) {
+  using F = BillCheck::Focus;
+  const auto caption = [](const QString& f) {
+    return f == QLatin1String("s_number") ? QStringLiteral("数量")
+           : f == QLatin1String("s_price") ? QStringLiteral("单价")
+                                            : QStringLiteral("商品名称");
+  };
+  const struct {
+    const char* money;
+    std::vector<std::tuple<const char*, const char*, const char*>> rows;  // stored as given
+    const char* message;
+    F focus;
+    int row;
+    const char* field;
+  } cases[] = {
+      {"0.00", {{"螺丝", "1", "2"}, {"甲", "1,234.5", "10"}, {"乙", "1", "1e400"}},
+       "第2行“数量”不是有效的数字，输入为“1,234.5”", F::Cell, 1, "s_number"},
+      {"0.00", {{"甲", "2", "１２"}}, "第1行“单价”不是有效的数字，输入为“１２”", F::Cell, 0, "s_price"},
+      {"1,00", {{"甲", "2", "12"}}, "“金额”不是有效的数字，输入为“1,00”", F::Money, -1, ""},
+      {"0.00", {{"甲", " 2 ", "1e3"}}, nullptr, F::None, -1, ""},
+  };
+  for (const auto& c : cases) {
+    BillLines lines;
+    lines.Define(Stitles());
+    for (const auto& [name, number, price] : c.rows) {
+      const int r = lines.AppendBlank();
+      for (const auto& [f, v] : {std::pair{"s_spname", name}, {"s_number", number}, {"s_price", price}})
+        ASSERT_TRUE(lines.SetStoredValue(r, lines.FieldIndex(QString::fromLatin1(f)), QString::fromUtf8(v)));
+    }
+    HeaderValues h = Header("N1", "甲公司");
+    h[QStringLiteral("f_money")] = QString::fromLatin1(c.money);
+    const BillCheck r = ValidateBill(h, lines, QStringLiteral("单号"), QStringLiteral("客户名称"),
+                                     QStringLiteral("商品名称"), caption);
+    const std::string what = c.message ? c.message : "passes";
+    EXPECT_EQ(r.message, c.message ? QString::fromUtf8(c.message) : QString()) << what;
+    EXPECT_EQ(r.focus, c.focus) << what;
+    EXPECT_EQ(r.row, c.row) << what;
+    EXPECT_EQ(r.field, QString::fromLatin1(c.field)) << what;
+  }
+
+  BillLines lines = MakeLines(Stitles(), {{"螺丝", "", ""}, {"螺母", "2", "3.5"}, {"垫圈", "", "1"}, {"", "", ""}});
+  int first = -1;
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption, &first),
+            QStringLiteral("第1、3行没有数量，保存时不会保存这些行。是否继续保存？"));
+  EXPECT_EQ(first, 0);
+  lines.SetValue(2, QStringLiteral("s_spname"), QString());
+  lines.SetValue(3, QStringLiteral("s_txt1"), QStringLiteral("备注"));
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption),
+            QStringLiteral("第1行没有数量，第3、4行没有商品名称，保存时不会保存这些行。是否继续保存？"));
+  lines.SetValue(0, QStringLiteral("s_number"), QStringLiteral("1"));
+  lines.SetValue(2, QStringLiteral("s_price"), QString());
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption, &first),
+            QStringLiteral("第4行没有商品名称，保存时不会保存该行。是否继续保存？"));
+  EXPECT_EQ(first, 3);
+  lines.SetValue(3, QStringLiteral("s_txt1"), QStringLiteral("  "));  // blanks only: a blank line
+  EXPECT_EQ(DroppedLinesQuestion(lines, caption), QString());
 }
 
 // ---- Saving -----------------------------------------------------------------------

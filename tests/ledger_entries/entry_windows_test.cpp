@@ -27,6 +27,7 @@
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
 #include "close_check.h"
+#include "input_method.h"
 #include "ledger_support.h"
 #include "layout_check.h"
 
@@ -149,6 +150,27 @@ TEST_F(EntryWindows, EditorSavesAnExpenseAndEditingShowsItUnsigned) {
   edit.FormShow();
   EXPECT_EQ(edit.f_money->text(), "12.5");
   EXPECT_EQ(edit.title(), QStringLiteral("家庭-编辑"));
+}
+
+// An amount typed through a Chinese input method is the same figure in full-width
+// characters: it is read and stored plain; a full-width minus still is a sign.
+TEST_F(EntryWindows, EditorReadsAFullWidthAmountAsItsPlainFigure) {
+  for (const auto& [typed, message, stored] :
+       {std::tuple{"１２．５", "保存成功", "-12.5"}, {"－３", "金额不能为负数", ""}, {"１２元", "金额格式不正确！", ""}}) {
+    SCOPED_TRACE(typed);
+    db->Exec("DELETE FROM jy_jzb");
+    prompt.shown.clear();
+    Tf_jzbdan dlg(Ctx());
+    dlg.xs2z = QStringLiteral("支出");
+    closecheck::ShowActive(dlg);
+    dlg.f_com->setText(QStringLiteral("超市"));
+    QTest::mouseClick(dlg.f_money, Qt::LeftButton);
+    QTest::keyClick(dlg.f_money, Qt::Key_A, Qt::ControlModifier);
+    inputmethod::Type(dlg.f_money, QString::fromUtf8(typed));
+    QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+    EXPECT_EQ(prompt.Messages(), QStringList{QString::fromUtf8(message)});
+    EXPECT_EQ(db->raw().execAndGet("SELECT ifnull(group_concat(f_money), '') FROM jy_jzb").getString(), stored);
+  }
 }
 
 TEST_F(EntryWindows, EscAndCloseAskBeforeATypedEntryGoes) {

@@ -299,7 +299,7 @@ TEST_F(OneFigure, ABillOfUnroundedStoredAmountsPrintsTheTotalTheProgramShows) {
 // stored and printed one, the list, the line query and the statistics all name the sum
 // of the saved lines.
 TEST_F(OneFigure, ALineTheSaveDropsCountsInNoTotal) {
-  const QString total = QStringLiteral("9.13");  // 1 x 2 and " 7.125xyz" read by its number
+  const QString total = QStringLiteral("9.13");  // 1 x 2 and a typed 7.125 held to the fen
   common::PrintLibraryCall printed;
   billEditorWindows().printLibrary = [&printed](const common::PrintLibraryCall& call) {
     printed = call;
@@ -319,11 +319,13 @@ TEST_F(OneFigure, ALineTheSaveDropsCountsInNoTotal) {
   type(2, "s_price", QStringLiteral("2"));
   type(3, "s_spname", U("螺母"));
   type(3, "s_number", QStringLiteral("2"));
-  type(3, "s_money", QStringLiteral(" 7.125xyz"));
+  type(3, "s_money", QStringLiteral(" 7.125"));
   EXPECT_EQ(editor.Document().lines.Value(0, QStringLiteral("s_money")), QStringLiteral("12.35"));
   EXPECT_EQ(editor.f_money->text(), total);
+  prompts.answers = {true};  // 是: save without the line that has no quantity
   editor.btnSavePrintClick();
   ASSERT_EQ(editor.result(), QDialog::Accepted);
+  EXPECT_EQ(prompts.shown.at(0).text, U("第1行没有数量，保存时不会保存该行。是否继续保存？"));
   const QString key = editor.EditKey;
 
   EXPECT_EQ(StoredTotal(key), total);

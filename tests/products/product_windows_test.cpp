@@ -14,6 +14,7 @@
 #include "core/products/product_logic.h"
 #include "core/products/tf_spbase_edit.h"
 #include "close_check.h"
+#include "input_method.h"
 #include "core/ui/slot_geometry.h"
 #include "prompt/prompt.h"
 #include "products_support.h"
@@ -101,6 +102,26 @@ TEST_F(ProductWindows, EditorHidesUnshownFieldsAndStillWritesThem) {
   EXPECT_EQ(prompt.Count("添加成功！"), 1);
   const long long id = db->raw().getLastInsertRowid();
   EXPECT_EQ(Field(*db, id, "s_txt1"), "隐藏");
+}
+
+// Prices typed through a Chinese input method are stored in the plain figures bills
+// and statistics read; other fields and other text stay as typed.
+TEST_F(ProductWindows, EditorStoresFullWidthPricesAsPlainFigures) {
+  TF_spbase_edit ed(nullptr, Ctx());
+  ed.EditMode = 0;
+  closecheck::ShowActive(ed);
+  for (const auto& [field, typed] : {std::pair{"s_spname", "螺丝１２"}, {"s_rkprice", "１２．５"},
+                                     {"s_cbprice", "－０．５"}, {"s_ckprice", "约１５元"}}) {
+    QTest::mouseClick(ed.Edit(field), Qt::LeftButton);
+    inputmethod::Type(ed.Edit(field), QString::fromUtf8(typed));
+  }
+  QTest::mouseClick(ed.btn_ok, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{"添加成功！"});
+  const long long id = db->raw().getLastInsertRowid();
+  EXPECT_EQ(Field(*db, id, "s_spname"), "螺丝１２");
+  EXPECT_EQ(Field(*db, id, "s_rkprice"), "12.5");
+  EXPECT_EQ(Field(*db, id, "s_cbprice"), "-0.5");
+  EXPECT_EQ(Field(*db, id, "s_ckprice"), "约15元");
 }
 
 TEST_F(ProductWindows, EditorLoadsAndReportsAChangeOfADeletedProduct) {
