@@ -235,7 +235,10 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   const QString path = dir.filePath(QStringLiteral("in.xlsx"));
   QString error;
   ASSERT_TRUE(WriteSpreadsheet(path, QStringLiteral("Sheet1"), {"名称", "类型", "日期", "金额", "单号"},
-                               {{"工资", "收入", "2024-6-5", "100", "A1"}, {"坏", "收入", "2024-13-01", "1", "A2"}},
+                               {{"工资", "收入", "2024-6-5", "100", "A1"},
+                                {"坏", "收入", "2024-13-01", "1", "A2"},
+                                {"", "收入", "2024-6-6", "5", "A3"},
+                                {"", "", "", "", ""}},
                                &error));
   auto page = OpenList();
   prompt.files = {path};
@@ -243,7 +246,8 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   const QStringList m = prompt.Messages();
   ASSERT_GE(m.size(), 2);
   EXPECT_EQ(m[m.size() - 2], QStringLiteral("第3行：日期格式错误，请使用yyyy-mm-dd格式；"));
-  EXPECT_EQ(m.back(), QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录"));
+  EXPECT_EQ(m.back(),
+            QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录\n\r跳过 1 行：第4行 名称为空"));
   ASSERT_EQ(page->Grid()->RowCount(), 1);
   EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_date")), "2024-06-05");
 
@@ -251,7 +255,7 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("文件不存在：")));
 }
 
-TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCounted) {
+TEST_F(EntryWindows, ImportGivenUpWhileReadingOrWhileRowsAreWrittenStoresNothing) {
   // Read by a child that walks every cell the file claims.
   const QString path = dir.filePath(QStringLiteral("claims.xls"));
   {
@@ -269,9 +273,9 @@ TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCoun
   prompt.cancelIn = WorkProgress::Stage::Inserting;
   prompt.cancelAfter = 1;
   page->ImportEntriesFromExcel(path);
-  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("导入已取消！\n\r成功导入：1 条记录\n\r失败：0 条记录")});
-  ASSERT_EQ(page->Grid()->RowCount(), 1);
-  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_com")), "工资");
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("导入已取消，没有导入任何记录")});
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_jzb").getInt(), 0);
+  EXPECT_EQ(page->Grid()->RowCount(), 0);
 }
 
 }  // namespace
