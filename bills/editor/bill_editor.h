@@ -231,6 +231,7 @@ class Tf_billedit : public FormBase {
   BillDocument doc_;
   bool totalOn_ = true;
   bool shown_ = false;
+  bool saveDeclined_ = false;  // the last save was not to overwrite another program's change
 };
 
 class Tf_ckdan : public Tf_billedit {
