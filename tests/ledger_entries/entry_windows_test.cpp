@@ -151,6 +151,57 @@ TEST_F(EntryWindows, EditorSavesAnExpenseAndEditingShowsItUnsigned) {
   EXPECT_EQ(edit.title(), QStringLiteral("家庭-编辑"));
 }
 
+// Two programs on one database file: an entry changed by the other since the editor
+// loaded it is not overwritten unasked; 否 writes nothing and keeps the editor open, 是
+// writes. An entry deleted meanwhile is no "保存成功".
+TEST_F(EntryWindows, AnEntryAnotherProgramChangedIsNotOverwrittenUnasked) {
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  Db one, two;
+  ASSERT_TRUE(one.Open(path.toStdString()));
+  ASSERT_TRUE(two.Open(path.toStdString()));
+  AddSet(one, "家庭");
+  AddEntry(one, "家庭", "支出", "2024-06-01", "-5", "房租");
+  const std::string id = std::to_string(one.raw().getLastInsertRowid());
+  auto open = [&](Db& db) {
+    auto w = std::make_unique<Tf_jzbdan>(WindowContext{db, settings, ini.get(), nullptr, [] { return Today(); }});
+    w->xs2z = QStringLiteral("支出");
+    w->editmode = 1;
+    w->editid = QString::fromStdString(id);
+    w->FormShow();
+    return w;
+  };
+  const std::string stored = "SELECT f_com || '/' || f_money FROM jy_jzb WHERE f_id = " + id;
+  auto a = open(one);
+  auto b = open(two);
+  a->f_money->setText(QStringLiteral("6"));
+  QTest::mouseClick(a->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  EXPECT_EQ(one.raw().execAndGet(stored).getString(), "房租/-6");
+
+  b->f_com->setText(QStringLiteral("水电"));
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "是" : "否");
+    prompt.shown.clear();
+    prompt.answers = {overwrite};
+    QTest::mouseClick(b->btnSave, Qt::LeftButton);
+    QStringList want{"该单据已被其他程序修改，保存将覆盖对方的修改。是否覆盖？"};
+    if (overwrite) want << "保存成功";
+    EXPECT_EQ(prompt.Messages(), want);
+    EXPECT_EQ(b->result() == QDialog::Accepted, overwrite);
+    EXPECT_EQ(two.raw().execAndGet(stored).getString(), overwrite ? "水电/-5" : "房租/-6");
+  }
+
+  auto c = open(two);
+  one.Exec("DELETE FROM jy_jzb");
+  c->f_com->setText(QStringLiteral("别的"));
+  prompt.shown.clear();
+  QTest::mouseClick(c->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存失败: 单据不存在或已被删除"});
+  EXPECT_NE(c->result(), QDialog::Accepted);
+  EXPECT_EQ(Count(one, "SELECT COUNT(*) FROM jy_jzb"), 0);
+}
+
 TEST_F(EntryWindows, EscAndCloseAskBeforeATypedEntryGoes) {
   closecheck::Editor<Tf_jzbdan> entry;
   entry.open = [this] {
