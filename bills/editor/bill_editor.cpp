@@ -715,6 +715,10 @@ void Tf_billedit::FormShow() {
         QMetaObject::invokeMethod(
             this, [messages] { prompt().Message(messages.join(QLatin1Char('\n'))); }, Qt::QueuedConnection);
       }
+      // The lists name the stored total, the editor the sum of the lines: the user hears
+      // once which figure the save will keep.
+      if (doc_.TotalDisagrees())
+        prompt().Message(TotalMismatchMessage(doc_.StoredTotal(), doc_.lines.Total()));
     }
   } catch (const std::exception& e) {
     prompt().Failure(QStringLiteral("读取数据失败: ") + ErrorText(e));
@@ -728,6 +732,8 @@ void Tf_billedit::LoadBill() {
   doc_.EditKey = EditKey;
   doc_.header.clear();
   try {
+    // What another program may change while the bill is open is compared with this.
+    doc_.TakeSnapshot(ctx_.db);
     model->ReplaceLines([this](BillLines& lines) {
       lines.Clear();
       bills::LoadBill(ctx_.db, EditKey, &doc_.header, &lines);
@@ -809,12 +815,24 @@ bool Tf_billedit::SaveBillNow() { return ValidateBill() && StoreBill(); }
 bool Tf_billedit::StoreBill() {
   doc_.EditMode = EditMode;
   doc_.EditKey = EditKey;
+  saveDeclined_ = false;
   SaveResult r;
-  try {
-    r = doc_.Save(ctx_.db);
-  } catch (const std::exception& e) {
-    r.ok = false;
-    r.message = QStringLiteral("保存数据失败: ") + ErrorText(e);
+  auto save = [&](bool overwrite) {
+    try {
+      r = doc_.Save(ctx_.db, {}, overwrite);
+    } catch (const std::exception& e) {
+      r = SaveResult{};
+      r.message = QStringLiteral("保存数据失败: ") + ErrorText(e);
+    }
+  };
+  save(false);
+  if (r.conflict) {
+    // 否 keeps the editor open with everything typed and writes nothing.
+    if (!prompt().Question(r.message)) {
+      saveDeclined_ = true;
+      return false;
+    }
+    save(true);
   }
   if (!r.ok) {
     prompt().Failure(r.message);
@@ -947,7 +965,7 @@ void Tf_billedit::btnSavePrintClick() {
   // A failed save has shown its own message; printing needs a stored bill.
   if (!ValidateBill()) return;
   if (!StoreBill()) {
-    prompt().Failure(QStringLiteral("保存失败，无法进行打印"));
+    if (!saveDeclined_) prompt().Failure(QStringLiteral("保存失败，无法进行打印"));
     return;
   }
   try {

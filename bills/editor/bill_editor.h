@@ -245,6 +245,7 @@ class Tf_billedit : public FormBase {
   QPersistentModelIndex refusedAt_;
   // The header total as last set or accepted, which a refused typed total goes back to.
   QString moneyAccepted_;
+  bool saveDeclined_ = false;  // the last save was not to overwrite another program's change
 };
 
 class Tf_ckdan : public Tf_billedit {

@@ -457,8 +457,42 @@ std::vector<std::pair<std::string, int>> WrittenLineFields(Db& db, const BillLin
 
 }  // namespace
 
+StoredBillImage ReadStoredBill(Db& db, const QString& key) {
+  StoredBillImage image;
+  const std::string k = key.toStdString();
+  {
+    SQLite::Statement q(db.raw(), "SELECT * FROM jy_kuf WHERE f_no = :f_no ORDER BY f_id");
+    q.bind(":f_no", k);
+    image.header = RowImages(q);
+  }
+  image.found = !image.header.empty();
+  if (!image.found) return image;
+  {
+    SQLite::Statement q(db.raw(), "SELECT f_money FROM jy_kuf WHERE f_no = :f_no ORDER BY f_id");
+    q.bind(":f_no", k);
+    if (q.executeStep()) image.money = ColumnText(q.getColumn(0));
+  }
+  SQLite::Statement q(db.raw(), "SELECT * FROM jy_kus WHERE s_fno = :s_fno ORDER BY s_id");
+  q.bind(":s_fno", k);
+  image.lines = RowImages(q);
+  return image;
+}
+
+bool SameTotal(const QString& stored, const QString& linesTotal) {
+  common::DecimalSum a, b;
+  const std::string s = stored.trimmed().toStdString();
+  if (!common::IsDecimalText(s) || !a.Add(s) || !b.Add(linesTotal.toStdString())) return false;
+  return a.Text() == b.Text();
+}
+
+QString TotalMismatchMessage(const QString& stored, const QString& linesTotal) {
+  return QStringLiteral("此单据保存的金额 %1 与明细合计 %2 不一致，保存后将按明细合计更正为 %2。")
+      .arg(stored, linesTotal);
+}
+
 SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& editKey, const HeaderValues& header,
-                    const BillLines& lines, const std::function<QString()>& newKey) {
+                    const BillLines& lines, const std::function<QString()>& newKey,
+                    const StoredBillImage* expected, StoredBillImage* written) {
   SaveResult res;
   const QString kLinesFailed = QStringLiteral("保存明细数据失败: ");
   // Refused before anything is written or a key is taken.
@@ -473,6 +507,18 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
   std::unique_ptr<TxGuard> tx;
   try {
     tx = std::make_unique<TxGuard>(db);
+    if (expected && editMode != 0) {
+      // Read under the write lock: nobody can change the bill between this look and
+      // the write.
+      const StoredBillImage now = ReadStoredBill(db, key);
+      if (!now.found) throw std::runtime_error("单据不存在或已被删除");
+      if (!(now == *expected)) {
+        tx.reset();
+        res.conflict = true;
+        res.message = kOverwriteQuestion;
+        return res;
+      }
+    }
     SQLite::Statement q(db.raw(), editMode == 0 ? kInsertHeader : kUpdateHeader);
     auto text = [&](const char* name) {
       auto it = header.find(QString::fromLatin1(name));
@@ -517,6 +563,7 @@ SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& e
         ins.exec();
       }
     }
+    if (written) *written = ReadStoredBill(db, key);
     tx->Commit();
   } catch (const std::exception& e) {
     tx.reset();  // the header change goes with the lines
@@ -624,8 +671,12 @@ QString FallbackBillNumber() {
 
 // ---- Document -----------------------------------------------------------------------
 
-SaveResult BillDocument::Save(Db& db, const std::function<QString()>& newKey) {
-  if (Untouched()) {
+SaveResult BillDocument::Save(Db& db, const std::function<QString()>& newKey, bool overwrite) {
+  // A bill opened from the database is compared with what it holds now, unless the user
+  // chose to overwrite whatever another program wrote.
+  const StoredBillImage* expected = EditMode == 1 && opened_ && !overwrite ? &*opened_ : nullptr;
+  if (Untouched() && TotalDisagrees() && !overwrite) return CorrectTotal(db, expected);
+  if (Untouched() && !overwrite) {
     SaveResult r;
     SQLite::Statement q(db.raw(), "SELECT 1 FROM jy_kuf WHERE f_no = :f_no");
     q.bind(":f_no", EditKey.toStdString());
@@ -636,12 +687,47 @@ SaveResult BillDocument::Save(Db& db, const std::function<QString()>& newKey) {
       r.message = QStringLiteral("保存数据失败: 单据不存在或已被删除");
     return r;
   }
-  SaveResult r = SaveBill(db, *side_, EditMode, EditKey, header, lines, newKey);
+  StoredBillImage written;
+  SaveResult r = SaveBill(db, *side_, EditMode, EditKey, header, lines, newKey, expected, &written);
   if (r.ok) {
     EditMode = 1;
     EditKey = r.key;
     MarkStored();
+    opened_ = std::move(written);
   }
+  return r;
+}
+
+SaveResult BillDocument::CorrectTotal(Db& db, const StoredBillImage* expected) {
+  SaveResult r;
+  const QString total = lines.Total();
+  StoredBillImage written;
+  try {
+    TxGuard tx(db);
+    if (expected) {
+      const StoredBillImage now = ReadStoredBill(db, EditKey);
+      if (!now.found) throw std::runtime_error("单据不存在或已被删除");
+      if (!(now == *expected)) {
+        r.conflict = true;
+        r.message = kOverwriteQuestion;
+        return r;  // the guard rolls back
+      }
+    }
+    SQLite::Statement q(db.raw(), "UPDATE jy_kuf SET f_money = :f_money WHERE f_no = :f_no");
+    q.bind(":f_money", total.toStdString());
+    q.bind(":f_no", EditKey.toStdString());
+    if (q.exec() == 0) throw std::runtime_error("单据不存在或已被删除");
+    written = ReadStoredBill(db, EditKey);
+    tx.Commit();
+  } catch (const std::exception& e) {
+    r.message = QStringLiteral("保存数据失败: ") + DbErrorText(e);
+    return r;
+  }
+  header[QStringLiteral("f_money")] = total;
+  MarkStored();
+  opened_ = std::move(written);
+  r.ok = true;
+  r.key = EditKey;
   return r;
 }
 
@@ -649,9 +735,18 @@ bool BillDocument::Load(Db& db) {
   if (EditKey.isEmpty()) return false;
   lines.Clear();
   header.clear();
+  TakeSnapshot(db);
   const bool found = LoadBill(db, EditKey, &header, &lines);
   if (found) MarkStored();
   return found;
+}
+
+void BillDocument::TakeSnapshot(Db& db) { opened_ = ReadStoredBill(db, EditKey); }
+
+QString BillDocument::StoredTotal() const { return opened_ ? opened_->money : QString(); }
+
+bool BillDocument::TotalDisagrees() const {
+  return EditMode == 1 && opened_ && opened_->found && !SameTotal(opened_->money, lines.Total());
 }
 
 void BillDocument::MarkStored() { stored_ = Stored{EditKey, header, lines}; }

@@ -205,16 +205,48 @@ struct SaveResult {
   bool ok = false;
   QString key;      // the bill's f_no after success
   QString message;  // the message to show after a failure
+  // Another program changed the stored bill since the editor opened it: nothing was
+  // written, and message is the question whether to overwrite it.
+  bool conflict = false;
 };
+
+// What the database holds of one stored bill, byte for byte: its header row and its
+// lines in s_id order, and the header's total as stored. Two images are equal exactly
+// when nobody changed the bill in between.
+struct StoredBillImage {
+  bool found = false;  // a header row has the key
+  std::vector<std::string> header;
+  std::vector<std::string> lines;
+  QString money;  // f_money as stored
+  bool operator==(const StoredBillImage& o) const {
+    return found == o.found && header == o.header && lines == o.lines;
+  }
+};
+StoredBillImage ReadStoredBill(Db& db, const QString& key);
+
+// Asked when a stored bill or entry changed in the database after the editor opened it.
+inline const QString kOverwriteQuestion =
+    QStringLiteral("该单据已被其他程序修改，保存将覆盖对方的修改。是否覆盖？");
+// A stored bill's total is the sum of its lines when both name the same figure; an
+// unreadable stored total agrees with nothing.
+bool SameTotal(const QString& stored, const QString& linesTotal);
+// Said once when a bill opens whose stored total is not the sum of its lines.
+QString TotalMismatchMessage(const QString& stored, const QString& linesTotal);
 
 // Stores header and saved lines in one transaction. editMode 0 inserts a new header
 // under newKey(); 1 updates the header editKey and replaces its lines. Every line
 // field that is a real jy_kus column is written (shown in the grid or not); a line
 // field that is no column is refused by name before anything is written or a key is
 // taken. A failure anywhere leaves the database as it was.
+//
+// With expected (a stored bill), the bill in the database is first compared with it
+// inside the save's transaction: a bill changed meanwhile is not written (conflict), a
+// bill deleted meanwhile fails. written, when given, receives the bill as the save
+// left it, read before the commit.
 SaveResult SaveBill(Db& db, const BillSide& side, int editMode, const QString& editKey,
                     const HeaderValues& header, const BillLines& lines,
-                    const std::function<QString()>& newKey = {});
+                    const std::function<QString()>& newKey = {}, const StoredBillImage* expected = nullptr,
+                    StoredBillImage* written = nullptr);
 
 // Reads header and lines of the stored bill key (lines in s_id order) and appends the
 // 31 blank lines. False when no header row has that key (the editor then shows the
@@ -251,10 +283,21 @@ class BillDocument {
   // A stored bill (EditMode 1) that still holds what it held when it was opened or last
   // saved is not written again: it stays in the database byte for byte as it is (its
   // line keys, columns the editor does not know, NULLs and all). Only its header row is
-  // looked for, so a bill deleted meanwhile still fails.
-  SaveResult Save(Db& db, const std::function<QString()>& newKey = {});
+  // looked for, so a bill deleted meanwhile still fails. The one exception is a stored
+  // total that is not the sum of the lines: then the header's total alone is corrected.
+  //
+  // A stored bill that another program changed since it was opened (TakeSnapshot) is
+  // not written: the result is a conflict, and only a save with overwrite writes it.
+  SaveResult Save(Db& db, const std::function<QString()>& newKey = {}, bool overwrite = false);
   // Loads EditKey; nothing happens when it is empty.
   bool Load(Db& db);
+  // Keeps what the database holds of EditKey as the bill this editor opened: taken
+  // before the bill is read, so that no change can slip in between unseen.
+  void TakeSnapshot(Db& db);
+  // The opened bill's total as stored, and whether it names another figure than the
+  // sum of the lines.
+  QString StoredTotal() const;
+  bool TotalDisagrees() const;
   // The header and lines as they stand are the bill as stored (after loading, after a
   // window showed it, after a save).
   void MarkStored();
@@ -268,7 +311,11 @@ class BillDocument {
     HeaderValues header;
     BillLines lines;
   };
+  // Writes the sum of the lines as the header's total, and nothing else.
+  SaveResult CorrectTotal(Db& db, const StoredBillImage* expected);
+
   std::optional<Stored> stored_;
+  std::optional<StoredBillImage> opened_;
 };
 
 // ---- Print template design ----------------------------------------------------------

@@ -23,6 +23,31 @@ QString ColumnText(const SQLite::Column& c) {
 
 QString ColumnText(SQLite::Statement& q, const char* name) { return ColumnText(q.getColumn(name)); }
 
+std::vector<std::string> RowImages(SQLite::Statement& q) {
+  std::vector<std::string> rows;
+  while (q.executeStep()) {
+    std::string row;
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+      const SQLite::Column c = q.getColumn(i);
+      const int type = c.getType();
+      std::string bytes;
+      if (type == SQLITE_INTEGER) {
+        bytes = std::to_string(c.getInt64());
+      } else if (type == SQLITE_FLOAT) {
+        const double d = c.getDouble();
+        bytes.assign(reinterpret_cast<const char*>(&d), sizeof d);
+      } else if (type != SQLITE_NULL) {
+        const void* data = c.getBlob();
+        bytes.assign(static_cast<const char*>(data), static_cast<size_t>(c.getBytes()));
+      }
+      // Type and length in front of the bytes: no text can pass for two columns.
+      row += std::to_string(type) + ':' + std::to_string(bytes.size()) + ':' + bytes;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 long long SteadyNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "prompt/db_error.h"
 
@@ -16,6 +17,11 @@ QString StoredText(const char* data, long long size);
 // A column read as text; NULL reads as the null text.
 QString ColumnText(const SQLite::Column& c);
 QString ColumnText(SQLite::Statement& q, const char* name);
+
+// Every row the statement gives, each as its columns' storage classes and exact bytes,
+// so two reads compare equal exactly when nothing in those rows changed: a NULL, a
+// number and a text never look alike, and no conversion hides a changed value.
+std::vector<std::string> RowImages(SQLite::Statement& q);
 
 // Nanoseconds on the steady clock: what the lock waits and the background check time.
 long long SteadyNowNs();

@@ -16,11 +16,22 @@ namespace {
 
 QString Cell(const QStringList& row, int column) { return column < row.size() ? row[column].trimmed() : QString(); }
 
-bool IsDataRow(const QStringList& row, const Target& t) {
-  if (t.rule == RowRule::FirstCellFilled) return !Cell(row, t.firstColumn).isEmpty();
+bool IsBlankRow(const QStringList& row) {
   for (const QString& c : row)
-    if (!c.trimmed().isEmpty()) return true;
-  return false;
+    if (!c.trimmed().isEmpty()) return false;
+  return true;
+}
+
+// Why a row that holds something is not imported; empty when it is.
+QString MissingCell(const QStringList& row, const Target& t, const QStringList& header) {
+  if (t.rule == RowRule::FirstCellFilled) {
+    if (!Cell(row, t.firstColumn).isEmpty()) return {};
+    const QString caption = Cell(header, t.firstColumn);
+    return (caption.isEmpty() ? QStringLiteral("第%1列").arg(t.firstColumn + 1) : caption) + QStringLiteral("为空");
+  }
+  if (!t.required) return {};
+  if (t.required->column >= 0 && !Cell(row, t.required->column).isEmpty()) return {};
+  return t.required->caption + QStringLiteral("为空");
 }
 
 // The first cell above the cap, as the row's refusal; empty when none is.
@@ -67,6 +78,17 @@ bool RefusesEveryRow(const std::exception& e) {
     default:
       return false;  // a constraint, a mismatch, a value too big: this row's own
   }
+}
+
+QString SkippedText(const std::vector<RowSkip>& skipped) {
+  if (skipped.empty()) return {};
+  constexpr size_t kNamed = 10;
+  QStringList named;
+  for (size_t i = 0; i < skipped.size() && i < kNamed; ++i)
+    named << QStringLiteral("第%1行 ").arg(skipped[i].row) + skipped[i].reason;
+  QString text = QStringLiteral("跳过 %1 行：").arg(skipped.size()) + named.join(QStringLiteral("；"));
+  if (skipped.size() > kNamed) text += QStringLiteral("…");
+  return text;
 }
 
 int FirstHeaderColumn(const QStringList& header) {
@@ -117,14 +139,18 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
     for (size_t r = 1; r < sheet.rows.size(); ++r) {
       if (t.progress) {
         t.progress->Step(qint64(r) - 1);
-        // Between two rows: every row so far is whole, released from its savepoint.
+        // The user's "取消" takes back every row written so far: the guard rolls back.
         if (t.progress->Cancelled()) {
           result.cancelled = true;
           break;
         }
       }
       const QStringList& row = sheet.rows[r];
-      if (!IsDataRow(row, t)) continue;
+      if (IsBlankRow(row)) continue;
+      if (const QString missing = MissingCell(row, t, sheet.rows.front()); !missing.isEmpty()) {
+        result.skipped.push_back({static_cast<int>(r), missing});
+        continue;
+      }
       const int number = static_cast<int>(r);
       if (const QString why = TooLong(row, columns); !why.isEmpty()) {
         fail(number, why, true);
@@ -150,6 +176,12 @@ Result ImportRows(Db& db, const SheetData& sheet, const Target& t,
         db.Exec("RELEASE import_row");
         fail(number, DbErrorText(e), false);
       }
+    }
+    // A "取消" given while the last rows went in is heard before they become final.
+    if (!result.cancelled && t.progress && t.progress->CancelledBeforeCommit()) result.cancelled = true;
+    if (result.cancelled) {
+      result.ok = 0;
+      return result;  // the guard rolls back
     }
     tx.Commit();
   } catch (const ImportStopped&) {

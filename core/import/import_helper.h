@@ -3,9 +3,12 @@
 // a savepoint per row. A row the database refuses is rolled back to its savepoint,
 // reported and skipped, and the rest land; nothing of the file is kept unless the
 // final commit succeeds, so an import cut short never leaves half a file behind to be
-// duplicated by the next attempt. Only the user may stop it halfway ("取消" in the
-// progress dialog): the rows stored so far are then committed, and the summary says
-// how many they are.
+// duplicated by the next attempt. The user's "取消" in the progress dialog means the
+// same: nothing of the file is kept.
+//
+// A row that holds something but lacks the cell every record needs (a product's name,
+// a partner's name) is skipped, and the summary names it with the reason; a wholly
+// blank row is no row at all.
 //
 // A failure that would refuse every row alike (a read-only file or folder, a full
 // disk, a file another program holds, a broken file) is no row's fault: the import
@@ -14,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,10 +34,18 @@ namespace importer {
 // a runaway cell from being stored as a record.
 inline constexpr int kMaxCellChars = 1000000;
 
-// Which rows after the header are data rows.
+// Which rows after the header are data rows. A row with every cell blank is never one.
 enum class RowRule {
-  FirstCellFilled,  // the cell in the table's first column is not blank
-  AnyCellFilled,    // at least one cell is not blank
+  FirstCellFilled,  // the cell in the table's first column is not blank; a row that
+                    // fills only other cells is skipped, named by the header cell
+  AnyCellFilled,    // at least one cell is not blank (and the required cell, if any)
+};
+
+// The cell every imported row must fill (AnyCellFilled): its sheet column (-1: the
+// sheet has no such column, so every row lacks it) and the caption that names it.
+struct RequiredCell {
+  int column = -1;
+  QString caption;
 };
 
 struct Target {
@@ -46,6 +58,7 @@ struct Target {
   std::vector<std::pair<std::string, QString>> fixed;
   RowRule rule = RowRule::FirstCellFilled;
   int firstColumn = 0;  // the table's first sheet column (RowRule::FirstCellFilled)
+  std::optional<RequiredCell> required;  // RowRule::AnyCellFilled
   // Hears every row; a cancel there stops before the next row.
   WorkProgress* progress = nullptr;
 };
@@ -56,12 +69,27 @@ struct RowFailure {
   bool tooLong = false;  // refused for a cell above kMaxCellChars, before the database saw it
 };
 
+// A row left out because it lacks a required cell, numbered as the import's other
+// messages number rows (1 is the first row after the header), and why.
+struct RowSkip {
+  int row = 0;
+  QString reason;  // "商品名称为空"
+};
+
 struct Result {
   int ok = 0;
   int failed = 0;
-  bool cancelled = false;  // the user stopped the import; ok rows were stored
+  bool cancelled = false;  // the user stopped the import: nothing was stored, ok is 0
   std::vector<RowFailure> failures;
+  std::vector<RowSkip> skipped;
 };
+
+// What the summary says of a cancelled import.
+inline const QString kCancelledText = QStringLiteral("导入已取消，没有导入任何记录");
+
+// The summary's line on skipped rows: "跳过 1 行：第8行 商品名称为空" (the first ten
+// named, "…" after them); empty when none was skipped.
+QString SkippedText(const std::vector<RowSkip>& skipped);
 
 // The import stopped before its end for a reason outside the rows; what() is the whole
 // Chinese text the user is shown: the cause, then that nothing of the file was kept

@@ -205,6 +205,13 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
     target.refusal = U("无效的导入字段：");
     target.fixed = {{"f_type", module_}};
     target.rule = importer::RowRule::AnyCellFilled;
+    // A partner without a name is no partner: such a row is skipped and named.
+    importer::RequiredCell name;
+    name.column = static_cast<int>(target.fields.indexOf(QStringLiteral("f_com")));
+    name.caption = U("名称");
+    for (const GridColumn& c : columns)
+      if (c.field == QLatin1String("f_com") && !c.caption.isEmpty()) name.caption = c.caption;
+    target.required = name;
     if (!importer::AnyField(target.fields)) {
       if (progress) progress->Finish();
       p.Message(U("Excel文件的标题行与系统字段不匹配！"));
@@ -214,8 +221,13 @@ int PartnerLogic::Import(const SheetData& sheet, const std::vector<GridColumn>& 
     const importer::Result r = importer::ImportRows(db_, sheet, target, [&p](const importer::RowFailure& f) {
       p.Failure(U("导入第 ") + QString::number(f.row) + U(" 行数据时出错：") + f.message);
     });
-    p.Message((r.cancelled ? U("数据导入已取消！共导入 ") : U("数据导入完成！共导入 ")) + QString::number(r.ok) +
-              U(" 条记录。"));
+    if (r.cancelled) {
+      p.Message(importer::kCancelledText);
+      return 0;
+    }
+    QString text = U("数据导入完成！共导入 ") + QString::number(r.ok) + U(" 条记录。");
+    if (!r.skipped.empty()) text += QLatin1Char('\n') + importer::SkippedText(r.skipped);
+    p.Message(text);
     return r.ok;
   } catch (const std::exception& e) {
     if (progress) progress->Finish();

@@ -162,7 +162,7 @@ ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping
   target.firstColumn = sheet.rows.empty() ? 0 : importer::FirstHeaderColumn(sheet.rows.front());
   target.progress = progress;
   const importer::Result r = importer::ImportRows(db, sheet, target);
-  ImportCount count{r.ok, r.failed, {}, r.cancelled};
+  ImportCount count{r.ok, r.failed, {}, r.cancelled, importer::SkippedText(r.skipped)};
   // The database's own errors are only counted, as they always were; a row refused
   // for its length would otherwise vanish into the count without a reason.
   for (const importer::RowFailure& f : r.failures)
@@ -171,8 +171,9 @@ ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping
 }
 
 QString ImportSummary(const ImportCount& c) {
-  QString text = (c.cancelled ? U("导入已取消！") : U("导入完成！")) +
-                 U("\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
+  if (c.cancelled) return importer::kCancelledText;
+  QString text = U("导入完成！") + U("\n成功导入：%1 条记录\n失败：%2 条记录").arg(c.ok).arg(c.failed);
+  if (!c.skipped.isEmpty()) text += QLatin1Char('\n') + c.skipped;
   constexpr int kListed = 10;
   for (int i = 0; i < c.refused.size() && i < kListed; ++i) text += QLatin1Char('\n') + c.refused[i];
   if (c.refused.size() > kListed) text += QStringLiteral("\n…");

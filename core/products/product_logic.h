@@ -83,20 +83,21 @@ struct ImportCount {
   // Rows refused before they reached the database (a cell above the length cap): the
   // summary names them, since the database gave no error to count them by.
   QStringList refused;
-  bool cancelled = false;  // the user stopped it halfway; ok rows were stored
+  bool cancelled = false;  // the user stopped it halfway: nothing was stored
+  QString skipped;         // rows left out for a blank name, with their reason
 };
 
 // Inserts one product per data row (rows after the first) in one transaction. The
 // table starts at the first header cell that is not blank; a row whose cell in that
-// column is blank is skipped and counted nowhere; a row that fails is counted and the
-// rest go on. Raises for errors outside the rows (a field that is no column, the
+// column is blank is skipped and named in the summary (a wholly blank row is passed
+// over); a row that fails is counted and the rest go on; a cancel stores nothing. Raises for errors outside the rows (a field that is no column, the
 // statement cannot be prepared, a failure that would refuse every row such as a
 // read-only file or a full disk, the commit fails: then no row is stored).
 // progress hears every row and may stop the import between two rows.
 ImportCount RunImport(Db& db, const SheetData& sheet, const QStringList& mapping, WorkProgress* progress = nullptr);
 
-// "导入完成！" ("导入已取消！" when the user stopped it) and the two counts on three
-// lines, then the refused rows, one a line.
+// "导入完成！" and the two counts on three lines, then the skipped rows and the refused
+// rows, one a line; a cancelled import says that nothing was imported.
 QString ImportSummary(const ImportCount& c);
 
 struct ImportOutcome {

@@ -92,8 +92,14 @@ QString SignedAmount(const QString& amountText, const QString& type) {
   return type == QString::fromUtf8(kIncome) ? number : QStringLiteral("-") + number;
 }
 
+std::vector<std::string> ReadStoredEntry(Db& db, const QString& id) {
+  SQLite::Statement st(db.raw(), "SELECT * FROM jy_jzb WHERE f_id = :f_id");
+  st.bind(":f_id", id.toStdString());
+  return RowImages(st);
+}
+
 QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryValues& values,
-                  const QString& editId) {
+                  const QString& editId, const std::vector<std::string>* expected) {
   // Every column is a fixed name of this file; only values are bound.
   std::vector<std::pair<QString, QString>> pairs;
   for (int i = 1; i <= 15; ++i) {
@@ -113,11 +119,18 @@ QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryVal
   const std::string sql = update ? UpdateSql("jy_jzb", cols, "f_id = ?") : InsertSql("jy_jzb", cols);
   // A trigger that refuses the row after part of its work leaves nothing behind.
   TxGuard tx(db);
+  if (update && expected) {
+    // Under the write lock: nobody changes the row between this look and the write.
+    const std::vector<std::string> now = ReadStoredEntry(db, editId);
+    if (now.empty()) throw std::runtime_error("单据不存在或已被删除");
+    if (now != *expected) throw EntryChanged();
+  }
   SQLite::Statement st(db.raw(), sql);
   int n = 1;
   for (const auto& p : pairs) st.bind(n++, p.second.toStdString());
   if (update) st.bind(n, editId.toStdString());
-  st.exec();
+  // An update that finds no row has saved nothing: that is no success.
+  if (st.exec() == 0 && update) throw std::runtime_error("单据不存在或已被删除");
   const QString id = update ? editId : QString::number(db.raw().getLastInsertRowid());
   tx.Commit();
   return id;

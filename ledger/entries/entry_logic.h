@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/grid/grid_model.h"
@@ -50,10 +52,22 @@ EntryCheck CheckEntry(const Tsysmain& s, const EntryValues& values);
 // type is income. Unreadable or empty text counts as 0.
 QString SignedAmount(const QString& amountText, const QString& type);
 
+// What the database holds of entry id, byte for byte; empty when no row has it.
+std::vector<std::string> ReadStoredEntry(Db& db, const QString& id);
+
+// Raised by SaveEntry when the stored entry is no longer what the editor opened:
+// another program changed it, and nothing was written.
+class EntryChanged : public std::runtime_error {
+ public:
+  EntryChanged() : std::runtime_error("entry changed by another program") {}
+};
+
 // Inserts (editId empty) or updates the row; returns its key. Throws on failure with
-// nothing written.
+// nothing written; an entry deleted meanwhile fails too. With expected (the row as
+// the editor opened it) an update first compares the stored row with it inside the
+// save's transaction and raises EntryChanged when they differ.
 QString SaveEntry(Db& db, const Tsysmain& s, const QString& type, const EntryValues& values,
-                  const QString& editId = {});
+                  const QString& editId = {}, const std::vector<std::string>* expected = nullptr);
 // The stored row's texts with the amount shown unsigned; nothing when no row has id.
 std::optional<EntryValues> LoadEntry(Db& db, const QString& id);
 

@@ -38,7 +38,18 @@ std::optional<std::string> EntryPrintMasterJson(Db& db, const Tsysmain& s, const
   SQLite::Statement row(db.raw(), "SELECT * FROM jy_jzb WHERE f_id = :f_id");
   row.bind(":f_id", id.toStdString());
   if (!row.executeStep()) return std::nullopt;
-  return ojson::array({PrintObjectOf(row, EntryTitles(s), ojson::object())}).dump();
+  const TFieldConfigArray titles = EntryTitles(s);
+  ojson master = PrintObjectOf(row, titles, ojson::object());
+  // The type names the direction (an expense slip is titled 支出单): the slip shows the
+  // amount as the editor does, without the sign the stored expense carries, so that
+  // neither the figure nor its capitals read as a refund.
+  for (const TFieldConfig& f : titles) {
+    if (f.name != QLatin1String("f_money")) continue;
+    const std::string key = f.title.toStdString();
+    if (master.contains(key) && master[key].is_string())
+      master[key] = QString::fromStdString(master[key].get<std::string>()).remove(QLatin1Char('-')).toStdString();
+  }
+  return ojson::array({master}).dump();
 }
 
 std::string HeldEntryTemplateText(const Tsysmain& s, const QString& type) {

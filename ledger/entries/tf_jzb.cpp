@@ -239,7 +239,7 @@ void Tf_jzb::ImportEntriesFromExcel(const QString& fileName) {
       prompt().Message(U("未找到匹配的字段，请检查Excel文件的标题行！"));
       return;
     }
-    prompt().Message(ImportSummary(r.ok, r.failed, r.cancelled));
+    prompt().Message(ImportSummary(r.ok, r.failed, r.cancelled, r.skipped));
     SearchEntries();
   });
 }

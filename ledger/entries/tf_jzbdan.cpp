@@ -383,11 +383,28 @@ void Tf_jzbdan::SaveEntry() {
 }
 
 QString Tf_jzbdan::StoreEntry() {
+  saveDeclined_ = false;
   QString id;
-  if (!Guarded(U("保存失败: "), [this, &id] {
-        id = ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString());
-      }))
-    return {};
+  bool changed = false;
+  auto save = [&](bool overwrite) {
+    return Guarded(U("保存失败: "), [&] {
+      const std::vector<std::string>* expected = overwrite || !opened_ ? nullptr : &*opened_;
+      try {
+        id = ledger::SaveEntry(ctx_.db, ctx_.settings, xs2z, Values(), editmode != 0 ? editid : QString(), expected);
+      } catch (const ledger::EntryChanged&) {
+        changed = true;
+      }
+    });
+  };
+  if (!save(false)) return {};
+  if (changed) {
+    // 否 keeps the editor open with everything typed and writes nothing.
+    if (!prompt().Question(bills::kOverwriteQuestion)) {
+      saveDeclined_ = true;
+      return {};
+    }
+    if (!save(true)) return {};
+  }
   prompt().Message(U("保存成功"));
   return id;
 }
@@ -427,7 +444,7 @@ void Tf_jzbdan::btnSavePrintClick() {
   // Only the row this save wrote is printed; a failed save leaves nothing to print.
   const QString id = StoreEntry();
   if (id.isEmpty()) {
-    prompt().Failure(U("保存失败，无法进行打印"));
+    if (!saveDeclined_) prompt().Failure(U("保存失败，无法进行打印"));
     return;
   }
   // The entry is stored: the editor closes with OK whatever the printing gives.
@@ -471,6 +488,8 @@ void Tf_jzbdan::btnMobDesClick() {
 }
 
 void Tf_jzbdan::LoadEntry() {
+  // Taken before the fields are read: a change made in between is never missed.
+  if (!editid.isEmpty()) opened_ = ledger::ReadStoredEntry(ctx_.db, editid);
   const auto v = ledger::LoadEntry(ctx_.db, editid);
   if (!v) return;
   for (int i = 0; i < 15; ++i) f_txt[i]->setText(v->at(QStringLiteral("f_txt%1").arg(i + 1)));

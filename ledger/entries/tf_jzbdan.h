@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/print_library.h"
@@ -125,6 +127,9 @@ class Tf_jzbdan : public FormBase {
   std::map<QString, QString> designedCaptions_;
   bool shown_ = false;
   QString listKeyword_;
+  // The edited entry as the database held it when it was loaded.
+  std::optional<std::vector<std::string>> opened_;
+  bool saveDeclined_ = false;  // the last save was not to overwrite another program's change
 };
 
 // Opens the editor modally as its openers do; true when the entry was saved.

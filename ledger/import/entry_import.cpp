@@ -95,9 +95,19 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
   // writes them all in one transaction.
   SheetData good;
   good.rows.push_back(sheet.rows[0]);
+  std::vector<importer::RowSkip> skipped;
   for (size_t r = 1; r < sheet.rows.size(); ++r) {
     QStringList row = sheet.rows[r];
-    if (Cell(row, 0).isEmpty()) continue;
+    if (Cell(row, 0).isEmpty()) {
+      // A row that holds something is named; a wholly blank one is no row.
+      bool blank = true;
+      for (const QString& c : row) blank = blank && c.trimmed().isEmpty();
+      if (!blank) {
+        const QString caption = Cell(sheet.rows[0], 0);
+        skipped.push_back({int(r) + 1, (caption.isEmpty() ? QStringLiteral("第1列") : caption) + QStringLiteral("为空")});
+      }
+      continue;
+    }
     const QString type = Cell(row, typeCol);
     const QString err =
         ValidateImportRow(int(r), Cell(row, comCol), type, Cell(row, dateCol), Cell(row, moneyCol));
@@ -130,12 +140,16 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
   result.ok += r.ok;
   result.failed += r.failed;
   result.cancelled = r.cancelled;
+  result.skipped = importer::SkippedText(skipped);
   return result;
 }
 
-QString ImportSummary(int ok, int failed, bool cancelled) {
-  return (cancelled ? QStringLiteral("导入已取消！") : QStringLiteral("导入完成！")) +
-         QStringLiteral("\n\r成功导入：%1 条记录\n\r失败：%2 条记录").arg(ok).arg(failed);
+QString ImportSummary(int ok, int failed, bool cancelled, const QString& skipped) {
+  if (cancelled) return importer::kCancelledText;
+  QString text = QStringLiteral("导入完成！") +
+                 QStringLiteral("\n\r成功导入：%1 条记录\n\r失败：%2 条记录").arg(ok).arg(failed);
+  if (!skipped.isEmpty()) text += QStringLiteral("\n\r") + skipped;
+  return text;
 }
 
 }  // namespace ledger

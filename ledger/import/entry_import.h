@@ -36,7 +36,8 @@ struct EntryImportResult {
   bool matched = false;  // false: no sheet title matched a list column
   int ok = 0;
   int failed = 0;
-  bool cancelled = false;  // the user stopped the rows halfway; ok rows were stored
+  bool cancelled = false;  // the user stopped the rows halfway: nothing was stored
+  QString skipped;         // rows left out for a blank first cell, with their reason
 };
 
 // Imports sheet's data rows; rowMessage hears each refused row's reasons. Throws for
@@ -47,8 +48,8 @@ EntryImportResult ImportEntrySheet(Db& db, const Tsysmain& s, const SheetData& s
                                    const std::function<void(const QString&)>& rowMessage,
                                    WorkProgress* progress = nullptr);
 
-// "导入完成！" with both counts, as the summary box shows it; "导入已取消！" in its
-// place when the user stopped the rows.
-QString ImportSummary(int ok, int failed, bool cancelled = false);
+// "导入完成！" with both counts and the skipped rows, as the summary box shows it; a
+// cancelled import says that nothing was imported.
+QString ImportSummary(int ok, int failed, bool cancelled = false, const QString& skipped = {});
 
 }  // namespace ledger

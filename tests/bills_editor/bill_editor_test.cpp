@@ -381,6 +381,115 @@ TEST_F(EditorWindowTest, AStoredBillSavedUntouchedFromItsListStaysByteForByte) {
   SetGridLayoutFile(QString());
 }
 
+// An older bill whose stored total is not the sum of its lines: opened from its list,
+// the editor names both figures once; 保存 on it untouched corrects the header's total
+// and nothing else, and the list then names the same figure as the editor.
+TEST_F(EditorWindowTest, AStoredTotalThatIsNotTheSumOfTheLinesIsNamedAndCorrectedOnSave) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SetGridLayoutFile(dir.filePath(QStringLiteral("gridset.ini")));
+  IniFile ini(dir.filePath(QStringLiteral("Tarvexset.ini")));
+  db->Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money, f_txt1, f_txt12) "
+           "VALUES ('OLD', 'CK-OLD', 'ck', '甲公司', '2026-12-01', '100.00', NULL, '旧备注')");
+  for (const char* name : {"甲", "乙", "丙"})
+    db->Exec(std::string("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money, s_txt1) "
+                         "VALUES ('OLD', 'ck', '") + name + "', '1', '10', '10.00', NULL)");
+  const QStringList header = editortest::StoredRows(*db, "jy_kuf"), lines = editortest::StoredRows(*db, "jy_kus");
+
+  Tf_cklistf list(nullptr, WindowContext{*db, settings, &ini, nullptr, &EditorWindowTest::Today});
+  list.FormShow();
+  const int money = list.grid->ColumnOfField(QStringLiteral("f_money"));
+  EXPECT_EQ(list.grid->FooterText(money), QStringLiteral("100.00"));
+  auto openAndSave = [&] {
+    ASSERT_TRUE(list.grid->SelectKey(QStringLiteral("OLD")));
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<Tf_billedit*>(QApplication::activeModalWidget());
+      if (!w) return;
+      EXPECT_EQ(w->f_money->text(), QStringLiteral("30.00"));
+      QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    });
+    QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("btn_edit")), Qt::LeftButton);
+  };
+  openAndSave();
+  EXPECT_EQ(prompt.Messages(),
+            (QStringList{"此单据保存的金额 100.00 与明细合计 30.00 不一致，保存后将按明细合计更正为 30.00。", "保存成功"}));
+  EXPECT_EQ(Column(*db, "SELECT f_money FROM jy_kuf"), QStringLiteral("30.00"));
+  QStringList corrected = header;
+  corrected[0].replace(QStringLiteral("3:100.00"), QStringLiteral("3:30.00"));
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), corrected) << "the header's total and nothing else";
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kus"), lines) << "the lines byte for byte";
+  EXPECT_EQ(list.grid->FooterText(money), QStringLiteral("30.00"));
+
+  // Opened again, the figures agree: nothing is said and nothing written.
+  prompt.shown.clear();
+  openAndSave();
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  EXPECT_EQ(editortest::StoredRows(*db, "jy_kuf"), corrected);
+  SetGridLayoutFile(QString());
+}
+
+// Two programs on one database file: each editor compares the stored bill with what it
+// opened before it writes. The later save asks; 否 writes nothing and keeps the editor
+// open, 是 writes. A bill deleted meanwhile still says so.
+TEST_F(EditorWindowTest, ABillAnotherProgramChangedIsNotOverwrittenUnasked) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  Db one, two;
+  ASSERT_TRUE(one.Open(path.toStdString()));
+  ASSERT_TRUE(two.Open(path.toStdString()));
+  one.Exec("INSERT INTO jy_kuf (f_no, f_number, f_type, f_com, f_date, f_money) "
+           "VALUES ('K3', 'CK003', 'ck', '甲公司', '2026-12-01', '10.00')");
+  one.Exec("INSERT INTO jy_kus (s_fno, s_ftype, s_spname, s_number, s_price, s_money) "
+           "VALUES ('K3', 'ck', '甲', '5', '2', '10.00')");
+  auto open = [&](Db& db) {
+    auto w = std::make_unique<Tf_billedit>(WindowContext{db, settings, nullptr, nullptr, &EditorWindowTest::Today},
+                                           OutboundSide());
+    w->EditMode = 1;
+    w->EditKey = QStringLiteral("K3");
+    w->FormShow();
+    return w;
+  };
+  auto a = open(one);
+  auto b = open(two);
+  Type(*a, 0, "s_price", "3");
+  a->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  const QString byA = Column(one, "SELECT f_money || '/' || s_number || 'x' || s_price FROM jy_kuf JOIN jy_kus ON s_fno = f_no");
+  EXPECT_EQ(byA, QStringLiteral("15.00/5x3"));
+
+  Type(*b, 0, "s_number", "7");
+  prompt.shown.clear();
+  prompt.answers = {false};
+  b->btnSaveClick();
+  EXPECT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown.at(0).kind, QStringLiteral("question"));
+  EXPECT_EQ(prompt.shown.at(0).text, QStringLiteral("该单据已被其他程序修改，保存将覆盖对方的修改。是否覆盖？"));
+  EXPECT_NE(b->result(), QDialog::Accepted) << "否 keeps the editor open";
+  EXPECT_EQ(Column(two, "SELECT f_money || '/' || s_number || 'x' || s_price FROM jy_kuf JOIN jy_kus ON s_fno = f_no"),
+            byA) << "nothing written";
+  EXPECT_EQ(Cell(*b, 0, "s_number"), QStringLiteral("7")) << "what was typed stays";
+
+  prompt.shown.clear();
+  prompt.answers = {true};
+  b->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(),
+            (QStringList{"该单据已被其他程序修改，保存将覆盖对方的修改。是否覆盖？", "保存成功"}));
+  EXPECT_EQ(b->result(), QDialog::Accepted);
+  EXPECT_EQ(Column(one, "SELECT f_money || '/' || s_number || 'x' || s_price FROM jy_kuf JOIN jy_kus ON s_fno = f_no"),
+            QStringLiteral("14.00/7x2"));
+
+  // Deleted by the other program while open: the save fails as before, without asking.
+  auto c = open(two);
+  one.Exec("DELETE FROM jy_kus; DELETE FROM jy_kuf;");
+  Type(*c, 0, "s_number", "8");
+  prompt.shown.clear();
+  c->btnSaveClick();
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存数据失败: 单据不存在或已被删除"});
+  EXPECT_EQ(Count(one, "SELECT COUNT(*) FROM jy_kuf") + Count(one, "SELECT COUNT(*) FROM jy_kus"), 0);
+}
+
 TEST_F(EditorWindowTest, SaveChecksStoresAndASecondSaveUpdatesTheSameBill) {
   auto w = Open(OutboundSide());
   w->f_number->setText(QString());

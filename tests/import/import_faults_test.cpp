@@ -130,9 +130,12 @@ TEST_F(ImportFaults, AwkwardFilesAreImportedWholeOrRefusedWithAReason) {
        Workbook({{"商品名称", "s_txt1"}, {"大", tooLong}, {"短", "1"}}),
        U("导入完成！\n成功导入：1 条记录\n失败：1 条记录\n第 1 行：第 2 列的文字超过 1000000 个字符，该行未导入"),
        {U("短|1")}},
-      {"product table starting in column B", Product,
-       Workbook({{"商品名称", "s_txt1"}, {"甲", "a"}, {"", "only spec"}, {"乙", "bb"}}, 1),
-       U("导入完成！\n成功导入：2 条记录\n失败：0 条记录"), {U("甲|1"), U("乙|2")}},
+      {"product table starting in column B, a row without its name is skipped and named", Product,
+       Workbook({{"商品名称", "s_txt1"}, {"甲", "a"}, {"", "only spec"}, {"乙", "bb"}, {"", ""}}, 1),
+       U("导入完成！\n成功导入：2 条记录\n失败：0 条记录\n跳过 1 行：第2行 商品名称为空"), {U("甲|1"), U("乙|2")}},
+      {"partner rows without a name are skipped and named, not stored nameless", Partner,
+       Workbook({{"客户名称", "备注"}, {"甲", "a"}, {"", "no name"}, {"乙", "bb"}, {" ", "x"}, {"", ""}}),
+       U("数据导入完成！共导入 2 条记录。\n跳过 2 行：第2行 客户名称为空；第4行 客户名称为空"), {U("甲|1"), U("乙|2")}},
       {"partner cell above the sheet's limit is kept whole", Partner,
        Workbook({{"客户名称", "备注"}, {"长", longText}}), U("数据导入完成！共导入 1 条记录。"), {U("长|40000")}},
       {"partner cell above the cap refuses its row with the reason", Partner,
@@ -159,7 +162,7 @@ TEST_F(ImportFaults, AwkwardFilesAreImportedWholeOrRefusedWithAReason) {
   }
 }
 
-TEST_F(ImportFaults, CancelWhileReadingImportsNothingCancelWhileInsertingSaysHowManyLanded) {
+TEST_F(ImportFaults, CancelWhileReadingOrWhileRowsAreWrittenImportsNothing) {
   // Read by a child that walks every cell the file claims: long enough to be given up.
   const QString products = Put(xlsfixture::ClaimingWholeSheet({"商品名称", "s_txt1"}, {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}}),
                                QStringLiteral("products.xls"));
@@ -176,24 +179,26 @@ TEST_F(ImportFaults, CancelWhileReadingImportsNothingCancelWhileInsertingSaysHow
     QStringList stored;
   } cases[] = {
       {"product file given up while read", true, Stage::Reading, QString(), {}},
-      {"product rows stopped after two", true, Stage::Inserting,
-       U("导入已取消！\n成功导入：2 条记录\n失败：0 条记录"), {U("甲|1"), U("乙|1")}},
+      {"product rows stopped after two", true, Stage::Inserting, U("导入已取消，没有导入任何记录"), {}},
       {"partner file given up while read", false, Stage::Reading, QString(), {}},
-      {"partner rows stopped after two", false, Stage::Inserting, U("数据导入已取消！共导入 2 条记录。"),
-       {U("甲|1"), U("乙|1")}},
+      {"partner rows stopped after two", false, Stage::Inserting, U("导入已取消，没有导入任何记录"), {}},
   };
   for (const auto& c : cases) {
+    // The tables hold records of their own: a cancel leaves them as they were.
     db->Exec("DELETE FROM jy_spbase; DELETE FROM jy_company;");
+    db->Exec("INSERT INTO jy_spbase (s_spname, s_txt1) VALUES ('旧', 'old')");
+    db->Exec("INSERT INTO jy_company (f_type, f_com, f_txt1) VALUES ('ck', '旧', 'old')");
+    const QStringList before = Stored(c.product ? productRows : partnerRows);
     prompt.shown.clear();
     prompt.stages.clear();
     prompt.cancelIn = c.stage;
     prompt.cancelAfter = c.stage == Stage::Reading ? 0 : 2;
     if (c.product) {
       EXPECT_EQ(ImportProducts(products), c.message) << c.what;
-      EXPECT_EQ(Stored(productRows), c.stored) << c.what;
+      EXPECT_EQ(Stored(productRows), before + c.stored) << c.what;
     } else {
       EXPECT_EQ(ImportPartners(partners), c.message) << c.what;
-      EXPECT_EQ(Stored(partnerRows), c.stored) << c.what;
+      EXPECT_EQ(Stored(partnerRows), before + c.stored) << c.what;
     }
     EXPECT_EQ(prompt.stages.back(), c.stage) << c.what;
     EXPECT_TRUE(sqlite3_get_autocommit(db->raw().getHandle())) << c.what;

@@ -61,21 +61,31 @@ TEST_F(ImportHelper, RefusedRowIsReportedAndSkippedTheOthersLand) {
   EXPECT_FALSE(InTransaction());
 }
 
-TEST_F(ImportHelper, CancelBetweenRowsStoresTheRowsBeforeItWhole) {
-  ScriptedPrompt prompt;
-  prompt.cancelIn = WorkProgress::Stage::Inserting;
-  prompt.cancelAfter = 3;  // "取消" is heard before the fourth data row
-  auto p = prompt.Progress(QStringLiteral("导入数据"));
-  progress = p.get();
+TEST_F(ImportHelper, CancelWhileRowsAreWrittenTakesBackEveryRow) {
+  db->Exec("INSERT INTO jy_spbase (s_spname, s_txt1) VALUES ('old', '0')");
   db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON jy_spbase WHEN NEW.s_spname = 'bad' "
            "BEGIN SELECT RAISE(ABORT, 'no'); END");
-  const importer::Result r = Run({{"a", "1"}, {"bad", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
-  EXPECT_TRUE(r.cancelled);
-  EXPECT_EQ(r.ok, 2);
-  EXPECT_EQ(r.failed, 1);
-  EXPECT_EQ(Stored(), QStringList({"a/1", "c/3"}));
-  EXPECT_FALSE(InTransaction()) << "what was stored is committed, no savepoint left open";
-  EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>{WorkProgress::Stage::Inserting});
+  // "取消" heard before the fourth data row, and at the very end as the rows are about
+  // to become final.
+  for (const bool atCommit : {false, true}) {
+    SCOPED_TRACE(atCommit ? "at the commit" : "between rows");
+    ScriptedPrompt prompt;
+    prompt.cancelIn = WorkProgress::Stage::Inserting;
+    prompt.cancelAfter = atCommit ? 100 : 3;
+    prompt.cancelAtCommit = atCommit;
+    auto p = prompt.Progress(QStringLiteral("导入数据"));
+    progress = p.get();
+    const importer::Result r = Run({{"a", "1"}, {"bad", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(Stored(), QStringList({"old/0"})) << "the table as it was";
+    EXPECT_FALSE(InTransaction()) << "rolled back, no savepoint left open";
+    EXPECT_EQ(prompt.stages, std::vector<WorkProgress::Stage>{WorkProgress::Stage::Inserting});
+  }
+  // The same file without a cancel goes in.
+  progress = nullptr;
+  EXPECT_EQ(Run({{"a", "1"}, {"c", "3"}}).ok, 2);
+  EXPECT_EQ(Stored(), QStringList({"old/0", "a/1", "c/3"}));
 }
 
 TEST_F(ImportHelper, FailingCommitOrWholeRollbackLeavesNothing) {

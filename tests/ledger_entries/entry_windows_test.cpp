@@ -173,6 +173,57 @@ TEST_F(EntryWindows, EditorReadsAFullWidthAmountAsItsPlainFigure) {
   }
 }
 
+// Two programs on one database file: an entry changed by the other since the editor
+// loaded it is not overwritten unasked; 否 writes nothing and keeps the editor open, 是
+// writes. An entry deleted meanwhile is no "保存成功".
+TEST_F(EntryWindows, AnEntryAnotherProgramChangedIsNotOverwrittenUnasked) {
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  Db one, two;
+  ASSERT_TRUE(one.Open(path.toStdString()));
+  ASSERT_TRUE(two.Open(path.toStdString()));
+  AddSet(one, "家庭");
+  AddEntry(one, "家庭", "支出", "2024-06-01", "-5", "房租");
+  const std::string id = std::to_string(one.raw().getLastInsertRowid());
+  auto open = [&](Db& db) {
+    auto w = std::make_unique<Tf_jzbdan>(WindowContext{db, settings, ini.get(), nullptr, [] { return Today(); }});
+    w->xs2z = QStringLiteral("支出");
+    w->editmode = 1;
+    w->editid = QString::fromStdString(id);
+    w->FormShow();
+    return w;
+  };
+  const std::string stored = "SELECT f_com || '/' || f_money FROM jy_jzb WHERE f_id = " + id;
+  auto a = open(one);
+  auto b = open(two);
+  a->f_money->setText(QStringLiteral("6"));
+  QTest::mouseClick(a->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存成功"});
+  EXPECT_EQ(one.raw().execAndGet(stored).getString(), "房租/-6");
+
+  b->f_com->setText(QStringLiteral("水电"));
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "是" : "否");
+    prompt.shown.clear();
+    prompt.answers = {overwrite};
+    QTest::mouseClick(b->btnSave, Qt::LeftButton);
+    QStringList want{"该单据已被其他程序修改，保存将覆盖对方的修改。是否覆盖？"};
+    if (overwrite) want << "保存成功";
+    EXPECT_EQ(prompt.Messages(), want);
+    EXPECT_EQ(b->result() == QDialog::Accepted, overwrite);
+    EXPECT_EQ(two.raw().execAndGet(stored).getString(), overwrite ? "水电/-5" : "房租/-6");
+  }
+
+  auto c = open(two);
+  one.Exec("DELETE FROM jy_jzb");
+  c->f_com->setText(QStringLiteral("别的"));
+  prompt.shown.clear();
+  QTest::mouseClick(c->btnSave, Qt::LeftButton);
+  EXPECT_EQ(prompt.Messages(), QStringList{"保存失败: 单据不存在或已被删除"});
+  EXPECT_NE(c->result(), QDialog::Accepted);
+  EXPECT_EQ(Count(one, "SELECT COUNT(*) FROM jy_jzb"), 0);
+}
+
 TEST_F(EntryWindows, EscAndCloseAskBeforeATypedEntryGoes) {
   closecheck::Editor<Tf_jzbdan> entry;
   entry.open = [this] {
@@ -257,7 +308,10 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   const QString path = dir.filePath(QStringLiteral("in.xlsx"));
   QString error;
   ASSERT_TRUE(WriteSpreadsheet(path, QStringLiteral("Sheet1"), {"名称", "类型", "日期", "金额", "单号"},
-                               {{"工资", "收入", "2024-6-5", "100", "A1"}, {"坏", "收入", "2024-13-01", "1", "A2"}},
+                               {{"工资", "收入", "2024-6-5", "100", "A1"},
+                                {"坏", "收入", "2024-13-01", "1", "A2"},
+                                {"", "收入", "2024-6-6", "5", "A3"},
+                                {"", "", "", "", ""}},
                                &error));
   auto page = OpenList();
   prompt.files = {path};
@@ -265,7 +319,8 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   const QStringList m = prompt.Messages();
   ASSERT_GE(m.size(), 2);
   EXPECT_EQ(m[m.size() - 2], QStringLiteral("第3行：日期格式错误，请使用yyyy-mm-dd格式；"));
-  EXPECT_EQ(m.back(), QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录"));
+  EXPECT_EQ(m.back(),
+            QStringLiteral("导入完成！\n\r成功导入：1 条记录\n\r失败：1 条记录\n\r跳过 1 行：第4行 名称为空"));
   ASSERT_EQ(page->Grid()->RowCount(), 1);
   EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_date")), "2024-06-05");
 
@@ -273,7 +328,7 @@ TEST_F(EntryWindows, ImportFromTheListReportsEachRefusedRowThenTheSummaryAndReli
   EXPECT_TRUE(prompt.Messages().back().startsWith(QStringLiteral("文件不存在：")));
 }
 
-TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCounted) {
+TEST_F(EntryWindows, ImportGivenUpWhileReadingOrWhileRowsAreWrittenStoresNothing) {
   // Read by a child that walks every cell the file claims.
   const QString path = dir.filePath(QStringLiteral("claims.xls"));
   {
@@ -291,9 +346,9 @@ TEST_F(EntryWindows, ImportGivenUpWhileReadingStoresNothingAndStoppedRowsAreCoun
   prompt.cancelIn = WorkProgress::Stage::Inserting;
   prompt.cancelAfter = 1;
   page->ImportEntriesFromExcel(path);
-  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("导入已取消！\n\r成功导入：1 条记录\n\r失败：0 条记录")});
-  ASSERT_EQ(page->Grid()->RowCount(), 1);
-  EXPECT_EQ(page->Grid()->Text(0, QStringLiteral("f_com")), "工资");
+  EXPECT_EQ(prompt.Messages(), QStringList{QStringLiteral("导入已取消，没有导入任何记录")});
+  EXPECT_EQ(db->raw().execAndGet("SELECT COUNT(*) FROM jy_jzb").getInt(), 0);
+  EXPECT_EQ(page->Grid()->RowCount(), 0);
 }
 
 }  // namespace

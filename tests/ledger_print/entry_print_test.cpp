@@ -88,7 +88,8 @@ TEST_F(EntryPrint, PreviewDataIsTheStoredRowAndDesignDataTheVisibleFields) {
     const char* type;
     const char* stored;
   };
-  for (const Case& c : {Case{"支出", "-12.5"}, Case{"收入", "12.5"}}) {
+  // The stored expense carries its sign; the slip shows the amount as the editor does.
+  for (const Case& c : {Case{"支出", "12.5"}, Case{"收入", "12.5"}}) {
     SCOPED_TRACE(c.type);
     calls.clear();
     prompt.shown.clear();
@@ -116,7 +117,7 @@ TEST_F(EntryPrint, PreviewDataIsTheStoredRowAndDesignDataTheVisibleFields) {
     EXPECT_EQ(dm[0]["名称"], "甲公司");
 
     // Preview: the saved row through "jzbtitles" in their order, hidden entries too,
-    // "f_number" left out; the amount as stored.
+    // "f_number" left out; the amount as the editor shows it.
     const common::PrintLibraryCall& p = calls[1];
     EXPECT_EQ(p.mode, QStringLiteral("ShowPreview"));
     EXPECT_EQ(p.templateJson.toStdString(), delivered);
@@ -164,7 +165,9 @@ TEST_F(EntryPrint, EditingPrintsTheEditedRowNotAnotherWithTheSameNumber) {
   ASSERT_EQ(calls.size(), 1u);
   const ojson m = ojson::parse(calls[0].masterJson.toStdString());
   EXPECT_EQ(m[0]["名称"], "旧客户");
-  EXPECT_EQ(m[0]["金额"], "-5");
+  EXPECT_EQ(m[0]["金额"], "5");
+  EXPECT_EQ(db->raw().execAndGet("SELECT f_money FROM jy_jzb WHERE f_id = " + first.toStdString()).getString(), "-5")
+      << "stored with its sign";
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM jy_jzb"), 2);
 }
 
@@ -451,7 +454,7 @@ std::string EntryTemplate(const char* title) {
 
 // The whole road of entry printing: a template with the entry's fields is saved from
 // the designer and reopened in it, then "保存并打印" prints the stored entry through it
-// to a PDF file; an expense shows its amount as stored, with its sign.
+// to a PDF file; an expense shows its amount as the editor does, without the stored sign.
 TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
   const QString bin = qEnvironmentVariable("TARVEX_BIN_DIR");
   if (bin.isEmpty()) GTEST_SKIP() << "TARVEX_BIN_DIR is not set (run through CTest)";
@@ -463,7 +466,7 @@ TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
     const char* title;
     const char* amount;
   };
-  const Case cases[] = {{"收入", "f_mobsr", "收入单", "12.5"}, {"支出", "f_mobzc", "支出单", "-12.5"}};
+  const Case cases[] = {{"收入", "f_mobsr", "收入单", "12.5"}, {"支出", "f_mobzc", "支出单", "12.5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     QTemporaryDir dir;
@@ -532,11 +535,11 @@ TEST(FreshDatabase, TheFirstEntriesPrintTheirFiguresOnTheDeliveredTemplates) {
     const char* type;
     const char* title;
     const char* amount;   // typed
-    const char* printed;  // as stored, with the expense's sign
+    const char* printed;  // as the editor shows it: an expense slip names no sign
     const char* capitals;
   };
   const Case cases[] = {{"收入", "收入单", "1234.5", "1234.5", "壹仟贰佰叁拾肆元伍角整"},
-                        {"支出", "支出单", "12.5", "-12.5", "负壹拾贰元伍角整"}};
+                        {"支出", "支出单", "12.5", "12.5", "壹拾贰元伍角整"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     QTemporaryDir dir;

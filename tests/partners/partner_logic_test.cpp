@@ -154,16 +154,16 @@ TEST_P(PartnerImport, HeadersMatchIgnoringCaseRowsGoOnPastFailures) {
                              {
                                  {U("甲公司"), " 111 ", U("上海"), "999", "x"},
                                  {"", "", "", "", ""},      // empty row: skipped, not counted
-                                 {"", "222", "", "", ""},   // only the first cell empty: still a partner row
+                                 {"", "222", "", "", ""},   // no name: skipped and named, not stored
                                  {"bad", "333", "", "", ""},
                                  {U("乙公司"), "444", "", "", ""},
                              });
-  EXPECT_EQ(rk.Import(path, Columns(rk), prompt), 3);
+  EXPECT_EQ(rk.Import(path, Columns(rk), prompt), 2);
   const QStringList msgs = prompt.Messages();
   ASSERT_EQ(msgs.size(), 2) << msgs.join("\n").toStdString();
   EXPECT_TRUE(msgs[0].startsWith(U("导入第 4 行数据时出错：")));
   EXPECT_TRUE(msgs[0].contains("bad partner"));
-  EXPECT_EQ(msgs[1], U("数据导入完成！共导入 3 条记录。"));
+  EXPECT_EQ(msgs[1], U("数据导入完成！共导入 2 条记录。\n跳过 1 行：第3行 供应商名称为空"));
 
   SQLite::Statement q(db->raw(), "SELECT f_type, f_com, f_txt1, f_txt2 FROM jy_company ORDER BY f_id");
   std::vector<std::vector<std::string>> got;
@@ -171,7 +171,7 @@ TEST_P(PartnerImport, HeadersMatchIgnoringCaseRowsGoOnPastFailures) {
     got.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                    q.getColumn(3).getString()});
   const std::vector<std::vector<std::string>> want = {
-      {"rk", "甲公司", "111", "上海"}, {"rk", "", "222", ""}, {"rk", "乙公司", "444", ""}};
+      {"rk", "甲公司", "111", "上海"}, {"rk", "乙公司", "444", ""}};
   EXPECT_EQ(got, want) << "trimmed texts, the first of two phone columns, all as suppliers";
   EXPECT_TRUE(Names(*PartnerLogic(*db, "ck").ListQuery()).isEmpty());
 }

@@ -196,12 +196,12 @@ TEST_F(ProductImport, ImportsMatchedColumnsFromXlsxAndXls) {
     db->Exec("DELETE FROM jy_spbase");
     const QString path = Write(file, {"商品名称", "入库单价", "s_txt3", "备注", "商品名称"},
                                {{" 苹果 ", "3.50", "红", "x", "ignored"},
-                                {"", "9", "only", "", ""},  // blank first cell: skipped, counted nowhere
+                                {"", "9", "only", "", ""},  // blank first cell: skipped and named
                                 {"bad", "1", "", "", ""},   // refused by the database: counted failed
                                 {"梨", "", "", "", ""}});
     const ImportOutcome r = ImportProductsFile(*db, path, candidates);
     EXPECT_TRUE(r.ran) << file;
-    EXPECT_EQ(r.message, "导入完成！\n成功导入：2 条记录\n失败：1 条记录") << file;
+    EXPECT_EQ(r.message, "导入完成！\n成功导入：2 条记录\n失败：1 条记录\n跳过 1 行：第2行 商品名称为空") << file;
     EXPECT_EQ(r.count.ok, 2);
     EXPECT_EQ(r.count.failed, 1);
     SQLite::Statement q(db->raw(), "SELECT s_spname, s_rkprice, s_txt3, s_ckprice FROM jy_spbase ORDER BY s_id");
@@ -239,7 +239,7 @@ TEST_F(ProductImport, ColumnsOutsideTheTableAreRefusedBeforeAnyRow) {
   sheet.rows = {{"a", "b"}, {"苹果", "1"}};
   EXPECT_THROW(RunImport(*db, sheet, {"s_spname", "s_rkprice\"); DROP TABLE jy_spbase; --"}), SqlNameRefused);
   EXPECT_EQ(CountProducts(*db), 0);
-  EXPECT_EQ(ImportSummary({0, 0, {}}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
+  EXPECT_EQ(ImportSummary(ImportCount{}), "导入完成！\n成功导入：0 条记录\n失败：0 条记录");
 }
 
 // ---- editor ----------------------------------------------------------------------

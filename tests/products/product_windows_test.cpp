@@ -234,7 +234,7 @@ TEST_F(ProductPage, SearchAndImportReloadTheList) {
   QString error;
   ASSERT_TRUE(WriteSpreadsheet(path, "Sheet1", {"商品名称", "出库单价"}, {{"桃", "5"}, {"", "x"}}, &error));
   page->ImportProducts(path);
-  EXPECT_EQ(prompt.Count("导入完成！\n成功导入：1 条记录\n失败：0 条记录"), 1);
+  EXPECT_EQ(prompt.Count("导入完成！\n成功导入：1 条记录\n失败：0 条记录\n跳过 1 行：第2行 商品名称为空"), 1);
   ASSERT_EQ(page->grid_spbase->RowCount(), 3);  // the full list again
   EXPECT_EQ(page->grid_spbase->Text(2, "s_ckprice"), "5");
 }
