@@ -516,3 +516,38 @@ TEST_F(Designer, RefusedBarcodeValueIsToldOnceAfterThePaint) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 10000));
   EXPECT_EQ(messages.back(), QStringLiteral("条码无法生成：Code 128A 不能编码字符“é”，输入为 SKUé"));
 }
+
+// A page opened from a template with items the designer could not read: 保存 would
+// drop them from the stored template, so it asks first; 否 keeps the stored one.
+TEST_F(Designer, SavingOverUnreadItemsAsksFirst) {
+  window.reset();
+  TprintScene page(F, 210, 297);
+  page.UnreadItems = 2;
+  TFrmDesignMain w(page);
+  std::vector<std::string> saved;
+  w.SetSaveCallback([&](const char* text) { saved.emplace_back(text); });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QStringList asked;
+  bool answer = false;
+  SetLibQuestionSink([&](const QString& q) {
+    asked << q;
+    return answer;
+  });
+  auto* save = w.findChild<QAbstractButton*>(QStringLiteral("BtnSave"));
+  ASSERT_NE(save, nullptr);
+  save->click();
+  EXPECT_EQ(asked, QStringList{QStringLiteral("模板中有 2 个项目无法读取，保存后这些项目将被删除，是否继续保存？")});
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(messages.isEmpty());
+
+  answer = true;
+  save->click();
+  EXPECT_EQ(saved.size(), 1u);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("模板保存成功")});
+  // Once saved, the stored template holds what the page holds: no more asking.
+  save->click();
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(saved.size(), 2u);
+  SetLibQuestionSink({});
+}
