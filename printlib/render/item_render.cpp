@@ -224,7 +224,12 @@ void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, con
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t) {
-  DrawBarCodeItem(p, item, box, t, item.Caption(), item.Angle());
+  // A bound barcode's caption names its field; the design surface shows what such a
+  // value looks like, and only real values are ever refused.
+  const bool bound = item.TextSource != TTextSource::tsConst;
+  const QString text =
+      Designing(t) && bound ? flatbarcode::SampleText(static_cast<TFlatColeType>(item.BarType())) : item.Caption();
+  DrawBarCodeItem(p, item, box, t, text, item.Angle());
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
