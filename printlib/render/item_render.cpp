@@ -233,7 +233,7 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
-                     const QString& text, TRotation rotation) {
+                     const QString& text, TRotation rotation, const flatbarcode::TPreparedBarcode* prepared) {
   DrawCommon(p, item, box, t);
   // No value, no bars: a bare start and stop pattern would scan as an empty code.
   if (text.isEmpty()) return;
@@ -255,6 +255,7 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
   bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(rotation)));
   bc.SetShowText(item.ShowText);
   bc.SetColor(ToQColor(item.Brush().Color));
+  bc.SetPrepared(prepared);
   bc.Draw(p, box);
 }
 
