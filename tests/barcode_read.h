@@ -38,9 +38,16 @@ inline const ReadableBarcode kReadableBarcodes[] = {
     {TFlatColeType::Code93Ext, "Tarvex: a+b=c!", "code93", "Tarvex: a+b=c!", "="},
     {TFlatColeType::Code128A, "SKU_1", "code128", "SKU_1", "="},
     {TFlatColeType::Code128B, "Hello, world ~", "code128", "Hello, world ~", "="},
-    {TFlatColeType::Code128C, "12345", "code128", "012345", "="},
+    // Code set C: an odd count as typed, its last digit in set B.
+    {TFlatColeType::Code128C, "12345", "code128", "12345", "="},
     {TFlatColeType::EAN128B, "1234", "code128", "12348", "=", true},
     {TFlatColeType::EAN128C, "0112345678901231", "code128", "0112345678901231", "="},
+    {TFlatColeType::EAN128C, "10123", "code128", "10123", "="},
+    // A GTIN under AI 01 with the added digit stays AI 01.
+    {TFlatColeType::EAN128C, "0112345678901231", "code128", "01123456789012319", "=", true},
+    // Batch and serial numbers carry letters.
+    {TFlatColeType::EAN128A, "10ABC123", "code128", "10ABC123", "="},
+    {TFlatColeType::EAN128B, "21abc-9", "code128", "21abc-9", "="},
     {TFlatColeType::Codabar, "a12b", "codabar", "A12B", "="},
     {TFlatColeType::Codabar, "1234-$:/.+", "codabar", "A1234-$:/.+B", "="},
     {TFlatColeType::Code25IL, "12345", "i25", "012345", "="},

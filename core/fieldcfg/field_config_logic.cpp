@@ -150,6 +150,13 @@ bool ConfirmAndSaveFieldConfig(Db& db, Tsysmain& settings, const QString& module
   }
   bool allStored = true;
   QString error;
+  // The captions before the change: the template's columns are known by them.
+  TFieldConfigArray previous;
+  try {
+    previous = TMobPublisher::LoadFieldConfigs(settings.setjson);
+  } catch (...) {
+    // Unreadable: the columns are then known by the captions as they are now.
+  }
   if (!SaveLineFieldConfig(db, settings, lineRows, &error)) {
     allStored = false;
     prompt().Message(U("保存字段配置失败：") + error, U("提示"), Prompt::Icon::Error);
@@ -159,7 +166,7 @@ bool ConfirmAndSaveFieldConfig(Db& db, Tsysmain& settings, const QString& module
     prompt().Message(U("保存出库单字段配置失败：") + error, U("提示"), Prompt::Icon::Error);
   }
   try {
-    TMobPublisher(db, settings, module).SyncTemplateGridColumns();
+    TMobPublisher(db, settings, module).SyncTemplateGridColumns(previous);
   } catch (...) {
     // The template follows at the next save; the captions themselves are stored.
   }

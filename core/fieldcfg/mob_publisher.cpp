@@ -120,6 +120,11 @@ void TMobPublisher::ReadTemplateGridFrom(const ojson& templ, TSubTableConfig& cf
   cfg.v_gridSumCol = IntOf(*item, tplkey::v_gridSumCol, tpldef::kGridSumCol);
   cfg.v_gridHeadRow = IntOf(*item, tplkey::v_gridHeadRow, tpldef::kGridHeadRow);
   cfg.v_gridHeadheight = IntOf(*item, tplkey::v_gridHeadheight, tpldef::kGridHeadHeight);
+  if (auto w = item->find(tplkey::v_Width); w != item->end() && w->is_number()) {
+    const double width = w->get<double>();
+    cfg.itemWidth = std::isfinite(width) && width > 0 ? width : 0;
+  }
+  cfg.v_daxieText = StrOf(*item, tplkey::v_daxieText, "");
   auto cols = item->find(tplkey::qalpr_gridcol);
   if (cols == item->end() || !cols->is_array()) throw std::runtime_error("打印模板的表格没有“列属性”");
   int pos = 0;
@@ -173,6 +178,7 @@ bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
   it[tplkey::v_gridSumCol] = cfg.v_gridSumCol;
   it[tplkey::v_gridHeadRow] = cfg.v_gridHeadRow;
   it[tplkey::v_gridHeadheight] = cfg.v_gridHeadheight;
+  if (it.contains(tplkey::v_daxieText)) it[tplkey::v_daxieText] = cfg.v_daxieText;
   ojson cols = ojson::array();
   for (const TSubTableColumn& c : cfg.columns) {
     ojson o = ojson::object();
@@ -200,32 +206,136 @@ bool TMobPublisher::WriteTemplateGrid(const TSubTableConfig& cfg) {
   return true;
 }
 
-bool TMobPublisher::SyncTemplateGridColumns() {
+namespace {
+
+// The row number column the delivered templates open with; it is no line field.
+const char kRowNumberField[] = "序号";
+const char kNameField[] = "s_spname";
+
+bool IsTextField(const std::string& key) { return key == kNameField || key.rfind("s_txt", 0) == 0; }
+
+// Which field an old column showed: its caption as the fields were captioned before
+// the change, as they are now, or as they were delivered. "" when none.
+std::string FieldKeyOf(const std::string& caption, const TFieldConfigArray& previous,
+                       const TFieldConfigArray& current) {
+  if (caption == kRowNumberField) return caption;
+  const QString c = QString::fromStdString(caption);
+  for (const TFieldConfigArray* set : {&previous, &current})
+    for (const TFieldConfig& f : *set)
+      if (!f.name.isEmpty() && f.title == c) return f.name.toStdString();
+  for (const TFieldConfig& f : current)
+    if (!f.name.isEmpty() && f.oldname == c) return f.name.toStdString();
+  return {};
+}
+
+// Widths that fill the table: every column in proportion, then 商品名称 widened to the
+// widest text column where the proportions left it narrower, the others giving way.
+void FitWidths(std::vector<TSubTableColumn>& cols, const std::vector<std::string>& keys, double tableWidth) {
+  if (!(tableWidth > 0) || cols.empty()) return;
+  double sum = 0;
+  for (const TSubTableColumn& c : cols) sum += std::max(c.v_width, 1);
+  std::vector<double> w;
+  for (const TSubTableColumn& c : cols) w.push_back(std::max(c.v_width, 1) * tableWidth / sum);
+  int name = -1;
+  double widestText = 0;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (keys[i] == kNameField) name = static_cast<int>(i);
+    else if (IsTextField(keys[i])) widestText = std::max(widestText, w[i]);
+  }
+  if (name >= 0 && w[name] < widestText) {
+    const double extra = widestText - w[name];
+    double others = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+      if (static_cast<int>(i) != name) others += w[i];
+    for (size_t i = 0; i < w.size(); ++i)
+      if (static_cast<int>(i) != name) w[i] -= extra * w[i] / others;
+    w[name] = widestText;
+  }
+  // Whole millimetres as the record holds them; what rounding leaves goes to the
+  // widest text column (else the last).
+  int total = 0;
+  for (size_t i = 0; i < cols.size(); ++i) total += cols[i].v_width = std::max(1, static_cast<int>(std::lround(w[i])));
+  int slack = name >= 0 ? name : static_cast<int>(cols.size()) - 1;
+  cols[slack].v_width = std::max(1, cols[slack].v_width + static_cast<int>(std::lround(tableWidth)) - total);
+}
+
+}  // namespace
+
+bool TMobPublisher::SyncTemplateGridColumns(const TFieldConfigArray& previous) {
   if (!settings_.setjson) return false;
+  const TFieldConfigArray all = LoadFieldConfigs(settings_.setjson);
   TFieldConfigArray shown;
-  for (TFieldConfig& f : LoadFieldConfigs(settings_.setjson))
-    if (f.visible) shown.push_back(std::move(f));
+  for (const TFieldConfig& f : all)
+    if (f.visible) shown.push_back(f);
   if (shown.empty()) return false;
 
   TSubTableConfig cfg;
   LoadModuleTemplateGrid(cfg);
-  cfg.columns.clear();
+  // The old columns by the field they showed: the rebuild keeps what the user set on
+  // them and what the total row names by them.
+  std::vector<std::string> oldKeys;
+  for (const TSubTableColumn& c : cfg.columns) oldKeys.push_back(FieldKeyOf(c.v_field, previous, all));
+  const auto oldColumn = [&](const std::string& key) -> const TSubTableColumn* {
+    for (size_t i = 0; i < oldKeys.size(); ++i)
+      if (!key.empty() && oldKeys[i] == key) return &cfg.columns[i];
+    return nullptr;
+  };
+  const int oldSumCol = cfg.v_gridSumCol;
+  const std::string sumColKey =
+      oldSumCol >= 1 && oldSumCol <= static_cast<int>(oldKeys.size()) ? oldKeys[oldSumCol - 1] : std::string();
+  std::string daxieKey;
+  for (size_t i = 0; i < cfg.columns.size() && daxieKey.empty(); ++i)
+    if (!cfg.v_daxieText.empty() && QString::fromStdString(cfg.columns[i].v_caption)
+                                            .compare(QString::fromStdString(cfg.v_daxieText), Qt::CaseInsensitive) == 0)
+      daxieKey = oldKeys[i];
+
+  std::vector<TSubTableColumn> cols;
+  std::vector<std::string> keys;
+  if (const TSubTableColumn* rowNo = oldColumn(kRowNumberField)) {
+    cols.push_back(*rowNo);
+    keys.push_back(kRowNumberField);
+  }
   static const QString kAmount = QStringLiteral("金额");
   static const QString kQuantity = QStringLiteral("数量");
-  for (size_t p = 0; p < shown.size(); ++p) {
-    const TFieldConfig& f = shown[p];
+  for (const TFieldConfig& f : shown) {
+    const std::string key = f.name.toStdString();
     TSubTableColumn c;
     c.v_no = 0;
     c.v_index = tpldef::kColIndex;
-    c.v_xh = static_cast<int>(p);
     c.v_field = c.v_caption = f.title.toStdString();
     c.v_width = std::max(f.width / 8, tpldef::kColWidth);
     c.v_headAlign = tpldef::kColHeadAlign;
     c.v_dataAlign = tpldef::kColDataAlign;
     c.v_precision = tpldef::kColPrecision;
+    if (const TSubTableColumn* old = oldColumn(key)) {
+      c.v_index = old->v_index;
+      c.v_width = std::max(old->v_width, 1);
+      c.v_headAlign = old->v_headAlign;
+      c.v_dataAlign = old->v_dataAlign;
+      c.v_precision = old->v_precision;
+    }
     c.v_sum = f.title.contains(kAmount) || f.title.contains(kQuantity) || f.isheji ? 1 : 0;
-    cfg.columns.push_back(std::move(c));
+    cols.push_back(std::move(c));
+    keys.push_back(key);
   }
+  for (size_t p = 0; p < cols.size(); ++p) cols[p].v_xh = static_cast<int>(p);
+  FitWidths(cols, keys, cfg.itemWidth);
+
+  // The total row's caption stays in the column it named; where that column is gone,
+  // it goes to the last column before the first summed one, so no sum is covered.
+  int sumCol = 0;
+  for (size_t p = 0; p < keys.size() && !sumColKey.empty(); ++p)
+    if (keys[p] == sumColKey && !cols[p].v_sum) sumCol = static_cast<int>(p) + 1;
+  if (sumCol == 0) {
+    for (size_t p = 0; p < cols.size() && cols[p].v_sum == 0; ++p) sumCol = static_cast<int>(p) + 1;
+    if (sumCol == 0) sumCol = 1;
+  }
+  cfg.v_gridSumCol = sumCol;
+  // The capitals spell out the total of the column they named, under its new caption.
+  for (size_t p = 0; p < keys.size() && !daxieKey.empty(); ++p)
+    if (keys[p] == daxieKey) cfg.v_daxieText = cols[p].v_caption;
+
+  cfg.columns = std::move(cols);
   cfg.v_gridColCount = static_cast<int>(cfg.columns.size());
   return WriteTemplateGrid(cfg);
 }

@@ -44,6 +44,11 @@ struct TSubTableConfig {
   int v_gridHeadRow = 0;
   int v_gridHeadheight = 0;
   std::vector<TSubTableColumn> columns;
+  // Read for the rebuild, not part of the record's settings: the table's width in
+  // millimetres (0: not known) and the caption of the column its total is spelt out
+  // for in capitals (written back only where the item has the key).
+  double itemWidth = 0;
+  std::string v_daxieText;
 };
 
 class TMobPublisher {
@@ -71,7 +76,9 @@ class TMobPublisher {
   // One column per visible line field, in order. False when there is no field
   // configuration, no visible line field or nothing could be written. Raises on
   // database errors and unreadable templates.
-  bool SyncTemplateGridColumns();
+  // previous: the line fields before the change that called for the rebuild, so a
+  // column whose field got a new caption is still known as that field's.
+  bool SyncTemplateGridColumns(const TFieldConfigArray& previous = {});
 
   // The template and its column for a module code, or nulls.
   static const char* TemplateColumn(const QString& module);

@@ -254,11 +254,15 @@ TFlatBarcode::TLayout TFlatBarcode::MakeLayout() {
   lastError_.clear();
   // No value, no barcode: a bare start and stop pattern would scan as an empty code.
   if (text_.isEmpty()) return Blank();
-  const TBarcodeText prepared = PrepareText(codeType_, text_, checksum_);
-  if (!prepared.Refusal.isEmpty()) return Refuse(prepared.Refusal);
-  TBarPattern pattern;
-  QString error;
-  if (!BuildPattern(codeType_, prepared.Encoded, checksum_, &pattern, &error)) return Refuse(error);
+  TPreparedBarcode own;
+  const TPreparedBarcode* ready = prepared_;
+  if (!ready || !ready->Matches(codeType_, text_, checksum_)) {
+    own = PrepareBarcode(codeType_, text_, checksum_);
+    ready = &own;
+  }
+  if (!ready->Text.Refusal.isEmpty()) return Refuse(ready->Text.Refusal);
+  const TBarPattern& pattern = ready->Pattern;
+  const TBarcodeText& prepared = ready->Text;
 
   const std::array<int, 4> mods = MakeModules(codeType_, modul_, ratio_);
   const bool eanUpc = IsEanUpc(codeType_);

@@ -96,6 +96,11 @@ class TFlatBarcode {
   int Height() const { return height_; }
   void SetSize(int w, int h);
 
+  // The value made ready beforehand (see flatbarcode::PrepareBarcode); used while it
+  // matches Text, CodeType and Checksum, otherwise the value is prepared anew. Not
+  // owned: it must outlive the drawing.
+  void SetPrepared(const flatbarcode::TPreparedBarcode* prepared) { prepared_ = prepared; }
+
   // Called after every change that needs a repaint (a widget wrapper hooks update()).
   std::function<void()> OnChange;
 
@@ -173,6 +178,7 @@ class TFlatBarcode {
   int height_ = 50;
   QImage bitmap_;
   QString lastError_;
+  const flatbarcode::TPreparedBarcode* prepared_ = nullptr;
 };
 
 namespace flatbarcode {

@@ -99,6 +99,8 @@ constexpr std::array<std::string_view, 106> kC128 = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232"};
 constexpr std::string_view kC128Stop = "2331112";
 constexpr int kC128StartA = 103, kC128StartB = 104, kC128StartC = 105, kFnc1 = 102;
+// In code set C: switch to code set B for the characters that follow.
+constexpr int kC128CodeB = 100;
 
 // Codabar: seven elements (bar first), '1' wide.
 constexpr std::string_view kCodabarChars = "0123456789-$:/.+ABCD";
@@ -227,6 +229,17 @@ QChar CheckDigitOf(T t, const QString& d) {
   return QChar(char16_t('0' + check));
 }
 
+bool AllDigits(const QString& s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Whether GS1-128 with Checksum appends its digit: a digit over part of a value with
+// letters would check nothing a reader could verify, so only all-digit values get it.
+bool TakesGs1_128Digit(T t, const QString& data, bool checksum) {
+  return checksum && (t == T::EAN128A || t == T::EAN128B || t == T::EAN128C) && !data.isEmpty() &&
+         AllDigits(data);
+}
+
 // The digit GS1-128 appends with Checksum: weights 1, 3, 1, ... from the first digit.
 QChar Gs1_128Digit(const QString& digits) {
   int sum = 0;
@@ -250,8 +263,11 @@ bool InAlphabet(T t, char32_t cp) {
     case T::Code39Ext: return in(kC39Chars);
     case T::Code93: return in(kC93Chars.substr(0, 43));
     case T::Code93Ext: return in(kC93Chars);
-    case T::Code128A: return cp <= 95;
-    case T::Code128B: return cp >= 32 && cp <= 127;
+    // GS1 batch and serial numbers carry letters; code sets A and B encode them.
+    case T::Code128A:
+    case T::EAN128A: return cp <= 95;
+    case T::Code128B:
+    case T::EAN128B: return cp >= 32 && cp <= 127;
     case T::Codabar: return in(kCodabarChars);
     default: return cp >= '0' && cp <= '9';
   }
@@ -415,10 +431,16 @@ void Enc128(TBarPattern& p, T t, const QString& s, bool checksum) {
   if (gs1) values.push_back(kFnc1);
 
   QString data = s;
-  if (gs1 && checksum) data += Gs1_128Digit(data);
+  if (TakesGs1_128Digit(t, data, checksum)) data += Gs1_128Digit(data);
   if (setC) {
-    if (data.size() % 2 != 0) data.prepend(QLatin1Char('0'));
+    // An odd count is encoded as typed: a leading "0" would change the number a
+    // reader gives (under GS1 even the application identifier). The pairs go in set
+    // C, the last digit after a switch to set B.
     for (int i = 0; i + 1 < data.size(); i += 2) values.push_back(Digit(data, i) * 10 + Digit(data, i + 1));
+    if (data.size() % 2 != 0) {
+      values.push_back(kC128CodeB);
+      values.push_back(int(data.back().unicode()) - 32);
+    }
   } else {
     for (char32_t cp : data.toUcs4()) {
       int v = 0;  // outside the code set: the space character
@@ -595,7 +617,7 @@ TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum) {
     case T::EAN128B:
     case T::EAN128C:
       // The appended digit is data the reader reads, not a check it takes off.
-      if (checksum) r.Shown += Gs1_128Digit(source);
+      if (TakesGs1_128Digit(t, source, checksum)) r.Shown += Gs1_128Digit(source);
       break;
     default:
       if (DataDigits(t) > 0 && source.size() == DataDigits(t)) r.Encoded += CheckDigitOf(t, source);
@@ -608,10 +630,32 @@ TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum) {
   // The optional Code 39 check character is read with the data.
   if ((t == T::Code39 || t == T::Code39Ext) && checksum)
     r.Shown += QLatin1Char(kC39Chars[size_t(Code39Check(Code39Values(r.Encoded)))]);
-  // Digit pairs: an odd count gets the leading zero the bars then hold.
-  if ((t == T::Code25IL || t == T::Code128C || t == T::EAN128C) && r.Shown.size() % 2 != 0)
-    r.Shown.prepend(QLatin1Char('0'));
+  // Interleaved 2 of 5 has only digit pairs: an odd count gets the leading zero the
+  // bars then hold. Code set C ends an odd count in set B and shows it as typed.
+  if (t == T::Code25IL && r.Shown.size() % 2 != 0) r.Shown.prepend(QLatin1Char('0'));
   return r;
+}
+
+QString SampleText(TFlatColeType t) {
+  switch (t) {
+    case T::Code39:
+    case T::Code39Ext:
+    case T::Code93:
+    case T::Code93Ext:
+    case T::Code128A:
+    case T::Code128B:
+    case T::EAN128A:
+    case T::EAN128B: return QStringLiteral("ABC123");
+    case T::Codabar: return QStringLiteral("A123456B");
+    case T::EAN8: return QStringLiteral("9638507");
+    case T::EAN13: return QStringLiteral("690123456789");
+    case T::UPC_A: return QStringLiteral("03600029145");
+    case T::UPC_EODD:
+    case T::UPC_EVEN: return QStringLiteral("123456");
+    case T::UPC_S2: return QStringLiteral("12");
+    case T::UPC_S5: return QStringLiteral("12345");
+    default: return QStringLiteral("12345678");
+  }
 }
 
 QString FilterText(TFlatColeType t, const QString& text) { return PrepareText(t, text, false).Encoded; }
@@ -661,6 +705,23 @@ bool BuildPattern(TFlatColeType t, const QString& encoded, bool checksum, TBarPa
   }
   if (out) *out = std::move(p);
   return true;
+}
+
+TPreparedBarcode PrepareBarcode(TFlatColeType t, const QString& value, bool checksum) {
+  TPreparedBarcode r;
+  r.Type = t;
+  r.Checksum = checksum;
+  r.Value = value;
+  r.Text = PrepareText(t, value, checksum);
+  if (r.Text.Refusal.isEmpty() && !r.Text.Encoded.isEmpty()) {
+    QString error;
+    if (!BuildPattern(t, r.Text.Encoded, checksum, &r.Pattern, &error)) {
+      r.Text.Refusal = error;
+      r.Text.Encoded.clear();
+      r.Text.Shown.clear();
+    }
+  }
+  return r;
 }
 
 double ForcedRatio(TFlatColeType t, double ratio) {

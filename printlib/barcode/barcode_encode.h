@@ -87,6 +87,10 @@ struct TBarcodeText {
 // An empty value gives an empty result: no bars, no line, no refusal.
 TBarcodeText PrepareText(TFlatColeType t, const QString& text, bool checksum);
 
+// A value the symbology takes as it stands, for drawing a barcode whose value only
+// the data will bring (the designer shows it in place of the field's name).
+QString SampleText(TFlatColeType t);
+
 // The encoded text of PrepareText (empty when the value is refused): upper-casing
 // (Code 39, Code 93, Codabar), the Full ASCII conversion, the check digit of the
 // EAN/UPC kinds and the add-ons.
@@ -104,6 +108,24 @@ QString ExpandUpcE(int numberSystem, const QString& six);
 // then empty. An empty text gives an empty sequence.
 bool BuildPattern(TFlatColeType t, const QString& filtered, bool checksum, TBarPattern* out,
                   QString* error);
+
+// A value made ready for the bars once, so that the many labels of one value (and the
+// check for refusals before a print) share the work: what PrepareText gives and, when
+// it is drawn, its element sequence.
+struct TPreparedBarcode {
+  TFlatColeType Type = TFlatColeType::EAN13;
+  bool Checksum = false;
+  QString Value;
+  TBarcodeText Text;
+  TBarPattern Pattern;
+  // Whether this is what PrepareText and BuildPattern give for t, value and checksum.
+  bool Matches(TFlatColeType t, const QString& value, bool checksum) const {
+    return Type == t && Checksum == checksum && Value == value;
+  }
+};
+// PrepareText and, for a value it does not refuse, BuildPattern (whose refusal, if
+// any, goes into Text.Refusal).
+TPreparedBarcode PrepareBarcode(TFlatColeType t, const QString& value, bool checksum);
 
 // The ratio the symbology really uses, from the one asked for.
 double ForcedRatio(TFlatColeType t, double ratio);

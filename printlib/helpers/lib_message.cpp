@@ -75,6 +75,28 @@ int AskLibChoice(const QString& text, const QStringList& buttons) {
 
 void ShowLibMessage(const QString& text) { Show(text, LibMessageKind::Info); }
 
+namespace {
+LibQuestionSink& QuestionSink() {
+  static LibQuestionSink sink;
+  return sink;
+}
+}  // namespace
+
+void SetLibQuestionSink(LibQuestionSink sink) { QuestionSink() = std::move(sink); }
+
+bool AskLibQuestion(const QString& text) {
+  if (QuestionSink()) return QuestionSink()(text);
+  ScopedGuiApplication app;
+  // Nowhere to ask: the careful answer.
+  if (!app.Available()) return false;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No,
+                  QApplication::activeWindow());
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void ShowLibFailure(const QString& text) { Show(text, LibMessageKind::Failure); }
 
 void ShowLibError(const std::exception_ptr& error) noexcept {

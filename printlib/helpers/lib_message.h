@@ -13,6 +13,10 @@ class QApplication;
 void ShowLibMessage(const QString& text);
 // The same box with the error icon, for something that failed.
 void ShowLibFailure(const QString& text);
+// A yes/no question in the same kind of box; true for 是.
+bool AskLibQuestion(const QString& text);
+using LibQuestionSink = std::function<bool(const QString& text)>;
+void SetLibQuestionSink(LibQuestionSink sink);  // empty: real message boxes again
 enum class LibMessageKind { Info, Failure };
 using LibMessageSink = std::function<void(const QString& text)>;
 using LibMessageKindSink = std::function<void(const QString& text, LibMessageKind kind)>;

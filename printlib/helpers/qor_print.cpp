@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -36,16 +37,26 @@ void ReleaseWindowState() {
 }
 
 // The page the window of the call works on, read from the template at the screen's
-// resolution. Errors in the template are the window's own: they are shown, and the
-// window opens with what was read before the fault.
-std::unique_ptr<TprintScene> ReadTemplateForWindow() {
+// resolution. The designer opens a faulty template for repair: what can be read is
+// on its page, and the user is told what is not. A preview or a print of it would put
+// something other than the template on paper, so it stops after the message.
+std::unique_ptr<TprintScene> ReadTemplateForWindow(bool forDesign) {
   auto scene = std::make_unique<TprintScene>(PrintModuleName, 210, 297);
   scene->PixelPerMmX = DevicePixelsPerMm(nullptr, true);
   scene->PixelPerMmY = DevicePixelsPerMm(nullptr, false);
+  TemplateSkips skips;
   try {
-    LoadScene(*scene, PrintTemplateJson.get(), PrintModuleName, QString());
+    LoadScene(*scene, PrintTemplateJson.get(), PrintModuleName, QString(), {}, forDesign ? &skips : nullptr);
   } catch (const PrintError& e) {
     ShowLibFailure(e.Message());
+    if (!forDesign) throw TemplateAlreadyTold();
+    // The page itself did not read: nothing after the fault is on it.
+    scene->UnreadItems = std::max(1, skips.Items);
+    return scene;
+  }
+  if (skips.Items > 0) {
+    scene->UnreadItems = skips.Items;
+    ShowLibFailure(QStringLiteral("%1\n模板中有 %2 个项目无法读取，未显示在设计页面上。").arg(skips.FirstError).arg(skips.Items));
   }
   return scene;
 }
@@ -62,7 +73,7 @@ void RunWindow(WindowKind kind, bool showDialog) {
   struct Release {
     ~Release() { ReleaseWindowState(); }
   } release;
-  const std::unique_ptr<TprintScene> scene = ReadTemplateForWindow();
+  const std::unique_ptr<TprintScene> scene = ReadTemplateForWindow(kind == WindowKind::Design);
   bool ok = true;
   switch (kind) {
     case WindowKind::Design:
@@ -229,6 +240,9 @@ bool RunSetInit(uintptr_t /*AHandle: not used*/, const char* ATemplateJson, cons
                 const char* AHelpLink) noexcept {
   try {
     return RunSteps(ATemplateJson, AMasterJson, ADetailJson, ASaveProc, AMode, AHelpLink);
+  } catch (const TemplateAlreadyTold&) {
+    // The template's fault is told; nothing was shown or printed.
+    return false;
   } catch (const TemplateTooLarge& e) {
     // Said as it is: the template is no damaged file the user could mend.
     try {

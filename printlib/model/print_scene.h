@@ -102,6 +102,9 @@ class TprintScene {
   double LbLandscape = 0;  // gap between label columns
   double Lbportrait = 0;   // gap between label rows
   int LbRowCount = 1, LbColCount = 1;
+  // Items of the stored template that could not be read and are not on this page:
+  // saving the page would drop them from the template.
+  int UnreadItems = 0;
 
   // Screen pixels per millimetre of the design surface, across and down; the template
   // reader and writer convert item geometry with them.

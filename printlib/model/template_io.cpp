@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/json_guard.h"
 #include "common/template_keys.h"
@@ -87,7 +88,11 @@ bool Flag(const ordered_json& obj, const char* key) {
 }
 
 // Colour values are 32 bits wide; a value written as its unsigned form reads the same.
-TColor ColorValue(const ordered_json& obj, const char* key) {
+// A missing or empty value is the item's own colour, as for any other missing key.
+TColor ColorValue(const ordered_json& obj, const char* key, TColor def) {
+  const ordered_json* v = Find(obj, key);
+  if (!v || v->is_null() || (v->is_string() && QString::fromStdString(v->get<std::string>()).trimmed().isEmpty()))
+    return def;
   return static_cast<TColor>(static_cast<uint32_t>(static_cast<unsigned long long>(Int(obj, key))));
 }
 
@@ -208,7 +213,9 @@ std::unique_ptr<TCustomTool> ReadBarCode(const ordered_json& e) {
   b->Zoom = Num(e, tplkey::v_zoom);
   b->ShowTextPosition = Int32(e, tplkey::v_ShowTextPosition);
   const QString colorText = Text(e, tplkey::v_barLineColor);
-  const auto color = StringToColor(colorText);
+  // Missing or empty (as every item of the first delivered templates was): the bars'
+  // own black.
+  const auto color = colorText.trimmed().isEmpty() ? std::optional<TColor>(b->LineColor) : StringToColor(colorText);
   if (!color)
     throw TemplateError(QStringLiteral("模板格式错误：条码%1的值“%2”不是有效的颜色")
                             .arg(TemplateKeyText(tplkey::v_barLineColor), colorText));
@@ -251,12 +258,12 @@ void ReadCommon(const ordered_json& e, TprintScene& scene, TCustomTool& t) {
   TToolPen pen = t.Pen();
   const long long style = Int(e, tplkey::v_BorderStyle);
   pen.Style = style >= 0 && style < 5 ? kPenStyles[style] : TPenStyle::psSolid;
-  pen.Color = ColorValue(e, tplkey::v_BorderColor);
+  pen.Color = ColorValue(e, tplkey::v_BorderColor, pen.Color);
   t.SetPen(pen);
   // The designer's pen is 1 to 10 screen pixels wide.
   t.SetPenWidthMm(std::clamp(Num(e, tplkey::v_BorderWidth), 0.0, kToolMaxDesignPenWidth / scene.PixelPerMmX));
   TToolBrush brush = t.Brush();
-  brush.Color = ColorValue(e, tplkey::v_BackColor);
+  brush.Color = ColorValue(e, tplkey::v_BackColor, brush.Color);
   t.SetBrush(brush);
   t.SetTransparent(Flag(e, tplkey::v_Transparent));
   t.SetWordWrap(Flag(e, tplkey::v_WordWrap));
@@ -599,7 +606,7 @@ void CheckTemplateLimits(const ordered_json& ATemplate) {
 }
 
 void LoadScene(TprintScene& s, const ordered_json* t, const QString& AModuleName, const QString& AWayName,
-               const LoadedItemHook& AOnItem) {
+               const LoadedItemHook& AOnItem, TemplateSkips* ASkips) {
   s.ModuleName = AModuleName;
   s.SetWayName(AWayName);
   s.SetViewScale(1);
@@ -631,17 +638,23 @@ void LoadScene(TprintScene& s, const ordered_json* t, const QString& AModuleName
   const ordered_json& items = Array(*t, tplkey::qalpr_item);
   for (size_t i = 0; i < items.size(); ++i) {
     const ordered_json& e = items[i];
-    if (!e.is_object()) NotAnObject(tplkey::qalpr_item, i);
     std::unique_ptr<TCustomTool> item;
-    switch (Int(e, tplkey::v_itemtype)) {
-      case 1: item = ReadText(e); break;
-      case 2: item = ReadGrid(e); break;
-      case 4: item = ReadBarCode(e); break;
-      case 5: item = ReadImage(e); break;
-      default: continue;  // shapes and unknown kinds are not kept in templates
+    try {
+      if (!e.is_object()) NotAnObject(tplkey::qalpr_item, i);
+      switch (Int(e, tplkey::v_itemtype)) {
+        case 1: item = ReadText(e); break;
+        case 2: item = ReadGrid(e); break;
+        case 4: item = ReadBarCode(e); break;
+        case 5: item = ReadImage(e); break;
+        default: continue;  // shapes and unknown kinds are not kept in templates
+      }
+      // Fully read before it joins the page, so a faulty element leaves nothing behind.
+      ReadCommon(e, s, *item);
+    } catch (const TemplateError& err) {
+      if (!ASkips) throw;
+      if (ASkips->Items++ == 0) ASkips->FirstError = err.Message();
+      continue;
     }
-    // Fully read before it joins the page, so a faulty element leaves nothing behind.
-    ReadCommon(e, s, *item);
     TCustomTool& added = *s.AddTool(std::move(item));
     if (AOnItem) AOnItem(added);
   }

@@ -44,6 +44,12 @@ class TemplateTooLarge : public TemplateError {
  public:
   TemplateTooLarge() : TemplateError(kTemplateTooLargeMessage) {}
 };
+// A template whose fault the user has been told already: the call ends with nothing
+// shown or printed and no further message.
+class TemplateAlreadyTold : public PrintError {
+ public:
+  TemplateAlreadyTold() : PrintError(QStringLiteral("模板格式错误")) {}
+};
 // TemplateTooLarge for a text of more than kTemplateMaxTextBytes bytes.
 void CheckTemplateTextSize(size_t bytes);
 
@@ -51,11 +57,20 @@ void CheckTemplateTextSize(size_t bytes);
 // columns need no check: the reader makes at most kGridMaxCols of them.
 void CheckTemplateLimits(const nlohmann::ordered_json& ATemplate);
 
+// Items a reader left out because they could not be read, and why the first one
+// could not.
+struct TemplateSkips {
+  int Items = 0;
+  QString FirstError;
+};
+
 // Reads the page's values and items from a parsed template; none (no template) gives
 // a new 210 x 297 mm page without items and is no error. Throws TemplateError at the
-// first value that cannot be converted; what was read before it stays.
+// first value that cannot be converted; what was read before it stays. With skips, an
+// item that cannot be read is left out and counted there and the reading goes on
+// (the designer opens such a template for repair); the page itself must still read.
 void LoadScene(TprintScene& AScene, const nlohmann::ordered_json* ATemplate, const QString& AModuleName,
-               const QString& AWayName, const LoadedItemHook& AOnItem = {});
+               const QString& AWayName, const LoadedItemHook& AOnItem = {}, TemplateSkips* ASkips = nullptr);
 // The same from template text; an empty text is no template. A text nested deeper
 // than the JSON guard allows is a TemplateError, and so is one that is not JSON.
 void LoadSceneText(TprintScene& AScene, const std::string& AText, const QString& AModuleName,

@@ -224,11 +224,16 @@ void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, con
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t) {
-  DrawBarCodeItem(p, item, box, t, item.Caption(), item.Angle());
+  // A bound barcode's caption names its field; the design surface shows what such a
+  // value looks like, and only real values are ever refused.
+  const bool bound = item.TextSource != TTextSource::tsConst;
+  const QString text =
+      Designing(t) && bound ? flatbarcode::SampleText(static_cast<TFlatColeType>(item.BarType())) : item.Caption();
+  DrawBarCodeItem(p, item, box, t, text, item.Angle());
 }
 
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& t,
-                     const QString& text, TRotation rotation) {
+                     const QString& text, TRotation rotation, const flatbarcode::TPreparedBarcode* prepared) {
   DrawCommon(p, item, box, t);
   // No value, no bars: a bare start and stop pattern would scan as an empty code.
   if (text.isEmpty()) return;
@@ -250,6 +255,7 @@ void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, con
   bc.SetRotate(static_cast<TFlatRotation>(static_cast<int>(rotation)));
   bc.SetShowText(item.ShowText);
   bc.SetColor(ToQColor(item.Brush().Color));
+  bc.SetPrepared(prepared);
   bc.Draw(p, box);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+#include "printlib/barcode/barcode_encode.h"
 #include "printlib/model/tools.h"
 
 class QPainter;
@@ -43,8 +44,10 @@ void DrawTextItem(QPainter& p, const TptCustomText& item, const QRectF& box, con
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target);
 // The bars of AText turned by ARotation; an empty text in display mode 1 (one data row
 // per label) leaves only the box and frame.
+// APrepared: AText made ready beforehand (may be null).
 void DrawBarCodeItem(QPainter& p, const TptBarCode& item, const QRectF& box, const TRenderTarget& target,
-                     const QString& AText, TRotation ARotation);
+                     const QString& AText, TRotation ARotation,
+                     const flatbarcode::TPreparedBarcode* APrepared = nullptr);
 // The background and frame every kind starts with, and nothing else.
 void DrawItemFrame(QPainter& p, const TCustomTool& item, const QRectF& box, const TRenderTarget& target);
 void DrawShapeItem(QPainter& p, const TptShape& item, const QRectF& box, const TRenderTarget& target);

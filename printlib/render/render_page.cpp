@@ -193,20 +193,30 @@ QString FormatTemplateDate(const QDateTime& when, const QString& format) {
 
 namespace {
 // Told before any page is drawn, so a refusal on the tenth page is known on the first.
+// Each value is made ready for the bars here, once; the labels that show it draw
+// from that.
 void CollectBarcodeRefusals(PrintDocument& doc) {
   QSet<QString> seen;
-  for (const ItemPaging& ip : doc.Items) {
+  int prepared = 0;
+  for (ItemPaging& ip : doc.Items) {
     if (ip.Item->ToolType() != TToolType::ttBarCode || !ip.Item->ItemVisible) continue;
     const auto& bc = static_cast<const TptBarCode&>(*ip.Item);
     const bool perCell = bc.TextSource == TTextSource::tsData && bc.DisplayMode == 1;
     const long long rows = ip.Data ? std::max(0, ip.Data->RowCount() - 1) : 0;
     const int cells =
         perCell ? static_cast<int>(std::min<long long>(rows, 1LL * doc.PageCount * doc.CellsPerPage())) : 1;
+    const auto type = static_cast<TFlatColeType>(bc.BarType());
     for (int cell = 0; cell < cells; ++cell) {
-      const QString refusal =
-          flatbarcode::PrepareText(static_cast<TFlatColeType>(bc.BarType()), ResolveItemText(bc, ip, cell, doc),
-                                   bc.BarCheck)
-              .Refusal;
+      const QString value = ResolveItemText(bc, ip, cell, doc);
+      QString refusal;
+      if (const auto it = ip.Barcodes.constFind(value); it != ip.Barcodes.constEnd()) {
+        refusal = it->Text.Refusal;
+      } else if (prepared < kMaxPreparedBarcodes) {
+        ++prepared;
+        refusal = ip.Barcodes.insert(value, flatbarcode::PrepareBarcode(type, value, bc.BarCheck))->Text.Refusal;
+      } else {
+        refusal = flatbarcode::PrepareText(type, value, bc.BarCheck).Refusal;
+      }
       if (refusal.isEmpty() || seen.contains(refusal)) continue;
       seen.insert(refusal);
       doc.BarcodeRefusals << refusal;
@@ -458,7 +468,9 @@ void PagePainter::DrawOne(QPainter& painter, const ItemPaging& ip, int cell, con
       const TRotation turn = bc.ShowTextPosition >= 0 && bc.ShowTextPosition <= 3
                                  ? static_cast<TRotation>(bc.ShowTextPosition)
                                  : bc.Angle();
-      DrawBarCodeItem(painter, bc, box, t, ResolveItemText(bc, ip, cell, doc), turn);
+      const QString value = ResolveItemText(bc, ip, cell, doc);
+      const auto ready = ip.Barcodes.constFind(value);
+      DrawBarCodeItem(painter, bc, box, t, value, turn, ready == ip.Barcodes.constEnd() ? nullptr : &*ready);
       break;
     }
     case TToolType::ttGrid: {

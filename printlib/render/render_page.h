@@ -5,12 +5,14 @@
 // going through the pages before it, and drawing never changes the items or the data
 // (working out the paging writes reformatted cells back into the data once).
 #include <QDateTime>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 #include "common/decimal_sum.h"
+#include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/string_grid.h"
 #include "printlib/model/print_scene.h"
 #include "printlib/render/item_render.h"
@@ -36,7 +38,12 @@ struct ItemPaging {
   std::vector<common::DecimalSum> ColumnTotals;
   // Tables: the header rows' texts, the same in every cell.
   std::vector<std::vector<QString>> HeaderTexts;
+  // Barcodes: each value the item shows, made ready for the bars once when the
+  // document is built (up to kMaxPreparedBarcodes a document; the others are made
+  // ready where they are drawn).
+  QHash<QString, flatbarcode::TPreparedBarcode> Barcodes;
 };
+inline constexpr int kMaxPreparedBarcodes = 200000;
 
 struct PrintDocument {
   int PageCount = 1;       // never below 1

@@ -741,7 +741,14 @@ void TFrmDesignMain::BtnSxClick() {
 
 void TFrmDesignMain::BtnSaveClick() {
   if (!save_) return;
+  // The stored template still holds the items this page could not read; saving the
+  // page drops them for good.
+  if (scene_.UnreadItems > 0 &&
+      !AskLibQuestion(QStringLiteral("模板中有 %1 个项目无法读取，保存后这些项目将被删除，是否继续保存？")
+                          .arg(scene_.UnreadItems)))
+    return;
   SaveScene(scene_, scene_.ModuleName, QStringLiteral("模板"), save_);
+  scene_.UnreadItems = 0;
   // Reached only when the callback took the text without an error.
   ShowLibMessage(QStringLiteral("模板保存成功"));
 }

@@ -83,14 +83,19 @@ TEST(BarcodeText, EncodedShownOrRefused) {
       {T::Codabar, "1234-$:/.+", "1234-$:/.+", "A1234-$:/.+B", ""},
       {T::Codabar, "12a3", "", "", "条码无法生成：Codabar 的起止符 A、B、C、D 只能成对用在首尾，输入为 12a3"},
       {T::Codabar, "c$1+2 D", "", "", "条码无法生成：Codabar 不能编码字符“ ”，输入为 c$1+2 D"},
-      // Digit kinds: digits alone; pairs of digits show the leading zero the bars hold.
+      // Digit kinds: digits alone. Interleaved 2 of 5 shows the leading zero its
+      // bars hold; code set C shows an odd count as typed.
       {T::Code25IL, "12345", "12345", "012345", ""},
       {T::Code25IL, "1234", "1234", "=", ""},
-      {T::Code128C, "12345", "12345", "012345", ""},
+      {T::Code128C, "12345", "12345", "=", ""},
       {T::Code128C, "a1b2c3", "", "", "条码无法生成：Code 128C 不能编码字符“a”，输入为 a1b2c3"},
-      {T::EAN128C, "1234", "1234", "012348", "", true},  // 1234 and its digit 8, evened
+      {T::EAN128C, "1234", "1234", "12348", "", true},  // 1234 and its digit 8
+      {T::EAN128C, "10123", "10123", "=", ""},
       {T::EAN128A, "1234", "1234", "12348", "", true},
-      {T::EAN128A, "AB12", "", "", "条码无法生成：EAN-128A 不能编码字符“A”，输入为 AB12"},
+      // GS1 batch and serial numbers carry letters; the extra digit is for digits only.
+      {T::EAN128A, "10AB12", "10AB12", "=", "", true},
+      {T::EAN128B, "21ab-9", "21ab-9", "=", ""},
+      {T::EAN128A, "10ab", "", "", "条码无法生成：EAN-128A 不能编码字符“a”，输入为 10ab"},
       {T::CodeMSI, "\xef\xbc\x91" "7", "", "", "条码无法生成：Code MSI 不能编码字符“\xef\xbc\x91”，输入为 \xef\xbc\x91" "7"},
       {T::PostNet, "12-3", "", "", "条码无法生成：Code PostNet 不能编码字符“-”，输入为 12-3"},
       {T::Code25IT, "0123456789", "0123456789", "=", ""},
@@ -142,8 +147,8 @@ int Bars(const std::vector<TBarElement>& p) {
 }
 
 TEST(BarcodePattern, LengthsFollowTheText) {
-  // Code 128 C of 1..5: start, 01, 23, 45, check, stop.
-  EXPECT_EQ(Pattern(T::Code128C, "12345").size(), 5u * 6 + 7);
+  // Code 128 C of 1..5: start, 12, 34, switch to set B, 5, check, stop.
+  EXPECT_EQ(Pattern(T::Code128C, "12345").size(), 6u * 6 + 7);
   // Code 39: start, five characters, stop; the check character adds one more.
   EXPECT_EQ(Bars(Pattern(T::Code39, "abc-1")), 7 * 5);
   EXPECT_EQ(Bars(Pattern(T::Code39, "abc-1", true)), 8 * 5);
@@ -153,9 +158,9 @@ TEST(BarcodePattern, LengthsFollowTheText) {
   // Interleaved 2 of 5 of 1..5 encodes 01, 23 and 45: start 2 bars, 3 pairs of 5, stop 2.
   EXPECT_EQ(Bars(Pattern(T::Code25IL, "12345")), 2 + 15 + 2);
   EXPECT_EQ(Pattern(T::Code25IL, "12345"), Pattern(T::Code25IL, "012345"));
-  // GS1-128 with the extra digit: 1234 + 0 (s = 1 + 6 + 3 + 12 = 22 -> 8) is 12348,
-  // evened to 012348: start, FNC1, three pairs, check, stop.
-  EXPECT_EQ(Pattern(T::EAN128C, "1234", true).size(), 6u * 6 + 7);
+  // GS1-128 with the extra digit: 1234 (s = 1 + 6 + 3 + 12 = 22 -> 8) is 12348:
+  // start, FNC1, 12, 34, switch to set B, 8, check, stop.
+  EXPECT_EQ(Pattern(T::EAN128C, "1234", true).size(), 7u * 6 + 7);
   EXPECT_EQ(Pattern(T::EAN128C, "1234", false).size(), 5u * 6 + 7);
   // Empty text: nothing, not a bare frame that scans as an empty code.
   EXPECT_TRUE(Pattern(T::Code39, "").empty());

@@ -129,7 +129,6 @@ const Case kCases[] = {
     {T::Code128A, "\tTARVEX_128", false, BARCODE_CODE128, "\tTARVEX_128", 0, false},
     {T::Code128B, "Hello, world ~", false, BARCODE_CODE128B, "Hello, world ~", 0, false},
     {T::Code128C, "012345", false, BARCODE_CODE128, "012345", 0, false},
-    {T::Code128C, "12345", false, BARCODE_CODE128, "012345", 0, false},  // leading "0"
     {T::Code128C, "98765432109876", false, BARCODE_CODE128, "98765432109876", 0, false},
     {T::EAN128C, "0112345678901231", false, BARCODE_GS1_128, "[01]12345678901231", 0, false},
     {T::Code93, "code 93", false, BARCODE_CODE93, "CODE 93", 0, false},

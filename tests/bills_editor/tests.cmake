@@ -1,1 +1,2 @@
 tarvex_test_folder(bills_editor_tests ${CMAKE_CURRENT_LIST_DIR} tarvex_bills tarvex_core tarvex_schema)
+add_dependencies(bills_editor_tests Brevald)

@@ -87,6 +87,9 @@ TEST_F(PublisherTest, EveryOtherKeyKeepsItsValueAndPlace) {
   ojson expected = before["qalpr_item"][1];
   expected.erase("qalpr_gridcol");
   expected["v_gridColCount"] = 3;
+  // The sum rows' caption named column "b", which no line field shows: it goes to the
+  // last column before the first summed one.
+  expected["v_gridSumCol"] = 1;
   expected["qalpr_gridcol"] = after["qalpr_item"][1]["qalpr_gridcol"];
   EXPECT_EQ(after["qalpr_item"][1].dump(), expected.dump());
 }
@@ -195,4 +198,71 @@ TEST(PublisherReading, TemplatesAndFieldsReadWithTheirDefaults) {
   EXPECT_FALSE(f[0].visible);
   EXPECT_TRUE(TMobPublisher::LoadFieldConfigs(std::nullopt).empty());
   EXPECT_THROW(TMobPublisher::LoadFieldConfigs(ojson::parse(R"({"cktitles":[]})")), std::exception);
+}
+
+// The delivered outbound template rebuilt as the caption dialog does it: 序号 stays in
+// front, the total row's caption and the capitals stay with the fields they named,
+// a kept column keeps its decimals, and the columns fill the table with 商品名称 the
+// widest text column.
+TEST(PublisherDelivered, RebuildKeepsRowNumbersTotalsAndFitsTheTable) {
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  Tsysmain settings;
+  settings.setjson = ojson::parse(StoredText(*db, "s_setjson"));
+  settings.mobck = ojson::parse(StoredText(*db, "s_mobck"));
+  auto field = [&](const char* name) -> ojson& {
+    for (ojson& e : (*settings.setjson)["stitles"])
+      if (e["name"] == name) return e;
+    throw std::runtime_error(name);
+  };
+  auto table = [&]() -> const ojson& {
+    for (const ojson& item : (*settings.mobck)["qalpr_item"])
+      if (item["v_itemtype"] == 2) return item;
+    throw std::runtime_error("no table");
+  };
+  auto columns = [&] {
+    std::vector<std::string> out;
+    for (const ojson& c : table()["qalpr_gridcol"])
+      out.push_back(c["v_caption"].get<std::string>() + ":" + std::to_string(c["v_width"].get<int>()));
+    return out;
+  };
+  auto sync = [&](const TFieldConfigArray& previous = {}) {
+    return TMobPublisher(*db, settings, QStringLiteral("ck")).SyncTemplateGridColumns(previous);
+  };
+
+  // One field more: 字段1 (width 120, 15 mm) joins; 177 mm of columns fill the 162 mm table.
+  field("s_txt1")["visible"] = true;
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(columns(), (std::vector<std::string>{"序号:11", "商品名称:55", "数量:23", "单价:27", "金额:32", "字段1:14"}));
+  EXPECT_EQ(table()["v_gridSumCol"], 4);  // still 单价
+  EXPECT_EQ(table()["v_daxieText"], "金额");
+  EXPECT_EQ(table()["qalpr_gridcol"][4]["v_precision"], 2);
+  EXPECT_EQ(ojson::parse(StoredText(*db, "s_mobck")), *settings.mobck);
+
+  // 金额 renamed: the capitals follow it, the column keeps its decimals.
+  const TFieldConfigArray before = TMobPublisher::LoadFieldConfigs(settings.setjson);
+  field("s_money")["title"] = "货款";
+  ASSERT_TRUE(sync(before));
+  EXPECT_EQ(table()["v_daxieText"], "货款");
+  EXPECT_EQ(table()["qalpr_gridcol"][4]["v_caption"], "货款");
+  EXPECT_EQ(table()["qalpr_gridcol"][4]["v_precision"], 2);
+  EXPECT_EQ(table()["qalpr_gridcol"][4]["v_sum"], 1);  // marked for sums
+
+  // One field fewer: 单价, which held the caption, is hidden; the caption goes before
+  // the first sum, to 商品名称.
+  field("s_price")["visible"] = false;
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(table()["qalpr_gridcol"][0]["v_caption"], "序号");
+  EXPECT_EQ(table()["v_gridColCount"], 5);
+  EXPECT_EQ(table()["v_gridSumCol"], 2);
+  int total = 0;
+  for (const ojson& c : table()["qalpr_gridcol"]) total += c["v_width"].get<int>();
+  EXPECT_EQ(total, 162);
+
+  // A new text column configured wider than 商品名称: the name still gets the most room.
+  field("s_txt2")["visible"] = true;
+  field("s_txt2")["width"] = 1200;
+  ASSERT_TRUE(sync());
+  const ojson& cols = table()["qalpr_gridcol"];
+  EXPECT_EQ(cols[1]["v_caption"], "商品名称");
+  for (const ojson& c : cols) EXPECT_LE(c["v_width"].get<int>(), cols[1]["v_width"].get<int>()) << c.dump();
 }

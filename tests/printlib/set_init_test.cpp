@@ -241,15 +241,37 @@ TEST_F(SetInitTest, TheWindowGetsThePageReadFromTheTemplate) {
   EXPECT_EQ(WindowLog::width, 100);
   EXPECT_TRUE(messages.texts.isEmpty());
 
-  // A fault inside the template is the window's: shown with its own text, the window
-  // opens with the items read before it, and the call succeeds.
-  EXPECT_TRUE(Call(R"({"qalpr_item":[{"v_itemtype":1,"v_textCaption":"a"},{"v_itemtype":4,"v_barLineColor":""},)"
-                   R"({"v_itemtype":1,"v_textCaption":"b"}]})",
-                   "[]", "[]", "ShowDesign"));
-  EXPECT_EQ(WindowLog::items, 1);
-  ASSERT_EQ(messages.texts.size(), 1);
-  EXPECT_NE(messages.texts[0], kDamagedFileMessage);
-  EXPECT_FALSE(messages.texts[0].isEmpty());
+  // An empty line colour (as the first delivered templates stored it) is black, not a
+  // fault.
+  EXPECT_TRUE(Call(R"({"qalpr_item":[{"v_itemtype":4,"v_barLineColor":""},{"v_itemtype":4}]})", "[]", "[]",
+                   "ShowPreview"));
+  EXPECT_EQ(WindowLog::items, 2);
+  EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+// An item that cannot be read: the designer opens every other item for repair and
+// says how many it left out; a preview or a print stops after the message, with
+// nothing shown or printed and the call reporting failure.
+TEST_F(SetInitTest, AnUnreadableItemOpensForRepairButIsNeverPrinted) {
+  SetPrintWindows({&WindowLog::Design, &WindowLog::Preview, &WindowLog::Print});
+  const char* faulty = R"({"qalpr_item":[{"v_itemtype":1,"v_textCaption":"a"},{"v_itemtype":4,"v_barLineColor":"clPink"},)"
+                       R"({"v_itemtype":1,"v_textCaption":"b"}]})";
+  const QString fault = QStringLiteral("模板格式错误：条码“线条颜色”的值“clPink”不是有效的颜色");
+  WindowLog::calls.clear();
+  EXPECT_TRUE(Call(faulty, "[]", "[]", "ShowDesign"));
+  EXPECT_EQ(WindowLog::calls, std::vector<std::string>{"design"});
+  EXPECT_EQ(WindowLog::items, 2);
+  EXPECT_EQ(messages.texts, QStringList{fault + QStringLiteral("\n模板中有 1 个项目无法读取，未显示在设计页面上。")});
+
+  for (const char* mode : {"ShowPreview", "ShowDialog"}) {
+    SCOPED_TRACE(mode);
+    WindowLog::calls.clear();
+    messages.texts.clear();
+    EXPECT_FALSE(Call(faulty, "[]", R"([{"a":1}])", mode));
+    EXPECT_TRUE(WindowLog::calls.empty());
+    EXPECT_EQ(messages.texts, QStringList{fault});
+    EXPECT_TRUE(PrintDataGrids.empty());
+  }
 }
 
 TEST_F(SetInitTest, AFailingWindowIsAnErrorOfTheCall) {

@@ -250,13 +250,47 @@ TEST(TemplateFormat, ShapesAndUnknownKindsAreSkipped) {
   EXPECT_EQ(Captions(*s), QStringList({"a", "b"}));
 }
 
+// Every delivered item stored "" as its line colour, and a missing key reads as its
+// default: black bars on a white ground, with no fault to stop the page.
+TEST(TemplateFormat, EmptyOrMissingColoursReadAsTheItemsOwn) {
+  const ordered_json items = ordered_json::array(
+      {{{"v_itemtype", 4}, {"v_barLineColor", ""}, {"v_BackColor", ""}, {"v_BorderColor", ""}},
+       {{"v_itemtype", 4}},
+       {{"v_itemtype", 4}, {"v_barLineColor", "clRed"}, {"v_BackColor", 255}}});
+  auto s = Load(Template(items));
+  ASSERT_EQ(s->ToolList.Count(), 3);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto& b = dynamic_cast<const TptBarCode&>(*s->ToolList.Items(i));
+    EXPECT_EQ(ToQColor(b.LineColor), QColor(Qt::black));
+    EXPECT_EQ(ToQColor(b.Brush().Color), QColor(Qt::white));
+    EXPECT_EQ(ToQColor(b.Pen().Color), QColor(Qt::black));
+  }
+  const auto& red = dynamic_cast<const TptBarCode&>(*s->ToolList.Items(2));
+  EXPECT_EQ(ToQColor(red.LineColor), QColor(Qt::red));
+  EXPECT_EQ(ToQColor(red.Brush().Color), QColor(Qt::red));
+}
+
+// The designer's reading: an item that cannot be read is left out and counted, and
+// the items after it are still read.
+TEST(TemplateFormat, SkippingReaderLeavesOutOnlyTheFaultyItems) {
+  const ordered_json items = ordered_json::array(
+      {TextElement("first"), {{"v_itemtype", 4}, {"v_barLineColor", "clPink"}}, 17, TextElement("after")});
+  TprintScene s(F, 210, 297);
+  TemplateSkips skips;
+  const ordered_json t = ordered_json::parse(Template(items));
+  LoadScene(s, &t, F, {}, {}, &skips);
+  EXPECT_EQ(Captions(s), QStringList({"first", "after"}));
+  EXPECT_EQ(skips.Items, 2);
+  EXPECT_EQ(skips.FirstError, QStringLiteral("模板格式错误：条码“线条颜色”的值“clPink”不是有效的颜色"));
+}
+
 TEST(TemplateFormat, FirstFaultyElementStopsReadingAndKeepsEarlierItems) {
   std::string jpegNoise = MimeBase64Encode(QByteArray("this is no jpeg picture")).toStdString();
   struct Case {
     const char* name;
     ordered_json bad;
   } cases[] = {
-      {"empty bar line colour", {{"v_itemtype", 4}, {"v_barLineColor", ""}}},
       {"bar line colour not a colour", {{"v_itemtype", 4}, {"v_barLineColor", "clPink"}}},
       {"picture not Base64", {{"v_itemtype", 5}, {"v_image", "@@@not base64@@@"}}},
       {"picture not a JPEG", {{"v_itemtype", 5}, {"v_image", jpegNoise}}},

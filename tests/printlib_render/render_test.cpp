@@ -169,6 +169,39 @@ TEST(RenderPage, LabelCellsRepeatItemsWithTheirRows) {
   }
 }
 
+// A label sheet's barcode values are made ready for the bars once per value when the
+// document is built, refusals included; the labels draw from them, and what they draw
+// is what a value made ready while drawing gives.
+TEST(RenderPage, BarcodeValuesAreMadeReadyOncePerValue) {
+  DataTables data;
+  data.Add(QStringLiteral("子表"), {QStringLiteral("条码")},
+           {{QStringLiteral("6901234560015")}, {QStringLiteral("6901234560015")}, {QStringLiteral("9638507")},
+            {QStringLiteral("6901234560016")}, {QStringLiteral("6901234560015")}, {QStringLiteral("9638507")}});
+  TprintScene s(QStringLiteral("F"), 100, 90);
+  s.LbRowCount = 3;
+  s.LbColCount = 2;
+  s.LbWidth = 50;
+  s.LbHeight = 30;
+  TptBarCode* bc = Place<TptBarCode>(s, QRectF(2, 2, 46, 26));
+  bc->SetBarType(static_cast<int>(TFlatColeType::EAN13));
+  bc->TextSource = TTextSource::tsData;
+  bc->Grid = QStringLiteral("子表");
+  bc->Field = QStringLiteral("条码");
+  bc->DisplayMode = 1;
+  const PrintDocument doc = BuildPrintDocument(s);
+  const auto& ready = doc.Items.at(0).Barcodes;
+  ASSERT_EQ(ready.size(), 3);
+  EXPECT_EQ(ready.value(QStringLiteral("6901234560015")).Text.Shown, QStringLiteral("6901234560015"));
+  EXPECT_FALSE(ready.value(QStringLiteral("6901234560015")).Pattern.empty());
+  EXPECT_EQ(ready.value(QStringLiteral("9638507")).Text.Refusal,
+            QStringLiteral("条码无法生成：EAN-13 应为 12 位数字，或连同校验位 13 位，输入为 9638507"));
+  EXPECT_EQ(doc.BarcodeRefusals.size(), 2);
+
+  PrintDocument unprepared = doc;
+  unprepared.Items[0].Barcodes.clear();
+  EXPECT_EQ(DrawPage(s, doc, 0, 150, 1), DrawPage(s, unprepared, 0, 150, 1));
+}
+
 // Drawn a part at a time, a page is the page drawn at once; drawn for an area, only the
 // label cells that meet it are drawn.
 TEST(RenderPage, PartsOfAPageAddUpToThePage) {

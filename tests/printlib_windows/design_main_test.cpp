@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -14,10 +15,13 @@
 #include <stdexcept>
 
 #include "app_support.h"
+#include "barcode_read.h"
+#include "test_tools.h"
 #include "platform/web_address.h"
 #include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/model/template_io.h"
+#include "printlib/render/item_render.h"
 #include "printlib/windows/tool_control.h"
 #include "printlib/windows/design_main.h"
 #include "printlib/windows/preview.h"
@@ -515,4 +519,89 @@ TEST_F(Designer, RefusedBarcodeValueIsToldOnceAfterThePaint) {
   c->repaint();
   ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 10000));
   EXPECT_EQ(messages.back(), QStringLiteral("条码无法生成：Code 128A 不能编码字符“é”，输入为 SKUé"));
+}
+
+// A barcode bound to a data field shows its field's name as its caption; the surface
+// draws a valid value of its symbology in its place (a scanner reads it) and tells
+// nothing, in every symbology. Only real data is ever refused.
+TEST_F(Designer, BoundBarcodeIsDrawnWithASampleAndNoMessage) {
+  SKIP_WITHOUT_TOOL("zbarimg");
+  window.reset();
+  TprintScene source(F, 210, 60);
+  auto* b = static_cast<TptBarCode*>(source.AddTool(std::make_unique<TptBarCode>()));
+  b->SetBoxMm(QRectF(10, 12, 180, 20));
+  b->SetBarType(static_cast<int>(TFlatColeType::EAN13));
+  b->TextSource = TTextSource::tsData;
+  b->Grid = QStringLiteral("子表");
+  b->Field = QStringLiteral("条码");
+  b->SetCaption(QStringLiteral("条码"));
+  b->Modul = 2;
+  TprintScene loaded(F, 210, 297);
+  LoadSceneText(loaded, SceneToTemplateText(source, F, QStringLiteral("模板")), F, {});
+  TFrmDesignMain w(loaded);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ToolControl* c = w.ControlOf(loaded.ToolList.Items(0));
+  ASSERT_NE(c, nullptr);
+  c->repaint();
+  QCoreApplication::processEvents();
+  // What the item's control paints, with a reader's quiet zone around it.
+  const TCustomTool& item = *loaded.ToolList.Items(0);
+  QImage drawn(item.Width() + 60, item.Height() + 60, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  {
+    QPainter p(&drawn);
+    p.translate(30, 30);
+    PaintDesignControl(p, item);
+  }
+  EXPECT_EQ(testtools::ZbarRead(drawn, QStringLiteral("ean13")), QStringLiteral("6901234567892"));
+
+  // Every symbology: its sample draws bars, and nothing is told.
+  auto* bound = static_cast<TptBarCode*>(loaded.ToolList.Items(0));
+  for (int t = 0; t < kFlatColeTypeCount; ++t) {
+    SCOPED_TRACE(flatbarcode::CodeTypeName(static_cast<TFlatColeType>(t)).toStdString());
+    bound->SetBarType(t);
+    EXPECT_TRUE(flatbarcode::PrepareText(static_cast<TFlatColeType>(t), flatbarcode::SampleText(static_cast<TFlatColeType>(t)),
+                                         false)
+                    .Refusal.isEmpty());
+    c->repaint();
+  }
+  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A page opened from a template with items the designer could not read: 保存 would
+// drop them from the stored template, so it asks first; 否 keeps the stored one.
+TEST_F(Designer, SavingOverUnreadItemsAsksFirst) {
+  window.reset();
+  TprintScene page(F, 210, 297);
+  page.UnreadItems = 2;
+  TFrmDesignMain w(page);
+  std::vector<std::string> saved;
+  w.SetSaveCallback([&](const char* text) { saved.emplace_back(text); });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QStringList asked;
+  bool answer = false;
+  SetLibQuestionSink([&](const QString& q) {
+    asked << q;
+    return answer;
+  });
+  auto* save = w.findChild<QAbstractButton*>(QStringLiteral("BtnSave"));
+  ASSERT_NE(save, nullptr);
+  save->click();
+  EXPECT_EQ(asked, QStringList{QStringLiteral("模板中有 2 个项目无法读取，保存后这些项目将被删除，是否继续保存？")});
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(messages.isEmpty());
+
+  answer = true;
+  save->click();
+  EXPECT_EQ(saved.size(), 1u);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("模板保存成功")});
+  // Once saved, the stored template holds what the page holds: no more asking.
+  save->click();
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(saved.size(), 2u);
+  SetLibQuestionSink({});
 }
