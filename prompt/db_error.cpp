@@ -3,15 +3,66 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 const char kFolderReadOnly[] = "程序文件夹为只读，数据未保存";
 const char kInUse[] = "数据库文件正在被其他程序使用";
 const char kRestore[] = "，请还原备份文件。";
+const char kDiskFull[] = "磁盘空间不足，数据未保存";
+
+std::mutex watchedMutex;
+std::vector<sqlite3*>& Watched() {
+  static std::vector<sqlite3*> handles;
+  return handles;
+}
+
+// The system's error number of a connection's last failed file call. The engine keeps
+// it for the statement that failed; a failure in the commit, where the pages are
+// written, is kept by the database file itself, or by its journal while that is open.
+int SystemErrnoOf(sqlite3* db) {
+  if (const int e = sqlite3_system_errno(db); e != 0) return e;
+  int e = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &e) == SQLITE_OK && e != 0) return e;
+  sqlite3_file* journal = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal &&
+      journal->pMethods && journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &e) == SQLITE_OK)
+    return e;
+  return 0;
+}
+
+// The system's error number of the newest watched connection that has one.
+int WatchedSystemErrno() {
+  std::lock_guard lock(watchedMutex);
+  for (auto it = Watched().rbegin(); it != Watched().rend(); ++it)
+    if (const int e = SystemErrnoOf(*it); e != 0) return e;
+  return 0;
+}
 }  // namespace
 
-QString DbErrorCause(int code) {
+void WatchDbConnection(sqlite3* handle) {
+  if (!handle) return;
+  std::lock_guard lock(watchedMutex);
+  Watched().push_back(handle);
+}
+
+void UnwatchDbConnection(sqlite3* handle) {
+  std::lock_guard lock(watchedMutex);
+  auto& w = Watched();
+  w.erase(std::remove(w.begin(), w.end(), handle), w.end());
+}
+
+QString DbErrorCause(int code, int systemErrno) {
+  // A disk error that is the file size limit or a full disk harms nothing: the engine
+  // rolled the write back, and a restore would only lose the work since the backup.
+  if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL) {
+    if (systemErrno == EFBIG) return QString::fromUtf8(kMsgDbFileTooLarge);
+    if (systemErrno == ENOSPC || systemErrno == EDQUOT) return QString::fromUtf8(kDiskFull);
+  }
   // A folder that refuses new files gives the journal SQLite makes beside the file for
   // every write no place: "readonly directory" where SQLite can tell, "unable to open
   // database file" where it cannot.
@@ -52,7 +103,7 @@ QString DbErrorCause(int code) {
       cause = "数据库未找到操作所需的内容，请重新启动软件后再试。";
       break;
     case SQLITE_FULL:
-      cause = "磁盘空间不足，数据未保存";
+      cause = kDiskFull;
       break;
     case SQLITE_CANTOPEN:
       cause = kFolderReadOnly;
@@ -118,7 +169,8 @@ QString DbErrorText(const std::exception& e) {
     cause = QString::fromUtf8(text.startsWith(QLatin1String("Unknown column name")) ? kMsgDbMissingColumn
                                                                                    : kMsgDbWrapperFailed);
   } else {
-    cause = DbErrorCause(se->getErrorCode());
+    const int primary = se->getErrorCode() & 0xff;
+    cause = DbErrorCause(se->getErrorCode(), primary == SQLITE_IOERR ? WatchedSystemErrno() : 0);
   }
   return cause + QLatin1Char('\n') + text;
 }

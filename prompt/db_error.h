@@ -9,8 +9,21 @@
 QString DbErrorText(const std::exception& e);
 
 // The sentence for one result code of the engine (its primary part counts), without
-// the engine's words.
-QString DbErrorCause(int resultCode);
+// the engine's words. systemErrno, when known, is the system's error number of the
+// engine's failed file call: past the file size limit or on a full disk the database
+// is as it was, and the sentence says so instead of suggesting a restore.
+QString DbErrorCause(int resultCode, int systemErrno = 0);
+
+// The engine keeps the system's error number of a connection's last failed file call
+// (a write past the file size limit, a full disk); DbErrorText reads it from the
+// connections named here, newest first. A connection is named from its opening to
+// its closing.
+struct sqlite3;
+void WatchDbConnection(sqlite3* handle);
+void UnwatchDbConnection(sqlite3* handle);
+
+// The words for a database write that went past the largest file the system allows.
+inline constexpr const char* kMsgDbFileTooLarge = "文件超过了系统允许的大小，数据未保存";
 
 // The wrapper's own failures carry no result code of the engine; these are their
 // sentences.

@@ -1,5 +1,8 @@
 #include "schema/seed.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +71,10 @@ bool BuildDatabaseFile(const QString& path, const SeedOptions& opt, const QStrin
   const QString journal = tmp + QStringLiteral("-journal");
   QFile::remove(tmp);
   QFile::remove(journal);
+  // The file holds every bill and the password hashes: its owner's alone, whatever the
+  // umask. SQLite gives its journal the same permissions.
+  if (const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+    ::close(fd);
   bool ok;
   {
     // Past a file size limit SQLite's write fails and the tool says why; the signal

@@ -682,13 +682,12 @@ void Tf_billedit::showEvent(QShowEvent* e) {
 
 void Tf_billedit::FormShow() {
   shown_ = true;
+  QString numberNotice;
   try {
     doc_.EditMode = EditMode;
     doc_.EditKey = EditKey;
     if (EditMode == 0) {
-      QString number = OrderNumberEngine(ctx_.db).GetOrderNumber(doc_.Side().code);
-      if (number.isEmpty()) number = FallbackBillNumber();
-      f_number->setText(number);
+      f_number->setText(NewBillNumber(ctx_.db, doc_.Side().code, &numberNotice));
       SetHeaderText(QStringLiteral("f_date"), common::FormatDate(ctx_.Today()));
       f_money->setText(QStringLiteral("0.00"));
       model->AppendBlanks(kBlankLines);
@@ -725,6 +724,7 @@ void Tf_billedit::FormShow() {
   }
   f_com->setFocus();
   MarkUnchanged();
+  if (!numberNotice.isEmpty()) prompt().Message(numberNotice, QStringLiteral("提示"), Prompt::Icon::Warning);
 }
 
 void Tf_billedit::LoadBill() {

@@ -1,4 +1,5 @@
 #include "bills/editor/bill_logic.h"
+#include "bills/numbers/order_number.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -667,6 +668,20 @@ void ApplyPartnerRow(const std::map<QString, QString>& partnerRow, const TFieldC
 
 QString FallbackBillNumber() {
   return QStringLiteral("D") + common::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), QDateTime::currentDateTime());
+}
+
+QString NewBillNumber(Db& db, const QString& moduleCode, QString* notice) {
+  if (notice) notice->clear();
+  OrderNumberEngine engine(db);
+  TOrderNumberRuleInfo rule;
+  if (!engine.LoadOrderRule(moduleCode, rule)) return FallbackBillNumber();
+  TOrderNumberResult result;
+  engine.AdvanceOrderSequence(rule, result);
+  if (result.success) return result.number;
+  const QString number = FallbackBillNumber();
+  if (notice)
+    *notice = QStringLiteral("未能按单号规则生成新单号，本单暂用单号 %1。\n").arg(number) + result.error;
+  return number;
 }
 
 // ---- Document -----------------------------------------------------------------------

@@ -267,6 +267,12 @@ void ApplyPartnerRow(const std::map<QString, QString>& partnerRow, const TFieldC
 // "D" + yyyymmddhhnnss of now: the number of a new bill whose module has no rule.
 QString FallbackBillNumber();
 
+// The number a new bill of the module starts with: its rule's next number, stored as
+// used; the fallback when the module has no rule. A rule that could not hand out its
+// number (a disk that takes no write) gives the fallback too, and notice says so and
+// why, for the user: a number that silently leaves the shop's series is a fault.
+QString NewBillNumber(Db& db, const QString& moduleCode, QString* notice);
+
 // One bill in an editor: side, mode, header and lines. After its first successful
 // save it continues as a stored bill (EditMode 1, EditKey = the saved key), so saving
 // again updates that bill and never stores a second one.

@@ -11,6 +11,7 @@
 
 #include "common/datefmt.h"
 #include "core/data/db_check.h"
+#include "core/export/spreadsheet_writer.h"
 #include "core/helpers/u8.h"
 #include "core/ui/busy_cursor.h"
 #include "platform/atomic_file.h"
@@ -39,9 +40,9 @@ bool FileOps::MakePath(const QString& dir, QString* error) {
   return false;
 }
 
-bool FileOps::CopyFile(const QString& src, const QString& dst, QString* error) {
+bool FileOps::CopyFile(const QString& src, const QString& dst, QString* error, int* errorCode) {
   BusyCursor busy;  // a large database takes seconds
-  return platform::CopyFileAtomic(src, dst, error);
+  return platform::CopyFileAtomic(src, dst, error, platform::FileAccess::OwnerOnly, errorCode);
 }
 
 bool FileOps::Replace(const QString& from, const QString& to, QString* error) {
@@ -148,9 +149,24 @@ void BackupLogic::Reconnect() {
   if (db_ && !db_->Path().empty()) db_->Open(db_->Path());
 }
 
+QString BackupLogic::CopyFault(const QString& target) const {
+  if (LimitHit() || copyCode_ == 0) return copyError_;
+  // A folder that is there and takes no new files (a system folder such as /proc)
+  // is no missing folder.
+  if ((copyCode_ == ENOENT || copyCode_ == ENOTDIR) && files_.DirExists(QFileInfo(target).absolutePath()))
+    return U("此位置不能新建文件，文件没有保存。请选择其他位置。");
+  return WriteFaultText(copyCode_);
+}
+
+void BackupLogic::EndAction() {
+  view_->ShowProgress(false);
+  view_->SetActionsEnabled(true);
+}
+
 bool BackupLogic::BackupDatabaseTo(const QString& target) {
   diskFull_ = false;
   copyError_.clear();
+  copyCode_ = 0;
   const QString source = dbFile_;
   if (source.isEmpty() || !files_.FileExists(source)) {
     Status(U("源数据库文件不存在！"));
@@ -164,15 +180,21 @@ bool BackupLogic::BackupDatabaseTo(const QString& target) {
   Disconnect();
   view_->SetProgress(50);
   QString err;
-  const bool copied = files_.CopyFile(source, target, &err);
+  int code = 0;
+  const bool copied = files_.CopyFile(source, target, &err, &code);
   if (copied) view_->SetProgress(90);
   Reconnect();
   if (!copied) {
     Status(U(kCopyFailed));
-    // The system's words for a full disk vary with its language; the free space does not.
-    const qint64 free = files_.FreeBytes(QFileInfo(target).absolutePath());
-    diskFull_ = free >= 0 && free < QFileInfo(source).size();
+    if (code != 0) {
+      // What the write met: a place that shows no free space may simply take no files.
+      diskFull_ = code == ENOSPC || code == EDQUOT;
+    } else {
+      const qint64 free = files_.FreeBytes(QFileInfo(target).absolutePath());
+      diskFull_ = free >= 0 && free < QFileInfo(source).size();
+    }
     copyError_ = err;
+    copyCode_ = code;
   }
   return copied;
 }
@@ -197,6 +219,7 @@ bool BackupLogic::Stage(const QString& backupFile, const QString& staged) {
 
 bool BackupLogic::RestoreDatabaseFrom(const QString& backupFile) {
   copyError_.clear();
+  copyCode_ = 0;
   const QString db = dbFile_;
   if (db.isEmpty() || !files_.FileExists(backupFile)) {
     Status(U(kCopyFailed));
@@ -392,12 +415,12 @@ void BackupLogic::ManualBackup() {
     prompt_.Message(U("数据库备份成功！\n备份文件：") + path);
   } else {
     Status(U("数据库备份失败！"));
+    EndAction();  // the bar does not stand at half way while the user reads why
     QString text = diskFull_ ? U("数据库备份失败！\n") + U(kDiskFull) : U("数据库备份失败！请检查路径和权限。");
-    if (!diskFull_ && !copyError_.isEmpty()) text += QLatin1Char('\n') + copyError_;
+    if (const QString cause = CopyFault(path); !diskFull_ && !cause.isEmpty()) text += QLatin1Char('\n') + cause;
     prompt_.Failure(text);
   }
-  view_->SetActionsEnabled(true);
-  view_->ShowProgress(false);
+  EndAction();
 }
 
 void BackupLogic::Restore(bool acknowledged) {
@@ -427,12 +450,12 @@ void BackupLogic::Restore(bool acknowledged) {
     prompt_.Message(U("数据库还原成功！\n请重启软件以使更改生效。"));
   } else {
     Status(U("数据库还原失败！"));
+    EndAction();
     QString text = U("数据库还原失败！请检查文件格式和权限。");
     if (LimitHit()) text += QLatin1Char('\n') + copyError_;
     prompt_.Message(text, U("提示"), Prompt::Icon::Error);
   }
-  view_->SetActionsEnabled(true);
-  view_->ShowProgress(false);
+  EndAction();
 }
 
 bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
@@ -462,9 +485,10 @@ bool BackupLogic::AutoBackupOnExit(const std::function<void()>& showWindow) {
       }
       const QString target = QDir(folder).filePath(QStringLiteral("AutoBackup_") + Stamp() + QStringLiteral(".db"));
       if (BackupDatabaseTo(target)) return true;
-      const QString cause = diskFull_   ? U(kDiskFull) + QLatin1Char('\n')
-                            : LimitHit() ? U("备份") + copyError_ + U("，备份未完成。\n")
-                                         : QString();
+      const QString cause = diskFull_         ? U(kDiskFull) + QLatin1Char('\n')
+                            : LimitHit()       ? U("备份") + copyError_ + U("，备份未完成。\n")
+                            : copyCode_ != 0   ? CopyFault(target) + QLatin1Char('\n')
+                                               : QString();
       return prompt_.Question(cause + U("自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"), U("备份失败"));
     } catch (const std::exception& e) {
       prompt_.Failure(U("自动备份过程中发生错误：") + DbErrorText(e));

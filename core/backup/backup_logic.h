@@ -24,7 +24,9 @@ class FileOps {
   virtual bool MakePath(const QString& dir, QString* error);
   // Copies src over dst through a temporary file in dst's folder and a rename, so an
   // interrupted copy never leaves a truncated dst. Refuses to copy a file onto itself.
-  virtual bool CopyFile(const QString& src, const QString& dst, QString* error);
+  // The copy is its owner's alone: every copy is a database. errorCode gets the
+  // system's error number of the failed call (0 when none is known).
+  virtual bool CopyFile(const QString& src, const QString& dst, QString* error, int* errorCode = nullptr);
   // Renames from to to, replacing to in one step.
   virtual bool Replace(const QString& from, const QString& to, QString* error);
   virtual bool Remove(const QString& path);
@@ -81,8 +83,9 @@ class BackupLogic {
   // "yyyymmdd_hhnnss" of now, as backup names carry it.
   QString Stamp() const;
 
-  // False on failure, with its cause kept for the message: a full disk when the
-  // target's disk has less room than the database, else the copy's own error.
+  // False on failure, with its cause kept for the message: the one the copy met (a
+  // full disk among them); where the system named none, a full disk when the
+  // target's disk has less room than the database.
   bool BackupDatabaseTo(const QString& target);
   bool RestoreDatabaseFrom(const QString& backupFile);
 
@@ -134,6 +137,11 @@ class BackupLogic {
   // Why the last copy of a backup or restore failed.
   bool diskFull_ = false;
   QString copyError_;
+  int copyCode_ = 0;
+  // The cause of the last failed copy in the user's words.
+  QString CopyFault(const QString& target) const;
+  // The progress bar back at 0 and hidden, the buttons back: the end of an action.
+  void EndAction();
   // The last copy stopped at the file size limit.
   bool LimitHit() const;
 };

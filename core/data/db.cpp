@@ -91,6 +91,7 @@ bool Db::OpenWith(const std::string& path, int flags, std::string* error) {
     sqlite3_busy_handler(db_->getHandle(), &Db::OnBusy, this);
     sqlite3_commit_hook(db_->getHandle(), &Db::OnCommit, this);
     if (!RegisterDecimalSum(db_->getHandle())) throw std::runtime_error("decimal_sum");
+    WatchDbConnection(db_->getHandle());
     return true;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
@@ -112,6 +113,7 @@ void Db::Close() {
   // A backup copies the file and a restore replaces it: our own reader lets go of it
   // too, and reads the file at this path afresh once writes pause.
   if (db_ && neighbour_) neighbour_->LockWanted();
+  if (db_) UnwatchDbConnection(db_->getHandle());
   db_.reset();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QObject>
+#include <cerrno>
 #include <stdexcept>
 
+#include "core/export/spreadsheet_writer.h"
 #include "core/helpers/helpers.h"
 #include "platform/program_dir.h"
 
@@ -27,10 +29,16 @@ void Tf_data::Say(const char* text) {
   if (notify) notify(QString::fromUtf8(text));
 }
 
-void Tf_data::SaySettingsUnsaved() {
-  if (settingsUnsavedSaid_) return;
-  settingsUnsavedSaid_ = true;
-  Say(kMsgSettingsReadOnly);
+void Tf_data::SaySettingsUnsaved(int cause) {
+  if (cause == 0 || cause == EACCES || cause == EPERM || cause == EROFS) {
+    // One cause in the user's eyes: nothing may be written there.
+    if (!settingsUnsavedSaid_.insert(0).second) return;
+    settingsUnsavedSaid_.insert({EACCES, EPERM, EROFS});
+    if (cause == 0) return Say(kMsgSettingsReadOnly);
+  } else if (!settingsUnsavedSaid_.insert(cause).second) {
+    return;
+  }
+  if (notify) notify(QString::fromUtf8(kMsgSettingsUnsaved) + WriteFaultText(cause));
 }
 
 void Tf_data::Report(DbState s) {
@@ -78,7 +86,7 @@ void Tf_data::DataModuleCreate(const QString& dbPath, const QString& settingsDir
   const QString dir = settingsDir.isEmpty() ? platform::ProgramDir() : settingsDir;
   delete setini;
   setini = new IniFile(QDir(dir).filePath(QStringLiteral("Tarvexset.ini")));
-  setini->onWriteFailed = [this] { SaySettingsUnsaved(); };
+  setini->onWriteFailed = [this](int cause) { SaySettingsUnsaved(cause); };
   // An unread file is never written; the warning below says so.
   if (!writable || (!setini->Unread() && !setini->Writable())) SaySettingsUnsaved();
   const QString unusable = LoadStartSettings(*sysmain, *setini);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/data/db.h"
@@ -55,8 +56,10 @@ class Tf_data {
   // Stops a background check that is no longer wanted (the program ends).
   void StopIntegrityCheck();
 
-  // Tells the user once per run that settings cannot be saved.
-  void SaySettingsUnsaved();
+  // Tells the user that settings cannot be saved, once per run for each cause: cause
+  // is the system's error number of the write that failed; 0 stands for the start's
+  // finding that the folder or the database cannot be written.
+  void SaySettingsUnsaved(int cause = 0);
 
   // How long start-up waits for a lock held by another process.
   int lockWaitMs = 2000;
@@ -68,13 +71,15 @@ class Tf_data {
   BackgroundCheck pending_;
   bool pendingStarted_ = false;
   int generation_ = 0;
-  bool settingsUnsavedSaid_ = false;
+  std::set<int> settingsUnsavedSaid_;
   std::unique_ptr<QObject> inbox_;  // receives the background answer on the creating thread
 };
 
 inline constexpr const char* kMsgDbDamaged = "数据库文件损坏，请还原备份文件恢复！";
 inline constexpr const char* kMsgDbInUse = "数据库文件正在被其他程序使用，请关闭后重试！";
 inline constexpr const char* kMsgSettingsReadOnly = "数据库文件或程序文件夹为只读，设置将无法保存！";
+// Put before the cause of a settings write that failed.
+inline constexpr const char* kMsgSettingsUnsaved = "设置没有保存到 Tarvexset.ini：";
 
 // Globals of the data module (one each, process-wide).
 extern Tf_data* f_data;

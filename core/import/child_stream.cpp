@@ -41,6 +41,12 @@ constexpr rlim_t kChildMemory = rlim_t(3) << 30;  // address space of the child
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// Signals a child's work never raises itself: a user's kill, the out-of-memory killer,
+// a session that ends. A crash (SIGSEGV, SIGBUS, SIGABRT) is the work's own.
+bool SentFromOutside(int signal) {
+  return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT;
+}
+
 #ifdef CHILD_FINDINGS_FAIL
 // Built with AddressSanitizer: the child's work is this program's own code, and a
 // finding in it must fail the test that ran it as a finding here would, not pass as
@@ -183,7 +189,8 @@ End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& o
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   PassOnFindings(findings, o.faultsOf);
-  if (end == End::Finished && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) end = End::Failed;
+  if (end == End::Finished && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+    end = WIFSIGNALED(status) && SentFromOutside(WTERMSIG(status)) ? End::Killed : End::Failed;
   return end;
 }
 

@@ -14,6 +14,7 @@ namespace childstream {
 enum class End {
   Finished,   // the child wrote everything and exited normally
   Failed,     // the child could not be started, crashed or exited with an error
+  Killed,     // something outside ended the child (kill, the out-of-memory killer)
   TimedOut,   // the child ran past its time and was killed
   Overrun,    // the child sent more than the cap and was killed
   Cancelled,  // the user gave up and the child was killed

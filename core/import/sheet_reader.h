@@ -56,3 +56,7 @@ bool ReadFirstSheet(const QString& path, SheetData& out, QString* error, const S
 bool ReadFirstSheetXlsx(QIODevice* device, SheetData& out, QString* error, const SheetLimits& limits);
 bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, const SheetLimits& limits,
                        WorkProgress* progress = nullptr);
+
+// Removes the copies of workbooks ("tarvex-xls-*") that an earlier run of the program
+// left in the temporary folder; called once at start by the one running instance.
+void RemoveStaleXlsCopies();

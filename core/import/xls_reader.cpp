@@ -24,6 +24,9 @@
 #include "prompt/work_progress.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,6 +178,31 @@ void ParseXls(const char* path, const char* copyPath, const SheetLimits& limits,
   ParseXlsWith(path, sink, nullptr);
 }
 
+#ifdef Q_OS_LINUX
+// A file for ParseXls's copy that has no name in any folder: the system frees it when
+// the last process that holds it ends, however the program or its child ends. It is
+// reached through its descriptor's name under /proc, which FreeXL opens like any
+// path, and is inherited by the child. Empty when none could be made (the workbook is
+// then read as it is).
+class CopyFile {
+ public:
+  CopyFile() {
+    fd_ = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) fd_ = ::memfd_create("tarvex-xls", MFD_CLOEXEC);  // a temporary folder without unnamed files
+    if (fd_ >= 0) name_ = "/proc/self/fd/" + QByteArray::number(fd_);
+  }
+  ~CopyFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CopyFile(const CopyFile&) = delete;
+  CopyFile& operator=(const CopyFile&) = delete;
+  const char* Path() const { return name_.constData(); }
+
+ private:
+  int fd_ = -1;
+  QByteArray name_;
+};
+#else
 // A file of its own in the temporary folder for ParseXls's copy, removed with this
 // object; empty when none could be made (the workbook is then read as it is).
 class CopyFile {
@@ -189,6 +217,7 @@ class CopyFile {
   QTemporaryFile file_;
   QByteArray name_;
 };
+#endif
 
 QString FreeXlFault(int rc) {
   switch (rc) {
@@ -354,6 +383,11 @@ bool ParseInChild(const QByteArray& path, const SheetLimits& limits, WorkProgres
         return false;
       }
       break;
+    case childstream::End::Killed:
+      // Ended from outside (a kill, the system short of memory): the file may well be
+      // sound, and reading it again may succeed.
+      *err = QStringLiteral("读取xls文件时意外中断，文件本身可能完好，请重试");
+      return false;
     case childstream::End::TimedOut:
       break;
   }
@@ -405,4 +439,18 @@ bool ReadFirstSheetXls(const QString& path, SheetData& out, QString* error, cons
     return false;
   }
   return true;
+}
+
+void RemoveStaleXlsCopies() {
+#ifdef Q_OS_UNIX
+  // Copies an earlier version left in the temporary folder when it ended during a
+  // read (this one names none). Only the one running instance gets here, so none of
+  // this user's copies has an owner any more.
+  const QDir temp(QDir::tempPath());
+  for (const QString& name : temp.entryList({QStringLiteral("tarvex-xls-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QByteArray path = QFile::encodeName(temp.filePath(name));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) ::unlink(path.constData());
+  }
+#endif
 }

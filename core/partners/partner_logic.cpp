@@ -90,12 +90,12 @@ std::unique_ptr<SQLite::Statement> PartnerLogic::SearchQuery(const QString& text
   QStringList conds;
   for (const auto& f : fields) {
     if (f == QLatin1String("f_id")) continue;
-    conds << QString::fromStdString(Columns().Quoted(f, U("无效的查询字段："))) + QStringLiteral(" LIKE ?1");
+    conds << QString::fromStdString(Columns().Quoted(f, U("无效的查询字段："))) + QStringLiteral(" LIKE ?1 ESCAPE '\\'");
   }
   if (conds.isEmpty()) return ListQuery();
   auto q = Prepare(db_, QStringLiteral("SELECT *,f_id as fid FROM jy_company WHERE (") + conds.join(QStringLiteral(" OR ")) +
                             QStringLiteral(") AND f_type = ?2 ORDER BY f_id"));
-  Bind(*q, 1, QLatin1Char('%') + text + QLatin1Char('%'));
+  Bind(*q, 1, QLatin1Char('%') + LikeEscape(text) + QLatin1Char('%'));
   Bind(*q, 2, module_);
   return q;
 }

@@ -97,11 +97,11 @@ std::unique_ptr<SQLite::Statement> ProductStore::SearchQuery(const QStringList& 
   for (const QString& f : shownFields) {
     if (f == U("s_id") || !seen.insert(f).second) continue;
     where += where.empty() ? "WHERE " : " OR ";
-    where += Columns().Quoted(f, U("无效的查询字段：")) + " LIKE :searchParam";
+    where += Columns().Quoted(f, U("无效的查询字段：")) + " LIKE :searchParam ESCAPE '\\'";
   }
   if (where.empty()) return ListQuery();
   auto q = Prepare(db_, "SELECT *,s_id as sid FROM jy_spbase " + where + " ORDER BY s_id");
-  q->bind(":searchParam", (U("%") + t + U("%")).toStdString());
+  q->bind(":searchParam", (U("%") + LikeEscape(t) + U("%")).toStdString());
   return q;
 }
 

@@ -119,8 +119,9 @@ bool IniFile::Flush() {
   if (batch_ > 0) return true;
   if (unread_) return false;
   std::string out;
-  const bool ok =
-      impl_->ini.Save(out) >= 0 && platform::WriteFileAtomic(path_, QByteArray::fromStdString(out));
-  if (!ok && onWriteFailed) onWriteFailed();
+  int code = 0;
+  const bool ok = impl_->ini.Save(out) >= 0 &&
+                  platform::WriteFileAtomic(path_, QByteArray::fromStdString(out), nullptr, &code);
+  if (!ok && onWriteFailed) onWriteFailed(code);
   return ok;
 }

@@ -22,8 +22,9 @@ class IniFile {
   // Whether a write can reach the file: it is written beside itself and renamed, so
   // the folder must take new files.
   bool Writable() const;
-  // Called when a write does not reach the file (never for an unread file).
-  std::function<void()> onWriteFailed;
+  // Called when a write does not reach the file (never for an unread file), with the
+  // system's error number of the failed call (0 when it was none of the system's).
+  std::function<void(int errorCode)> onWriteFailed;
   void Reload();
   // The file is there but was not read: larger than kMaxIniBytes, or it cannot be
   // opened or parsed. Every key then reads as its default, and writes hold for the run

@@ -9,6 +9,7 @@
 
 #include "core/backup/backup_logic.h"
 #include "core/data/tf_data.h"
+#include "core/import/sheet_reader.h"
 #include "prompt/prompt.h"
 #include "core/ui/scaling.h"
 #include "platform/memory_tuning.h"
@@ -60,6 +61,7 @@ int RunTarvex(QApplication& app, const StartupFiles& files) {
   // A restore that was cut off leaves its staging copy beside the database; only the
   // one running instance may remove it.
   backup::RemoveRestoreLeftovers(backup::GetDatabaseFilePath());
+  RemoveStaleXlsCopies();
 
   // The quick part of the check runs now, so a file that is not this program's
   // database is said to be damaged before the login reads it. The full check goes on

@@ -410,7 +410,9 @@ QImage PictureCache::Look(const QString& path, const QString& folder, QSize size
         return {};
       }
       k.present = true;
-      k.stamp = FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+      k.stamp = FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                          quint64(st.st_dev), quint64(st.st_ino),
+                          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     }
     k.confirmed = changes_;
   }

@@ -40,10 +40,17 @@
 
 namespace gridpanel_detail {
 
-// What tells one version of a file from another.
+// What tells one version of a file from another. Size and modification time alone
+// miss a file replaced by another of the same size and date (a rename over it, a copy
+// that keeps the date, an unzip): the replacement is another file (device, inode), or
+// its status changed when its content was written (change time, which no program can
+// set back).
 struct FileStamp {
   qint64 size = -1;
   qint64 modified = -1;  // milliseconds since the epoch
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 changed = -1;  // nanoseconds since the epoch
   bool operator==(const FileStamp&) const = default;
 };
 

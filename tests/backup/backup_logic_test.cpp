@@ -13,7 +13,11 @@
 #include "prompt/prompt.h"
 #include "core/test_support.h"
 #include "qt_text.h"
+#include "platform/atomic_file.h"
 #include "size_limit.h"
+#include "small_disk.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,13 +43,14 @@ struct ScriptedFiles : backup::FileOps {
   qint64 freeBytes = -1;  // -1: unknown, never asks
   QStringList copies;
 
-  bool CopyFile(const QString& src, const QString& dst, QString* error) override {
+  bool CopyFile(const QString& src, const QString& dst, QString* error, int* errorCode = nullptr) override {
     copies << QFileInfo(src).fileName() + QStringLiteral("->") + QFileInfo(dst).fileName();
     if (failCopy && failCopy(src, dst)) {
       if (error) *error = QStringLiteral("disk full");
+      if (errorCode) *errorCode = 0;
       return false;
     }
-    return FileOps::CopyFile(src, dst, error);
+    return FileOps::CopyFile(src, dst, error, errorCode);
   }
   bool Replace(const QString& from, const QString& to, QString* error) override {
     if (failReplace) {
@@ -458,6 +463,105 @@ TEST_F(BackupTest, AFailedBackupSaysWhyAndAFullDiskSaysSo) {
   EXPECT_EQ(prompt.shown.back().text,
             U("备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。\n"
               "自动备份失败，是否强制关闭程序？\n选择\"否\"将取消关闭操作。"));
+}
+
+// The database, its backups and the restore's copies are their owner's alone, whatever
+// the umask; files made to be shared keep it.
+TEST_F(BackupTest, TheDatabaseAndEveryCopyOfItAreTheOwnersAlone) {
+  const mode_t old = ::umask(022);
+  struct RestoreUmask {
+    mode_t m;
+    ~RestoreUmask() { ::umask(m); }
+  } restoreUmask{old};
+  auto mode = [](const QString& p) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const QString fresh = path("fresh.dll");
+  testsupport::DatabaseFile(fresh);
+  EXPECT_EQ(mode(fresh), 0600) << "a new database";
+  ASSERT_TRUE(QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  const QString copy = path("backup_1.db");
+  ASSERT_TRUE(logic->BackupDatabaseTo(copy));
+  EXPECT_EQ(mode(copy), 0600) << "a backup";
+  ASSERT_TRUE(logic->RestoreDatabaseFrom(copy));
+  EXPECT_EQ(mode(live), 0600) << "the restored database";
+  EXPECT_EQ(mode(live + ".bak"), 0600) << "the file a restore keeps";
+  // Exports and other shared files keep the umask.
+  const QString shared = path("shared.txt");
+  ASSERT_TRUE(platform::WriteFileAtomic(shared, "x"));
+  EXPECT_EQ(mode(shared), 0644);
+  ASSERT_TRUE(platform::CopyFileAtomic(shared, path("shared2.txt")));
+  EXPECT_EQ(mode(path("shared2.txt")), 0644);
+}
+
+// What the window shows while a message is up: the bar's value and whether it shows.
+struct ProgressView : RecordingView {
+  int progress = 0;
+  bool visible = false;
+  void SetProgress(int v) override { progress = v; }
+  void ShowProgress(bool on) override {
+    visible = on;
+    if (!on) progress = 0;
+  }
+};
+struct ProgressAtMessage : ScriptedPrompt {
+  const ProgressView* view = nullptr;
+  std::vector<std::pair<int, bool>> seen;
+  void Message(const QString& text, const QString& caption, Icon icon) override {
+    seen.emplace_back(view->progress, view->visible);
+    ScriptedPrompt::Message(text, caption, icon);
+  }
+};
+
+// A backup to a place that reports no free space but takes no files (/proc) says the
+// cause the write met, not a full disk; the bar is back at 0 before the user reads it.
+TEST_F(BackupTest, AFailedCopySaysTheCauseItMetAndResetsTheBar) {
+  ProgressAtMessage said;
+  ProgressView bar;
+  said.view = &bar;
+  backup::FileOps real;
+  backup::BackupLogic own(&db, settings, real, said, [] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); },
+                          live);
+  own.SetView(&bar);
+  ASSERT_EQ(real.FreeBytes(QStringLiteral("/proc")), 0) << "/proc reports no free space";
+  said.files = {QStringLiteral("/proc/backup_x.db")};
+  own.ManualBackup();
+  ASSERT_FALSE(said.Messages().isEmpty());
+  const QString text = said.Messages().last();
+  EXPECT_TRUE(text.startsWith(U("数据库备份失败！请检查路径和权限。\n"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(U("磁盘已满"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(U("此位置不能新建文件"))) << text.toStdString();
+  ASSERT_EQ(said.seen.size(), 1u);
+  EXPECT_EQ(said.seen[0], std::make_pair(0, false)) << "the bar stood at " << said.seen[0].first;
+  EXPECT_TRUE(db.IsOpen());
+
+  // A restore whose copy fails: the bar is reset before the message too.
+  said.seen.clear();
+  said.files = {path("nothing.db")};
+  WriteAll(path("nothing.db"), "not a database");
+  said.answers = {true};
+  own.Restore(true);
+  ASSERT_EQ(said.seen.size(), 1u);
+  EXPECT_EQ(said.Messages().last(), U("数据库还原失败！请检查文件格式和权限。"));
+  EXPECT_EQ(said.seen[0], std::make_pair(0, false)) << "the bar stood at " << said.seen[0].first;
+}
+
+// A backup to a full small disk says the disk is full, from what the write met.
+TEST_F(BackupTest, ABackupToAFullDiskSaysSo) {
+  QTemporaryDir disk;
+  std::string skip;
+  const auto got = testsupport::OnSmallDisk(disk.path(), 64 << 10, [&] {
+    ScriptedPrompt said;
+    backup::FileOps real;
+    backup::BackupLogic own(&db, settings, real, said, {}, live);
+    said.files = {disk.filePath("backup_x.db")};
+    own.ManualBackup();
+    return said.Messages().join(u'#') + QLatin1Char('|') +
+           QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(u',');
+  }, &skip);
+  if (!got) GTEST_SKIP() << "no small disk: " << skip;
+  EXPECT_EQ(*got, U("数据库备份失败！\n备份位置所在的磁盘已满，放不下数据库文件，备份未完成。请清理磁盘或选择其他位置。|"));
 }
 
 // ---- the automatic-backup switch ----------------------------------------------------

@@ -156,6 +156,22 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
   }
 }
 
+// A rule that cannot store the number it hands out (a trigger refuses the write here,
+// as a full disk or the file size limit does) leaves the new bill the fallback number,
+// and the box says so, with the cause.
+TEST_F(EditorWindowTest, ANumberTheRuleCouldNotGiveIsSaidWhenTheFallbackStandsIn) {
+  db->Exec("CREATE TRIGGER no_numbers BEFORE UPDATE ON order_number_rules "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto w = Open(OutboundSide());
+  const QString number = w->f_number->text();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(number).hasMatch()) << number.toStdString();
+  ASSERT_EQ(prompt.Messages().size(), 1);
+  const QString said = prompt.Messages()[0];
+  EXPECT_TRUE(said.startsWith(QStringLiteral("未能按单号规则生成新单号，本单暂用单号 ") + number)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("refused"))) << said.toStdString();
+  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Warning);
+}
+
 TEST_F(EditorWindowTest, NewBillTakesTheRuleNumberAndHiddenDateStillShows) {
   // The delivered rule, never reset and without its date part, after 41 numbers.
   db->Exec("UPDATE order_number_rules SET date_format = '', sequence_type = 3, current_sequence = 41 "

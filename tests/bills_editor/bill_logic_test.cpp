@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
 
+#include "core/test_support.h"
 #include "editor_fixture.h"
+#include "size_limit.h"
 
 using namespace bills;
 using editortest::Column;
@@ -664,6 +669,43 @@ TEST(PartnerRowTest, CopiedOnlyIntoShownHeaderEdits) {
   HeaderValues h;
   ApplyPartnerRow(row, titles, [](const QString& n) { return n != QLatin1String("f_txt2"); }, h);
   EXPECT_EQ(h, (HeaderValues{{"f_com", "甲公司"}, {"f_txt1", "电话"}}));
+}
+
+// Past the file size limit (under "ulimit -f", as the program leaves the signal of the
+// limit ignored) the rule cannot store the number it hands out: the bill takes the
+// fallback, and the notice says so and names the cause, without calling the file
+// damaged. Without the limit the rule's own number comes, and no notice.
+TEST(NewBillNumberTest, ARuleThatCannotStoreItsNumberSaysSoAndWhy) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("mysys.dll"));
+  testsupport::DatabaseFile(path);
+  const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(1024, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    Db db;
+    if (!db.Open(path.toStdString())) return QStringLiteral("not opened");
+    QString notice;
+    const QString number = NewBillNumber(db, QStringLiteral("ck"), &notice);
+    return number + QLatin1Char('|') + notice;
+  });
+  ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+  const QString number = run.result.section(QLatin1Char('|'), 0, 0);
+  const QString notice = run.result.section(QLatin1Char('|'), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(number).hasMatch()) << run.result.toStdString();
+  EXPECT_TRUE(notice.startsWith(QStringLiteral("未能按单号规则生成新单号，本单暂用单号 ") + number + QStringLiteral("。\n")))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QString::fromUtf8(kMsgDbFileTooLarge))) << notice.toStdString();
+  EXPECT_FALSE(notice.contains(QStringLiteral("还原"))) << notice.toStdString();
+
+  Db db;
+  ASSERT_TRUE(db.Open(path.toStdString()));
+  QString notice2 = QStringLiteral("stale");
+  const QString ruled = NewBillNumber(db, QStringLiteral("ck"), &notice2);
+  EXPECT_FALSE(ruled.startsWith(QLatin1Char('D'))) << ruled.toStdString();
+  EXPECT_TRUE(notice2.isEmpty()) << notice2.toStdString();
+  // A module without a rule takes the fallback in silence, as it always has.
+  db.Exec("DELETE FROM order_number_rules WHERE module_code = 'ck'");
+  EXPECT_TRUE(NewBillNumber(db, QStringLiteral("ck"), &notice2).startsWith(QLatin1Char('D')));
+  EXPECT_TRUE(notice2.isEmpty());
 }
 
 TEST(FallbackNumberTest, DAndFourteenDigitsOfNow) {

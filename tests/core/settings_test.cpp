@@ -155,7 +155,7 @@ TEST(IniFileTest, AWritePastTheFileSizeLimitFailsAndKeepsTheFile) {
   const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(2048, [&] {
     IniFile ini(path);
     int failed = 0;
-    ini.onWriteFailed = [&failed] { ++failed; };
+    ini.onWriteFailed = [&failed](int) { ++failed; };
     const bool written = ini.WriteString(QStringLiteral("myset"), QStringLiteral("font"), QString(4096, QChar(u'F')));
     return QStringLiteral("%1 %2").arg(written).arg(failed);
   });
@@ -181,7 +181,7 @@ TEST(IniFileTest, AFileAboveTheLimitIsKeptAsItIs) {
   IniFile ini(path);
   EXPECT_TRUE(ini.Unread());
   int failed = 0;
-  ini.onWriteFailed = [&failed] { ++failed; };
+  ini.onWriteFailed = [&failed](int) { ++failed; };
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 28);
   EXPECT_FALSE(ini.WriteInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 31));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("myset"), QStringLiteral("fontsize"), 28), 31) << "held for the run";

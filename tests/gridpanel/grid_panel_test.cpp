@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
 #include <new>
 #include <stdexcept>
 
@@ -438,7 +440,8 @@ TEST_F(GridForm, DraggingTheRightBorderOfAMergedCell) {
 namespace {
 
 // A picture cell's file is decoded once and drawn from memory until the file changes
-// (its size or time); a missing file is remembered as missing until it appears.
+// (its size, its time, or another file or content under the same size and time); a
+// missing file is remembered as missing until it appears.
 TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
   // A bitmap file has the same size whatever its colours.
   const QString path = dir.filePath("cell.bmp");
@@ -458,15 +461,31 @@ TEST_F(GridForm, PictureCellsRedrawFromMemoryUntilTheFileChanges) {
   MutableCell(1, 1).str = "cell.bmp";
   EXPECT_EQ(centre(), QColor(Qt::red));
 
-  // Another picture of the same size under the same time: still the one in memory.
+  // Another picture of the same size put back under the same time ("cp -p", an
+  // unzip): read again, since its change time moved. The system keeps change times at
+  // its clock's coarse tick; no user writes within one tick of the last write, so the
+  // test waits that tick out first.
   const QDateTime stamp = QFileInfo(path).lastModified();
+  auto changed = [](const QString& p) {
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  for (const auto before = changed(path);;) {
+    QFile probe(dir.filePath("tick"));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    const bool later = changed(probe.fileName()) > before;
+    ASSERT_TRUE(probe.remove());
+    if (later) break;
+  }
   save(Qt::blue);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
   file.close();
-  EXPECT_EQ(centre(), QColor(Qt::red));
-  // A new time: read again.
+  EXPECT_EQ(centre(), QColor(Qt::blue));
+  // A new time alone: the same picture, from memory or read again.
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
   file.close();

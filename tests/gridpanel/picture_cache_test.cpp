@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gridpanel/text/picture_cache.h"
@@ -174,7 +176,7 @@ TEST(PictureFiles, EveryKindOfChangeToAShownFileIsFollowed) {
     int written = 0;
     // Written in place (a bitmap of one size whatever its colour), each time under a
     // time of its own.
-    auto write = [&](const QString& to, QColor colour) {
+    auto write = [&](const QString& to, QColor colour, bool sameDate = false) {
       QImage img(4, 4, QImage::Format_RGB32);
       img.fill(colour);
       QBuffer bytes;
@@ -184,7 +186,26 @@ TEST(PictureFiles, EveryKindOfChangeToAShownFileIsFollowed) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       ASSERT_EQ(f.write(bytes.data()), bytes.data().size());
       ASSERT_TRUE(f.flush());
-      ASSERT_TRUE(f.setFileTime(start.addSecs(++written), QFileDevice::FileModificationTime));
+      ASSERT_TRUE(f.setFileTime(start.addSecs(sameDate ? written : ++written), QFileDevice::FileModificationTime));
+    };
+    // The system keeps change times at the clock's coarse tick; a user's copy never
+    // comes within one tick of the last one, so the test waits that tick out.
+    auto changeTime = [](const QString& p) {
+      struct stat st {};
+      ::stat(QFile::encodeName(p).constData(), &st);
+      return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    auto pastTick = [&](const QString& p) {
+      const auto before = changeTime(p);
+      const QString probe = dir.filePath("tick");
+      for (;;) {
+        QFile f(probe);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        const bool later = changeTime(probe) > before;
+        ASSERT_TRUE(QFile::remove(probe));
+        if (later) return;
+      }
     };
     auto shown = [&] {
       cache.NewPass();
@@ -210,6 +231,21 @@ TEST(PictureFiles, EveryKindOfChangeToAShownFileIsFollowed) {
          Qt::blue},
         {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, QColor()},
         {"made again", [&] { write(path, Qt::green); }, Qt::green},
+        // Same size and date: "mv b.bmp a.bmp" of two files of one date, "cp -p", an unzip.
+        {"replaced by a file of the same size and date moved over it",
+         [&] {
+           write(dir.filePath("same.bmp"), Qt::darkRed, true);
+           ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath("same.bmp")).constData(),
+                                 QFile::encodeName(path).constData()),
+                     0);
+         },
+         Qt::darkRed},
+        {"written again under the same date",
+         [&] {
+           pastTick(path);
+           write(path, Qt::darkBlue, true);
+         },
+         Qt::darkBlue},
         {"replaced by a file moved over it",
          [&] {
            write(dir.filePath("new.bmp"), Qt::cyan);

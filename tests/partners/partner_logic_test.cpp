@@ -38,9 +38,10 @@ TEST_F(PartnerDb, EachSideSeesOnlyItsOwnPartners) {
   EXPECT_FALSE(ck.LoadRecord(2).has_value()) << "a supplier is not loaded as a customer";
 }
 
-TEST_F(PartnerDb, PickerSearchMatchesItsTextLiterally) {
+TEST_F(PartnerDb, PickerAndListSearchMatchTheirTextLiterally) {
   for (const char* n : {"100%纯", "100元", "a_b", "axb", "O'Brien", "back\\slash", "backslash"}) Add("ck", U(n));
   PartnerLogic ck(*db, "ck");
+  const QStringList cols{"f_id", "f_com"};
   struct Case {
     const char* text;
     QStringList found;
@@ -50,8 +51,13 @@ TEST_F(PartnerDb, PickerSearchMatchesItsTextLiterally) {
       {"'", {"O'Brien"}},
       {"\\", {"back\\slash"}},
       {"100", {U("100%纯"), U("100元")}},
+      {"a_b", {"a_b"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Names(*ck.PickerQuery(U(c.text))), c.found) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Names(*ck.PickerQuery(U(c.text))), c.found) << c.text;
+    // The list's search lists by key, which is the order they were added in.
+    EXPECT_EQ(Names(*ck.SearchQuery(U(c.text), cols)), c.found) << c.text;
+  }
 }
 
 TEST_F(PartnerDb, UnknownNamesKeepTheirColumnsAndEveryQueryRefusesThem) {

@@ -97,6 +97,9 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
   AddProduct(*db, "50% 折扣");
   AddProduct(*db, "O'Brien");
   AddProduct(*db, "苹果", "3");
+  AddProduct(*db, "a_b");
+  AddProduct(*db, "axb");
+  AddProduct(*db, "back\\slash");
   const QStringList shown{"s_spname", "s_rkprice"};
 
   struct Case {
@@ -108,17 +111,21 @@ TEST_F(ProductLogic, SearchBindsItsTextOverTheShownFields) {
       {"  苹  ", {"苹果"}},
       {"3", {"苹果"}},  // the price column is searched too
       {"'; DROP TABLE jy_spbase; --", {}},
-      {"%", {"50% 折扣", "O'Brien", "苹果"}},  // a plain LIKE: "%" is a wildcard here
-      {"   ", {"50% 折扣", "O'Brien", "苹果"}},
+      // What was typed is found, nothing else: no wildcards, no escape character.
+      {"%", {"50% 折扣"}},
+      {"a_b", {"a_b"}},
+      {"_", {"a_b"}},
+      {"\\", {"back\\slash"}},
+      {"   ", {"50% 折扣", "O'Brien", "苹果", "a_b", "axb", "back\\slash"}},
   };
   for (const auto& c : cases) {
     auto q = store.SearchQuery(shown, QString::fromUtf8(c.text));
     EXPECT_EQ(Names(*q), c.names) << c.text;
   }
-  EXPECT_EQ(CountProducts(*db), 3);
+  EXPECT_EQ(CountProducts(*db), 6);
   // Only the key shown: the full list.
   auto q = store.SearchQuery({"s_id"}, "zzz");
-  EXPECT_EQ(Names(*q).size(), 3);
+  EXPECT_EQ(Names(*q).size(), 6);
   // A shown name that is no column is refused with the search's own words.
   try {
     store.SearchQuery({"s_spname", "x\" OR 1=1 --"}, "zzz");

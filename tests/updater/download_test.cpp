@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/fsuid.h>
@@ -233,7 +236,11 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
       return c.reply(server.port());
     };
     EXPECT_EQ(Run(LimitsFor(c.rule)), c.outcome);
-    const QStringList expected = c.outcome == UpdateOutcome::TransferError ? QStringList{msg::kNetworkFault, msg::kConnectionError}
+    // A failed transfer's first box carries the cause the status bar shows.
+    const QString cause = status.mid(msg::kDownloadFailed.size());
+    const QStringList expected = c.outcome == UpdateOutcome::TransferError
+                                     ? QStringList{msg::kNetworkFault + QStringLiteral("\n原因：") + cause,
+                                                   msg::kConnectionError}
                                  : c.outcome == UpdateOutcome::ShortDownload ? QStringList{msg::kShortDownload}
                                                                              : QStringList{msg::kBadSignature};
     EXPECT_EQ(said, expected);
@@ -249,6 +256,7 @@ TEST_F(DownloadTest, EveryFailureSaysSoAndLeavesTheOldProgram) {
     }
     if (c.cause) {
       EXPECT_EQ(status, msg::kDownloadFailed + QString::fromUtf8(c.cause));
+      EXPECT_TRUE(said.value(0).endsWith(QString::fromUtf8(c.cause))) << said.value(0).toStdString();
     }
     EXPECT_EQ(ProgramBytes(), kOldProgram);
     EXPECT_TRUE(QFileInfo(Program()).isExecutable());
@@ -276,7 +284,7 @@ TEST_F(DownloadTest, AnAddressNoDownloadCanUseIsANetworkFault) {
     SCOPED_TRACE(address);
     said.clear();
     EXPECT_EQ(Run({}, QString::fromLatin1(address)), UpdateOutcome::NotStarted);
-    EXPECT_EQ(said, (QStringList{msg::kNetworkFault, msg::kConnectionError}));
+    EXPECT_EQ(said, (QStringList{msg::kNetworkFault + QStringLiteral("\n原因：下载地址无效"), msg::kConnectionError}));
     EXPECT_EQ(status, msg::kDownloadFailed + QStringLiteral("下载地址无效"));
     EXPECT_EQ(ProgramBytes(), kOldProgram);
   }
@@ -326,14 +334,14 @@ TEST_F(DownloadTest, AReadOnlyFolderKeepsTheProgramAndNamesTheDownloadItCannotDe
     QByteArray package;
     bool cut;
     UpdateOutcome outcome;
-    QStringList said;  // empty: a failed swap, checked below
+    QStringList said;  // empty: a failed swap or transfer, checked below
   };
   const QByteArray good = SignBytes(kNewProgram, TestKey());
   const Case cases[] = {
       {"signed package", good, false, UpdateOutcome::SwapFailed, {}},
       {"wrong signature", Tampered(), false, UpdateOutcome::BadSignature,
        {msg::kBadSignatureKept + QStringLiteral("；") + left}},
-      {"dropped connection", good, true, UpdateOutcome::TransferError, {msg::kNetworkFault, msg::kConnectionError}},
+      {"dropped connection", good, true, UpdateOutcome::TransferError, {}},
   };
   const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                         QFile::ExeOther;
@@ -362,6 +370,12 @@ TEST_F(DownloadTest, AReadOnlyFolderKeepsTheProgramAndNamesTheDownloadItCannotDe
       ASSERT_EQ(said.size(), 1);
       EXPECT_TRUE(said[0].startsWith(msg::kSwapFailed + QStringLiteral("无法写入程序文件"))) << said[0].toStdString();
       EXPECT_TRUE(said[0].endsWith(QStringLiteral("；") + left)) << said[0].toStdString();
+    } else if (c.outcome == UpdateOutcome::TransferError) {
+      // The first box carries the cause the status bar tells.
+      EXPECT_EQ(said, (QStringList{msg::kNetworkFault + QStringLiteral("\n原因：") +
+                                       status.mid(msg::kDownloadFailed.size()),
+                                   msg::kConnectionError}));
+      EXPECT_TRUE(said.value(0).contains(QStringLiteral("下载服务器中断了连接"))) << said.value(0).toStdString();
     } else {
       EXPECT_EQ(said, c.said);
     }
@@ -439,6 +453,44 @@ TEST_F(DownloadTest, WindowDisablesItsButtonAndTheBarFollowsTheBytes) {
   EXPECT_EQ(said, QStringList{msg::kUpgraded});
   EXPECT_EQ(w.StatusBar1->currentMessage(), msg::kUpgraded);
   EXPECT_EQ(ProgramBytes(), kNewProgram);
+}
+
+// The boxes the user reads: a redirect the updater refuses and a redirect loop are
+// named in the first box, not in the status bar alone.
+TEST_F(DownloadTest, TheShownBoxNamesTheCauseOfAFailedDownload) {
+  struct Case {
+    const char* what;
+    QByteArray location;  // "" redirects to another host
+    const char* cause;
+  } cases[] = {
+      {"redirect to another host", "", "下载地址被重定向到其他服务器，已拒绝"},
+      {"redirect loop", "/p.fmy", "下载地址重定向次数过多"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.route = [&](const QByteArray&) {
+      return TestReply::Redirect(c.location.isEmpty() ? "http://localhost:" + QByteArray::number(server.port()) + "/p"
+                                                      : c.location);
+    };
+    Tf_update w(dir.path(), {server.Url("/p.fmy") + "@tarvex"}, PublicKeyOf(TestKey()), ShowUpdaterMessage);
+    w.show();
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      boxes << box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start(20);
+    QSignalSpy done(&w.updater(), &Updater::finished);
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    ASSERT_TRUE(done.wait(15000));
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(boxes[0], msg::kNetworkFault + QStringLiteral("\n原因：") + QString::fromUtf8(c.cause));
+    EXPECT_EQ(boxes[1], msg::kConnectionError);
+    EXPECT_EQ(ProgramBytes(), kOldProgram);
+  }
 }
 
 // A package refused after it arrived whole leaves the bar full; the next click starts

@@ -6,6 +6,10 @@
 
 namespace kestrup {
 
+QString msg::NetworkFaultWith(const QString& cause) {
+  return cause.isEmpty() ? kNetworkFault : kNetworkFault + QStringLiteral("\n原因：") + cause;
+}
+
 Updater::Updater(const QString& appDir, const QStringList& args, const platform::PublicKey& publisher, Say say,
                  QObject* parent)
     : QObject(parent),
@@ -29,8 +33,9 @@ bool Updater::Start() {
   if (fault == ParamFault::BadUrl) {
     // The program did start us, with an address no download can use: a network
     // fault to the user, as a failed request would be.
-    emit statusText(msg::kDownloadFailed + QStringLiteral("下载地址无效"));
-    say_(msg::kNetworkFault);
+    const QString cause = QStringLiteral("下载地址无效");
+    emit statusText(msg::kDownloadFailed + cause);
+    say_(msg::NetworkFaultWith(cause));
     say_(msg::kConnectionError);
     return false;
   }
@@ -56,7 +61,7 @@ void Updater::OnDownloaded(bool ok, const QString& error) {
     if (!ok) {
       emit progress(0, 1);
       emit statusText(msg::kDownloadFailed + error);
-      say_(msg::kNetworkFault);
+      say_(msg::NetworkFaultWith(error));
       say_(msg::kConnectionError);
       outcome = UpdateOutcome::TransferError;
     } else if (QFileInfo(DownloadPath(target_.dname)).size() < kMinPackageSize) {

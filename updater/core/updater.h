@@ -25,6 +25,9 @@ inline const QString kSwapFailed = QStringLiteral("升级失败，原程序未�
 inline const QString kReady = QStringLiteral("就绪...");
 inline const QString kDownloadFailed = QStringLiteral("下载失败：");
 inline const QString kBadName = QStringLiteral("要升级的程序文件名含有无法识别的字符，无法升级，原程序未改动");
+// The first box of a failed download, with its cause (a refused redirect, a loop, no
+// such server) on a line of its own.
+QString NetworkFaultWith(const QString& cause);
 }  // namespace msg
 
 // A download smaller than this is taken for a broken transfer.
