@@ -117,7 +117,8 @@ endif()
 if(TARVEX_FUZZ AND NOT TARGET fuzzers)
   add_custom_target(fuzzers)
 endif()
-set(TARVEX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+# Undefined behaviour stops a run as an address fault does, as in the sanitized suites.
+set(TARVEX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # A copy of library `lib` named `lib`_fuzzed: the same sources, include folders,
 # definitions and links, compiled for the fuzzer. Built only when a target needs it.
@@ -165,7 +166,7 @@ function(tarvex_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${_links})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${TARVEX_FUZZ_FLAGS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
 endfunction()

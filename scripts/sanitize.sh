@@ -7,8 +7,8 @@
 #   bash scripts/sanitize.sh --thread [CTest arguments]
 #     ThreadSanitizer, in build-tsan/. A test with a data race report fails. Qt's own
 #     libraries are not instrumented, so a handoff through them (a queued call, Qt's
-#     thread pool) looks like a race to the sanitizer: scripts/tsan.supp says how
-#     those are left out, and nothing of ours is.
+#     thread pool) looks like a race to the sanitizer: scripts/tsan.supp names the
+#     steps of those handoffs alone, and nothing of ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=address
@@ -42,9 +42,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 if [[ $MODE == thread ]]; then
   # exitcode: a test that reported a race fails even when all its cases passed.
-  # ignore_noninstrumented_modules: Qt's own calls of the C library's memory
-  # functions go unchecked, as its other reads and writes do (scripts/tsan.supp).
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1:history_size=4"
+  # Qt's calls of the C library's memory functions stay checked: a copy Qt makes of
+  # our memory is our memory's access (scripts/tsan.supp).
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:exitcode=66:second_deadlock_stack=1:history_size=4"
 else
   # intercept_tls_get_addr=0: clang 14's leak checker follows the thread-local blocks
   # of modules loaded at run time and, with this C library, reads a stale one once such

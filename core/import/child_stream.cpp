@@ -58,24 +58,6 @@ void KeepFindings(int findings) {
   if (findings >= 0) ::dup2(findings, STDERR_FILENO);
 }
 
-// Whether the report's stack reaches library before any code with a source line
-// (the program's own: the sanitizer's runtime, the C library and the library itself
-// have none, or the runtime's own sources): a fault there is what the child runs
-// apart for.
-bool FindingIn(const QByteArray& report, const char* library) {
-  if (!library) return false;
-  static const QRegularExpression sourceLine(QStringLiteral(" /\\S+:\\d+"));
-  for (const QByteArray& line : report.split('\n')) {
-    const QString frame = QString::fromUtf8(line.trimmed());
-    if (!frame.startsWith(u'#') || !frame.contains(QLatin1String(" 0x"))) continue;
-    if (frame.contains(QLatin1String(library))) return true;
-    const bool runtime = frame.contains(QLatin1String("sanitizer_common")) ||
-                         frame.contains(QLatin1String("compiler-rt")) || frame.contains(QLatin1String("libsanitizer"));
-    if (!runtime && sourceLine.match(frame).hasMatch()) return false;
-  }
-  return false;
-}
-
 void PassOnFindings(int findings, const char* foreign) {
   if (findings < 0) return;
   QByteArray said;
@@ -90,7 +72,7 @@ void PassOnFindings(int findings, const char* foreign) {
   ::close(findings);
   const bool address = said.contains("ERROR: AddressSanitizer");
   if (!address && !said.contains("runtime error:")) return;
-  if (address && FindingIn(said, foreign)) return;
+  if (address && FindingIsTheLibrarys(said, foreign)) return;
   std::fprintf(stderr, "A child process reported a sanitizer finding:\n%s", said.constData());
   std::fflush(nullptr);
   std::_Exit(1);  // as the sanitizer ends a process with a finding of its own
@@ -107,6 +89,68 @@ void PassOnFindings(int, const char*) {}
 #endif
 
 }  // namespace
+
+namespace {
+
+// Whether a stack reaches library before any code with a source line (the program's
+// own: the sanitizer's runtime, the C library, Qt and the library itself have none,
+// or the runtime's own sources).
+bool ReachesFirst(const QList<QByteArray>& frames, const char* library) {
+  static const QRegularExpression sourceLine(QStringLiteral(" /\\S+:\\d+"));
+  for (const QByteArray& line : frames) {
+    const QString frame = QString::fromUtf8(line);
+    if (frame.contains(QLatin1String(library))) return true;
+    const bool runtime = frame.contains(QLatin1String("sanitizer_common")) ||
+                         frame.contains(QLatin1String("compiler-rt")) || frame.contains(QLatin1String("libsanitizer"));
+    if (!runtime && sourceLine.match(frame).hasMatch()) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindingIsTheLibrarys(const QByteArray& report, const char* library) {
+  if (!library) return false;
+  // The report's stacks, each under the line that says what it is.
+  struct Stack {
+    QByteArray said;
+    QList<QByteArray> frames;
+  };
+  QList<Stack> stacks;
+  QByteArray said;
+  bool described = false;  // the report says whose memory was touched
+  for (const QByteArray& raw : report.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.startsWith('#') && line.contains(" 0x")) {
+      if (stacks.isEmpty() || !said.isNull()) stacks.push_back({said, {}});
+      stacks.back().frames.push_back(line);
+      said = QByteArray();
+      continue;
+    }
+    if (line.isEmpty()) continue;
+    said = line;
+    if (line.contains(" is located ") || line.contains("allocated by thread")) described = true;
+  }
+  if (stacks.isEmpty() || !ReachesFirst(stacks.front().frames, library)) return false;
+  // A fault in the library on memory the report does not place (an address in no
+  // block at all) is the library's; on memory it places, only when the library made
+  // that memory: the block's allocation, or the frame whose stack it lies in.
+  if (!described) return true;
+  for (qsizetype i = 1; i < stacks.size(); ++i) {
+    const QByteArray& what = stacks[i].said;
+    const bool owner = what.contains("allocated by thread") || what.contains(" is located in stack of thread");
+    if (owner && ReachesFirst(stacks[i].frames, library)) return true;
+  }
+  // The sanitizer places stack memory in the nearest frame it knows, one of ours, as
+  // it knows none of the library's. An access whose first bad byte lies before that
+  // frame's first object came up from beneath it, from a frame of the library the
+  // fault is in.
+  static const QRegularExpression inFrame(QStringLiteral("is located in stack of thread \\S+ at offset (\\d+) in frame"));
+  static const QRegularExpression firstObject(QStringLiteral("This frame has \\d+ object\\(s\\):\\s*\\[(\\d+), \\d+\\)"));
+  const QString text = QString::fromUtf8(report);
+  const QRegularExpressionMatch at = inFrame.match(text), first = firstObject.match(text);
+  return at.hasMatch() && first.hasMatch() && at.captured(1).toLongLong() < first.captured(1).toLongLong();
+}
 
 End Run(const std::function<void(int fd)>& work, const Options& o, QByteArray& out, QString* error) {
   out.clear();

@@ -34,6 +34,14 @@ struct Options {
   WorkProgress* progress = nullptr;
 };
 
+// Whether an AddressSanitizer report is of a fault of library (part of its file name)
+// on its own memory: the faulting stack reaches the library before any code of the
+// program, and the memory touched is a block the library allocated or lies in one of
+// its stack frames (beneath the program's frames), or the report places it in no
+// block at all. The library reading a freed or overrun block or variable of the
+// program is the program's fault.
+bool FindingIsTheLibrarys(const QByteArray& report, const char* library);
+
 // Runs work in a child process; work writes its output to the file descriptor it is
 // given and returns. Whatever the end, the child is gone (reaped) when Run returns.
 // out holds what arrived; error the reason when the child could not be started.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -153,11 +154,21 @@ void ParseXlsWith(const char* path, Sink&& sink, const std::vector<std::string>*
 template <typename Sink>
 void ParseXls(const char* path, const char* copyPath, const SheetLimits& limits, Sink&& sink) {
 #ifdef TARVEX_PLANTED_CHILD_OVERFLOW
-  // Compiled into the address mode's proof alone (tests/asan_planted): a write one
-  // byte past a block, which must fail the program that had the child read a file.
-  volatile char* planted = new char[16];
-  planted[16] = 1;
-  delete[] planted;
+  // Compiled into the address mode's proofs alone (tests/asan_planted): a write one
+  // byte past a block, or (TARVEX_PLANTED=freexl-reads-freed) a freed block of ours
+  // that FreeXL is given to read as a file name. Either must fail the program that
+  // had the child read a file; the second is found inside FreeXL, on our memory.
+  if (qgetenv("TARVEX_PLANTED") == "freexl-reads-freed") {
+    char* const name = ::strdup(path);
+    const char* volatile freed = name;
+    std::free(name);
+    FreeXlHandle planted;
+    freexl_open(freed, &planted.h);
+  } else {
+    volatile char* planted = new char[16];
+    planted[16] = 1;
+    delete[] planted;
+  }
 #endif
   QFile file(QFile::decodeName(path));
   if (copyPath && *copyPath && file.open(QIODevice::ReadOnly) && file.size() <= limits.maxEntryBytes * 2) {

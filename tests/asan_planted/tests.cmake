@@ -1,6 +1,6 @@
 # The address mode's proof that a finding in a child process is not lost: the readers
 # built once more under AddressSanitizer with an overflow planted where the .xls
-# child parses its file. The test passes only when the program that had the child
+# child parses its file, and FreeXL given a freed block of ours to read. The test passes only when the program that had the child
 # read a workbook ends with the child's report passed on; taken for a damaged file,
 # the finding would be lost and the program exits 1. Not under ThreadSanitizer, whose
 # tree cannot take AddressSanitizer beside it.
@@ -17,4 +17,9 @@ if(TARVEX_ASAN_TEST_FLAGS)
   set_tests_properties(asan_planted_child_overflow PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
     PASS_REGULAR_EXPRESSION "child process reported a sanitizer finding:.*AddressSanitizer: heap-buffer-overflow")
+  # Found inside FreeXL, whose own faults are the file's, but on a freed block of ours.
+  add_test(NAME asan_planted_freexl_reads_freed COMMAND asan_planted)
+  set_tests_properties(asan_planted_freexl_reads_freed PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;TARVEX_PLANTED=freexl-reads-freed"
+    PASS_REGULAR_EXPRESSION "child process reported a sanitizer finding:.*AddressSanitizer: heap-use-after-free")
 endif()

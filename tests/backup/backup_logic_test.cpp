@@ -203,14 +203,32 @@ TEST_F(BackupTest, AFailingStepLeavesTheLiveDatabaseByteIdentical) {
 
 // Under a file size limit smaller than the database, in a process that leaves the
 // signal of the limit as it comes, every copy fails with the cause in Chinese, the
-// process goes on, and no file is changed or left behind.
+// process goes on, and no file is changed or left behind: whether the first part of
+// the copy crosses the limit, or only its last, which the file still buffers when
+// the copy is done. The database is grown to a few pages past one part of a copy.
 TEST_F(BackupTest, AFileSizeLimitIsToldAndChangesNoFile) {
   AddCompany("甲");
+  constexpr qint64 kPart = 1 << 20;  // what a copy reads and writes at a time
+  {
+    SQLite::Statement add(db.raw(), "INSERT INTO jy_company (f_type, f_com) VALUES ('kh', ?)");
+    const std::string name(900, 'x');
+    auto fileSize = [&] {
+      return db.raw().execAndGet("PRAGMA page_count").getInt64() * db.raw().execAndGet("PRAGMA page_size").getInt64();
+    };
+    SQLite::Transaction grow(db.raw());
+    while (fileSize() <= kPart) {
+      add.bind(1, name);
+      add.exec();
+      add.reset();
+    }
+    grow.commit();
+  }
   const QString copy = path("backup_1.db");
   ASSERT_TRUE(logic->BackupDatabaseTo(copy));
   const QByteArray before = LiveBytes();
+  ASSERT_GT(before.size(), kPart);
+  ASSERT_LE(before.size(), kPart + 8192) << "the last part must fit the file's buffer";
   const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-  const rlim_t limit = rlim_t(before.size() / 2);
   const QString cause = U("文件超过了系统允许的大小");
   struct Case {
     const char* name;
@@ -245,16 +263,18 @@ TEST_F(BackupTest, AFileSizeLimitIsToldAndChangesNoFile) {
        },
        U("数据库还原失败！") + cause + U("，当前文件保持不变。")},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(limit, [&] {
-      c.run();
-      return prompt.shown.empty() ? QString() : prompt.shown.back().text;
-    });
-    EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
-    EXPECT_EQ(run.result, c.said);
-    EXPECT_EQ(LiveBytes(), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+  for (const rlim_t limit : {rlim_t(before.size() / 2), rlim_t(kPart + 512)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
+      const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(limit, [&] {
+        c.run();
+        return prompt.shown.empty() ? QString() : prompt.shown.back().text;
+      });
+      EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
+      EXPECT_EQ(run.result, c.said);
+      EXPECT_EQ(LiveBytes(), before);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStringList>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -32,6 +34,69 @@ QImage Label(T type, const QString& text, bool checksum) {
   return label;
 }
 
+// A device that keeps the texts painted on it, in the order painted, and nothing else.
+class LineRecorder : public QPaintDevice {
+ public:
+  QStringList texts;
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+      case PdmHeight:
+        return 4000;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+      default:
+        return 1000;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    QStringList* out;
+    explicit Engine(QStringList* texts) : QPaintEngine(AllFeatures), out(texts) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { *out << item.text(); }
+    Type type() const override { return User; }
+  };
+  mutable Engine engine_{&texts};
+};
+
+// The line under the bars as the barcode paints it: its texts, left to right.
+QString PaintedLine(T type, const QString& text, bool checksum) {
+  TFlatBarcode bc;
+  bc.SetCodeType(type);
+  bc.SetModul(2);
+  bc.SetLineHeight(60);
+  bc.SetChecksum(checksum);
+  bc.SetText(text);
+  LineRecorder device;
+  {
+    QPainter p(&device);
+    bc.Draw(p, QRectF(0, 0, 1000, 200));
+  }
+  return device.texts.join(QString());
+}
+
 QString Decoded(const QImage& label, const char* symbologies) {
   return testtools::ZbarRead(label, QString::fromLatin1(symbologies));
 }
@@ -42,7 +107,7 @@ TEST(BarcodeDecode, EverySymbologyScansToTheLineUnderItsBars) {
     SCOPED_TRACE(flatbarcode::CodeTypeName(c.type).toStdString() + " " + c.value);
     const QString value = QString::fromUtf8(c.value);
     EXPECT_EQ(Decoded(Label(c.type, value, c.checksum), c.zbar), QString::fromUtf8(c.read));
-    EXPECT_EQ(flatbarcode::PrepareText(c.type, value, c.checksum).Shown, testtools::Line(c));
+    EXPECT_EQ(PaintedLine(c.type, value, c.checksum), testtools::Line(c));
   }
 }
 
@@ -56,7 +121,7 @@ TEST(BarcodeDecode, InterleavedTwoOfFiveReadsAtEveryLength) {
     SCOPED_TRACE(text.toStdString());
     const QString expected = n % 2 ? QLatin1Char('0') + text : text;
     EXPECT_EQ(Decoded(Label(T::Code25IL, text, false), "i25"), expected);
-    EXPECT_EQ(flatbarcode::PrepareText(T::Code25IL, text, false).Shown, expected);
+    EXPECT_EQ(PaintedLine(T::Code25IL, text, false), expected);
   }
 }
 

@@ -3,12 +3,16 @@
 // signals are what they were.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/file_size_limit.h"
 #include "size_limit.h"
 
@@ -77,6 +81,41 @@ TEST(FileSizeLimitGuard, AWritePastTheLimitFailsAndLeavesMaskAndSignalsAsTheyWer
   });
   EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
   EXPECT_EQ(run.result, QStringLiteral("1 1 1 1 1"));
+}
+
+// A write small enough for the file's buffer first meets the limit when the buffer is
+// written out, at the commit: the copy or write must still fail with the cause, and
+// the old file must stay in place, with no temporary file left beside it.
+TEST(FileSizeLimitGuard, AnAtomicWriteWhoseLastBufferedPartCrossesTheLimitFailsAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("target"), source = dir.filePath("source");
+  const QByteArray old("old"), data(6000, 'n');
+  struct Case {
+    const char* name;
+    std::function<bool(QString*)> write;
+  } cases[] = {
+      {"copy", [&](QString* error) { return platform::CopyFileAtomic(source, target, error); }},
+      {"write", [&](QString* error) { return platform::WriteFileAtomic(target, data, error); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [path, bytes] : {std::pair{target, old}, std::pair{source, data}}) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const testsupport::LimitedRun run = testsupport::UnderFileSizeLimit(4096, [&] {
+      QString error;
+      const bool ok = c.write(&error);
+      return ok ? QStringLiteral("ok") : error;
+    });
+    EXPECT_TRUE(run.ended) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.result, platform::FileTooLargeText());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"source", "target"}));
+  }
 }
 
 }  // namespace

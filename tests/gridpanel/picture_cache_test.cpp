@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <barrier>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
@@ -144,19 +145,48 @@ TEST_F(ManyPictures, ControlsShareOneStoreAndOneBudget) {
   }
 }
 
-// Controls of several threads share the store (the sanitized builds watch it).
+// Controls of several threads share the store (the sanitized builds watch it): a file
+// at one size is kept once, whichever thread asked, and once kept every thread is given
+// that one picture; a size of a thread's own is kept beside it. The threads name the
+// files in orders of their own, so they meet on the same files at once.
 TEST_F(ManyPictures, ThreadsShareTheStore) {
+  constexpr int kThreads = 4, kShared = 30;
+  constexpr int kSteps[kThreads] = {1, 7, 11, 13};  // each prime to kShared: every file once a pass
+  const QSize common(8, 8);
+  std::vector<std::vector<qint64>> given(kThreads, std::vector<qint64>(kShared));
+  std::vector<std::uint64_t> laterDecodes(kThreads);
+  std::barrier allKept(kThreads);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([this, t] {
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
       PictureCache mine(*store);
-      for (int pass = 0; pass < 3; ++pass) {
+      auto pass = [&](bool note) {
         mine.NewPass();
-        for (int i = 0; i < 40; ++i) EXPECT_FALSE(mine.AtPath(Path((i * (t + 1)) % 60), {8 + t, 8}).isNull());
-      }
+        for (int k = 0; k < kShared; ++k) {
+          const int i = (k * kSteps[t] + 11 * t) % kShared;
+          const QImage pic = mine.AtPath(Path(i), common);
+          EXPECT_FALSE(pic.isNull());
+          if (note) given[size_t(t)][size_t(i)] = pic.cacheKey();
+          EXPECT_FALSE(mine.AtPath(Path(i), {9 + t, 8}).isNull());
+        }
+      };
+      pass(false);
+      allKept.arrive_and_wait();
+      const std::uint64_t before = mine.Decodes();
+      for (int p = 0; p < 2; ++p) pass(true);
+      laterDecodes[size_t(t)] = mine.Decodes() - before;
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_GT(store->Count(), 0);
+  EXPECT_EQ(store->Count(), kShared * (1 + kThreads));
+  for (int i = 0; i < kShared; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(store->SizesOf(Path(i)).size(), size_t(1 + kThreads));
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(given[size_t(t)][size_t(i)], given[0][size_t(i)]);
+  }
+  EXPECT_EQ(laterDecodes, std::vector<std::uint64_t>(kThreads, 0));
+  // Two threads may decode one file at once; no more than one each.
+  EXPECT_GE(store->Decodes(), std::uint64_t(kShared * (1 + kThreads)));
+  EXPECT_LE(store->Decodes(), std::uint64_t(kShared * 2 * kThreads));
 }
 
 // Every kind of change to a shown file is followed, whether the store watches the

@@ -32,9 +32,6 @@ struct PageSetupTest : PrintWindowTest {
     w.SetInit(scene, true, false);
     w.FormShow();
   }
-  // The fields the refusals are tried on.
-  QLineEdit *EdtLeft = w.EdtLeftMargin, *EdtRight = w.EdtRightMargin, *EdtTop = w.EdtTopMargin,
-            *EdtBottom = w.EdtBottomMargin, *EdtPaper = w.EdtPaperWidth, *EdtLabel = w.EdtWidth, *EdtGap = w.Edth;
   QString DefaultPrint() {
     return ReadIniSetting(QStringLiteral("print"), QStringLiteral("defaultPrint"), QStringLiteral("<none>"));
   }
@@ -107,60 +104,65 @@ TEST_F(PageSetupTest, LabelCountsBelowOneAreRefused) {
 
 // A length that is no number, negative, longer than a template keeps, or that leaves
 // no room to print stops 确定 with a message naming it, on the tab of the field, and
-// nothing is stored or remembered. Typed into the shown window, on an A5 page.
+// nothing is stored or remembered. Typed into the shown window, on an A5 page. Each
+// case starts from the same scene, window and settings file, so a case wrongly taken
+// fails alone.
 TEST_F(PageSetupTest, NonsenseLengthsAreRefusedByName) {
+  using Field = QLineEdit* TFrmPageSetup::*;
   struct Case {
-    QLineEdit* PageSetupTest::*Field;
-    const char* Typed;
+    Field Typed;
+    const char* Text;
     const char* Message;
     bool Landscape = false;
     // Where the refusal puts the focus, when not in the field typed: a pair of margins
     // that fills the page is named by its first.
-    QLineEdit* PageSetupTest::*Focus = nullptr;
+    Field Focus = nullptr;
   };
   const Case cases[] = {
-      {&PageSetupTest::EdtLeft, "150", "左边距和右边距占满了纸张宽度（148 毫米），没有可打印的区域"},
-      {&PageSetupTest::EdtRight, "-20", "右边距不能为负数，输入为“-20”"},
-      {&PageSetupTest::EdtTop, "abc", "上边距不是有效的数字，输入为“abc”"},
-      {&PageSetupTest::EdtBottom, "210", "上边距和下边距占满了纸张高度（210 毫米），没有可打印的区域", false,
-       &PageSetupTest::EdtTop},
+      {&TFrmPageSetup::EdtLeftMargin, "150", "左边距和右边距占满了纸张宽度（148 毫米），没有可打印的区域"},
+      {&TFrmPageSetup::EdtRightMargin, "-20", "右边距不能为负数，输入为“-20”"},
+      {&TFrmPageSetup::EdtTopMargin, "abc", "上边距不是有效的数字，输入为“abc”"},
+      {&TFrmPageSetup::EdtBottomMargin, "210", "上边距和下边距占满了纸张高度（210 毫米），没有可打印的区域", false,
+       &TFrmPageSetup::EdtTopMargin},
       // A turned page: top and bottom run along the paper's width.
-      {&PageSetupTest::EdtBottom, "148", "上边距和下边距占满了纸张宽度（148 毫米），没有可打印的区域", true,
-       &PageSetupTest::EdtTop},
-      {&PageSetupTest::EdtPaper, "99999", "纸张宽度不能超过 2000 毫米，输入为“99999”"},
-      {&PageSetupTest::EdtLabel, "0", "标签宽度必须大于 0，没有可打印的区域"},
-      {&PageSetupTest::EdtGap, "-1", "横向间距不能为负数，输入为“-1”"},
+      {&TFrmPageSetup::EdtBottomMargin, "148", "上边距和下边距占满了纸张宽度（148 毫米），没有可打印的区域", true,
+       &TFrmPageSetup::EdtTopMargin},
+      {&TFrmPageSetup::EdtPaperWidth, "99999", "纸张宽度不能超过 2000 毫米，输入为“99999”"},
+      {&TFrmPageSetup::EdtWidth, "0", "标签宽度必须大于 0，没有可打印的区域"},
+      {&TFrmPageSetup::Edth, "-1", "横向间距不能为负数，输入为“-1”"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
-    scene.Width = scene.LbWidth = 148;
-    scene.Height = scene.LbHeight = 210;
-    Open();
-    w.show();
-    ASSERT_EQ(w.CmbPaper->currentText(), QStringLiteral("A5 148×210 mm"));
-    if (c.Landscape) QTest::mouseClick(w.RadLandscape, Qt::LeftButton, {}, QPoint(6, w.RadLandscape->height() / 2));
+    QFile::remove(VkrSetIniPath());
+    TprintScene a5{QStringLiteral("F"), 148, 210};
+    TFrmPageSetup setup;
+    setup.SetInit(a5, true, false);
+    setup.FormShow();
+    setup.show();
+    ASSERT_EQ(setup.CmbPaper->currentText(), QStringLiteral("A5 148×210 mm"));
+    if (c.Landscape)
+      QTest::mouseClick(setup.RadLandscape, Qt::LeftButton, {}, QPoint(6, setup.RadLandscape->height() / 2));
     // 确定 from the other tab: the refusal shows the field's own.
-    QLineEdit* field = this->*c.Field;
-    const int tab = w.Pages->widget(0)->isAncestorOf(field) ? 0 : 1;
-    w.Pages->setCurrentIndex(tab);
+    QLineEdit* field = setup.*c.Typed;
+    const int tab = setup.Pages->widget(0)->isAncestorOf(field) ? 0 : 1;
+    setup.Pages->setCurrentIndex(tab);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, QString::fromLatin1(c.Typed));
-    w.Pages->setCurrentIndex(1 - tab);
+    QTest::keyClicks(field, QString::fromLatin1(c.Text));
+    setup.Pages->setCurrentIndex(1 - tab);
     messages.clear();
-    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    QTest::mouseClick(setup.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.Message)});
-    EXPECT_EQ(w.ReturnState, 0);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.Pages->currentIndex(), tab);
-    EXPECT_EQ(w.focusWidget(), c.Focus ? this->*c.Focus : field);
-    EXPECT_DOUBLE_EQ(scene.LeftMargin + scene.RightMargin + scene.TopMargin + scene.BottomMargin, 0);
-    EXPECT_DOUBLE_EQ(scene.Width, 148);
-    EXPECT_DOUBLE_EQ(scene.LbWidth, 148);
-    EXPECT_DOUBLE_EQ(scene.LbLandscape, 0);
-    EXPECT_EQ(scene.Orientation, TPrinterOrientation::poPortrait);
+    EXPECT_EQ(setup.ReturnState, 0);
+    EXPECT_TRUE(setup.isVisible());
+    EXPECT_EQ(setup.Pages->currentIndex(), tab);
+    EXPECT_EQ(setup.focusWidget(), c.Focus ? setup.*c.Focus : field);
+    EXPECT_DOUBLE_EQ(a5.LeftMargin + a5.RightMargin + a5.TopMargin + a5.BottomMargin, 0);
+    EXPECT_DOUBLE_EQ(a5.Width, 148);
+    EXPECT_DOUBLE_EQ(a5.LbWidth, 148);
+    EXPECT_DOUBLE_EQ(a5.LbLandscape, 0);
+    EXPECT_EQ(a5.Orientation, TPrinterOrientation::poPortrait);
     EXPECT_EQ(DefaultPrint(), QStringLiteral("<none>")) << "nothing was written";
-    w.hide();
   }
 }
 

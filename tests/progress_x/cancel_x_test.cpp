@@ -16,6 +16,7 @@
 #include "core/export/spreadsheet_writer.h"
 #include "core/import/sheet_reader.h"
 #include "progress_driver.h"
+#include "x_delay.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -28,6 +29,8 @@ class XEnvironment : public ::testing::Environment {
   void SetUp() override {
     display = xsession::Display::Start(&why);
     if (!display) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own connection goes through it; the test's input goes direct.
+    if (display) delay = xsession::EventDelay::Start(qgetenv("DISPLAY"), &delayWhy);
     static int argc = 1;
     static char arg0[] = "progress_x_tests";
     static char* argv[] = {arg0, nullptr};
@@ -35,10 +38,12 @@ class XEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     delete app;
+    delay.reset();
     display.reset();
   }
   std::unique_ptr<xsession::Display> display;
-  QString why;
+  std::unique_ptr<xsession::EventDelay> delay;
+  QString why, delayWhy;
   QApplication* app = nullptr;
 };
 
@@ -232,8 +237,13 @@ TEST_F(ProgressCancelThroughX, AClickEndsTheReadingOfAFile) {
 }
 
 // The last moment before a result is made final: a click the window system already
-// holds is taken, and the dialog is gone after it, so no later click can be.
+// holds is taken, and the dialog is gone after it, so no later click can be. The
+// server's events are held back on their way to the program, so the click is still
+// in flight when the commit begins, as on a busy machine: a round trip to the server
+// comes back before it, and only a wait for an event sent after it brings it in.
 TEST_F(ProgressCancelThroughX, AClickJustBeforeTheEndIsTakenAndNoneAfterIt) {
+  if (!kX->delay) GTEST_SKIP() << kX->delayWhy.toStdString();
+  constexpr int kHoldMs = 200;
   for (bool click : {true, false}) {
     SCOPED_TRACE(click ? "clicked" : "not clicked");
     const auto progress = prompt.Progress(QStringLiteral("导出Excel"));
@@ -248,8 +258,10 @@ TEST_F(ProgressCancelThroughX, AClickJustBeforeTheEndIsTakenAndNoneAfterIt) {
     auto* button = dialog->findChild<QPushButton*>();
     const QPoint at = button->mapToGlobal(button->rect().center());
     // Sent and through the server, not yet handled by the program.
+    kX->delay->Hold(kHoldMs);
     if (click) kX->display->Click(at);
     EXPECT_EQ(progress->CancelledBeforeCommit(), click);
+    kX->delay->Hold(0);
     EXPECT_FALSE(dialog->isVisible());
   }
 }

@@ -1,13 +1,17 @@
 // Races planted on purpose for the thread mode: one of each kind a thread of ours can
 // run into, whatever Qt does around it. Each must be reported however the thread
 // mode's suppressions are written; the handoff must not be, as it is ordered by Qt's
-// event queue, whose lock the sanitizer cannot see.
+// event queue, whose lock the sanitizer cannot see, and only the program's
+// suppressions (scripts/tsan.supp) leave it out.
 //
-//   tsan_planted plain|queued|direct|handoff
+//   tsan_planted plain|queued|direct|copied|handoff
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -56,28 +60,48 @@ int Direct() {
   return OnTwoThreads([&target] { QMetaObject::invokeMethod(&target, [] { ++counter; }, Qt::DirectConnection); });
 }
 
+// One thread of ours writes a buffer while another copies it into a QByteArray: the
+// copy is Qt's memcpy on our memory, which the sanitizer checks only when Qt's calls
+// of the C library are not left out.
+char buffer[256];
+
+int Copied() {
+  std::thread writer([] {
+    for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = char(i);
+  });
+  std::thread reader([] {
+    const QByteArray copy(buffer, sizeof buffer);
+    if (copy.size() != sizeof buffer) std::abort();
+  });
+  writer.join();
+  reader.join();
+  return 0;
+}
+
 // What the program does (the background integrity check posting its answer): the
-// answer built on a worker thread, captured by value and read on the main thread.
+// answer built on a worker thread, captured by value, queued to the main thread and
+// read there. The main thread takes it once a semaphore of Qt's says it was posted,
+// without reading the event loop's wake-up first: nothing the sanitizer can see orders
+// the two threads, as when an event loop that is busy finds a posted event before it
+// reads its wake-up. Only the suppressions of Qt's handoff keep it clean.
 int Handoff(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QObject inbox;
+  QSemaphore posted;
   int seen = 0;
-  std::thread worker([&inbox, &seen] {
+  std::thread worker([&inbox, &seen, &posted] {
     struct Answer {
       int state;
       long long rows;
     } answer{3, 4};
     QMetaObject::invokeMethod(
-        &inbox,
-        [answer, &seen] {
-          seen = answer.state + int(answer.rows);
-          QCoreApplication::quit();
-        },
-        Qt::QueuedConnection);
+        &inbox, [answer, &seen] { seen = answer.state + int(answer.rows); }, Qt::QueuedConnection);
+    posted.release();
   });
-  const int rc = QCoreApplication::exec();
+  posted.acquire();
+  QCoreApplication::sendPostedEvents();
   worker.join();
-  return rc == 0 && seen == 7 ? 0 : 1;
+  return seen == 7 ? 0 : 1;
 }
 
 }  // namespace planted
@@ -87,7 +111,8 @@ int main(int argc, char** argv) {
   if (!std::strcmp(kind, "plain")) return planted::Plain();
   if (!std::strcmp(kind, "queued")) return planted::Queued(argc, argv);
   if (!std::strcmp(kind, "direct")) return planted::Direct();
+  if (!std::strcmp(kind, "copied")) return planted::Copied();
   if (!std::strcmp(kind, "handoff")) return planted::Handoff(argc, argv);
-  std::fprintf(stderr, "usage: tsan_planted plain|queued|direct|handoff\n");
+  std::fprintf(stderr, "usage: tsan_planted plain|queued|direct|copied|handoff\n");
   return 2;
 }
