@@ -58,6 +58,8 @@ TF_sys_lostx::TF_sys_lostx(const WindowContext& ctx, QWidget* parent) : FormBase
   btn_ok1->setAutoDefault(false);
   btn_ok1->setCursor(Qt::PointingHandCursor);
   connect(btn_ok1, &QPushButton::clicked, this, &TF_sys_lostx::btn_ok1Click);
+  // Enter in the new password is 确定, as in the password check of the change window.
+  connect(s_pwd, &QLineEdit::returnPressed, this, &TF_sys_lostx::btn_ok1Click);
 
   recovery_ = std::make_unique<login::PasswordRecovery>(ctx.db, login::RememberedInSettings(ctx.ini));
   FormCreate();

@@ -39,7 +39,7 @@ void Tf_company_select::FormShow() {
 void Tf_company_select::btnSearchClick() { LoadData(edtSearch->text()); }
 
 void Tf_company_select::LoadData(const QString& search) {
-  Fill(U("加载数据失败: "), [this, &search] { return logic_->PickerQuery(search); });
+  Fill(U("加载数据失败: "), search, [this, &search] { return logic_->PickerQuery(search); });
 }
 
 void Tf_company_select::btnSelectClick() {

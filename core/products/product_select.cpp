@@ -58,7 +58,7 @@ void TfrmProductSelect::FormShow() {
 }
 
 void TfrmProductSelect::LoadList(const QString& text) {
-  Fill(U("加载商品数据失败: "), [this, &text] { return Store().PickerQuery(text); });
+  Fill(U("加载商品数据失败: "), text, [this, &text] { return Store().PickerQuery(text); });
 }
 
 void TfrmProductSelect::btnSearchClick() { LoadList(edtSearch->text()); }

@@ -1,10 +1,12 @@
 #include "core/ui/picker_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -76,10 +78,10 @@ void PickerDialog::BuildPicker(const Shape& shape) {
   br->addWidget(btnCancel);
   root->addWidget(bottom);
 
-  // Enter in the search edit searches; no button is the default, so it never also
-  // chooses or closes.
+  // No button is the default: Enter means what the control with the focus makes of it.
   connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
-  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { btnSearchClick(); });
+  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { SearchEntered(); });
+  edtSearch->installEventFilter(this);
   connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &PickerDialog::btnCancelClick);
   connect(grid_, &ListGrid::RowDoubleClicked, this, [this](int) { btnSelectClick(); });
@@ -110,12 +112,31 @@ bool PickerDialog::Execute() { return exec() == QDialog::Accepted; }
 
 void PickerDialog::btnCancelClick() { reject(); }
 
-void PickerDialog::Fill(const QString& failedPrefix,
+void PickerDialog::Fill(const QString& failedPrefix, const QString& searchText,
                         const std::function<std::unique_ptr<SQLite::Statement>()>& query) {
   Guarded(failedPrefix, [&] {
     auto q = query();
     grid_->LoadFromStatement(*q);
+    listed_ = searchText;
   });
+}
+
+void PickerDialog::SearchEntered() {
+  if (!listed_ || *listed_ != edtSearch->text()) {
+    btnSearchClick();
+    return;
+  }
+  btnSelectClick();
+}
+
+bool PickerDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtSearch && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && grid_->RowCount() > 0) {
+    if (grid_->CurrentRow() < 0) grid_->SetCurrentRow(0);
+    grid_->View()->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return FormBase::eventFilter(watched, event);
 }
 
 void PickerDialog::showEvent(QShowEvent* event) {

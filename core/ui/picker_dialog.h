@@ -1,11 +1,16 @@
 #pragma once
 // The shape of the pickers the bill editors open (products, partners): a search row,
-// the list grid and "选择" / "取消". Enter in the search edit searches; a double click
-// or Enter in the grid chooses. Pickers describe their texts and say what loading and
-// choosing mean.
+// the list grid and "选择" / "取消". Pickers describe their texts and say what loading
+// and choosing mean.
+//
+// The keyboard alone picks: Enter in the search edit searches when its text is not the
+// one the list shows, and otherwise chooses the current row, so typing a name and
+// pressing Enter twice picks the first match; Down in the search edit moves into the
+// rows; Enter on a row or a double click chooses it.
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ui/form_base.h"
 #include "core/ui/window_context.h"
@@ -63,15 +68,21 @@ class PickerDialog : public FormBase {
 
   const WindowContext& Context() const { return ctx_; }
   ListGrid* Grid() const { return grid_; }
-  // Fills the grid from query; a failure is shown after failedPrefix and the grid
-  // keeps what it held.
-  void Fill(const QString& failedPrefix, const std::function<std::unique_ptr<SQLite::Statement>()>& query);
+  // Fills the grid from query, the list of searchText; a failure is shown after
+  // failedPrefix and the grid keeps what it held.
+  void Fill(const QString& failedPrefix, const QString& searchText,
+            const std::function<std::unique_ptr<SQLite::Statement>()>& query);
 
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   WindowContext ctx_;
   Shape shape_;
   ListGrid* grid_ = nullptr;
   QHBoxLayout* searchRow_ = nullptr;
+  // The search text of the list shown; none before the first load.
+  std::optional<QString> listed_;
+
+  void SearchEntered();
 };

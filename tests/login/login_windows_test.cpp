@@ -412,6 +412,46 @@ TEST(LoginWindowsOnTheirContext, PasswordChangeAndRecoveryWithoutTheDataModule) 
   EXPECT_TRUE(secret_hash::Verify(QString::fromStdString(q.getColumn(0).getString()), QStringLiteral("xyz")));
 }
 
+TEST(LoginWindowsOnTheirContext, PasswordWindowsTakeEnterAsTheirButton) {
+  EnsureApp();
+  ScriptedPrompt prompt;
+  QTemporaryDir dir;
+  std::unique_ptr<Db> db = testsupport::MemoryDb();
+  Tsysmain settings;
+  IniFile ini(dir.filePath(QStringLiteral("Tarvexset.ini")));
+  const WindowContext ctx{*db, settings, &ini, nullptr, {}};
+  // Keys go where the shown window puts the focus, as the user types them.
+  auto typeAndEnter = [](QWidget& window, const QString& text) {
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_TRUE(at && at->window() == &window);
+    QTest::keyClicks(at, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  };
+
+  TF_sys_pwd change(ctx);
+  change.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&change));
+  ASSERT_EQ(QApplication::focusWidget(), change.edt_sys_pwdold);
+  typeAndEnter(change, QStringLiteral("726"));
+  EXPECT_TRUE(change.group_edit->isVisible()) << prompt.Messages().join(u'|').toStdString();
+  EXPECT_TRUE(prompt.Messages().isEmpty());
+  WindowFixture::Type(change.edt_sys_pwd1, QStringLiteral("abcd"));
+  WindowFixture::Type(change.edt_sys_pwd2, QStringLiteral("abcd"));
+  WindowFixture::Type(change.s_wt1, U("城市"));
+  WindowFixture::Type(change.s_da1, U("上海"));
+  QTest::mouseClick(change.btn_ok1, Qt::LeftButton);
+  ASSERT_EQ(prompt.Messages().last(), U(login::kMsgChangeOk));
+
+  TF_sys_lostx recovery(ctx);
+  recovery.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&recovery));
+  WindowFixture::Type(recovery.edt_daan, U("上海"));
+  recovery.s_pwd->setFocus();
+  typeAndEnter(recovery, QStringLiteral("xyz"));
+  EXPECT_EQ(prompt.Messages().last(), U(login::kMsgResetOk));
+  EXPECT_EQ(recovery.result(), QDialog::Accepted);
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 // The partner page, editor and picker driven as a user would.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,5 +283,26 @@ TEST_F(PartnerDb, PickerSearchesOnEnterAndChoosesWithEnterInTheGrid) {
   QTest::keyClick(pick.gridCompanies->View(), Qt::Key_Return);
   EXPECT_EQ(pick.result(), QDialog::Accepted);
   EXPECT_EQ(pick.SelectedId, QString::number(id));
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(PartnerDb, ShownPickerPicksWithEnterInTheSearchEditAndDownIntoTheRows) {
+  const long long first = Add("ck", U("甲客户"));
+  const long long second = Add("ck", U("乙客户"));
+  for (const bool down : {false, true}) {
+    Tf_company_select pick(nullptr, Ctx(), "ck");
+    pick.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pick));
+    ASSERT_EQ(QApplication::focusWidget(), pick.edtSearch);
+    if (down) {
+      QTest::keyClick(pick.edtSearch, Qt::Key_Down);
+      ASSERT_EQ(QApplication::focusWidget(), pick.gridCompanies->View());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(pick.result(), QDialog::Accepted);
+    // Listed by name: 乙 (U+4E59) before 甲 (U+7532).
+    EXPECT_EQ(pick.SelectedId, QString::number(down ? first : second));
+  }
   EXPECT_TRUE(prompt.shown.empty());
 }

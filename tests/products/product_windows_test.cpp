@@ -1,11 +1,14 @@
 // The product page, editor and picker driven as a user would, offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 #include "core/export/spreadsheet_writer.h"
 #include "core/grid/list_grid.h"
@@ -270,6 +273,55 @@ TEST_F(ProductWindows, PickerChoosesARowAndShowsTheSidesPrice) {
     EXPECT_TRUE(pick.edtSearch->text().isEmpty());
     EXPECT_EQ(g.RowCount(), 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys to the control that has the focus in the shown picker, as the user presses them.
+void Press(QWidget& window, Qt::Key key) {
+  QWidget* at = QApplication::focusWidget();
+  ASSERT_TRUE(at && at->window() == &window) << "the focus left the picker";
+  QTest::keyClick(at, key);
+}
+
+TEST_F(ProductWindows, PickerIsWorkedByTheKeyboardAlone) {
+  AddProduct(*db, "梨");
+  AddProduct(*db, "苹果");
+  AddProduct(*db, "苹果干");
+  const struct {
+    const char* typed;  // into the search edit once the list shows
+    std::vector<Qt::Key> keys;
+    const char* chosen;  // empty: the picker is still open
+  } cases[] = {
+      {"", {Qt::Key_Return}, "梨"},                                   // Enter picks the current row
+      {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, "苹果"},     // Down goes into the rows
+      {"苹果", {Qt::Key_Return}, ""},                                 // a new text is searched first,
+      {"苹果", {Qt::Key_Return, Qt::Key_Return}, "苹果"},             // then its first row picked
+      {"苹果", {Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "苹果干"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " then " + std::to_string(c.keys.size()) + " keys");
+    TfrmProductSelect pick(nullptr, Ctx(), "ck");
+    pick.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pick));
+    ASSERT_EQ(QApplication::focusWidget(), pick.edtSearch);
+    if (*c.typed) {
+      // Chinese text arrives as one key event carrying it, as an input method commits it.
+      QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(c.typed));
+      QApplication::sendEvent(pick.edtSearch, &typed);
+      ASSERT_EQ(pick.edtSearch->text(), QString::fromUtf8(c.typed));
+    }
+    for (Qt::Key k : c.keys) Press(pick, k);
+    const QString chosen = QString::fromUtf8(c.chosen);
+    EXPECT_EQ(pick.result() == QDialog::Accepted, !chosen.isEmpty());
+    EXPECT_EQ(pick.SelectedName, chosen);
+    if (chosen.isEmpty()) {
+      EXPECT_EQ(pick.gridProducts->RowCount(), 2) << "the typed text was searched";
+    }
+  }
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 }  // namespace
