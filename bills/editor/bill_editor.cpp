@@ -707,8 +707,10 @@ void Tf_billedit::FormShow() {
       const std::vector<UnreadableFigure> bad =
           UnreadableFigures(doc_.lines, [this](const QString& field) { return ColumnCaption(field); });
       if (!bad.empty()) {
-        const int column = model->ColumnOf(bad.front().field);
-        if (column >= 0) gridDetail->setCurrentIndex(model->index(bad.front().row, column));
+        // The first such line becomes the current one; the figure's own cell keeps its
+        // mark in view rather than disappearing under an open cell editor.
+        const int product = model->ColumnOf(kSpName);
+        gridDetail->setCurrentIndex(model->index(bad.front().row, std::max(0, product)));
         QStringList messages;
         for (const UnreadableFigure& f : bad) messages << f.message;
         QMetaObject::invokeMethod(
