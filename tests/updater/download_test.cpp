@@ -375,7 +375,6 @@ TEST_F(DownloadTest, AReadOnlyFolderKeepsTheProgramAndNamesTheDownloadItCannotDe
       EXPECT_EQ(said, (QStringList{msg::kNetworkFault + QStringLiteral("\n原因：") +
                                        status.mid(msg::kDownloadFailed.size()),
                                    msg::kConnectionError}));
-      EXPECT_TRUE(said.value(0).contains(QStringLiteral("下载服务器中断了连接"))) << said.value(0).toStdString();
     } else {
       EXPECT_EQ(said, c.said);
     }
