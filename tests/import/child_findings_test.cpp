@@ -27,7 +27,7 @@ constexpr char kFreeXlAllocated[] =
     "    #2 0x7f3a1c2b61a4 in freexl_open (/lib/x86_64-linux-gnu/libfreexl.so.1+0x51a4)\n"
     "    #3 0x55d0c0a1b2c3 in void ParseXlsWith<Sink>(char const*, Sink&&) /work/core/import/xls_reader.cpp:67\n";
 
-QByteArray Report(const char* kind, const char* access, const QByteArray& memory) {
+QByteArray AsanReport(const char* kind, const char* access, const QByteArray& memory) {
   return QByteArray("=================================================================\n"
                     "==4242==ERROR: AddressSanitizer: ") +
          kind +
@@ -36,14 +36,14 @@ QByteArray Report(const char* kind, const char* access, const QByteArray& memory
          access + "\n" + memory + "SUMMARY: AddressSanitizer: " + kind + " in freexl_open\n==4242==ABORTING\n";
 }
 
-QByteArray Copied(const char* first) { return QByteArray(first) + kInFreeXl; }
+QByteArray ThroughFreeXl(const char* first) { return QByteArray(first) + kInFreeXl; }
 
 TEST(ChildFindings, OnlyAFaultOfFreeXlOnItsOwnMemoryIsTheFiles) {
   const QByteArray byMemcpy =
-      Copied("    #0 0x7f3a1d0a1a2c in __interceptor_memcpy ../../../../src/libsanitizer/sanitizer_common/"
+      ThroughFreeXl("    #0 0x7f3a1d0a1a2c in __interceptor_memcpy ../../../../src/libsanitizer/sanitizer_common/"
              "sanitizer_common_interceptors.inc:827\n");
   const QByteArray byFopen =
-      Copied("    #0 0x7f3a1d0a1a2c in __interceptor_fopen64 ../../../../src/libsanitizer/sanitizer_common/"
+      ThroughFreeXl("    #0 0x7f3a1d0a1a2c in __interceptor_fopen64 ../../../../src/libsanitizer/sanitizer_common/"
              "sanitizer_common_interceptors.inc:6183\n");
   const QByteArray heapBlock = "0x602000000050 is located 0 bytes to the right of 16-byte region "
                                "[0x602000000040,0x602000000050)\nallocated by thread T0 here:\n";
@@ -69,32 +69,32 @@ TEST(ChildFindings, OnlyAFaultOfFreeXlOnItsOwnMemoryIsTheFiles) {
     QByteArray report;
     bool theFiles;
   } cases[] = {
-      {"FreeXL overruns a block of its own", Report("heap-buffer-overflow", byMemcpy, heapBlock + kFreeXlAllocated),
+      {"FreeXL overruns a block of its own", AsanReport("heap-buffer-overflow", byMemcpy, heapBlock + kFreeXlAllocated),
        true},
-      {"FreeXL reads a block of its own it freed", Report("heap-use-after-free", byMemcpy,
+      {"FreeXL reads a block of its own it freed", AsanReport("heap-use-after-free", byMemcpy,
                                                            freedFreeXlBlock + kFreeXlAllocated),
        true},
       {"FreeXL overruns a frame of its own",
-       Report("stack-buffer-overflow", byMemcpy,
+       AsanReport("stack-buffer-overflow", byMemcpy,
               inFrame("    #0 0x7f3a1c2b5a00  (/lib/x86_64-linux-gnu/libfreexl.so.1+0x4a00)")),
        true},
-      {"FreeXL at an address in no block", Report("SEGV", byMemcpy, ""), true},
+      {"FreeXL at an address in no block", AsanReport("SEGV", byMemcpy, ""), true},
       // The sanitizer knows no frame of FreeXL's and names ours above it; the read
       // came up from beneath into its first bytes (a damaged workbook's text).
       {"FreeXL reads from a frame of its own up into ours",
-       Report("stack-buffer-underflow", byMemcpy,
+       AsanReport("stack-buffer-underflow", byMemcpy,
               "Address 0x7ffd2c1cd480 is located in stack of thread T0 at offset 0 in frame\n"
               "    #0 0x560e2f12c46f in ParseXlsWith<Sink> ../core/import/xls_reader.cpp:65\n\n"
               "  This frame has 2 object(s):\n"
               "    [32, 33) '<unknown>' <== Memory access at offset 0 partially underflows this variable\n"
               "    [48, 56) 'book' (line 67) <== Memory access at offset 0 partially underflows this variable\n"),
        true},
-      {"FreeXL reads a freed block of ours", Report("heap-use-after-free", byFopen, freedBlock + kOursAllocated),
+      {"FreeXL reads a freed block of ours", AsanReport("heap-use-after-free", byFopen, freedBlock + kOursAllocated),
        false},
-      {"FreeXL overruns a block of ours", Report("heap-buffer-overflow", byMemcpy, heapBlock + kOursAllocated),
+      {"FreeXL overruns a block of ours", AsanReport("heap-buffer-overflow", byMemcpy, heapBlock + kOursAllocated),
        false},
       {"FreeXL overruns a variable of ours",
-       Report("stack-buffer-overflow", byMemcpy,
+       AsanReport("stack-buffer-overflow", byMemcpy,
               "Address 0x7ffd0b3f1040 is located in stack of thread T0 at offset 48 in frame\n"
               "    #0 0x55d0c0a1b100 in void ParseXls<Sink>(char const*, char const*, Sink&&) "
               "/work/core/import/xls_reader.cpp:150\n\n"
@@ -102,18 +102,18 @@ TEST(ChildFindings, OnlyAFaultOfFreeXlOnItsOwnMemoryIsTheFiles) {
               "    [32, 48) 'name' (line 152) <== Memory access at offset 48 overflows this variable\n"),
        false},
       {"FreeXL overruns a global of ours",
-       Report("global-buffer-overflow", byMemcpy,
+       AsanReport("global-buffer-overflow", byMemcpy,
               "0x55d0c0c3a0f0 is located 0 bytes to the right of global variable 'kNames' defined in "
               "'/work/core/import/xls_reader.cpp:40:12' (0x55d0c0c3a0e0) of size 16\n"),
        false},
       {"our code overruns a block of FreeXL's",
-       Report("heap-buffer-overflow",
+       AsanReport("heap-buffer-overflow",
               "    #0 0x55d0c0a1b2c3 in void ParseXlsWith<Sink>(char const*, Sink&&) "
               "/work/core/import/xls_reader.cpp:90\n",
               heapBlock + kFreeXlAllocated),
        false},
       {"our code at an address in no block",
-       Report("SEGV",
+       AsanReport("SEGV",
               "    #0 0x55d0c0a1b2c3 in void ParseXlsWith<Sink>(char const*, Sink&&) "
               "/work/core/import/xls_reader.cpp:90\n" + QByteArray(kInFreeXl),
               ""),
