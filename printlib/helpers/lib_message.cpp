@@ -50,6 +50,23 @@ void Show(const QString& text, LibMessageKind kind) {
 
 void ShowLibMessage(const QString& text) { Show(text, LibMessageKind::Info); }
 
+namespace {
+LibQuestionSink& QuestionSink() {
+  static LibQuestionSink sink;
+  return sink;
+}
+}  // namespace
+
+void SetLibQuestionSink(LibQuestionSink sink) { QuestionSink() = std::move(sink); }
+
+bool AskLibQuestion(const QString& text) {
+  if (QuestionSink()) return QuestionSink()(text);
+  ScopedGuiApplication app;
+  if (!app.Available()) return false;
+  return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("提示"), text,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void ShowLibFailure(const QString& text) { Show(text, LibMessageKind::Failure); }
 
 void ShowLibError(const std::exception_ptr& error) noexcept {

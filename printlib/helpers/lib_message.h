@@ -18,6 +18,11 @@ using LibMessageKindSink = std::function<void(const QString& text, LibMessageKin
 void SetLibMessageSink(LibMessageSink sink);  // empty: real message boxes again
 void SetLibMessageKindSink(LibMessageKindSink sink);
 
+// A 是/否 question captioned "提示"; true on 是. Tests answer through a sink.
+bool AskLibQuestion(const QString& text);
+using LibQuestionSink = std::function<bool(const QString& text)>;
+void SetLibQuestionSink(LibQuestionSink sink);  // empty: real message boxes again
+
 // Shows what an exception says, as a failure; never throws itself.
 void ShowLibError(const std::exception_ptr& error) noexcept;
 
