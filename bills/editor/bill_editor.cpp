@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/screen_fit.h"
 #include "bills/editor/editor_windows.h"
 #include "bills/numbers/order_number.h"
 #include "common/datefmt.h"
@@ -389,6 +391,7 @@ void Tf_billedit::Build() {
   auto* lay = new QVBoxLayout(body());
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  body()->setProperty(screenfit::kReflows, true);  // the lines take the room the screen leaves
 
   pnlHeader = new QWidget(body());
   pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
@@ -672,6 +675,16 @@ int Tf_billedit::CurrentRow() const {
 
 void Tf_billedit::UpdateTotal() {
   if (totalOn_) f_money->setText(doc_.lines.Total());
+}
+
+void Tf_billedit::resizeEvent(QResizeEvent* e) {
+  FormBase::resizeEvent(e);
+  if (e->size().width() == e->oldSize().width() || !pnlHeader) return;
+  try {
+    BuildHeaderLayout();
+  } catch (const std::exception& ex) {
+    prompt().Failure(ErrorText(ex));
+  }
 }
 
 void Tf_billedit::showEvent(QShowEvent* e) {

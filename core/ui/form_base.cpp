@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "common/screen_fit.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -81,6 +82,10 @@ FormBase::FormBase(QWidget* parent) : QDialog(parent) {
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("body"));
   root_->addWidget(body_, 1);
+
+  // A window larger than the screen shrinks to it, its body scrolling where its
+  // controls cannot; one that fits stays where it was placed.
+  screenfit::FitWhenShown(*this, body_, screenfit::Place::Keep);
 
   title_->installEventFilter(this);
   titleLabel_->installEventFilter(this);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "common/screen_fit.h"
 #include "core/grid/list_grid.h"
 #include "core/helpers/u8.h"
 #include "core/ui/context_scale.h"
@@ -37,6 +38,7 @@ void PickerDialog::BuildPicker(const Shape& shape) {
   setMinimiseVisible(false);
   resize(952, 673);
 
+  body()->setProperty(screenfit::kReflows, true);  // the list takes the room the screen leaves
   auto* root = new QVBoxLayout(body());
   root->setContentsMargins(10, 6, 10, 6);
   root->setSpacing(6);

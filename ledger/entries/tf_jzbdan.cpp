@@ -1,5 +1,6 @@
 #include "ledger/entries/tf_jzbdan.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -541,6 +542,16 @@ bool Tf_jzbdan::eventFilter(QObject* watched, QEvent* event) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (auto* e = qobject_cast<QLineEdit*>(watched); e && isActiveWindow() && reason != Qt::ActiveWindowFocusReason)
       Guarded([this, e] { ShowValueList(e); });
+  } else if (event->type() == QEvent::FocusOut && pnl_sel->isVisible() &&
+             watched == ValueListField()) {
+    // The list belongs to its field: once the keyboard is elsewhere (Tab to 日期) it
+    // would only cover what the user now types in. Its own grid and buttons keep it,
+    // and a box or menu over the window takes the focus only for a moment.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    QWidget* now = QApplication::focusWidget();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        !(now && pnl_sel->isAncestorOf(now)))
+      pnl_sel->hide();
   } else if (watched == pnlHeader && event->type() == QEvent::MouseButtonPress) {
     pnl_sel->hide();
   }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/money_text.h"
+#include "common/screen_fit.h"
 #include "platform/atomic_file.h"
 
 // PrintDataGrids is defined beside the facade's globals so that they are torn down
@@ -240,33 +241,7 @@ class LibraryFontKeeper : public QObject {
 };
 }  // namespace
 
-namespace {
-QMargins FrameOf(const QWidget& w) {
-  const QRect inner = w.geometry();
-  const QRect outer = w.frameGeometry();
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
-}
-}  // namespace
-
-void FitOnScreen(QWidget& window) {
-  const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-  if (over && !over->isVisible()) over = nullptr;
-  QScreen* screen = over ? over->screen() : window.screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  QMargins frame = FrameOf(window);
-  if (frame.isNull() && over) frame = FrameOf(*over);
-  const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-  const QSize fit =
-      window.size().boundedTo(room).expandedTo(window.minimumSize()).expandedTo(window.minimumSizeHint());
-  window.resize(fit);
-  const int outerW = fit.width() + frame.left() + frame.right();
-  const int outerH = fit.height() + frame.top() + frame.bottom();
-  // A window still larger than the area keeps its title bar and left edge on it.
-  window.move(area.x() + std::max(0, (area.width() - outerW) / 2), area.y() + std::max(0, (area.height() - outerH) / 2));
-}
+void FitOnScreen(QWidget& window) { screenfit::FitOnScreen(window, nullptr, screenfit::Place::Centre); }
 
 void UseLibraryFont(QWidget& window) {
   QFont f(QStringLiteral("宋体"));

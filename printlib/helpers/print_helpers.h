@@ -87,4 +87,5 @@ void UseLibraryFont(QWidget& window);
 // manager puts round it, lies on the free area of its screen (without panels and task
 // bars), never below its minimum size, and centres it there. Before its first showing
 // a window has no frame yet; the frame of the window it opens over stands in for it.
+// Where its controls cannot shrink that far, they scroll (common/screen_fit.h).
 void FitOnScreen(QWidget& window);

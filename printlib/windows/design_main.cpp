@@ -163,6 +163,7 @@ TFrmDesignMain::TFrmDesignMain(TprintScene& scene, QWidget* parent)
   // The page setup offers the page as the default scheme until the user says otherwise.
   scene_.IsDefaultWay = true;
   SetSaveCallback({});
+  savedText_ = PageText();
   // The window sees every key first, whichever of its controls has the focus.
   qApp->installEventFilter(this);
 }
@@ -551,8 +552,11 @@ bool TFrmDesignMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFrmDesignMain::HandleKey(int key, Qt::KeyboardModifiers mods) {
-  // The window has no key that closes it: a stray Escape would throw away the design.
-  if (key == Qt::Key_Escape) return true;
+  // Esc closes as the close button does, asking first when a change would be lost.
+  if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+    reject();
+    return true;
+  }
   if (key == Qt::Key_A && mods == Qt::ControlModifier) {
     SelectAllItems();
     return true;
@@ -739,6 +743,19 @@ void TFrmDesignMain::BtnSxClick() {
   if (PropertyEditorHook()) PropertyEditorHook()(this, *item, scene_.SurfaceMm());
 }
 
+std::string TFrmDesignMain::PageText() const {
+  return SceneToTemplateText(scene_, scene_.ModuleName, QStringLiteral("模板"));
+}
+
+void TFrmDesignMain::reject() {
+  bool close = true;
+  RunGuarded([&] {
+    if (save_ && PageText() != savedText_)
+      close = AskLibQuestion(QStringLiteral("模板已修改，确定不保存就关闭吗？"));
+  });
+  if (close) QDialog::reject();
+}
+
 void TFrmDesignMain::BtnSaveClick() {
   if (!save_) return;
   // The stored template still holds the items this page could not read; saving the
@@ -749,6 +766,7 @@ void TFrmDesignMain::BtnSaveClick() {
     return;
   SaveScene(scene_, scene_.ModuleName, QStringLiteral("模板"), save_);
   scene_.UnreadItems = 0;
+  savedText_ = PageText();
   // Reached only when the callback took the text without an error.
   ShowLibMessage(QStringLiteral("模板保存成功"));
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "printlib/model/print_scene.h"
 
@@ -41,6 +42,9 @@ class TFrmDesignMain : public QDialog {
   // Opens at its drawn size where the screen has room for it, else as large as the
   // screen's free area.
   void setVisible(bool visible) override;
+  // Esc and the window's close button: asks first when the page was changed since it
+  // was opened or last saved, and a save is possible at all.
+  void reject() override;
 
   // The property editor every designer opens; does nothing until one is installed.
   static void SetPropertyEditor(PropertyEditor editor);
@@ -85,6 +89,7 @@ class TFrmDesignMain : public QDialog {
                          void (TFrmDesignMain::*handler)());
   void ResizeSurface();
   void OpenTemplate();
+  std::string PageText() const;
   void AttachItem(TCustomTool& item);
   TCustomTool* CreateItem(int left, int top, int width, int height);
   void SelectItem(TCustomTool* item);
@@ -132,6 +137,8 @@ class TFrmDesignMain : public QDialog {
   TToolType toolType_ = TToolType::ttNone;
   SaveCallback save_;
   QString helpLink_;
+  // The page as it was opened or last saved, to tell whether closing loses anything.
+  std::string savedText_;
   WebOpener openWeb_;
 
   bool clientSelected_ = false;

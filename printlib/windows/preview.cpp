@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/screen_fit.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
 #include "printlib/model/template_io.h"
@@ -159,6 +160,7 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QDialog(parent), barcodeErrors_(std:
   setWindowTitle(QStringLiteral("打印预览"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
   resize(1116, 665);
+  screenfit::FitWhenShown(*this, nullptr, screenfit::Place::Centre);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "common/screen_fit.h"
 #include "printlib/barcode/barcode_encode.h"
 #include "printlib/helpers/lib_message.h"
 #include "printlib/helpers/print_helpers.h"
@@ -229,6 +230,7 @@ TFrmToolProperty::TFrmToolProperty(QWidget* parent) : QDialog(parent) {
   setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
   resize(668, 539);
   BuildGui();
+  screenfit::FitWhenShown(*this, nullptr, screenfit::Place::Centre);
 }
 
 TFrmToolProperty::~TFrmToolProperty() = default;

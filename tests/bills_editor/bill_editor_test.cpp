@@ -30,6 +30,7 @@
 #include "editor_fixture.h"
 #include "input_method.h"
 #include "layout_check.h"
+#include "screen_check.h"
 
 using namespace bills;
 using editortest::Column;
@@ -648,6 +649,31 @@ TEST_F(EditorWindowTest, EscAndCloseAskBeforeATypedBillGoes) {
     return QStringList{w.f_com->text(), Cell(w, 0, "s_spname"), Cell(w, 0, "s_number"), w.f_number->text()};
   };
   closecheck::ExpectAsksOnlyAfterChanges(prompt, bill);
+}
+
+// The editor is drawn at 1240 x 765: on a smaller screen it shrinks to the free area,
+// its body scrolling where it cannot, and on a 1024 x 600 screen 保存, 打印模板 and ×
+// are in view; Esc still closes it.
+TEST_F(EditorWindowTest, FitsTheScreenWithItsButtonsInView) {
+  auto w = Open(OutboundSide());
+  closecheck::ShowActive(*w);
+  const QStringList faults = screencheck::Faults(*w);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+  const QRect area = w->screen()->availableGeometry();
+  const QStringList header = layoutcheck::CaptionFaults(w->pnlHeader);
+  EXPECT_TRUE(header.isEmpty()) << header.join(QStringLiteral("; ")).toStdString();
+  // The buttons' row needs some 830 pixels: narrower screens scroll to it.
+  if (area.width() >= 1024) {
+    for (QWidget* b : std::initializer_list<QWidget*>{w->btnSave, w->btnMobDes, w->btnSavePrint, w->closeButton()}) {
+      const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+      EXPECT_TRUE(area.contains(at)) << b->objectName().toStdString() << " " << screencheck::Rect(at).toStdString();
+      EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << b->objectName().toStdString() << " is scrolled away";
+    }
+  }
+  w->setResult(-1);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+  if (w->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // an open cell ends first
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(EditorWindowTest, EscInACellEndsOnlyThatEditAndACellBeingTypedCounts) {

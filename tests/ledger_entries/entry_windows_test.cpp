@@ -274,6 +274,28 @@ TEST_F(EntryWindows, ValueListFiltersPicksAddsAndDeletes) {
   EXPECT_EQ(dlg.sel_grid->rowCount(), 2);
 }
 
+TEST_F(EntryWindows, ValueListClosesWhenTheKeyboardLeavesItsField) {
+  ledger::AddValue(*db, settings.zhangtao, "f_com", QStringLiteral("abc超市"));
+  Tf_jzbdan dlg(Ctx());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  QWindow* win = dlg.windowHandle();
+  ASSERT_EQ(QApplication::focusWidget(), dlg.f_com);
+  QTest::keyClick(win, 'a');
+  ASSERT_TRUE(dlg.pnl_sel->isVisible()) << "typing opens the list";
+  // Into the list itself: it stays.
+  dlg.sel_grid->setFocus(Qt::MouseFocusReason);
+  EXPECT_TRUE(dlg.pnl_sel->isVisible());
+  dlg.f_com->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(dlg.pnl_sel->isVisible());
+  QTest::keyClick(win, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), dlg.f_com);
+  EXPECT_FALSE(dlg.pnl_sel->isVisible()) << "Tab out of 名称 leaves the list open over the next fields";
+  QTest::keyClick(win, Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), dlg.f_com);
+  EXPECT_TRUE(dlg.pnl_sel->isVisible()) << "back in its field, the list is there again";
+}
+
 }  // namespace
 
 namespace {
@@ -401,8 +423,9 @@ TEST_F(EntryWindows, ListAndEditorShowWholeAtEveryTextSize) {
       dlg.xs2z = QStringLiteral("收入");
       dlg.show();
       faults << layoutcheck::CaptionFaults(&dlg);
-      const QRect hint(dlg.lab_ts->mapTo(&dlg, QPoint(0, 0)), dlg.lab_ts->size());
-      if (hint.left() < 8 || dlg.width() - hint.right() - 1 < 8) faults << QStringLiteral("lab_ts touches the border");
+      // The window's client area (which scrolls on a screen smaller than the window).
+      const QRect hint(dlg.lab_ts->mapTo(dlg.body(), QPoint(0, 0)), dlg.lab_ts->size());
+      if (hint.left() < 8 || dlg.body()->width() - hint.right() - 1 < 8) faults << QStringLiteral("lab_ts touches the border");
       if (dlg.lab_ts->heightForWidth(dlg.lab_ts->width()) > dlg.lab_ts->height()) faults << QStringLiteral("lab_ts is cut");
       EXPECT_TRUE(faults.isEmpty()) << fontsize << " x " << bei << ": "
                                     << faults.join(QStringLiteral("; ")).toStdString();

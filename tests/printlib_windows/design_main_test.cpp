@@ -26,6 +26,8 @@
 #include "printlib/windows/design_main.h"
 #include "printlib/windows/preview.h"
 #include "printlib/windows/print_dialog.h"
+#include "printlib/windows/tool_property.h"
+#include "screen_check.h"
 
 namespace {
 
@@ -463,16 +465,75 @@ TEST_F(Designer, PreviewAndPrintWorkOnThePageBeingDesigned) {
   EXPECT_TRUE(window->isVisible());
 }
 
-// Escape does nothing in the designer (no key closes it with the work unsaved); the
-// shape button is not offered; the page setup starts on the default scheme.
-TEST_F(Designer, EscapeKeepsTheWindowOpenAndTheWindowIsAsDrawn) {
-  QTest::keyClick(window.get(), Qt::Key_Escape);
-  QTest::keyClick(Surface(), Qt::Key_Escape);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->result(), 0);
+// The shape button is not offered; the page setup starts on the default scheme.
+TEST_F(Designer, TheWindowIsAsDrawn) {
   EXPECT_TRUE(Button("BtnAddBarCode")->isHidden());
   EXPECT_FALSE(Button("BtnAddShape")->isHidden());
   EXPECT_TRUE(scene.IsDefaultWay);
+}
+
+// Esc closes the designer as its close button does: at once when nothing would be lost
+// (unchanged, just saved, or no save offered), otherwise only after 是.
+TEST_F(Designer, EscapeClosesAsTheCloseButtonAskingWhenAChangeWouldBeLost) {
+  QStringList asked;
+  std::vector<bool> answers;
+  SetLibQuestionSink([&](const QString& q) {
+    asked << q;
+    const bool a = !answers.empty() && answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return a;
+  });
+  int saves = 0;
+  auto open = [&](bool saveOffered) {
+    window = std::make_unique<TFrmDesignMain>(scene);
+    if (saveOffered) window->SetSaveCallback([&saves](const char*) { ++saves; });
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->setResult(-1);
+  };
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } ways[] = {{"Esc on the page", [&] { QTest::keyClick(Surface(), Qt::Key_Escape); }},
+              {"Esc on the window", [&] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+              {"the close button", [&] { window->close(); }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    open(true);
+    way.close();
+    EXPECT_FALSE(window->isVisible()) << "an unchanged page closes at once";
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_TRUE(asked.isEmpty());
+
+    open(true);
+    Insert(QRect(20, 20, 120, 40));
+    answers = {false};
+    way.close();
+    EXPECT_TRUE(window->isVisible()) << "否 keeps the changed page open";
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front(), QStringLiteral("模板已修改，确定不保存就关闭吗？"));
+    Press("BtnSave");
+    EXPECT_EQ(saves, 1);
+    way.close();
+    EXPECT_FALSE(window->isVisible()) << "a saved page closes at once";
+    EXPECT_EQ(asked.size(), 1);
+
+    open(true);
+    Insert(QRect(20, 80, 120, 40));
+    answers = {true};
+    way.close();
+    EXPECT_FALSE(window->isVisible()) << "是 closes";
+    EXPECT_EQ(asked.size(), 2);
+
+    open(false);
+    Insert(QRect(20, 140, 120, 40));
+    way.close();
+    EXPECT_FALSE(window->isVisible()) << "without a save there is nothing to keep";
+    EXPECT_EQ(asked.size(), 2);
+    asked.clear();
+    saves = 0;
+  }
+  SetLibQuestionSink({});
 }
 
 // The designer opens on the free area of its screen, frame included: at its drawn
@@ -488,6 +549,24 @@ TEST_F(Designer, OpensOnTheScreensFreeArea) {
                        window->frameGeometry().right() - window->geometry().right(),
                        window->frameGeometry().bottom() - window->geometry().bottom());
   EXPECT_EQ(window->size(), QSize(1126, 757).boundedTo(area.marginsRemoved(frame).size()));
+}
+
+// The preview (drawn 1116 x 665) and the item property editor lie on the free area of
+// a small screen, frame included, every button within reach.
+TEST(PrintWindowsOnScreen, PreviewAndPropertyEditorFitTheScreen) {
+  testsupport::EnsureApp("printlib_windows_tests");
+  TprintScene scene(F, 210, 297);
+  TFrmPreview preview;
+  preview.SetInit(scene);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  QStringList faults = screencheck::Faults(preview);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+  TFrmToolProperty property;
+  property.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&property));
+  faults = screencheck::Faults(property);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 // A barcode value the surface cannot draw shows the crossed box and is told once, after

@@ -21,6 +21,7 @@
 #include "core/ui/slot_geometry.h"
 #include "prompt/prompt.h"
 #include "products_support.h"
+#include "screen_check.h"
 
 using productstest::AddProduct;
 using productstest::CountProducts;
@@ -284,6 +285,16 @@ void Press(QWidget& window, Qt::Key key) {
   QWidget* at = QApplication::focusWidget();
   ASSERT_TRUE(at && at->window() == &window) << "the focus left the picker";
   QTest::keyClick(at, key);
+}
+
+// The picker is drawn 952 x 673: on a smaller screen it shrinks to the free area, its
+// buttons and × within reach.
+TEST_F(ProductWindows, PickerFitsTheScreen) {
+  TfrmProductSelect pick(nullptr, Ctx(), "ck");
+  pick.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pick));
+  const QStringList faults = screencheck::Faults(pick);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(ProductWindows, PickerIsWorkedByTheKeyboardAlone) {

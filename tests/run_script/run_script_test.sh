@@ -65,7 +65,9 @@ expect_file "$RUN/libBrevald.so" "lib 1"
 expect_file "$RUN/schema.sql" schema
 expect_gone "$BIN/mysys.dll"
 if [ "$(stat -c %a "$RUN")" != 700 ]; then fail "the program folder is readable by others"; fi
-if ! git -C "$SRC" check-ignore -q run/mysys.dll; then fail "git does not ignore run/"; fi
+if git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 && ! git -C "$SRC" check-ignore -q run/mysys.dll; then
+  fail "git does not ignore run/"
+fi
 
 # -- A rebuilt library reaches the program folder; the data stays as it is.
 echo "bills" >"$RUN/mysys.dll"
