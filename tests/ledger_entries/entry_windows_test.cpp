@@ -30,6 +30,7 @@
 #include "input_method.h"
 #include "ledger_support.h"
 #include "layout_check.h"
+#include "screen_check.h"
 
 using namespace ledgertest;
 
@@ -272,6 +273,21 @@ TEST_F(EntryWindows, ValueListFiltersPicksAddsAndDeletes) {
   dlg.sel_delClick();
   EXPECT_EQ(prompt.Messages().back(), QStringLiteral("删除成功"));
   EXPECT_EQ(dlg.sel_grid->rowCount(), 2);
+}
+
+// The entry editor's fields are placed by hand: on a screen smaller than the window
+// the window shrinks to the free area and its fields scroll, drawn as they are, with
+// × in view and every button within reach.
+TEST_F(EntryWindows, EditorFitsTheScreen) {
+  settings.bei = 1.5;  // drawn 1350 pixels wide and more than 600 high
+  Tf_jzbdan dlg(Ctx());
+  ASSERT_GT(dlg.height(), 600);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  const QStringList faults = screencheck::Faults(dlg) + layoutcheck::CaptionFaults(dlg.body());
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+  const QRect area = dlg.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(dlg.closeButton()->mapToGlobal(QPoint(0, 0)), dlg.closeButton()->size())));
 }
 
 TEST_F(EntryWindows, ValueListClosesWhenTheKeyboardLeavesItsField) {
