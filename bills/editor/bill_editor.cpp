@@ -46,6 +46,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   b->setProperty("tarvexStyledButton", true);
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedSize(width, 44);
+  // None of the bar's buttons is the window's default: Enter in a header field would
+  // otherwise press the first of them (字段配置) unseen.
+  b->setAutoDefault(false);
   b->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background: #1e6fd9; border: none; border-radius: 4px; padding: 0 8px; }"
       "QPushButton:hover { background: #3b82e6; }"
@@ -685,6 +688,24 @@ void Tf_billedit::resizeEvent(QResizeEvent* e) {
   } catch (const std::exception& ex) {
     prompt().Failure(ErrorText(ex));
   }
+}
+
+void Tf_billedit::keyPressEvent(QKeyEvent* e) {
+  const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                     (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (!enter) {
+    FormBase::keyPressEvent(e);
+    return;
+  }
+  // Enter moves on from a header field as Tab does, and presses a button only when
+  // that button has the focus; the grid takes its own Enter before it gets here.
+  QWidget* at = focusWidget();
+  if (auto* b = qobject_cast<QPushButton*>(at)) {
+    if (b->isEnabled()) b->click();
+  } else if (at && pnlHeader && pnlHeader->isAncestorOf(at)) {
+    focusNextChild();
+  }
+  e->accept();
 }
 
 void Tf_billedit::showEvent(QShowEvent* e) {

@@ -214,6 +214,7 @@ class Tf_billedit : public FormBase {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   // The header's fields flow with the width: a window fitted to a small screen places
   // them within it.
   void resizeEvent(QResizeEvent* e) override;

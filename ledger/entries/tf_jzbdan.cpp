@@ -17,7 +17,6 @@
 
 #include "bills/editor/bill_editor.h"
 #include "bills/editor/bill_logic.h"
-#include "bills/numbers/order_number.h"
 #include "bills/numbers/tf_order_edit.h"
 #include "core/data/db.h"
 #include "core/helpers/u8.h"
@@ -335,16 +334,16 @@ void Tf_jzbdan::showEvent(QShowEvent* e) {
 void Tf_jzbdan::FormShow() {
   shown_ = true;
   QString title;
+  QString numberNotice;
   if (editmode == 1) {
     LoadEntry();
     title = ctx_.settings.zhangtao + U("-编辑");
   } else {
     ClearEntryFields();
     f_date->setDate(ctx_.Today());
-    QString number = OrderNumberEngine(ctx_.db).GetOrderNumber(QString::fromLatin1(kEntryModule));
-    // Without a rule an entry still starts with a number, as a bill does.
-    if (number.isEmpty()) number = bills::FallbackBillNumber();
-    f_no->setText(number);
+    // Without a rule an entry still starts with a number, as a bill does; a rule that
+    // could not hand out its number is told, as a bill's is.
+    f_no->setText(bills::NewBillNumber(ctx_.db, QString::fromLatin1(kEntryModule), &numberNotice));
     title = ctx_.settings.zhangtao + (xs2z == U(kIncome) ? U("-收入记账") : U("-支出记账"));
   }
   setTitle(title);
@@ -352,6 +351,7 @@ void Tf_jzbdan::FormShow() {
   pnl_sel->hide();
   FocusFirstField();
   MarkUnchanged();
+  if (!numberNotice.isEmpty()) prompt().Message(numberNotice, U("提示"), Prompt::Icon::Warning);
 }
 
 EntryValues Tf_jzbdan::Values() const {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app_support.h"
 #include "bills/editor/bill_editor.h"
@@ -674,6 +675,49 @@ TEST_F(EditorWindowTest, FitsTheScreenWithItsButtonsInView) {
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
   if (w->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // an open cell ends first
   EXPECT_FALSE(w->isVisible());
+}
+
+// Enter in a header field moves on to the next field as Tab does and presses no
+// button; a button with the focus is pressed by Enter as by Space.
+TEST_F(EditorWindowTest, EnterInAHeaderFieldMovesOnAndPressesNoButton) {
+  editortest::SetVisible(setjson, "cktitles", "f_txt1", true);
+  UseSettings();
+  int configs = 0;
+  billEditorWindows().fieldConfig = [&configs](QWidget*, const WindowContext&, const QString&) {
+    ++configs;
+    return false;
+  };
+  auto w = Open(OutboundSide());
+  int pressed = 0;
+  for (QPushButton* b : {w->btnSet, w->btnMobDes, w->btnSavePrint, w->btnSave})
+    QObject::connect(b, &QPushButton::clicked, [&pressed] { ++pressed; });
+  closecheck::ShowActive(*w);
+  QWindow* win = w->windowHandle();
+  QLineEdit* txt1 = w->f_txt[QStringLiteral("f_txt1")];
+  ASSERT_FALSE(txt1->isHidden());
+  for (QWidget* field : std::initializer_list<QWidget*>{w->f_com->edit(), w->f_number->edit(), txt1, w->f_money}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(win, Qt::Key_Tab);
+    QWidget* byTab = QApplication::focusWidget();
+    field->setFocus();
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), byTab);
+    EXPECT_NE(QApplication::focusWidget(), field);
+  }
+  // The date takes Tab through its parts; Enter leaves it.
+  w->f_date->setFocus();
+  QTest::keyClick(win, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_FALSE(w->f_date->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->f_date);
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(configs, 0);
+  EXPECT_TRUE(w->isVisible());
+
+  w->btnSet->setFocus();
+  QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(configs, 1);
 }
 
 TEST_F(EditorWindowTest, EscInACellEndsOnlyThatEditAndACellBeingTypedCounts) {

@@ -23,6 +23,7 @@
 #include "ledger/entries/tf_jzbdan.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger_entries/ledger_support.h"
+#include "pdf_user.h"
 #include "test_tools.h"
 
 using namespace ledgertest;
@@ -384,55 +385,6 @@ TEST_F(EntryPrint, DesignedTemplatePrintsThroughTheBuiltLibrary) {
   EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
-
-// A user who designs and prints through the built library: in the designer "保存" is
-// pressed once and the window closed; the preview's "打印" is pressed once and the
-// preview closed after; the print dialog prints to a PDF file; message boxes are read
-// and closed. Every press is queued, so no answer waits inside another.
-class PdfUser {
- public:
-  explicit PdfUser(QString path) : path_(std::move(path)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
-      auto press = [w](const char* name) {
-        QMetaObject::invokeMethod(w->findChild<QAbstractButton*>(QString::fromLatin1(name)), "click",
-                                  Qt::QueuedConnection);
-      };
-      if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        seen << box->text();
-        box->accept();
-      } else if (w->objectName() == QLatin1String("TFrmDesignMain") ||
-                 w->objectName() == QLatin1String("TFrmPreview")) {
-        if (handled_.contains(w)) {
-          static_cast<QDialog*>(w)->reject();
-        } else {
-          Handle(w);
-          press(w->objectName() == QLatin1String("TFrmDesignMain") ? "BtnSave" : "btn7");
-        }
-      } else if (w->objectName() == QLatin1String("TFrmPrint") && !handled_.contains(w)) {
-        Handle(w);
-        w->findChild<QAbstractButton*>(QStringLiteral("ChkToFile"))->setChecked(true);
-        w->findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(path_);
-        press("BtnOk");
-      }
-    });
-    timer_.start();
-  }
-  QStringList seen;
-
- private:
-  // A window is answered once; a later one may come up at the same address.
-  void Handle(QWidget* w) {
-    handled_ << w;
-    QObject::connect(w, &QObject::destroyed, &timer_, [this, w] { handled_.removeAll(w); });
-  }
-  QString path_;
-  QTimer timer_;
-  QList<QWidget*> handled_;
-};
-
 // An entry template as the designer makes it: the title and the entry's fields.
 std::string EntryTemplate(const char* title) {
   auto text = [](const char* caption, int source, const char* field, double top) {
@@ -475,7 +427,7 @@ TEST_F(EntryPrint, EntriesPrintToPdfThroughTheirDesignedTemplates) {
     st.bind(1, EntryTemplate(c.title));
     st.exec();
 
-    PdfUser user(pdf);
+    testtools::PdfPrintingUser user(pdf, true);
     auto w = Open(c.type);
     w->printLibrary = [library](const common::PrintLibraryCall& call) {
       return common::CallPrintLibrary(call, library);
@@ -544,7 +496,7 @@ TEST(FreshDatabase, TheFirstEntriesPrintTheirFiguresOnTheDeliveredTemplates) {
     SCOPED_TRACE(c.type);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("entry.pdf"));
-    PdfUser user(pdf);
+    testtools::PdfPrintingUser user(pdf);
     Tf_jzbdan w(ctx);
     w.xs2z = QString::fromUtf8(c.type);
     w.printLibrary = [library](const common::PrintLibraryCall& call) {
