@@ -16,8 +16,8 @@ void ApplyProcessSettings();
 // Gives the free pages of the heap back to the system. A search over a long list
 // frees the previous list's row index and its view's sections, blocks of megabytes,
 // between smaller blocks that stay; without this their pages would stay resident.
-// Costs a walk over the free blocks, about a millisecond: for the end of a long
-// search, not for every fill.
+// Costs a walk over the heap's free blocks, and the pages given back are faulted in
+// again when used: for the end of a long search, not for every fill.
 void GiveBackFreeMemory();
 
 }  // namespace platform
