@@ -17,6 +17,16 @@ if(TARVEX_UNITY)
   endif()
 endif()
 
+# Optimised builds with debug information (RelWithDebInfo, the default): GCC's variable
+# tracking at assignments, which works out where an optimised variable lives at each
+# instruction, took up to a fifth of a library unit's compile time (the core library
+# as a whole: 7 % of its processor time). Without it the debug information keeps
+# types, functions, lines and variables; a debugger only shows an optimised-out value
+# somewhat more often.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:RelWithDebInfo>>:-fno-var-tracking-assignments>)
+endif()
+
 function(tarvex_unity_by_folder target)
   if(NOT TARVEX_UNITY)
     return()

@@ -61,6 +61,7 @@
 #include "core/settings/tsysmain.h"
 #include "prompt/prompt.h"
 #include "core/ui/window_context.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -418,6 +419,7 @@ ToolFigure ToolMillis(const ListCase& c, int repeat, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   // Widgets without a screen unless one was asked for.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -15,6 +15,7 @@
 #include "core/data/db.h"
 #include "core/settings/fieldconfig.h"
 #include "schema/seed.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Fixture {
   TFieldConfigArray stitles;
   QString key = QStringLiteral("DBENCH0001");
   int next = 0;
+  int edits = 0;  // edits of the stored bill so far
 
   Fixture() {
     const QString path = dir.filePath(QStringLiteral("mysys.dll"));
@@ -106,8 +108,16 @@ void BM_LoadAndSave30LineBill(benchmark::State& state) {
     doc.EditMode = 1;
     doc.EditKey = f.key;
     if (!doc.Load(f.db)) state.SkipWithError("bill not found");
-    doc.lines.SetValue(0, QStringLiteral("s_number"), QString::number(state.iterations() % 7 + 1));
+    // Every save stores a quantity other than the one loaded: an unchanged bill would
+    // end at the editor's untouched check, and the figure would time no save at all.
+    // The stored bill starts at 1; the edits run 2..8 and round again, never repeating
+    // the one before.
+    doc.lines.SetValue(0, QStringLiteral("s_number"), QString::number(f.edits++ % 7 + 2));
     doc.lines.UpdateAmount(0);
+    if (doc.Untouched()) {
+      state.SkipWithError("the edit left the bill as stored: nothing would be saved");
+      break;
+    }
     const bills::SaveResult r = doc.Save(f.db);
     if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
   }
@@ -131,4 +141,7 @@ BENCHMARK(BM_LoadAndSave30LineBill)->Unit(benchmark::kMillisecond)->Iterations(b
 BENCHMARK(BM_SaveNew30LineBill)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))
     ->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) { return benchfig::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
+  return benchfig::RunBenchmarks(argc, argv);
+}

@@ -24,6 +24,7 @@
 #include "core/grid/grid_model.h"
 #include "progress_driver.h"
 #include "prompt/prompt.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ void ClickTen(xsession::Display& x, QTableView& grid, const QString& path, doubl
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   // The clicks need a window system: a display of the benchmark's own.
   QString why;
   const std::unique_ptr<xsession::Display> x = xsession::Display::Start(&why);

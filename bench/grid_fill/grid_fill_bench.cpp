@@ -3,19 +3,31 @@
 // step the same statement and read every cell as text; and the time to take one row
 // out of such a list with its footer sum. The grid is the one every list page uses,
 // its table view attached and shown (off screen), so the view's handling of a reset
-// with 100,000 rows is part of the figure.
+// with 100,000 rows is part of the figure. Then the two fills once more in copies of
+// this program started in turns, with the program's process settings and without any
+// malloc setting, and the CPU ratio of the two (goal: within 1.1 times).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
 #include "core/grid/list_grid.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -177,9 +189,104 @@ BENCHMARK(BM_SqliteStepOnly)->Unit(benchmark::kMillisecond)->Repetitions(benchfi
 BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 BENCHMARK(BM_RemoveRowAndSum)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(500, 5))->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 
+namespace {
+
+// The fills again, with the program's process settings and without any malloc setting,
+// each run in a copy of this program of its own (a setting of the allocator cannot be
+// undone within a process), in turns so that both meet the same load. Neither copy
+// inherits a malloc setting from the environment: they differ by the program's own
+// settings alone.
+constexpr const char* kCopyVariable = "TARVEX_BENCH_GRID_FILL_COPY";  // "program" or "bare"
+
+bool BareCopy() { return qgetenv(kCopyVariable) == "bare"; }
+bool AnyCopy() { return qEnvironmentVariableIsSet(kCopyVariable); }
+
+// Median CPU time of each fill in one copy (ms), by benchmark name; empty on failure.
+std::map<std::string, double> RunCopy(bool bare, const QString& scratch) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("GLIBC_TUNABLES"));
+  for (const QString& key : env.keys())
+    if (key.startsWith(QLatin1String("MALLOC_"))) env.remove(key);
+  env.insert(QString::fromLatin1(kCopyVariable), bare ? QStringLiteral("bare") : QStringLiteral("program"));
+  const QString out = QDir(scratch).filePath(bare ? QStringLiteral("bare.json") : QStringLiteral("program.json"));
+  QStringList args{QStringLiteral("--benchmark_filter=^BM_FillFrom"), QStringLiteral("--benchmark_out_format=json"),
+                   QStringLiteral("--benchmark_out=") + out};
+  if (benchfig::Smoke()) args << QStringLiteral("--benchmark_min_time=0.01");
+  QProcess copy;
+  copy.setProcessEnvironment(env);
+  copy.setStandardOutputFile(QProcess::nullDevice());  // its table: the figures are read from the file
+  copy.setStandardErrorFile(QProcess::nullDevice());
+  copy.start(QCoreApplication::applicationFilePath(), args);
+  copy.waitForFinished(-1);
+  std::map<std::string, double> cpu;
+  if (copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+    std::fprintf(stderr, "the copy %s the program's settings failed (exit code %d)\n", bare ? "without" : "with",
+                 copy.exitCode());
+    return cpu;
+  }
+  QFile file(out);
+  if (!file.open(QIODevice::ReadOnly)) return cpu;
+  for (const QJsonValue& b : QJsonDocument::fromJson(file.readAll())[QLatin1String("benchmarks")].toArray()) {
+    const bool single = b[QLatin1String("run_type")].toString() == QLatin1String("iteration");
+    if (!single && b[QLatin1String("aggregate_name")].toString() != QLatin1String("median")) continue;
+    // "BM_FillFromTexts/repeats:7": the name before its run's settings.
+    const std::string name = b[QLatin1String("run_name")].toString().section(QLatin1Char('/'), 0, 0).toStdString();
+    // With repetitions the median comes after the runs and wins.
+    if (single && cpu.count(name)) continue;
+    double ms = b[QLatin1String("cpu_time")].toDouble();
+    const QString unit = b[QLatin1String("time_unit")].toString();
+    if (unit == QLatin1String("ns")) ms /= 1e6;
+    if (unit == QLatin1String("us")) ms /= 1e3;
+    if (unit == QLatin1String("s")) ms *= 1e3;
+    cpu[name] = ms;
+  }
+  return cpu;
+}
+
+// Prints each fill's CPU time with the program's settings against the same binary
+// without any malloc setting (goal: within 1.1 times), the medians over the pairs.
+void CompareWithoutMallocSettings() {
+  QTemporaryDir scratch;
+  const int pairs = benchfig::Sized(3, 1);
+  const std::vector<std::string> fills{"BM_FillFromTexts", "BM_FillFromStatement"};
+  std::map<std::string, std::vector<double>> program, bare, ratio;
+  for (int i = 0; i < pairs; ++i) {
+    const auto withSettings = RunCopy(false, scratch.path());
+    const auto without = RunCopy(true, scratch.path());
+    for (const std::string& f : fills) {
+      const auto a = withSettings.find(f), b = without.find(f);
+      if (a == withSettings.end() || b == without.end()) continue;  // refused below as missing
+      program[f].push_back(a->second);
+      bare[f].push_back(b->second);
+      ratio[f].push_back(a->second / b->second);
+    }
+  }
+  std::printf("\nCPU per fill, the program's process settings against the same binary without any malloc setting\n"
+              "(%d pairs of processes in turns, medians; goal: within 1.1 times)\n", pairs);
+  for (const std::string& f : fills) {
+    const double a = benchfig::Checked(benchfig::Median(program[f]), f + " CPU, the program's settings");
+    const double b = benchfig::Checked(benchfig::Median(bare[f]), f + " CPU, no malloc setting");
+    std::printf("  %-22s %8.1f ms  against %8.1f ms: %.2f times\n", f.c_str() + 3, a, b,
+                benchfig::Checked(benchfig::Median(ratio[f]), f + " ratio"));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // The program's own process settings, as it makes them at start; the copy that
+  // fills without them (above) leaves them out.
+  if (!BareCopy()) platform::ApplyProcessSettings();
   // Widgets without a screen unless one was asked for.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return benchfig::RunBenchmarks(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchfig::CheckedReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // Only when this run timed the fills themselves, and never from a copy.
+  if (!AnyCopy() && (reporter.Ran("BM_FillFromTexts/") || reporter.Ran("BM_FillFromStatement/")))
+    CompareWithoutMallocSettings();
+  return benchfig::Finish();
 }

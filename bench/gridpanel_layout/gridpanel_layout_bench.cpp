@@ -38,6 +38,7 @@
 #include "gridpanel/layout/layout_file.h"
 #include "printlib/model/print_scene.h"
 #include "printlib/model/template_io.h"
+#include "platform/memory_tuning.h"
 
 using namespace gridpanel;
 
@@ -460,6 +461,7 @@ int ReadLargest(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 3 && args[1] == "save") return SaveLargest(args[2], args.size() >= 4 ? args[3] : QString());

@@ -37,6 +37,7 @@
 #include "core/helpers/u8.h"
 #include "core/settings/tsysmain.h"
 #include "prompt/prompt.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void ParseArgs(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   ParseArgs(argc, argv);
   QApplication app(argc, argv);

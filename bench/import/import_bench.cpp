@@ -16,6 +16,7 @@
 #include "core/products/product_logic.h"
 #include "prompt/prompt.h"
 #include "schema/seed.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -126,4 +127,7 @@ BENCHMARK(BM_ImportProducts)->Arg(kFewProducts)->Arg(kManyProducts)->Unit(benchm
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportPartners)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchfig::Sized(7, 1))->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) { return benchfig::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
+  return benchfig::RunBenchmarks(argc, argv);
+}

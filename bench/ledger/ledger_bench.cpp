@@ -31,6 +31,7 @@
 #include "ledger/entries/entry_logic.h"
 #include "ledger/entries/tf_jzb.h"
 #include "schema/seed.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ BENCHMARK(BM_EntryListSqlite3Tool)->Unit(benchmark::kMillisecond)->UseManualTime
 BENCHMARK(BM_EntrySave)->Unit(benchmark::kMillisecond)->Iterations(benchfig::Sized(20, 1))->Repetitions(benchfig::Sized(15, 1))->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   QApplication app(argc, argv);
   const int rc = benchfig::RunBenchmarks(argc, argv);
   Held().reset();

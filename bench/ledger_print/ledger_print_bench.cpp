@@ -24,6 +24,7 @@
 #include "ledger/entries/entry_logic.h"
 #include "ledger/entries/entry_print.h"
 #include "schema/seed.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr int kEntries = 20000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   int runs = benchfig::Sized(10, 1);
   QString library = QStringLiteral(BENCH_PRINT_LIBRARY);
   QString templateFile = QStringLiteral(BENCH_TEMPLATE);

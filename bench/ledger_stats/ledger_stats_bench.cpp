@@ -22,8 +22,10 @@
 #include "prompt/prompt.h"
 #include "ledger/sets/account_sets.h"
 #include "ledger/stats/tf_jzbtongji.h"
+#include "platform/memory_tuning.h"
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   const benchfig::Options o = benchfig::ParseOptions(argc, argv, QStringLiteral(TARVEX_BENCH_DEFAULT_DIR));
   QApplication app(argc, argv);

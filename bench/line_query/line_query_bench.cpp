@@ -7,7 +7,8 @@
 //
 //   bench_line_query [--scale=F] [--dir=FOLDER] [--runs=N]
 //
-// Goal: about 667,000 rows shown with the process under 600 MB resident.
+// Goal: about 667,000 rows shown with the process under 600 MB resident, and the
+// resident size after the hundredth search within 1 % of after the first.
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -32,7 +33,7 @@
 using namespace bills;
 
 int main(int argc, char** argv) {
-  platform::KeepLargeBlocksMapped();  // as the program does when it starts
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const benchfig::Options o = benchfig::ParseOptions(argc, argv, QStringLiteral(TARVEX_BENCH_DEFAULT_DIR));
@@ -108,10 +109,11 @@ int main(int argc, char** argv) {
               first.toString(Qt::ISODate).toLocal8Bit().constData(),
               last.toString(Qt::ISODate).toLocal8Bit().constData(), rows, static_cast<int>(q.columns.size()));
   // The growth is a difference of checked figures and may well be zero or less.
-  std::printf("resident: %.0f MB before the page, %.0f MB after 1 five-year search, %.0f MB after %d (%+.1f MB a search)\n",
+  std::printf("resident: %.0f MB before the page, %.1f MB after 1 five-year search, %.1f MB after %d (%+.2f %%, "
+              "%+.2f MB a search; goal: within 1 %%)\n",
               benchfig::Checked(rssBefore, "resident before"), benchfig::Checked(rssAfter, "resident after a search"),
               benchfig::Checked(rssRefilled, "resident after the searches"), kSearches,
-              (rssRefilled - rssAfter) / (kSearches - 1));
+              (rssRefilled - rssAfter) / rssAfter * 100, (rssRefilled - rssAfter) / (kSearches - 1));
   std::printf("first search %.0f ms; median search (statement and grid) %.0f ms; statement alone %.0f ms\n",
               benchfig::Checked(firstFill, "first search"), benchfig::Checked(fill, "median search"),
               benchfig::Checked(statement, "statement"));

@@ -27,6 +27,7 @@
 #include "printlib/model/template_io.h"
 #include "printlib/render/render_page.h"
 #include "printlib/windows/preview.h"
+#include "platform/memory_tuning.h"
 
 using benchfig::Median;
 
@@ -181,6 +182,7 @@ std::pair<double, double> PdfMedians(int runs, const std::function<double()>& ou
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   int runs = benchfig::Sized(5, 1);
   QString out = QDir::tempPath();
   for (int i = 1; i < argc; ++i) {

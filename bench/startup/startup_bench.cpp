@@ -51,6 +51,7 @@
 #include "core/startup/startup.h"
 #include "core/ui/window_context.h"
 #include "prompt/prompt.h"
+#include "platform/memory_tuning.h"
 
 extern char** environ;
 
@@ -258,6 +259,7 @@ int SettingsTable(const std::string& exe, const QString& folder, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   if (argc > 1 && std::string(argv[1]) == "--child") {
     bool noCheck = false;
     QString settingsDir;

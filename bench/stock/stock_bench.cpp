@@ -19,6 +19,7 @@
 #include "core/grid/list_grid.h"
 #include "core/settings/tsysmain.h"
 #include "prompt/prompt.h"
+#include "platform/memory_tuning.h"
 
 using namespace bills;
 
@@ -37,6 +38,7 @@ long long StepAll(SQLite::Statement& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessSettings();  // the program's own, as it makes them at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const benchfig::Options o = benchfig::ParseOptions(argc, argv, QStringLiteral(TARVEX_BENCH_DEFAULT_DIR));

@@ -18,6 +18,7 @@
 #include "core/ui/context_scale.h"
 #include "core/ui/my_popup_menu.h"
 #include "core/ui/scaling.h"
+#include "platform/memory_tuning.h"
 #include "prompt/slot_guard.h"
 
 namespace bills {
@@ -107,6 +108,10 @@ void LineQueryPage::btn_searchClick() {
     grid->LoadFromStatement(*st);
     FitDateAndNumber();
   });
+  // Five years of lines make a row index and header sections of megabytes, and the
+  // previous search's were freed just now between blocks that stay: their pages go
+  // back, or every repeated search would leave the program larger.
+  platform::GiveBackFreeMemory();
 }
 
 void LineQueryPage::gridTitleBtnClick(const QString& field) {

@@ -48,7 +48,7 @@ bool LoadToolkitTranslations(QCoreApplication& app) {
 }
 
 int RunTarvex(QApplication& app, const StartupFiles& files) {
-  platform::KeepLargeBlocksMapped();
+  platform::ApplyProcessSettings();
   app.setApplicationName(QStringLiteral("Tarvex"));
   app.setApplicationDisplayName(QStringLiteral("Tarvex"));
   InstallFontSubstitutions();
