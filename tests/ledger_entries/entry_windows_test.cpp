@@ -487,8 +487,9 @@ TEST_F(EntryWindows, ANumberTheRuleCouldNotGiveIsSaidWhenTheFallbackStandsIn) {
 }
 
 // The editor opens with the focus in its first field, so typing lands there; Tab goes
-// through the shown fields top to bottom and then the buttons; Enter in a field
-// presses no button, Enter on a button presses that one.
+// through the shown fields top to bottom and then the buttons; Enter in a field moves
+// on to the next one as Tab does and presses no button, Enter on a button presses
+// that one.
 TEST_F(EntryWindows, TheKeyboardStartsInTheFirstFieldAndTabsThroughFieldsThenButtons) {
   (*settings.jzbset)["jzbtitles"][4]["visible"] = true;  // 字段1 as a fifth field
   Tf_jzbdan dlg(Ctx());
@@ -506,9 +507,11 @@ TEST_F(EntryWindows, TheKeyboardStartsInTheFirstFieldAndTabsThroughFieldsThenBut
   for (char c : std::string("abc")) QTest::keyClick(win, c);
   EXPECT_EQ(dlg.f_com->text(), QStringLiteral("abc"));
   QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.f_no->edit());
   EXPECT_EQ(configs, 0);
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_TRUE(prompt.shown.empty());
+  QTest::keyClick(win, Qt::Key_Backtab);
 
   // The date edit takes Tab through its year, month and day: each widget counts once.
   const std::vector<QWidget*> expected = {dlg.f_com,   dlg.f_no->edit(),     dlg.f_date,
