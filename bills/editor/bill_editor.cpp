@@ -691,21 +691,8 @@ void Tf_billedit::resizeEvent(QResizeEvent* e) {
 }
 
 void Tf_billedit::keyPressEvent(QKeyEvent* e) {
-  const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-                     (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  if (!enter) {
-    FormBase::keyPressEvent(e);
-    return;
-  }
-  // Enter moves on from a header field as Tab does, and presses a button only when
-  // that button has the focus; the grid takes its own Enter before it gets here.
-  QWidget* at = focusWidget();
-  if (auto* b = qobject_cast<QPushButton*>(at)) {
-    if (b->isEnabled()) b->click();
-  } else if (at && pnlHeader && pnlHeader->isAncestorOf(at)) {
-    focusNextChild();
-  }
-  e->accept();
+  // The grid takes its own Enter before it gets here.
+  if (!EnterMovesOn(e, pnlHeader)) FormBase::keyPressEvent(e);
 }
 
 void Tf_billedit::showEvent(QShowEvent* e) {

@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -156,6 +158,20 @@ void FormBase::MarkUnchanged() {
 bool FormBase::HasUnsavedEdits() const {
   if (!editState_) return false;
   return !unchanged_ || editState_() != *unchanged_;
+}
+
+bool FormBase::EnterMovesOn(QKeyEvent* e, const QWidget* fields) {
+  const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                     (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (!enter) return false;
+  QWidget* at = focusWidget();
+  if (auto* b = qobject_cast<QPushButton*>(at)) {
+    if (b->isEnabled()) b->click();
+  } else if (at && fields && fields->isAncestorOf(at)) {
+    focusNextChild();
+  }
+  e->accept();
+  return true;
 }
 
 bool FormBase::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -93,6 +94,12 @@ class FormBase : public QDialog {
   void MarkUnchanged();
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // Enter in a window where the user fills in fields rather than answers a question:
+  // from a field inside fields it moves on as Tab does; on a button that has the focus
+  // it presses that button; elsewhere it does nothing, so no button is pressed unseen.
+  // True when e was Enter, which is then taken.
+  bool EnterMovesOn(QKeyEvent* e, const QWidget* fields);
 
  private:
   QVBoxLayout* root_ = nullptr;

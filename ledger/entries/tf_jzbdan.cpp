@@ -524,14 +524,7 @@ void Tf_jzbdan::btn_fieldconfigClick() {
 // ---- value lists ------------------------------------------------------------------
 
 void Tf_jzbdan::keyPressEvent(QKeyEvent* e) {
-  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
-    FormBase::keyPressEvent(e);
-    return;
-  }
-  // Enter presses the button that has the focus and nothing else: in a field it
-  // presses no button.
-  if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) b->click();
-  e->accept();
+  if (!EnterMovesOn(e, pnlHeader)) FormBase::keyPressEvent(e);
 }
 
 bool Tf_jzbdan::eventFilter(QObject* watched, QEvent* event) {

@@ -29,6 +29,7 @@
 #include "core/fieldcfg/tf_spbase_field_config.h"
 #include "close_check.h"
 #include "editor_fixture.h"
+#include "fallback_number.h"
 #include "input_method.h"
 #include "layout_check.h"
 #include "screen_check.h"
@@ -162,16 +163,9 @@ TEST_F(EditorWindowTest, NewBillWithoutRuleShowsFallbackNumberTodayZeroAnd31Line
 // as a full disk or the file size limit does) leaves the new bill the fallback number,
 // and the box says so, with the cause.
 TEST_F(EditorWindowTest, ANumberTheRuleCouldNotGiveIsSaidWhenTheFallbackStandsIn) {
-  db->Exec("CREATE TRIGGER no_numbers BEFORE UPDATE ON order_number_rules "
-           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db->Exec(testtools::kRefuseNumberRules);
   auto w = Open(OutboundSide());
-  const QString number = w->f_number->text();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(number).hasMatch()) << number.toStdString();
-  ASSERT_EQ(prompt.Messages().size(), 1);
-  const QString said = prompt.Messages()[0];
-  EXPECT_TRUE(said.startsWith(QStringLiteral("未能按单号规则生成新单号，本单暂用单号 ") + number)) << said.toStdString();
-  EXPECT_TRUE(said.contains(QStringLiteral("refused"))) << said.toStdString();
-  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Warning);
+  testtools::ExpectFallbackNumberTold(w->f_number->text(), prompt);
 }
 
 TEST_F(EditorWindowTest, NewBillTakesTheRuleNumberAndHiddenDateStillShows) {

@@ -27,6 +27,7 @@
 #include "ledger/fieldcfg/tf_jzb_fieldconfig.h"
 #include "ledger/values/value_list.h"
 #include "close_check.h"
+#include "fallback_number.h"
 #include "input_method.h"
 #include "ledger_support.h"
 #include "layout_check.h"
@@ -478,23 +479,17 @@ TEST_F(EntryWindows, ANewEntryAlwaysStartsWithANumber) {
 // update, as a full disk would) leaves the entry with the fallback number, and the
 // user is told so and why rather than finding the series silently left.
 TEST_F(EntryWindows, ANumberTheRuleCouldNotGiveIsSaidWhenTheFallbackStandsIn) {
-  db->Exec("CREATE TRIGGER no_numbers BEFORE UPDATE ON order_number_rules "
-           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db->Exec(testtools::kRefuseNumberRules);
   Tf_jzbdan dlg(Ctx());
   dlg.xs2z = QStringLiteral("收入");
   dlg.FormShow();
-  const QString number = dlg.f_no->text();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^D\\d{14}$")).match(number).hasMatch()) << number.toStdString();
-  ASSERT_EQ(prompt.Messages().size(), 1);
-  const QString said = prompt.Messages()[0];
-  EXPECT_TRUE(said.startsWith(QStringLiteral("未能按单号规则生成新单号，本单暂用单号 ") + number)) << said.toStdString();
-  EXPECT_TRUE(said.contains(QStringLiteral("refused"))) << said.toStdString();
-  EXPECT_EQ(prompt.shown.back().icon, Prompt::Icon::Warning);
+  testtools::ExpectFallbackNumberTold(dlg.f_no->text(), prompt);
 }
 
 // The editor opens with the focus in its first field, so typing lands there; Tab goes
-// through the shown fields top to bottom and then the buttons; Enter in a field
-// presses no button, Enter on a button presses that one.
+// through the shown fields top to bottom and then the buttons; Enter in a field moves
+// on to the next one as Tab does and presses no button, Enter on a button presses
+// that one.
 TEST_F(EntryWindows, TheKeyboardStartsInTheFirstFieldAndTabsThroughFieldsThenButtons) {
   (*settings.jzbset)["jzbtitles"][4]["visible"] = true;  // 字段1 as a fifth field
   Tf_jzbdan dlg(Ctx());
@@ -512,9 +507,11 @@ TEST_F(EntryWindows, TheKeyboardStartsInTheFirstFieldAndTabsThroughFieldsThenBut
   for (char c : std::string("abc")) QTest::keyClick(win, c);
   EXPECT_EQ(dlg.f_com->text(), QStringLiteral("abc"));
   QTest::keyClick(win, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.f_no->edit());
   EXPECT_EQ(configs, 0);
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_TRUE(prompt.shown.empty());
+  QTest::keyClick(win, Qt::Key_Backtab);
 
   // The date edit takes Tab through its year, month and day: each widget counts once.
   const std::vector<QWidget*> expected = {dlg.f_com,   dlg.f_no->edit(),     dlg.f_date,
