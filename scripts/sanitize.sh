@@ -8,7 +8,8 @@
 #     ThreadSanitizer, in build-tsan/. A test with a data race report fails. Qt's own
 #     libraries are not instrumented, so a handoff through them (a queued call, Qt's
 #     thread pool) looks like a race to the sanitizer: scripts/tsan.supp names the
-#     steps of those handoffs alone, and nothing of ours.
+#     steps of a queued call, scripts/tsan_qt_own.c drops the reports of Qt's work
+#     between threads it started itself; nothing of ours is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=address
@@ -28,10 +29,12 @@ else
 fi
 EXE_FLAGS=$FLAGS
 if [[ $MODE == thread ]]; then
-  # Every program gets the plain clone() (the file says why).
+  # Every program gets the plain clone() and drops the reports of Qt's work between
+  # its own threads (each file says why).
   mkdir -p "$BUILD_DIR"
   clang -O1 -fPIC -c scripts/tsan_clone.c -o "$BUILD_DIR/tsan_clone.o"
-  EXE_FLAGS="$FLAGS $(cd "$BUILD_DIR" && pwd)/tsan_clone.o"
+  clang -O1 -fPIC -c scripts/tsan_qt_own.c -o "$BUILD_DIR/tsan_qt_own.o"
+  EXE_FLAGS="$FLAGS $(cd "$BUILD_DIR" && pwd)/tsan_clone.o $(cd "$BUILD_DIR" && pwd)/tsan_qt_own.o"
 fi
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DTARVEX_BUILD_BENCH=OFF -DTARVEX_FUZZ=OFF -DTARVEX_UNITY=$UNITY \
@@ -44,7 +47,10 @@ if [[ $MODE == thread ]]; then
   # exitcode: a test that reported a race fails even when all its cases passed.
   # Qt's calls of the C library's memory functions stay checked: a copy Qt makes of
   # our memory is our memory's access (scripts/tsan.supp).
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:exitcode=66:second_deadlock_stack=1:history_size=4"
+  # die_after_fork=0: the tests that run work under a file size limit fork the test
+  # program, threads and all, and the child starts threads of its own (Qt's network
+  # thread). The child is still checked and its reports printed.
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:exitcode=66:second_deadlock_stack=1:history_size=4:die_after_fork=0"
 else
   # intercept_tls_get_addr=0: clang 14's leak checker follows the thread-local blocks
   # of modules loaded at run time and, with this C library, reads a stale one once such

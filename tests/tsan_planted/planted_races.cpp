@@ -4,12 +4,13 @@
 // event queue, whose lock the sanitizer cannot see, and only the program's
 // suppressions (scripts/tsan.supp) leave it out.
 //
-//   tsan_planted plain|queued|direct|copied|handoff
+//   tsan_planted plain|queued|direct|copied|handed|handoff
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QSemaphore>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,23 @@ int Copied() {
   return 0;
 }
 
+// A block one thread of ours allocates and hands to another through a relaxed atomic,
+// which orders nothing: the other thread fills it with only the allocation before it,
+// so the report names nothing but the allocation on the first thread's side.
+int Handed() {
+  std::atomic<int*> handed{nullptr};
+  std::thread maker([&handed] { handed.store(new int[16], std::memory_order_relaxed); });
+  std::thread filler([&handed] {
+    int* block = nullptr;
+    while (!(block = handed.load(std::memory_order_relaxed))) std::this_thread::yield();
+    for (int i = 0; i < 16; ++i) block[i] = i;
+  });
+  maker.join();
+  filler.join();
+  delete[] handed.load();
+  return 0;
+}
+
 // What the program does (the background integrity check posting its answer): the
 // answer built on a worker thread, captured by value, queued to the main thread and
 // read there. The main thread takes it once a semaphore of Qt's says it was posted,
@@ -112,7 +130,8 @@ int main(int argc, char** argv) {
   if (!std::strcmp(kind, "queued")) return planted::Queued(argc, argv);
   if (!std::strcmp(kind, "direct")) return planted::Direct();
   if (!std::strcmp(kind, "copied")) return planted::Copied();
+  if (!std::strcmp(kind, "handed")) return planted::Handed();
   if (!std::strcmp(kind, "handoff")) return planted::Handoff(argc, argv);
-  std::fprintf(stderr, "usage: tsan_planted plain|queued|direct|copied|handoff\n");
+  std::fprintf(stderr, "usage: tsan_planted plain|queued|direct|copied|handed|handoff\n");
   return 2;
 }
