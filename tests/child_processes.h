@@ -6,12 +6,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <vector>
 
 namespace childproc {
 
-// The processes this one started and has not reaped, but except.
+// A sanitizer's symbolizer: ThreadSanitizer starts it as a child of the program at
+// its first report (even one a hook then drops) and asks it for every later report's
+// names under the report lock. It is none of the code's work: stopped or killed in
+// its place, it leaves every thread that reports waiting on it for good.
+inline bool SanitizerHelper(const QString& pid) {
+  const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+  return exe.startsWith(QLatin1String("llvm-symbolizer")) || exe == QLatin1String("addr2line");
+}
+
+// The processes this one started and has not reaped, but except (and a sanitizer's
+// symbolizer).
 inline std::vector<pid_t> Children(pid_t except = 0) {
   std::vector<pid_t> out;
   const QString self = QString::number(::getpid());
@@ -24,7 +35,7 @@ inline std::vector<pid_t> Children(pid_t except = 0) {
     const QByteArray line = stat.readAll();
     // "pid (name) state ppid ...": the name may hold anything, the last ")" ends it.
     const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self.toLatin1()) out.push_back(pid);
+    if (rest.size() > 1 && rest[1] == self.toLatin1() && !SanitizerHelper(entry)) out.push_back(pid);
   }
   return out;
 }
