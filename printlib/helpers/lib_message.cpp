@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <cstdio>
 #include <vector>
@@ -54,23 +53,33 @@ LibChoiceSink& ChoiceSink() {
   return sink;
 }
 
+// A question captioned "提示" with the buttons given, first to last; Escape presses the
+// last, which is also the default when lastIsDefault. The index pressed, -1 when no
+// box could be shown.
+int AskInBox(const QString& text, const QStringList& buttons, bool lastIsDefault) {
+  ScopedGuiApplication app;
+  if (!app.Available()) return -1;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  std::vector<QPushButton*> made;
+  for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::AcceptRole));
+  if (!made.empty()) {
+    box.setEscapeButton(made.back());
+    if (lastIsDefault) box.setDefaultButton(made.back());
+  }
+  box.exec();
+  for (size_t i = 0; i < made.size(); ++i)
+    if (box.clickedButton() == made[i]) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace
 
 void SetLibChoiceSink(LibChoiceSink sink) { ChoiceSink() = std::move(sink); }
 
 int AskLibChoice(const QString& text, const QStringList& buttons) {
   if (ChoiceSink()) return ChoiceSink()(text, buttons);
-  ScopedGuiApplication app;
-  if (!app.Available()) return -1;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  std::vector<QAbstractButton*> made;
-  for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::AcceptRole));
-  if (!made.empty()) box.setEscapeButton(made.back());
-  box.exec();
-  for (size_t i = 0; i < made.size(); ++i)
-    if (box.clickedButton() == made[i]) return static_cast<int>(i);
-  return -1;
+  return AskInBox(text, buttons, false);
 }
 
 void ShowLibMessage(const QString& text) { Show(text, LibMessageKind::Info); }
@@ -86,15 +95,8 @@ void SetLibQuestionSink(LibQuestionSink sink) { QuestionSink() = std::move(sink)
 
 bool AskLibQuestion(const QString& text) {
   if (QuestionSink()) return QuestionSink()(text);
-  ScopedGuiApplication app;
-  // Nowhere to ask: the careful answer.
-  if (!app.Available()) return false;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No,
-                  QApplication::activeWindow());
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  // Nowhere to ask (-1): the careful answer.
+  return AskInBox(text, {QStringLiteral("是"), QStringLiteral("否")}, true) == 0;
 }
 
 void ShowLibFailure(const QString& text) { Show(text, LibMessageKind::Failure); }

@@ -18,14 +18,19 @@ namespace {
 
 using T = TFlatColeType;
 
-// The picture the component draws, on a white quiet zone wide enough for any reader.
-QImage Label(T type, const QString& text, bool checksum) {
-  TFlatBarcode bc;
+// The barcode both readings below are made from: wide bars, tall enough for any reader.
+void MakeBarcode(TFlatBarcode& bc, T type, const QString& text, bool checksum) {
   bc.SetCodeType(type);
   bc.SetModul(2);
   bc.SetLineHeight(60);
   bc.SetChecksum(checksum);
   bc.SetText(text);
+}
+
+// The picture the component draws, on a white quiet zone wide enough for any reader.
+QImage Label(T type, const QString& text, bool checksum) {
+  TFlatBarcode bc;
+  MakeBarcode(bc, type, text, checksum);
   QImage bars;
   bc.DrawMap(bars);
   QImage label(bars.width() + 80, bars.height() + 40, QImage::Format_RGB32);
@@ -84,11 +89,7 @@ class LineRecorder : public QPaintDevice {
 // The line under the bars as the barcode paints it: its texts, left to right.
 QString PaintedLine(T type, const QString& text, bool checksum) {
   TFlatBarcode bc;
-  bc.SetCodeType(type);
-  bc.SetModul(2);
-  bc.SetLineHeight(60);
-  bc.SetChecksum(checksum);
-  bc.SetText(text);
+  MakeBarcode(bc, type, text, checksum);
   LineRecorder device;
   {
     QPainter p(&device);
